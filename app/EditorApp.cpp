@@ -1,0 +1,18 @@
+#include "app/EditorApp.h"
+
+#include "model/EditorSettings.h"
+#include "platform/fs.h"
+
+#include <QApplication>
+#include <clocale>
+
+int RunEditor(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Local AppWizard-Generated Applications");
+    // Files hold numbers with '.', whatever the user's locale says.
+    std::setlocale(LC_NUMERIC, "C");
+    g_StartDirectory = tolva::fs::currentFolder();
+    LoadEditorSettings();
+    return 0;
+}

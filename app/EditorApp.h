@@ -1,0 +1,5 @@
+#pragma once
+// Application start and shut-down.
+
+// Runs the editor; the process exit code.
+int RunEditor(int argc, char** argv);

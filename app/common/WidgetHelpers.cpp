@@ -1,0 +1,67 @@
+#include "app/common/WidgetHelpers.h"
+
+#include "model/Helpers.h"
+#include "platform/text.h"
+
+#include <QEvent>
+#include <QLineEdit>
+
+QWidget* CreateToolTip(int controlId, QWidget* dialog, const QString& text)
+{
+    if (!dialog || text.isEmpty())
+        return nullptr;
+    QWidget* control = dialog->findChild<QWidget*>(QStringLiteral("id%1").arg(controlId));
+    if (!control)
+        return nullptr;
+    control->setToolTip(text);
+    return control;
+}
+
+bool AttachToolTip(QWidget* control, const QString& text)
+{
+    if (!control || text.isEmpty())
+        return false;
+    control->setToolTip(text);
+    return true;
+}
+
+int ParseEventNumber(QLineEdit* box)
+{
+    return box ? ParseEventNumberText(tolva::text::toBytes(box->text())) : 0;
+}
+
+void FormatEventNumber(QLineEdit* box)
+{
+    if (box)
+        box->setText(tolva::text::fromBytes(FormatEventNumberText(tolva::text::toBytes(box->text()))));
+}
+
+void UnformatEventNumber(QLineEdit* box)
+{
+    if (box)
+        box->setText(tolva::text::fromBytes(UnformatEventNumberText(tolva::text::toBytes(box->text()))));
+}
+
+namespace {
+class EventNumberFilter final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (box && event->type() == QEvent::FocusIn)
+            UnformatEventNumber(box);
+        else if (box && event->type() == QEvent::FocusOut)
+            FormatEventNumber(box);
+        return false;
+    }
+};
+} // namespace
+
+void MakeEventNumberBox(QLineEdit* box)
+{
+    if (!box)
+        return;
+    box->installEventFilter(new EventNumberFilter(box));
+    FormatEventNumber(box);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Tooltips and the "# %04d" event-number edit boxes.
+#include <QString>
+
+class QWidget;
+class QLineEdit;
+
+// Finds the control id<controlId> of a dialog and gives it a tooltip; the control, or null
+// when an argument is missing or the control does not exist.
+QWidget* CreateToolTip(int controlId, QWidget* dialog, const QString& text);
+bool AttachToolTip(QWidget* control, const QString& text);
+
+int ParseEventNumber(QLineEdit* box);
+void FormatEventNumber(QLineEdit* box);
+void UnformatEventNumber(QLineEdit* box);
+// Gives a box the event-number behaviour: the plain number while it has the focus,
+// "# %04d" otherwise.
+void MakeEventNumberBox(QLineEdit* box);

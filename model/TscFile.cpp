@@ -1,0 +1,61 @@
+#include "model/TscFile.h"
+
+#include "platform/fs.h"
+
+#include <cstdint>
+
+namespace {
+void shiftAllButMiddle(std::string& bytes, uint8_t key, bool add)
+{
+    size_t middle = bytes.size() / 2;
+    uint8_t delta = add ? key : static_cast<uint8_t>(256 - key);
+    auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+    for (size_t i = 0; i < middle; ++i)
+        p[i] = static_cast<uint8_t>(p[i] + delta);
+    for (size_t i = middle + 1; i < bytes.size(); ++i)
+        p[i] = static_cast<uint8_t>(p[i] + delta);
+}
+} // namespace
+
+void EncodeTscInPlace(std::string& text)
+{
+    if (text.empty())
+        return;
+    shiftAllButMiddle(text, static_cast<uint8_t>(text[text.size() / 2]), true);
+}
+
+void DecodeTscInPlace(std::string& stored)
+{
+    if (stored.empty())
+        return;
+    shiftAllButMiddle(stored, static_cast<uint8_t>(stored[stored.size() / 2]), false);
+}
+
+std::string EncodeTsc(std::string_view text)
+{
+    std::string out(text);
+    EncodeTscInPlace(out);
+    return out;
+}
+
+std::string DecodeTsc(std::string_view stored)
+{
+    std::string out(stored);
+    DecodeTscInPlace(out);
+    return out;
+}
+
+bool LoadTscFile(const std::string& path, std::string& text)
+{
+    auto bytes = tolva::fs::readTextFile(path);
+    if (!bytes)
+        return false;
+    DecodeTscInPlace(*bytes);
+    text = std::move(*bytes);
+    return true;
+}
+
+bool SaveTscFile(const std::string& path, std::string_view text, bool clearReadOnly)
+{
+    return tolva::fs::replaceFileAtomically(path, EncodeTsc(text), clearReadOnly);
+}

@@ -1,0 +1,77 @@
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace tolva::console {
+namespace {
+// The audio thread prints too, so every write takes this lock.
+std::recursive_mutex g_lock;
+Capture* g_capture = nullptr;
+} // namespace
+
+void write(std::string_view text)
+{
+    std::lock_guard guard(g_lock);
+    if (g_capture) {
+        g_capture->m_text.append(text);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void printf(const char* format, ...)
+{
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int needed = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (needed < 0) {
+        va_end(copy);
+        return;
+    }
+    if (static_cast<size_t>(needed) < sizeof small) {
+        va_end(copy);
+        write(std::string_view(small, static_cast<size_t>(needed)));
+        return;
+    }
+    size_t size = std::min<size_t>(static_cast<size_t>(needed), 64 * 1024);
+    std::vector<char> big(size + 1);
+    std::vsnprintf(big.data(), big.size(), format, copy);
+    va_end(copy);
+    write(std::string_view(big.data(), size));
+}
+
+Capture::Capture()
+{
+    std::lock_guard guard(g_lock);
+    m_previous = g_capture;
+    g_capture = this;
+}
+
+Capture::~Capture()
+{
+    std::lock_guard guard(g_lock);
+    g_capture = m_previous;
+}
+
+std::string Capture::text() const
+{
+    std::lock_guard guard(g_lock);
+    return m_text;
+}
+
+void Capture::clear()
+{
+    std::lock_guard guard(g_lock);
+    m_text.clear();
+}
+
+} // namespace tolva::console

@@ -1,0 +1,34 @@
+#pragma once
+// The one sink for the editor's console lines (level word, class and method, text).
+// Everything goes to standard output unless a test has installed a capture.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tolva::console {
+
+// Writes the text exactly as given (the callers add their own "\r\n").
+void write(std::string_view text);
+
+// printf-style formatting into the sink; output longer than 64 KiB is cut.
+void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// While alive, every console line is appended to text() instead of standard output.
+class Capture {
+public:
+    Capture();
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+    std::string text() const;
+    bool contains(std::string_view needle) const { return text().find(needle) != std::string::npos; }
+    void clear();
+
+private:
+    Capture* m_previous;
+    std::string m_text;
+    friend void write(std::string_view);
+};
+
+} // namespace tolva::console

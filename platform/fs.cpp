@@ -1,0 +1,357 @@
+#include "platform/fs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tolva::fs {
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+
+bool statPath(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+
+bool writeAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool isSafeName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0')
+            return false;
+    return true;
+}
+
+std::string toSlashes(std::string_view path)
+{
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+std::string join(std::string_view folder, std::string_view name)
+{
+    std::string out(folder);
+    if (!out.empty() && out.back() != '/')
+        out += '/';
+    while (!name.empty() && name.front() == '/' && !out.empty())
+        name.remove_prefix(1);
+    out.append(name);
+    return out;
+}
+
+std::string fileName(std::string_view path)
+{
+    size_t slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string parentFolder(std::string_view path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string_view::npos)
+        return {};
+    if (slash == 0)
+        return "/";
+    return std::string(path.substr(0, slash));
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return statPath(path, st);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return statPath(path, st) && S_ISREG(st.st_mode);
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return statPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+std::optional<uint64_t> fileSize(const std::string& path)
+{
+    struct stat st;
+    if (!statPath(path, st) || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+File openRegular(const std::string& path, const char* mode)
+{
+    bool reading = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+    std::string actual = reading ? resolveCaseInsensitive(path) : path;
+    struct stat st;
+    bool found = statPath(actual, st);
+    if ((found && !S_ISREG(st.st_mode)) || (reading && !found))
+        return nullptr;
+    File f(std::fopen(actual.c_str(), mode));
+    if (!f)
+        return nullptr;
+    // The file could have been swapped between the check and the open.
+    if (::fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    return f;
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes)
+{
+    File f = openRegular(path, "rb");
+    if (!f)
+        return std::nullopt;
+    struct stat st;
+    if (::fstat(fileno(f.get()), &st) != 0)
+        return std::nullopt;
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > maxBytes)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(size);
+    size_t got = size ? std::fread(bytes.data(), 1, size, f.get()) : 0;
+    if (got != size)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> readTextFile(const std::string& path, uint64_t maxBytes)
+{
+    auto bytes = readFile(path, maxBytes);
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes, bool clearRO)
+{
+    struct stat st;
+    bool existed = statPath(path, st);
+    mode_t mode = 0666;
+    if (existed) {
+        if (!S_ISREG(st.st_mode))
+            return false;
+        if ((st.st_mode & S_IWUSR) == 0) {
+            // We may run as root, where the permission check would let the write through;
+            // the read-only bit is what counts.
+            if (!clearRO || !setReadOnly(path, false))
+                return false;
+            st.st_mode |= S_IWUSR;
+        }
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    std::string folder = parentFolder(path);
+    std::string temp = join(folder.empty() ? "." : folder, "." + fileName(path) + ".tmp-XXXXXX");
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(name.data(), path.c_str()) == 0)
+        return true;
+    ::unlink(name.data());
+    return false;
+}
+
+bool replaceFileAtomically(const std::string& path, std::string_view bytes, bool clearRO)
+{
+    return replaceFileAtomically(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+        clearRO);
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (from == to)
+        return exists(from);
+#ifdef SYS_renameat2
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != ENOSYS && errno != EINVAL)
+        return false;
+#endif
+    // A file system without renameat2: a hard link fails on an existing target.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool copyFile(const std::string& from, const std::string& to, bool noReplace)
+{
+    if (noReplace && exists(to))
+        return false;
+    auto bytes = readFile(from);
+    if (!bytes)
+        return false;
+    return replaceFileAtomically(to, std::span<const uint8_t>(*bytes), false);
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool isReadOnly(const std::string& path)
+{
+    struct stat st;
+    return statPath(path, st) && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool setReadOnly(const std::string& path, bool readOnly)
+{
+    struct stat st;
+    if (!statPath(path, st))
+        return false;
+    mode_t mode = st.st_mode & 07777;
+    mode = readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool makeDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (isDirectory(path))
+        return true;
+    std::string parent = parentFolder(path);
+    if (!parent.empty() && parent != path && !makeDirectories(parent))
+        return false;
+    return ::mkdir(path.c_str(), 0777) == 0 || isDirectory(path);
+}
+
+bool matchesPattern(std::string_view name, std::string_view pattern)
+{
+    // Iterative wildcard match with one backtrack point: linear in practice.
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+namespace {
+template <typename Keep>
+std::vector<std::string> listEntries(const std::string& folder, Keep keep)
+{
+    std::vector<std::string> out;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return out;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (keep(name))
+            out.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+std::vector<std::string> listFiles(const std::string& folder, std::string_view pattern)
+{
+    return listEntries(folder, [&](const std::string& name) {
+        return matchesPattern(name, pattern) && isRegularFile(join(folder, name));
+    });
+}
+
+std::vector<std::string> listFolders(const std::string& folder)
+{
+    return listEntries(folder, [&](const std::string& name) { return isDirectory(join(folder, name)); });
+}
+
+std::string resolveCaseInsensitive(const std::string& path)
+{
+    if (path.empty() || exists(path))
+        return path;
+    std::string parent = parentFolder(path);
+    std::string name = fileName(path);
+    std::string base;
+    if (parent.empty())
+        base = path.front() == '/' ? "/" : ".";
+    else
+        base = resolveCaseInsensitive(parent);
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir)
+        return path;
+    std::string found;
+    while (dirent* e = ::readdir(dir)) {
+        if (equalNoCase(e->d_name, name)) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    if (found.empty())
+        return path;
+    return parent.empty() && path.front() != '/' ? found : join(base, found);
+}
+
+std::string currentFolder()
+{
+    std::vector<char> buf(4096);
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+bool setCurrentFolder(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+} // namespace tolva::fs

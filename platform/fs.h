@@ -1,0 +1,89 @@
+#pragma once
+// Files and folders: the POSIX stand-in for the Windows file services the editor uses.
+// Paths use '/' throughout.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolva::fs {
+
+// A name read from a mod, map, table or script may only build a path when it is a
+// single safe path component: not empty, not "." or "..", no '/', '\' or NUL.
+bool isSafeName(std::string_view name);
+
+// Turns every '\' into '/'.
+std::string toSlashes(std::string_view path);
+
+// Joins a folder and a name with exactly one '/'.
+std::string join(std::string_view folder, std::string_view name);
+
+// The part after the last '/', and the part before it (empty when there is none).
+std::string fileName(std::string_view path);
+std::string parentFolder(std::string_view path);
+
+bool exists(const std::string& path);
+bool isRegularFile(const std::string& path);
+bool isDirectory(const std::string& path);
+std::optional<uint64_t> fileSize(const std::string& path);
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { if (f) std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a regular file only: a folder or a device never "opens". Falls back to a
+// case-insensitive match of the path when the exact name is missing (for reading).
+File openRegular(const std::string& path, const char* mode);
+
+// Reads a whole regular file; nothing when it is missing, not a regular file or larger
+// than maxBytes.
+std::optional<std::vector<uint8_t>> readFile(const std::string& path,
+                                             uint64_t maxBytes = 512ull * 1024 * 1024);
+std::optional<std::string> readTextFile(const std::string& path,
+                                        uint64_t maxBytes = 512ull * 1024 * 1024);
+
+// Replaces (or creates) a file atomically: the bytes go to a temporary in the same folder,
+// which is then renamed over the target, so a failed write leaves the old file whole.
+// A read-only target makes the save fail unless clearReadOnly is set, in which case its
+// read-only bit is cleared first. True only when the file was written.
+bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+                           bool clearReadOnly = false);
+bool replaceFileAtomically(const std::string& path, std::string_view bytes,
+                           bool clearReadOnly = false);
+
+// Renames without ever replacing an existing file; false when the target exists.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
+// Copies a file; with noReplace an existing target is left alone and false returned.
+bool copyFile(const std::string& from, const std::string& to, bool noReplace);
+
+bool removeFile(const std::string& path);
+
+bool isReadOnly(const std::string& path);
+bool setReadOnly(const std::string& path, bool readOnly);
+inline bool clearReadOnly(const std::string& path) { return setReadOnly(path, false); }
+
+// Creates the folder and any missing parents.
+bool makeDirectories(const std::string& path);
+
+// Names (not paths) of the regular files in a folder matching a pattern with '*' and '?',
+// compared without regard to letter case, sorted by name.
+std::vector<std::string> listFiles(const std::string& folder, std::string_view pattern);
+// Names of the sub-folders of a folder, sorted.
+std::vector<std::string> listFolders(const std::string& folder);
+
+// Mods made on Windows mix letter case: when the exact path is missing, each component is
+// matched without regard to case. Returns the path found, or the path unchanged.
+std::string resolveCaseInsensitive(const std::string& path);
+
+bool matchesPattern(std::string_view name, std::string_view pattern);
+
+std::string currentFolder();
+bool setCurrentFolder(const std::string& path);
+
+} // namespace tolva::fs

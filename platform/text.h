@@ -1,0 +1,31 @@
+#pragma once
+// Text: strings inside files are bytes and stay bytes in the model; the user interface
+// converts them with Windows-1252 here, in one place. Numbers are parsed without regard
+// to the locale.
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolva::text {
+
+QString fromBytes(std::string_view bytes);   // Windows-1252 to Unicode
+std::string toBytes(const QString& text);    // Unicode to Windows-1252; '?' for the rest
+
+// Whole-string parses: optional leading/trailing blanks, no other characters.
+std::optional<int64_t> parseInt(std::string_view text);
+std::optional<double> parseDouble(std::string_view text);
+
+// Like C's atoi/strtol: the leading number of the text (after blanks and a sign), 0 when
+// there is none; values beyond 32 bits are clamped.
+int32_t leadingInt(std::string_view text);
+
+std::string_view trim(std::string_view text);
+bool equalsNoCase(std::string_view a, std::string_view b);
+std::string toLower(std::string_view text);
+
+// Copies at most size - 1 bytes into a fixed field and terminates it.
+void copyToField(char* field, size_t size, std::string_view text);
+
+} // namespace tolva::text

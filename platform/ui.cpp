@@ -1,0 +1,99 @@
+#include "platform/ui.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace tolva::ui {
+namespace {
+
+class QtHost final : public UiHost {
+public:
+    Answer messageBox(QWidget* parent, const QString& text, const QString& caption, Buttons buttons,
+                      Icon icon) override
+    {
+        QMessageBox box(parent);
+        box.setText(text);
+        box.setWindowTitle(caption);
+        switch (icon) {
+        case Icon::None: break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        }
+        switch (buttons) {
+        case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case Buttons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        case Buttons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Ok: return Answer::Ok;
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        case QMessageBox::Retry: return Answer::Retry;
+        default: return buttons == Buttons::Ok ? Answer::Ok : (buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
+        }
+    }
+
+    std::optional<std::string> openFile(QWidget* parent, const QString& caption, const std::string& folder,
+                                        const QString& filter) override
+    {
+        QString f = QFileDialog::getOpenFileName(parent, caption, QString::fromStdString(folder), filter);
+        if (f.isEmpty())
+            return std::nullopt;
+        return f.toStdString();
+    }
+
+    std::optional<std::string> saveFile(QWidget* parent, const QString& caption, const std::string& suggested,
+                                        const QString& filter) override
+    {
+        QString f = QFileDialog::getSaveFileName(parent, caption, QString::fromStdString(suggested), filter);
+        if (f.isEmpty())
+            return std::nullopt;
+        return f.toStdString();
+    }
+
+    std::optional<std::string> chooseFolder(QWidget* parent, const QString& caption, const std::string& start) override
+    {
+        QString f = QFileDialog::getExistingDirectory(parent, caption, QString::fromStdString(start));
+        if (f.isEmpty())
+            return std::nullopt;
+        return f.toStdString();
+    }
+
+    std::optional<uint32_t> chooseColour(QWidget* parent, uint32_t initial) override
+    {
+        QColor c = QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF),
+                                          parent);
+        if (!c.isValid())
+            return std::nullopt;
+        return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+    }
+
+    QAction* popupMenu(QMenu& menu, const QPoint& globalPos) override { return menu.exec(globalPos); }
+
+    int execDialog(QDialog& dialog) override { return dialog.exec(); }
+};
+
+QtHost g_qtHost;
+UiHost* g_host = &g_qtHost;
+
+} // namespace
+
+UiHost& host() { return *g_host; }
+
+UiHost* setHost(UiHost* next)
+{
+    UiHost* previous = g_host;
+    g_host = next ? next : &g_qtHost;
+    return previous;
+}
+
+} // namespace tolva::ui

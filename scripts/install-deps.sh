@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs whatever is missing of the Debian packages the build needs.
+# Usage: scripts/install-deps.sh [extra-package ...]
+set -euo pipefail
+packages=(qt6-base-dev libsdl2-dev libsndfile1-dev libgtest-dev libbenchmark-dev
+          fonts-dejavu-core fonts-liberation ninja-build pkg-config cmake g++ "$@")
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing missing packages: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,64 @@
+#pragma once
+// The prompt layer for tests: answers every question from a queue of expectations, in
+// order, and fails the test on a prompt nobody expected or an expectation left unused.
+#include "platform/ui.h"
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class ScriptedUi final : public tolva::ui::UiHost {
+public:
+    enum class Kind { Message, OpenFile, SaveFile, Folder, Colour, Menu, Dialog };
+
+    struct Prompt {   // what was asked, for assertions
+        Kind kind;
+        QString text;
+        QString caption;
+    };
+
+    ScriptedUi();    // installs itself
+    ~ScriptedUi() override;   // restores the previous host, fails on unused answers
+
+    // textContains, when given, must be found in the message text.
+    ScriptedUi& answerMessage(tolva::ui::Answer answer, const QString& textContains = {});
+    ScriptedUi& answerOpenFile(std::optional<std::string> path);
+    ScriptedUi& answerSaveFile(std::optional<std::string> path);
+    ScriptedUi& answerFolder(std::optional<std::string> path);
+    ScriptedUi& answerColour(std::optional<uint32_t> colour);
+    // Picks the menu action with this text (without '&'); empty picks nothing.
+    ScriptedUi& answerMenu(const QString& actionText);
+    // Runs the handler on the dialog instead of its event loop; its return is the result.
+    ScriptedUi& answerDialog(std::function<int(QDialog&)> handler);
+
+    const std::vector<Prompt>& prompts() const { return m_prompts; }
+    size_t pending() const { return m_answers.size(); }
+
+    tolva::ui::Answer messageBox(QWidget*, const QString& text, const QString& caption, tolva::ui::Buttons,
+                                 tolva::ui::Icon) override;
+    std::optional<std::string> openFile(QWidget*, const QString& caption, const std::string&,
+                                        const QString&) override;
+    std::optional<std::string> saveFile(QWidget*, const QString& caption, const std::string&,
+                                        const QString&) override;
+    std::optional<std::string> chooseFolder(QWidget*, const QString& caption, const std::string&) override;
+    std::optional<uint32_t> chooseColour(QWidget*, uint32_t) override;
+    QAction* popupMenu(QMenu& menu, const QPoint&) override;
+    int execDialog(QDialog& dialog) override;
+
+private:
+    struct Answer {
+        Kind kind = Kind::Message;
+        tolva::ui::Answer message = tolva::ui::Answer::Ok;
+        QString match;
+        std::optional<std::string> path;
+        std::optional<uint32_t> colour;
+        std::function<int(QDialog&)> dialog;
+    };
+    bool take(Kind kind, const QString& text, const QString& caption, Answer& out);
+
+    std::deque<Answer> m_answers;
+    std::vector<Prompt> m_prompts;
+    tolva::ui::UiHost* m_previous;
+};
