@@ -2,12 +2,14 @@
 
 #include "model/EditorSettings.h"
 #include "platform/fs.h"
+#include "res/Resources.h"
 
 #include <QApplication>
 #include <clocale>
 
 int RunEditor(int argc, char** argv)
 {
+    InitEmbeddedResources();
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Local AppWizard-Generated Applications");
     // Files hold numbers with '.', whatever the user's locale says.

@@ -1,5 +1,7 @@
 // The one test main: one QApplication per test process, made by a global environment so
 // that listing the tests needs no display.
+#include "res/Resources.h"
+
 #include <QApplication>
 #include <clocale>
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ private:
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    InitEmbeddedResources();
     static int qtArgc = 1;
     ::testing::AddGlobalTestEnvironment(new QtEnvironment(qtArgc, argv));
     return RUN_ALL_TESTS();

@@ -1,0 +1,12 @@
+#include "res/ResourceGenerator.h"
+
+std::vector<RegisteredResource>& RegisteredResources()
+{
+    static std::vector<RegisteredResource> all;
+    return all;
+}
+
+ResourceRegistration::ResourceRegistration(std::string type, std::string name, ResourceMaker make)
+{
+    RegisteredResources().push_back({std::move(type), std::move(name), std::move(make)});
+}
