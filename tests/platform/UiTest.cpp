@@ -1,0 +1,62 @@
+#include "platform/ui.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using namespace tolva;
+
+TEST(ScriptedUi, AnswersInOrderAndRecordsThePrompts)
+{
+    ScriptedUi ui;
+    ui.answerMessage(ui::Answer::No, "save").answerOpenFile(std::string("/x/mod.qvmod")).answerFolder(std::nullopt);
+    EXPECT_EQ(ui::messageBox(nullptr, "Do you want to save?", "Quit", ui::Buttons::YesNoCancel), ui::Answer::No);
+    EXPECT_EQ(ui::host().openFile(nullptr, "Open", "", ""), "/x/mod.qvmod");
+    EXPECT_EQ(ui::host().chooseFolder(nullptr, "Folder", ""), std::nullopt);
+    ASSERT_EQ(ui.prompts().size(), 3u);
+    EXPECT_EQ(ui.prompts()[0].caption, "Quit");
+    EXPECT_EQ(ui.pending(), 0u);
+}
+
+TEST(ScriptedUi, DrivesModalDialogsAndMenus)
+{
+    ScriptedUi ui;
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName("id1000");
+    ui.answerDialog([](QDialog& d) {
+        d.findChild<QLineEdit*>("id1000")->setText("typed");
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(ui::host().execDialog(dialog), QDialog::Accepted);
+    EXPECT_EQ(edit->text(), "typed");
+
+    QMenu menu;
+    menu.addAction("&Open");
+    QAction* del = menu.addMenu("More")->addAction("&Delete");
+    ui.answerMenu("Delete");
+    EXPECT_EQ(ui::host().popupMenu(menu, QPoint()), del);
+}
+
+namespace {
+void askUnexpected()
+{
+    ScriptedUi ui;
+    ui::messageBox(nullptr, "surprise", "caption");
+}
+void leaveAnswerUnused()
+{
+    ScriptedUi ui;
+    ui.answerColour(5);
+}
+} // namespace
+
+TEST(ScriptedUi, UnexpectedPromptFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(askUnexpected(), "unexpected message box");
+    EXPECT_NONFATAL_FAILURE(leaveAnswerUnused(), "never asked for");
+}
