@@ -47,11 +47,6 @@ int FloorLog2(uint32_t v, bool isPowerOfTwo)
     return kPosition[static_cast<uint32_t>(v * 0x077CB531u) >> 27];
 }
 
-int RangeBitWidth(int32_t min, int32_t max)
-{
-    uint32_t span = static_cast<uint32_t>(max) - static_cast<uint32_t>(min) + 1u;
-    return FloorLog2(NextPowerOfTwo(span), true);
-}
 
 // --- growth ----------------------------------------------------------------------------
 
@@ -156,7 +151,7 @@ bool SharedBitStream::WriteBool(bool value)
     return value;
 }
 
-void SharedBitStream::WriteInt(uint32_t value, int n)
+void SharedBitStream::writeIntSlow(uint32_t value, int n)
 {
     if (n <= 0)
         return;
@@ -176,16 +171,6 @@ void SharedBitStream::WriteInt64(uint64_t value, int n)
     writeChunk(value >> 32, n - 32);
 }
 
-void SharedBitStream::WriteRangedInt(int32_t value, int32_t min, int32_t max)
-{
-    if (value < min)
-        value = min;
-    if (value > max)
-        value = max;
-    if (min == max)
-        return;
-    writeChunk(static_cast<uint32_t>(value) - static_cast<uint32_t>(min), RangeBitWidth(min, max));
-}
 
 void SharedBitStream::WriteRangedInt64(int64_t value, int64_t min, int64_t max)
 {
@@ -314,7 +299,7 @@ bool SharedBitStream::ReadBool()
     return readChunk(1) != 0;
 }
 
-uint32_t SharedBitStream::ReadInt(int n)
+uint32_t SharedBitStream::readIntSlow(int n)
 {
     if (n <= 0)
         return 0;
@@ -349,17 +334,6 @@ void SharedBitStream::ReadValueBits(void* destination, int n)
     ReadBits(destination, static_cast<uint64_t>(n));
 }
 
-int32_t SharedBitStream::ReadRangedInt(int32_t min, int32_t max)
-{
-    if (min == max)
-        return min;
-    int64_t sum = static_cast<int64_t>(ReadInt(RangeBitWidth(min, max))) + min;
-    if (sum < min)
-        return min;
-    if (sum > max)
-        return max;
-    return static_cast<int32_t>(sum);
-}
 
 int64_t SharedBitStream::ReadRangedInt64(int64_t min, int64_t max)
 {

@@ -6,6 +6,7 @@
 // sticky overrun() flag, so a loader can tell a truncated file from a whole one.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,8 +15,15 @@
 uint32_t NextPowerOfTwo(uint32_t v);
 uint32_t HighestPowerOfTwo(uint32_t v);
 int FloorLog2(uint32_t v, bool isPowerOfTwo);
-// Bits needed for a value of [min, max]; 0 when min == max.
-int RangeBitWidth(int32_t min, int32_t max);
+// Bits needed for a value of [min, max]: FloorLog2(NextPowerOfTwo(max - min + 1)) in
+// unsigned 32-bit arithmetic, so 0 when min == max and also when the span wraps past 2^31.
+inline int RangeBitWidth(int32_t min, int32_t max)
+{
+    uint32_t v = static_cast<uint32_t>(max) - static_cast<uint32_t>(min);
+    if (v == 0 || v >= 0x80000000u)
+        return 0;
+    return 32 - __builtin_clz(v);
+}
 
 class SharedBitStream {
 public:
@@ -24,9 +32,26 @@ public:
     // Writing: each write starts at the cursor and advances it.
     void WriteBits(const void* source, uint64_t count);
     bool WriteBool(bool value);
-    void WriteInt(uint32_t value, int n);
+    void WriteInt(uint32_t value, int n)
+    {
+        if (n > 0 && n <= 32 && canWriteFast())
+            writeFast(value, n);
+        else
+            writeIntSlow(value, n);
+    }
     void WriteInt64(uint64_t value, int n);
-    void WriteRangedInt(int32_t value, int32_t min, int32_t max);
+    void WriteRangedInt(int32_t value, int32_t min, int32_t max)
+    {
+        if (value < min)
+            value = min;
+        if (value > max)
+            value = max;
+        if (min == max)
+            return;
+        int width = RangeBitWidth(min, max);
+        if (width > 0)
+            WriteInt(static_cast<uint32_t>(value) - static_cast<uint32_t>(min), width);
+    }
     void WriteRangedInt64(int64_t value, int64_t min, int64_t max);
     // Stores at most m - 1 characters, the length as a ranged [0, m].
     void WriteString(const char* text, int m);
@@ -38,10 +63,31 @@ public:
     // Reading.
     void ReadBits(void* destination, uint64_t count);
     bool ReadBool();
-    uint32_t ReadInt(int n);
+    uint32_t ReadInt(int n)
+    {
+        if (n > 0 && n <= 32 && m_highWater == 0 && (m_cursor >> 3) + 8 <= m_data.size() &&
+            m_cursor + static_cast<uint64_t>(n) <= m_bytesInUse * 8) {
+            uint64_t word;
+            std::memcpy(&word, &m_data[m_cursor >> 3], 8);
+            word >>= (m_cursor & 7);
+            m_cursor += static_cast<uint64_t>(n);
+            return static_cast<uint32_t>(word & ((1ull << n) - 1));
+        }
+        return readIntSlow(n);
+    }
     uint64_t ReadInt64(int n);
     void ReadValueBits(void* destination, int n);
-    int32_t ReadRangedInt(int32_t min, int32_t max);
+    int32_t ReadRangedInt(int32_t min, int32_t max)
+    {
+        if (min == max)
+            return min;
+        int64_t sum = static_cast<int64_t>(ReadInt(RangeBitWidth(min, max))) + min;
+        if (sum < min)
+            return min;
+        if (sum > max)
+            return max;
+        return static_cast<int32_t>(sum);
+    }
     int64_t ReadRangedInt64(int64_t min, int64_t max);
     // The buffer holds m + 1 bytes; a null buffer skips the characters. Returns the length.
     int ReadString(char* buffer, int m);
@@ -88,6 +134,30 @@ private:
     // Makes the buffer hold byte index lastByte plus the spare zero byte after it.
     bool ensureByte(uint64_t lastByte);
     void writeChunk(uint64_t value, int n);   // n <= 57
+    void writeIntSlow(uint32_t value, int n);
+    uint32_t readIntSlow(int n);
+    // Appending inside the buffer, where the chunk write needs no growth.
+    bool canWriteFast() const { return m_cursor == m_highWater && (m_cursor >> 3) + 9 <= m_data.size(); }
+    void writeFast(uint32_t value, int n)
+    {
+        uint64_t first = m_cursor >> 3;
+        int shift = static_cast<int>(m_cursor & 7);
+        int end = shift + n;                 // at most 39
+        int bytesTouched = (end + 7) / 8;    // at most 5
+        // Appending: the first byte keeps its bits below the cursor, and the last byte
+        // written holds nothing above the last bit written; later bytes are untouched.
+        uint64_t region = ((1ull << (bytesTouched * 8)) - 1) & ~((1ull << shift) - 1);
+        uint64_t bits = static_cast<uint64_t>(n == 32 ? value : (value & ((1u << n) - 1))) << shift;
+        uint64_t word;
+        std::memcpy(&word, &m_data[first], 8);
+        word = (word & ~region) | bits;
+        std::memcpy(&m_data[first], &word, 8);
+        m_cursor += static_cast<uint64_t>(n);
+        m_highWater = m_cursor;
+        uint64_t used = (m_cursor + 7) >> 3;
+        if (used > m_bytesInUse)
+            m_bytesInUse = used;
+    }
     uint64_t readChunk(int n);                // n <= 57, after the high-water cut
     uint64_t cutToHighWater(uint64_t count) const;
     void afterWrite();

@@ -25,6 +25,17 @@ TEST(BitStream, RangeWidthsMatchTheTable)
         EXPECT_EQ(RangeBitWidth(c.min, c.max), c.width) << c.min << ".." << c.max;
 }
 
+TEST(BitStream, RangeWidthIsTheLogOfTheNextPowerOfTwo)
+{
+    const int32_t bounds[] = {INT32_MIN, INT32_MIN + 1, -1000000, -70000, -65536, -1, 0, 1, 2, 3, 255, 256, 65535,
+                              1 << 20, 1 << 30, INT32_MAX - 1, INT32_MAX};
+    for (int32_t lo : bounds)
+        for (int32_t hi : bounds) {
+            uint32_t span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u;
+            EXPECT_EQ(RangeBitWidth(lo, hi), FloorLog2(NextPowerOfTwo(span), true)) << lo << ".." << hi;
+        }
+}
+
 TEST(BitStream, GoldenWritesGiveTheseBytes)
 {
     struct Case {
