@@ -81,8 +81,42 @@ void BaselineRead(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
 }
+// The same two reads with every value consumed one at a time, so the byte baseline cannot
+// be turned into a vector sum.
+void BitStreamReadEach(benchmark::State& state)
+{
+    const auto& fs = fields();
+    SharedBitStream s;
+    for (const Field& f : fs)
+        s.WriteRangedInt(f.value, f.min, f.max);
+    SharedBitStream loaded;
+    loaded.LoadFromMemory(s.GetData(), s.GetBytesInUse());
+    for (auto _ : state) {
+        loaded.SetCursor(0);
+        for (const Field& f : fs) {
+            int32_t v = loaded.ReadRangedInt(f.min, f.max);
+            benchmark::DoNotOptimize(v);
+        }
+    }
+}
+
+void BaselineReadEach(benchmark::State& state)
+{
+    const auto& fs = fields();
+    std::vector<uint8_t> v;
+    for (const Field& f : fs)
+        v.push_back(static_cast<uint8_t>(f.value));
+    for (auto _ : state) {
+        for (size_t i = 0; i < fs.size(); ++i) {
+            int32_t x = v[i];
+            benchmark::DoNotOptimize(x);
+        }
+    }
+}
 } // namespace
 
+BENCHMARK(BitStreamReadEach)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineReadEach)->Unit(benchmark::kMillisecond);
 BENCHMARK(BitStreamWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselineWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BitStreamRead)->Unit(benchmark::kMillisecond);

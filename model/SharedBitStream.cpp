@@ -65,6 +65,7 @@ bool SharedBitStream::ensureByte(uint64_t lastByte)
     } catch (const std::bad_alloc&) {
         return false;
     }
+    updateReadLimit();
     return true;
 }
 
@@ -89,6 +90,7 @@ bool SharedBitStream::Resize(uint64_t n)
     // Bytes that stay beyond the content must read as zero.
     m_bytesInUse = std::min(m_bytesInUse, n);
     std::fill(m_data.begin() + static_cast<ptrdiff_t>(m_bytesInUse), m_data.end(), 0);
+    updateReadLimit();
     return true;
 }
 
@@ -97,12 +99,14 @@ void SharedBitStream::Clear()
     std::vector<uint8_t>().swap(m_data);
     m_bytesInUse = m_highWater = m_cursor = 0;
     m_overrun = false;
+    updateReadLimit();
 }
 
 void SharedBitStream::afterWrite()
 {
     m_highWater = std::max(m_highWater, m_cursor);
     m_bytesInUse = std::max(m_bytesInUse, (m_cursor + 7) / 8);
+    updateReadLimit();
 }
 
 // --- writing ---------------------------------------------------------------------------
@@ -453,6 +457,7 @@ void SharedBitStream::LoadFromMemory(const void* bytes, uint64_t n)
         std::memcpy(m_data.data(), bytes, static_cast<size_t>(n));
     m_bytesInUse = n;
     m_cursor = 0;
+    updateReadLimit();
 }
 
 bool SharedBitStream::LoadFromStream(std::FILE* file, bool withLength)
@@ -490,6 +495,7 @@ bool SharedBitStream::LoadFromStream(std::FILE* file, bool withLength)
     (void)got;   // a file that shrank under us leaves zeros, which read as an overrun
     m_bytesInUse = n;
     m_cursor = 0;
+    updateReadLimit();
     return true;
 }
 

@@ -6,6 +6,7 @@
 // sticky overrun() flag, so a loader can tell a truncated file from a whole one.
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -65,10 +66,9 @@ public:
     bool ReadBool();
     uint32_t ReadInt(int n)
     {
-        if (n > 0 && n <= 32 && m_highWater == 0 && (m_cursor >> 3) + 8 <= m_data.size() &&
-            m_cursor + static_cast<uint64_t>(n) <= m_bytesInUse * 8) {
+        if (static_cast<unsigned>(n - 1) < 32u && m_cursor + static_cast<uint64_t>(n) <= m_fastReadLimit) {
             uint64_t word;
-            std::memcpy(&word, &m_data[m_cursor >> 3], 8);
+            std::memcpy(&word, m_fastData + (m_cursor >> 3), 8);
             word >>= (m_cursor & 7);
             m_cursor += static_cast<uint64_t>(n);
             return static_cast<uint32_t>(word & ((1ull << n) - 1));
@@ -154,6 +154,7 @@ private:
         std::memcpy(&m_data[first], &word, 8);
         m_cursor += static_cast<uint64_t>(n);
         m_highWater = m_cursor;
+        m_fastReadLimit = 0;
         uint64_t used = (m_cursor + 7) >> 3;
         if (used > m_bytesInUse)
             m_bytesInUse = used;
@@ -162,7 +163,19 @@ private:
     uint64_t cutToHighWater(uint64_t count) const;
     void afterWrite();
 
+    // Reads of a loaded stream that end at or before this bit need no further checks: they
+    // are inside the content and an 8-byte load at their byte stays inside the buffer.
+    // 0 for a written stream, whose reads stop at the high-water mark.
+    void updateReadLimit()
+    {
+        m_fastData = m_data.data();
+        uint64_t loadable = m_data.size() >= 8 ? (m_data.size() - 8) * 8 : 0;
+        m_fastReadLimit = m_highWater == 0 ? std::min(m_bytesInUse * 8, loadable) : 0;
+    }
+
     std::vector<uint8_t> m_data;   // bytes beyond the content are always zero
+    const uint8_t* m_fastData = nullptr;
+    uint64_t m_fastReadLimit = 0;
     uint64_t m_bytesInUse = 0;
     uint64_t m_highWater = 0;
     uint64_t m_cursor = 0;
