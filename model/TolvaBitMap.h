@@ -1,0 +1,167 @@
+#pragma once
+// Pictures and tilesets. Every picture of the editor (backgrounds, sprite sheets,
+// tilesets, the open mod's game surfaces, the icon sheets) is a TolvaBitMap: a picture
+// together with the path it came from. A TolvaTileset is a picture of 16 x 16 tiles with
+// one attribute byte per tile, kept beside it in a .qva file.
+#include "platform/gfx.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+class TolvaBitMap {
+public:
+    TolvaBitMap() = default;
+    virtual ~TolvaBitMap() = default;
+    TolvaBitMap(const TolvaBitMap&) = default;
+    TolvaBitMap& operator=(const TolvaBitMap&) = default;
+
+    // Drops the current picture, stores the path and decodes the file (PNG, BMP and the
+    // other formats the codec reads). On failure the picture stays empty.
+    bool Load(const std::string& path);
+    // As Load, from bytes (an embedded resource); the path becomes "resource".
+    bool LoadFromStream(std::span<const uint8_t> bytes);
+    // Writes the picture as PNG followed by 8 zero bytes, atomically; a read-only file is
+    // made writable first when g_Options.clearReadOnly is on. True only when written;
+    // a successful save clears the modified mark.
+    bool Save(const std::string& path);
+    bool SaveToLoadedPath();
+
+    // Replaces the picture by one of the given size with the same depth and colour table,
+    // the old picture at its top-left corner and the rest 0. Refused (false, nothing
+    // changed) for sizes of 0 or below or an empty picture. Marks the picture modified.
+    bool ResizeCanvas(int width, int height);
+
+    // Copies a source block to (dx, dy) of the destination, 1:1.
+    // Transparent: indexed pictures are keyed on colour-table entry 0, 32-bit pictures
+    // blended with their own alpha, others drawn with DrawGeneral. Opaque: a plain copy
+    // (32-bit pictures: onto black, with their alpha).
+    void Draw(int sx, int sy, int w, int h, tolva::gfx::Bitmap& dc, int dx, int dy,
+              bool transparent);
+    // As Draw, stretched onto the destination size when transparent (an opaque draw copies
+    // at the source size).
+    void DrawStretched(int sx, int sy, int sw, int sh, tolva::gfx::Bitmap& dc, int dx, int dy,
+                       int dw, int dh, bool transparent);
+    // DrawStretched with both rectangles given by their edges.
+    void DrawRect(int sLeft, int sTop, int sRight, int sBottom, tolva::gfx::Bitmap& dc,
+                  int dLeft, int dTop, int dRight, int dBottom, bool transparent);
+    // The general draw (used for backgrounds): keyed on the transparent colour when one is
+    // set, else blended with the picture's alpha when it has one, else a stretched copy.
+    void DrawGeneral(tolva::gfx::Bitmap& dc, int dx, int dy, int dw, int dh, int sx, int sy,
+                     int sw, int sh) const;
+
+    bool IsNull() const { return m_bitmap.isNull(); }
+    int GetWidth() const { return m_bitmap.width(); }
+    int GetHeight() const { return m_bitmap.height(); }
+    int GetBPP() const { return m_bitmap.bitsPerPixel(); }
+    bool IsIndexed() const { return m_bitmap.isIndexed(); }
+    bool HasAlphaChannel() const { return m_bitmap.hasAlpha(); }
+    void SetHasAlphaChannel(bool alpha) { m_bitmap.setHasAlpha(alpha); }
+
+    // Colour table entries as colour values (red + green * 256 + blue * 65536).
+    int GetMaxColorTableEntries() const { return m_bitmap.colorCount(); }
+    std::vector<tolva::gfx::Color> GetColorTable() const { return m_bitmap.colorTable(); }
+    // Writes entries first .. first + colours.size() - 1 and marks the picture modified
+    // when any of them changed.
+    void SetColorTable(int first, std::span<const tolva::gfx::Color> colours);
+
+    tolva::gfx::Color GetPixel(int x, int y) const { return m_bitmap.pixel(x, y); }
+    // Sets a dot (an indexed picture takes the table entry of that colour) and marks the
+    // picture modified when the dot changed.
+    void SetPixel(int x, int y, tolva::gfx::Color colour);
+    void SetPixelIndex(int x, int y, int index);
+
+    // The colour-table index that keys general draws; -1 for none. A transparent Draw of
+    // an indexed picture sets it to 0, and it stays set.
+    int GetTransparentColor() const { return m_transparentIndex; }
+    void SetTransparentColor(int index) { m_transparentIndex = index; }
+
+    // Resizes, colour-table edits and dot changes mark the picture modified; Load and a
+    // successful Save clear the mark.
+    bool IsModified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
+
+    // The file the picture was last loaded from, or "resource".
+    const std::string& GetPath() const { return path; }
+
+    const tolva::gfx::Bitmap& bitmap() const { return m_bitmap; }
+    tolva::gfx::Bitmap& bitmap() { return m_bitmap; }
+
+    std::string path;
+
+private:
+    tolva::gfx::Bitmap m_bitmap;
+    int m_transparentIndex = -1;
+    bool m_modified = false;
+};
+
+// The icon sheets: tile-type icons (16 x 16, attribute a at ((a mod 16) * 16,
+// (a div 16) * 16)) and zone cells (colour cell v at (v * 16, 0); the numbers 0 to 8 at
+// (v * 16, 16); the 8 x 8 digits 0 to 9 at (144 + d * 8, 16)). The first TolvaTileset
+// loads them, each from its file in the current folder or else from the built-in sheet.
+extern TolvaBitMap g_TileTypeIcons;
+extern TolvaBitMap g_NetGridIcons;
+extern const char* const g_TileTypeIconsFile;   // "TE_Tiles.png"
+extern const char* const g_NetGridIconsFile;    // "TE_NetGrid.png"
+
+class TolvaTileset {
+public:
+    static constexpr int kTileSize = 16;
+    static constexpr int kMaxColumns = 16;   // the map numbering and the .qva have 16 columns
+
+    TolvaTileset();
+    ~TolvaTileset();
+    TolvaTileset(const TolvaTileset&) = delete;
+    TolvaTileset& operator=(const TolvaTileset&) = delete;
+
+    // Loads "<modFolder>/Stage/Prt<name>.png" and the attributes from
+    // "<modFolder>/Stage/<name>.qva". False when the name is not a safe file name, the
+    // picture does not load or is smaller than one tile (then tileCount is 0 and there are
+    // no attributes), or when the .qva file cannot be opened (then the picture and zeroed
+    // attributes stay). A .qva shorter than the tileset leaves the rest 0; one longer is
+    // read as far as the tileset goes; either prints a WARNING.
+    bool Load(const std::string& modFolder, const std::string& name);
+    // SaveAttributes under its own name.
+    bool Save();
+    // Saves the picture to the path it was loaded from and the attributes as
+    // "<folder>/Stage/<name>.qva" (the folder of the last Load); false when either write
+    // fails or the name is not a safe file name.
+    bool SaveAttributes(const std::string& newName);
+
+    // Draws tile `index` (the tileset's own numbering) to (x, y); nothing for an index
+    // outside the tileset.
+    void DrawTile(int index, int x, int y, tolva::gfx::Bitmap& dc, bool transparent);
+    // Draws the icon of the tile's attribute from g_TileTypeIcons to (x, y).
+    void DrawTileType(int index, int x, int y, tolva::gfx::Bitmap& dc, bool transparent);
+    // Sets the tile count (rounded up to whole rows), keeping the attributes of the first
+    // tiles and zeroing new ones, and resizes the picture to count * 256 / width dots of
+    // height. Refused for a count of 0 or below, an empty tileset or one that would exceed
+    // the largest picture.
+    bool Resize(int count);
+
+    // Tiles per row of the picture (width div 16), 0 for an empty picture.
+    int Columns() const;
+    // A map stores a tile as row * 16 + column of its cell, whatever the tileset's width.
+    static int IndexFromStored(int stored, int columns);
+    static int StoredFromIndex(int index, int columns);
+
+    uint8_t Attribute(int index) const;   // 0 outside the tileset
+
+    TolvaBitMap picture;
+    int32_t tileCount = 0;
+    std::vector<uint8_t> attributes;   // tileCount bytes, row-major in the picture's own columns
+    std::string name;
+    std::string folder;   // the mod folder of the last Load
+
+private:
+    static int s_liveCount;
+};
+
+// The .qva layout: 16 bytes per tile row of the picture, column c of row r at r * 16 + c;
+// columns at or beyond the picture's width in tiles are 0 in the file and skipped on reading.
+std::vector<uint8_t> EncodeTileAttributes(std::span<const uint8_t> attributes, int columns, int rows);
+// Fills attributes (columns * rows bytes, zeroed first) from file bytes; returns the number
+// of file bytes that were used (at most rows * 16).
+size_t DecodeTileAttributes(std::span<const uint8_t> file, int columns, int rows,
+                            std::vector<uint8_t>& attributes);
