@@ -1,0 +1,54 @@
+#pragma once
+// The progress box: a small window that runs a long job in slices on the user-interface
+// thread, one slice per tick of a timer that fires as fast as the event loop allows, with
+// a step bar and an item bar the job fills through the free setters of model/ProgressJob.h.
+#include "model/ProgressJob.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+
+class ProgressMessageBox final : public QDialog {
+    Q_OBJECT
+public:
+    ProgressMessageBox();
+    ~ProgressMessageBox() override;
+
+    // Shows the box and starts calling the job.
+    void start(const QString& text, const QString& title, std::vector<void*> arguments, ProgressJobFn job);
+    // Hides the box and stops the job; the object goes once the current slice has returned.
+    void finish();
+
+    void setStep(int position, const QString* text);
+    void setItem(int position, const QString* text);
+    void setStepRange(uint16_t n);
+    void setItemRange(uint16_t n);
+
+    bool running() const { return m_running; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;   // Escape does not close the box either
+
+private:
+    void tick();
+
+    QLabel* m_headline;
+    QProgressBar* m_stepBar;
+    QLabel* m_stepLabel;
+    QProgressBar* m_itemBar;
+    QLabel* m_itemLabel;
+    QTimer m_timer;
+    ProgressJobFn m_job = nullptr;
+    std::vector<void*> m_arguments;
+    bool m_running = false;
+};
+
+// The open box, or null.
+extern ProgressMessageBox* g_ProgressBox;
+
+// Makes the progress box window the runner of every job (done once at start-up).
+void InstallProgressBox();
