@@ -1,0 +1,99 @@
+#include "model/EditorMod.h"
+
+#include "model/OpenModHooks.h"
+#include "model/TscCommandInfo.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+
+EditorMod g_OpenMod;
+
+const std::array<SurfaceFile, 21> g_SurfaceFiles = {{
+    {SURFACE_ID_NEMRA, "SURFACE_ID_NEMRA", "Resource/BITMAP/nemra"},
+    {SURFACE_ID_TITLE, "SURFACE_ID_TITLE", "Title"},
+    {SURFACE_ID_ARMS_IMAGE, "SURFACE_ID_ARMS_IMAGE", "ArmsImage"},
+    {SURFACE_ID_ARMS, "SURFACE_ID_ARMS", "Arms"},
+    {SURFACE_ID_ITEM_IMAGE, "SURFACE_ID_ITEM_IMAGE", "ItemImage"},
+    {SURFACE_ID_STAGE_ITEM, "SURFACE_ID_STAGE_ITEM", "StageImage"},
+    {SURFACE_ID_MY_CHAR, "SURFACE_ID_MY_CHAR", "MyChar"},
+    {SURFACE_ID_NPC_SYM, "SURFACE_ID_NPC_SYM", "Npc/NpcSym"},
+    {SURFACE_ID_NPC_REGU, "SURFACE_ID_NPC_REGU", "Npc/NpcRegu"},
+    {SURFACE_ID_TEXT_BOX, "SURFACE_ID_TEXT_BOX", "TextBox"},
+    {SURFACE_ID_CARET, "SURFACE_ID_CARET", "Caret"},
+    {SURFACE_ID_BULLET, "SURFACE_ID_BULLET", "Bullet"},
+    {SURFACE_ID_FACE, "SURFACE_ID_FACE", "Face"},
+    {SURFACE_ID_FACE_COLOR_MASK, "SURFACE_ID_FACE_COLOR_MASK", "FaceMask"},
+    {SURFACE_ID_FADE, "SURFACE_ID_FADE", "Fade"},
+    {SURFACE_ID_CREDITS_IMAGE, "SURFACE_ID_CREDITS_IMAGE", "Resource/BITMAP/Credit01"},
+    {SURFACE_ID_GUI, "SURFACE_ID_GUI", "GUI"},
+    {SURFACE_ID_CHAT_TOPICS, "SURFACE_ID_CHAT_TOPICS", "ChatTopics"},
+    {SURFACE_ID_CONTROLS, "SURFACE_ID_CONTROLS", "Controls"},
+    {SURFACE_ID_DEMO_EDITOR, "SURFACE_ID_DEMO_EDITOR", "DemoEditor"},
+    {SURFACE_ID_HELP_IMAGES, "SURFACE_ID_HELP_IMAGES", "HelpImages"},
+}};
+
+const char* const g_DefaultMapScript = "\n#0090\n<MNA<CMU0001<FAI0000<END\n#0091\n<MNA<CMU0001<FAI0001<END\n"
+                                       "#0092\n<MNA<CMU0001<FAI0002<END\n#0093\n<MNA<CMU0001<FAI0003<END\n\n";
+
+TolvaBitMap* EditorMod::Surface(int id)
+{
+    if (id < 0 || id >= SURFACE_ID_COUNT)
+        return nullptr;
+    return &surfaces[static_cast<size_t>(id)];
+}
+
+bool EditorMod::Load(const std::string& modPath)
+{
+    using namespace tolva;
+    if (!config.Load(modPath, false, false, true))
+        return false;
+
+    if (ModCodeLoader* code = GetModCodeLoader())
+        code->LoadModCode(config.path, true);
+
+    // Each picture comes from the mod folder, else from the base data folder beside it.
+    std::string parent = fs::parentFolder(config.path);
+    for (const SurfaceFile& s : g_SurfaceFiles) {
+        TolvaBitMap& picture = surfaces[s.id];
+        std::string own = config.path + "/" + s.file + ".png";
+        if (fs::isRegularFile(fs::resolveCaseInsensitive(own)) && picture.Load(own)) {
+            console::printf("Loaded custom surface \"%s\"\r\n", s.name);
+            continue;
+        }
+        if (!picture.Load(parent + "/data/" + s.file + ".png"))
+            console::printf("Failed to load default surface for \"%s\"", s.name);
+    }
+
+    if (SoundSystem* sound = GetSoundSystem(); sound && !sound->IsInitialised())
+        sound->Init(parent + "/data");
+
+    TscCommandInfo::SetModFolderSource([] { return g_OpenMod.config.path; });
+    ReparseAllTscCommandInfo();
+    return true;
+}
+
+bool EditorMod::CopyMap(int position, const std::string& newFileName)
+{
+    if (position < 0 || position >= static_cast<int>(config.maps.size()))
+        return false;
+    if (newFileName.empty() || newFileName.size() >= 32)
+        return false;
+    for (const QVMOD_MAP_STRUCT& m : config.maps)
+        if (newFileName == m.file)
+            return false;
+    // The entry is copied by value first: AddMap may grow the list under a reference.
+    QVMOD_MAP_STRUCT source = config.maps[static_cast<size_t>(position)];
+    auto name = [](const char* n) { return std::string_view(n ? n : ""); };
+    int added = config.AddMap(newFileName, source.caption, name(config.tilesetName(source.tileset)),
+                              name(config.spritesheetName(source.spritesheet1)),
+                              name(config.spritesheetName(source.spritesheet2)),
+                              name(config.backgroundName(source.background)), source.scrollType, source.bossFightId, -1);
+    return added >= 0;
+}
+
+bool EditorMod::DeleteMap(int position)
+{
+    if (position < 0 || position >= static_cast<int>(config.maps.size()))
+        return false;
+    // The entry at the chosen position goes, even when an earlier entry has the same name.
+    return config.RemoveMapAt(position);
+}
