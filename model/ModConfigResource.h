@@ -218,7 +218,7 @@ struct QVMOD_NPC_STRUCT {
 class ModConfigResource {
 public:
     ModConfigResource() = default;
-    ~ModConfigResource() { Clear(); }
+    ~ModConfigResource() = default;   // every list frees itself
     ModConfigResource(const ModConfigResource&) = default;
     ModConfigResource& operator=(const ModConfigResource&) = default;
     ModConfigResource(ModConfigResource&&) noexcept = default;

@@ -1,0 +1,45 @@
+#pragma once
+// The mod file: one bit-packed file in the mod folder, in a full form ("dbg-mod.qvmod",
+// everything, editor-only texts included) and a release form ("mod.qvmod", what the game
+// needs, limited to the areas kept in the release and the maps and names they use).
+// ModConfigResource::Load and ModConfigResource::Save are built on the functions here.
+#include "model/ModConfigResource.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+class SharedBitStream;
+
+inline constexpr int kModFileVersion = 22;
+inline constexpr const char* kModFullFileName = "dbg-mod.qvmod";
+inline constexpr const char* kModReleaseFileName = "mod.qvmod";
+// Larger files are refused before they are read.
+inline constexpr uint64_t kMaxModFileBytes = 256ull * 1024 * 1024;
+
+// A mod path as the model keeps it: '\' turned into '/', trailing separators dropped.
+std::string NormaliseModPath(std::string_view path);
+
+enum class ModFileStatus {
+    Ok,
+    BadMagic,     // not a mod file
+    Damaged,      // truncated, or a count or length beyond the data
+};
+
+// Parses a whole mod file into out, which is cleared first and takes modPath as its path.
+// On failure out holds a partial result: parse into a temporary and keep the caller's
+// object until this returns Ok. problem (when given) names what was wrong.
+ModFileStatus ParseModFile(std::span<const uint8_t> bytes, const std::string& modPath, ModConfigResource& out,
+                           std::string* problem = nullptr);
+
+// Writes the full form, or the release form when release is set or the mod was read from
+// a release-form file. Music types are taken afresh from the music files that exist and
+// stored back into the mod.
+void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& out);
+// True when the save would write the release form.
+inline bool IsReleaseSave(const ModConfigResource& mod, bool release) { return release || mod.isRelease == 1; }
+
+// A new mod must not be created over an existing mod (a folder holding either mod file)
+// or into the game's own "data" folder; prints why when it is refused.
+bool IsFolderFreeForNewMod(const std::string& modPath);
