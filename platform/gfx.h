@@ -55,8 +55,9 @@ struct Rect {
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
-// Largest picture we decode or create: 16384 x 16384 pixels and 1 GiB of pixel data.
+// Largest picture we decode or create: 16384 pixels a side and 256 MiB of pixel data.
 inline constexpr int kMaxSide = 16384;
+inline constexpr int64_t kMaxPixelBytes = 256ll * 1024 * 1024;
 
 class Bitmap {
 public:

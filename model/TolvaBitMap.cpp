@@ -1,0 +1,321 @@
+#include "model/TolvaBitMap.h"
+
+#include "model/EditorSettings.h"
+#include "model/Helpers.h"
+#include "model/TileTypeTable.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace tolva;
+
+TolvaBitMap g_TileTypeIcons;
+TolvaBitMap g_NetGridIcons;
+const char* const g_TileTypeIconsFile = "TE_Tiles.png";
+const char* const g_NetGridIconsFile = "TE_NetGrid.png";
+
+// ---- TolvaBitMap ---------------------------------------------------------------------------
+
+bool TolvaBitMap::Load(const std::string& file)
+{
+    m_bitmap = {};
+    m_transparentIndex = -1;
+    m_modified = false;
+    path = file;
+    gfx::Bitmap loaded;
+    if (!loaded.loadFile(file))
+        return false;
+    m_bitmap = std::move(loaded);
+    return true;
+}
+
+bool TolvaBitMap::LoadFromStream(std::span<const uint8_t> bytes)
+{
+    m_bitmap = {};
+    m_transparentIndex = -1;
+    m_modified = false;
+    path = "resource";
+    gfx::Bitmap loaded;
+    if (!loaded.loadBytes(bytes))
+        return false;
+    m_bitmap = std::move(loaded);
+    return true;
+}
+
+bool TolvaBitMap::Save(const std::string& file)
+{
+    // The game's picture reader expects 8 zero bytes after the PNG data.
+    static constexpr std::array<uint8_t, 8> kTrailer{};
+    if (!m_bitmap.savePng(file, kTrailer, g_Options.clearReadOnly))
+        return false;
+    m_modified = false;
+    return true;
+}
+
+bool TolvaBitMap::SaveToLoadedPath() { return Save(path); }
+
+bool TolvaBitMap::ResizeCanvas(int width, int height)
+{
+    if (width <= 0 || height <= 0 || m_bitmap.isNull())
+        return false;
+    gfx::Bitmap resized = m_bitmap.resized(width, height);
+    if (resized.isNull())
+        return false;
+    m_bitmap = std::move(resized);
+    m_modified = true;
+    return true;
+}
+
+void TolvaBitMap::Draw(int sx, int sy, int w, int h, gfx::Bitmap& dc, int dx, int dy, bool transparent)
+{
+    DrawStretched(sx, sy, w, h, dc, dx, dy, w, h, transparent);
+}
+
+void TolvaBitMap::DrawStretched(int sx, int sy, int sw, int sh, gfx::Bitmap& dc, int dx, int dy,
+                                int dw, int dh, bool transparent)
+{
+    if (m_bitmap.isNull())
+        return;
+    const gfx::Rect src{sx, sy, sw, sh};
+    const int bits = m_bitmap.bitsPerPixel();
+    if (transparent) {
+        if (m_bitmap.isIndexed() && bits >= 4) {
+            // The transparent blit keys on the colour of entry 0, so every entry of that
+            // colour is transparent; the key stays set on the picture.
+            m_transparentIndex = 0;
+            gfx::stretchKeyed(dc, {dx, dy, dw, dh}, m_bitmap, src, gfx::paletteKey(m_bitmap));
+        } else if (bits == 32) {
+            gfx::blend(dc, {dx, dy, dw, dh}, m_bitmap, src, 255, true);
+        } else {
+            DrawGeneral(dc, dx, dy, dw, dh, sx, sy, sw, sh);
+        }
+        return;
+    }
+    // Opaque draws copy at the source size. A 32-bit picture is laid onto black with its
+    // own alpha, which gives exactly its premultiplied pixels: a plain copy.
+    gfx::copy(dc, dx, dy, m_bitmap, src);
+}
+
+void TolvaBitMap::DrawRect(int sLeft, int sTop, int sRight, int sBottom, gfx::Bitmap& dc, int dLeft,
+                           int dTop, int dRight, int dBottom, bool transparent)
+{
+    DrawStretched(sLeft, sTop, sRight - sLeft, sBottom - sTop, dc, dLeft, dTop, dRight - dLeft,
+                  dBottom - dTop, transparent);
+}
+
+void TolvaBitMap::DrawGeneral(gfx::Bitmap& dc, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
+                              int sh) const
+{
+    if (m_bitmap.isNull())
+        return;
+    const gfx::Rect d{dx, dy, dw, dh}, s{sx, sy, sw, sh};
+    if (m_transparentIndex >= 0 && m_bitmap.isIndexed())
+        gfx::stretchKeyed(dc, d, m_bitmap, s, m_bitmap.colorTableEntry(m_transparentIndex));
+    else if (m_bitmap.hasAlpha())
+        gfx::blend(dc, d, m_bitmap, s, 255, true);
+    else
+        gfx::stretch(dc, d, m_bitmap, s);
+}
+
+void TolvaBitMap::SetColorTable(int first, std::span<const gfx::Color> colours)
+{
+    if (!m_bitmap.isIndexed())
+        return;
+    std::vector<gfx::Color> before = m_bitmap.colorTable();
+    m_bitmap.setColorTable(colours, first);
+    if (m_bitmap.colorTable() != before)
+        m_modified = true;
+}
+
+void TolvaBitMap::SetPixel(int x, int y, gfx::Color colour)
+{
+    if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight())
+        return;
+    const gfx::Color oldColour = m_bitmap.pixel(x, y);
+    const int oldIndex = m_bitmap.pixelIndex(x, y);
+    const int oldAlpha = m_bitmap.alpha(x, y);
+    m_bitmap.setPixel(x, y, colour);
+    if (m_bitmap.pixel(x, y) != oldColour || m_bitmap.pixelIndex(x, y) != oldIndex
+        || m_bitmap.alpha(x, y) != oldAlpha)
+        m_modified = true;
+}
+
+void TolvaBitMap::SetPixelIndex(int x, int y, int index)
+{
+    const int old = m_bitmap.pixelIndex(x, y);
+    m_bitmap.setPixelIndex(x, y, index);
+    if (m_bitmap.pixelIndex(x, y) != old)
+        m_modified = true;
+}
+
+// ---- tile attributes file ------------------------------------------------------------------
+
+std::vector<uint8_t> EncodeTileAttributes(std::span<const uint8_t> attributes, int columns, int rows)
+{
+    constexpr int kRow = TolvaTileset::kMaxColumns;
+    std::vector<uint8_t> out(size_t(std::max(rows, 0)) * kRow, 0);
+    const int used = std::clamp(columns, 0, kRow);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < used; ++c) {
+            size_t at = size_t(r) * columns + c;
+            if (at < attributes.size())
+                out[size_t(r) * kRow + c] = attributes[at];
+        }
+    return out;
+}
+
+size_t DecodeTileAttributes(std::span<const uint8_t> file, int columns, int rows,
+                            std::vector<uint8_t>& attributes)
+{
+    constexpr int kRow = TolvaTileset::kMaxColumns;
+    attributes.assign(size_t(std::max(columns, 0)) * std::max(rows, 0), 0);
+    const int used = std::clamp(columns, 0, kRow);
+    size_t read = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kRow; ++c) {
+            size_t at = size_t(r) * kRow + c;
+            if (at >= file.size())
+                return read;
+            ++read;
+            if (c < used)
+                attributes[size_t(r) * columns + c] = file[at];
+        }
+    return read;
+}
+
+// ---- TolvaTileset --------------------------------------------------------------------------
+
+int TolvaTileset::s_liveCount = 0;
+
+namespace {
+void loadIconSheet(TolvaBitMap& sheet, const char* file)
+{
+    if (sheet.Load(file))
+        return;
+    auto bytes = CreateResourceStream(file, "PNG");
+    if (bytes && sheet.LoadFromStream(*bytes))
+        sheet.SetHasAlphaChannel(true);
+}
+
+std::string stagePath(const std::string& folder, const std::string& file)
+{
+    return fs::join(fs::join(folder, "Stage"), file);
+}
+} // namespace
+
+TolvaTileset::TolvaTileset()
+{
+    if (s_liveCount == 0) {
+        loadIconSheet(g_TileTypeIcons, g_TileTypeIconsFile);
+        loadIconSheet(g_NetGridIcons, g_NetGridIconsFile);
+    }
+    ++s_liveCount;
+}
+
+TolvaTileset::~TolvaTileset() { --s_liveCount; }
+
+int TolvaTileset::Columns() const { return picture.GetWidth() / kTileSize; }
+
+int TolvaTileset::IndexFromStored(int stored, int columns)
+{
+    if (columns <= 0)
+        return 0;
+    return stored - (stored / kMaxColumns) * (kMaxColumns - columns);
+}
+
+int TolvaTileset::StoredFromIndex(int index, int columns)
+{
+    if (columns <= 0)
+        return 0;
+    return index + (index / columns) * (kMaxColumns - columns);
+}
+
+uint8_t TolvaTileset::Attribute(int index) const
+{
+    if (index < 0 || size_t(index) >= attributes.size() || index >= tileCount)
+        return 0;
+    return attributes[size_t(index)];
+}
+
+bool TolvaTileset::Load(const std::string& modFolder, const std::string& tilesetName)
+{
+    attributes.clear();
+    tileCount = 0;
+    name = tilesetName;
+    folder = modFolder;
+    if (!fs::isSafeName(tilesetName)) {
+        picture = TolvaBitMap();
+        return false;
+    }
+    if (!picture.Load(fs::resolveCaseInsensitive(stagePath(modFolder, "Prt" + tilesetName + ".png"))))
+        return false;
+    const int columns = Columns(), rows = picture.GetHeight() / kTileSize;
+    // A picture narrower or lower than one tile holds no tile: a failed tileset load.
+    if (columns <= 0 || rows <= 0)
+        return false;
+    tileCount = columns * rows;
+    attributes.assign(size_t(tileCount), 0);
+
+    const std::string qva = stagePath(modFolder, tilesetName + ".qva");
+    auto bytes = fs::readFile(fs::resolveCaseInsensitive(qva), 16ull * 1024 * 1024);
+    if (!bytes)
+        return false;
+    const size_t expected = size_t(rows) * kMaxColumns;
+    if (bytes->size() != expected)
+        console::printf("WARNING: TolvaTileset::Load() - \"%s\" holds %zu bytes for %zu tile attribute bytes\r\n",
+                        qva.c_str(), bytes->size(), expected);
+    DecodeTileAttributes(*bytes, columns, rows, attributes);
+    return true;
+}
+
+bool TolvaTileset::Save() { return SaveAttributes(name); }
+
+bool TolvaTileset::SaveAttributes(const std::string& newName)
+{
+    if (!fs::isSafeName(newName) || folder.empty())
+        return false;
+    name = newName;
+    if (!picture.SaveToLoadedPath())
+        return false;
+    const int columns = Columns(), rows = picture.GetHeight() / kTileSize;
+    std::vector<uint8_t> bytes = EncodeTileAttributes(attributes, columns, rows);
+    return fs::replaceFileAtomically(stagePath(folder, name + ".qva"), bytes, g_Options.clearReadOnly);
+}
+
+void TolvaTileset::DrawTile(int index, int x, int y, gfx::Bitmap& dc, bool transparent)
+{
+    const int columns = Columns();
+    if (columns <= 0 || index < 0 || index >= tileCount)
+        return;
+    picture.Draw((index % columns) * kTileSize, (index / columns) * kTileSize, kTileSize, kTileSize, dc, x, y,
+                 transparent);
+}
+
+void TolvaTileset::DrawTileType(int index, int x, int y, gfx::Bitmap& dc, bool transparent)
+{
+    if (index < 0 || index >= tileCount)
+        return;
+    const int a = Attribute(index);
+    g_TileTypeIcons.Draw((a % 16) * kTileSize, (a / 16) * kTileSize, kTileSize, kTileSize, dc, x, y,
+                         transparent);
+}
+
+bool TolvaTileset::Resize(int count)
+{
+    const int columns = Columns();
+    if (count <= 0 || columns <= 0 || picture.IsNull())
+        return false;
+    const int64_t rounded = (int64_t(count) + columns - 1) / columns * columns;
+    // Whole tile rows, so that the picture holds exactly the tiles counted (for a width
+    // that is a multiple of 16 this is count * 256 / width).
+    const int64_t height = rounded / columns * kTileSize;
+    if (height <= 0 || height > gfx::kMaxSide)
+        return false;
+    if (!picture.ResizeCanvas(picture.GetWidth(), int(height)))
+        return false;
+    attributes.resize(size_t(rounded), 0);
+    tileCount = int32_t(rounded);
+    return true;
+}
