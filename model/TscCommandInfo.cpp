@@ -1,0 +1,331 @@
+#include "model/TscCommandInfo.h"
+
+#include "model/EditorSettings.h"
+#include "model/Helpers.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+const char* const g_TscArgTypeNames[TSC_ARG_TYPE_COUNT] = {
+    "",     "Arms",  "Ammo",   "Direction", "Event",   "Face",     "Flag",
+    "Graphic", "Illustration", "Item", "Map", "Music", "NPC",  "NPC Type",
+    "Sound", "Tile", "X Pos", "Y Pos", "Number", "Ticks", "Equip",
+};
+
+TscArgNameBlock g_TscArgNames[TSC_ARG_TYPE_COUNT];
+TscCommandInfo* g_TscCommandInfoList = nullptr;
+
+namespace {
+
+constexpr const char* kEditorCatalogueName = "TE_TSC_Info.txt";
+constexpr const char* kModCatalogueName = "TE_Commands.txt";
+constexpr const char* kArgNamesName = "TE_TSC_argNames.txt";
+// The built-in copy of the editor's catalogue.
+constexpr const char* kBuiltInCatalogueId = "15";
+
+std::function<std::string()>& modFolderSource()
+{
+    static std::function<std::string()> source;
+    return source;
+}
+
+void copyCut(char* field, size_t size, std::string_view text)
+{
+    size_t n = std::min(text.size(), size - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = 0;
+}
+
+// Text without its CRs; the view points into storage when a copy was needed.
+std::string_view withoutCarriageReturns(std::string_view text, std::string& storage)
+{
+    if (std::memchr(text.data(), '\r', text.size()) == nullptr)
+        return text;
+    storage.resize(text.size());
+    size_t n = 0;
+    for (char c : text)
+        if (c != '\r')
+            storage[n++] = c;
+    storage.resize(n);
+    return storage;
+}
+
+enum class ReadResult { Read, Missing, Failed };
+
+// Reads a catalogue file whole, with the messages of the editor's catalogue for a short
+// read or a buffer that cannot be had.
+ReadResult readCatalogueFile(const std::string& path, const char* shownName, std::string& out)
+{
+    tolva::fs::File file = tolva::fs::openRegular(path, "rb");
+    if (!file)
+        return ReadResult::Missing;
+    std::FILE* f = file.get();
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        tolva::console::printf("ERROR: Failed to read entire file '%s'!\n", shownName);
+        return ReadResult::Failed;
+    }
+    try {
+        out.assign(static_cast<size_t>(size), '\0');
+    } catch (const std::bad_alloc&) {
+        tolva::console::printf("ERROR: Failed to allocate buffer for '%s'!\n", shownName);
+        return ReadResult::Failed;
+    }
+    if (size > 0 && std::fread(out.data(), 1, out.size(), f) != out.size()) {
+        tolva::console::printf("ERROR: Failed to read entire file '%s'!\n", shownName);
+        return ReadResult::Failed;
+    }
+    return ReadResult::Read;
+}
+
+} // namespace
+
+TscArgType TscArgTypeFromLetter(char letter)
+{
+    size_t at = kTscArgTypeLetters.find(letter);
+    return at == std::string_view::npos || letter == 0 ? TSC_ARG_NONE : static_cast<TscArgType>(at);
+}
+
+void ParseTscCommandLine(std::string_view line, TscCommandEntry& entry)
+{
+    std::memset(&entry, 0, sizeof entry);
+    size_t start = 0;
+    for (int field = 0; start <= line.size(); ++field) {
+        size_t end = line.find('\t', start);
+        if (end == std::string_view::npos)
+            end = line.size();
+        std::string_view text = line.substr(start, end - start);
+        switch (field) {
+        case 0:
+            copyCut(entry.code, 5, text);
+            break;
+        case 1:
+            entry.kind = tolva::text::leadingInt(text);
+            break;
+        case 2:
+            entry.inspectDlgIdx = tolva::text::leadingInt(text);
+            break;
+        case 3:
+            // Every reader walks argTypes by this count, so it never leaves the 32 slots.
+            entry.argCount = std::clamp(tolva::text::leadingInt(text), 0, kTscMaxArgs);
+            break;
+        case 4: {
+            size_t n = std::min<size_t>(text.size(), kTscMaxArgs);
+            for (size_t i = 0; i < n; ++i)
+                entry.argTypes[i] = TscArgTypeFromLetter(text[i]);
+            break;
+        }
+        case 5:
+            copyCut(entry.shortName, sizeof entry.shortName, text);
+            break;
+        default:
+            // Any further field replaces the description: the last one counts.
+            copyCut(entry.description, sizeof entry.description, text);
+            break;
+        }
+        start = end + 1;
+    }
+}
+
+TscCatalogueParseResult ParseTscCatalogueText(std::string_view rawText, TscCommandEntry* entries,
+                                              int capacity, int count)
+{
+    std::string storage;
+    std::string_view text = withoutCarriageReturns(rawText, storage);
+    TscCatalogueParseResult result{count, false};
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const char* lineStart = text.data() + pos;
+        const void* lf = std::memchr(lineStart, '\n', text.size() - pos);
+        size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+        if (*lineStart == '<') {
+            if (result.count >= capacity) {
+                tolva::console::write("Reading too many commands from TE_TSC_Info.txt, skipping the rest...\n");
+                result.skippedRest = true;
+                break;
+            }
+            ParseTscCommandLine(text.substr(pos, end - pos), entries[result.count]);
+            ++result.count;
+        }
+        pos = end + 1;
+    }
+    return result;
+}
+
+// ---- value names -------------------------------------------------------------------------
+
+void ClearTscArgNames()
+{
+    std::memset(g_TscArgNames, 0, sizeof g_TscArgNames);
+}
+
+void ReadTscArgNames(std::string_view rawText)
+{
+    std::string storage;
+    std::string_view text = withoutCarriageReturns(rawText, storage);
+    size_t pos = 0;
+    auto takeLine = [&](std::string_view& line) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        line = text.substr(pos, end - pos);
+        pos = end + 1;   // the line end; past the text when there is none
+    };
+    auto skipOne = [&] {
+        if (pos < text.size())
+            ++pos;
+    };
+    while (pos < text.size()) {
+        // Header: a type name up to the first space, then the count.
+        std::string_view header;
+        takeLine(header);
+        size_t space = header.find(' ');
+        std::string_view typeName = header.substr(0, space);
+        int lines = space == std::string_view::npos ? 0 : tolva::text::leadingInt(header.substr(space + 1));
+        int type = -1;
+        for (int t = 1; t < TSC_ARG_TYPE_COUNT && !typeName.empty(); ++t)
+            if (tolva::text::equalsNoCase(typeName, g_TscArgTypeNames[t])) {
+                type = t;
+                break;
+            }
+        if (type >= 0)
+            g_TscArgNames[type].lastIndex = -1;
+        // The header's line end has been taken; the value lines follow at once.
+        for (int i = 0; i < lines && pos < text.size(); ++i) {
+            std::string_view line;
+            takeLine(line);
+            // One further character after each value line: the files keep an empty line
+            // after a block's last value, which this takes.
+            skipOne();
+            if (type < 0)
+                continue;
+            size_t tab = line.find('\t');
+            std::string_view name = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+            if (type == TSC_ARG_MUSIC)
+                name = name.substr(0, name.find('\t'));
+            TscArgNameBlock& block = g_TscArgNames[type];
+            // Names past the block's room are read and dropped, so the next header is
+            // still found.
+            if (block.lastIndex + 1 >= kTscArgNamesPerType)
+                continue;
+            ++block.lastIndex;
+            copyCut(block.names[block.lastIndex], sizeof block.names[0], name);
+        }
+    }
+}
+
+std::string SampleTscArgNamesText()
+{
+    struct Block {
+        const char* type;
+        std::vector<const char*> names;
+    };
+    const Block blocks[] = {
+        {"Flag", {"Intro seen", "Met the keeper", "Door key taken", "Bridge lowered", "Boss beaten"}},
+        {"Sound", {"Silence", "Menu move", "Text blip", "Door", "Jump", "Hurt", "Pick up", "Shot", "Explosion"}},
+        {"Illustration", {"Empty", "Harbour at dusk", "The old tower", "Final gate"}},
+        {"Event", {"None", "Start", "Save point", "Refill", "Door"}},
+        {"Ammo", {"None", "Ten", "Twenty", "Fifty", "Full"}},
+        {"Ticks", {"No wait"}},
+    };
+    std::string out;
+    for (const Block& b : blocks) {
+        out += b.type;
+        out += ' ';
+        out += std::to_string(b.names.size());
+        out += '\n';
+        for (size_t i = 0; i < b.names.size(); ++i)
+            out += std::to_string(i) + "\t" + b.names[i] + "\n";
+        out += '\n';
+    }
+    // Music lines carry a third column.
+    const char* songs[][2] = {{"Quiet", "none"}, {"Harbour", "brl"}, {"Tower", "brl"}, {"Gate", "ogg"}};
+    out += "Music 4\n";
+    for (size_t i = 0; i < 4; ++i)
+        out += std::to_string(i) + "\t" + songs[i][0] + "\t" + songs[i][1] + "\n";
+    out += '\n';
+    return out;
+}
+
+// ---- the live catalogue ------------------------------------------------------------------
+
+void TscCommandInfo::SetModFolderSource(std::function<std::string()> source)
+{
+    modFolderSource() = std::move(source);
+}
+
+TscCommandInfo::TscCommandInfo() : entries(kTscMaxCommands)
+{
+    std::memset(entries.data(), 0, entries.size() * sizeof(TscCommandEntry));
+    next = g_TscCommandInfoList;
+    if (next)
+        next->prev = this;
+    g_TscCommandInfoList = this;
+    Parse();
+    ClearTscArgNames();
+    if (auto text = tolva::fs::readTextFile(tolva::fs::join(g_StartDirectory, kArgNamesName)))
+        ReadTscArgNames(*text);
+}
+
+TscCommandInfo::~TscCommandInfo()
+{
+    if (prev)
+        prev->next = next;
+    else if (g_TscCommandInfoList == this)
+        g_TscCommandInfoList = next;
+    if (next)
+        next->prev = prev;
+    next = prev = nullptr;
+}
+
+void TscCommandInfo::Parse()
+{
+    count = 0;
+    std::string text;
+    switch (readCatalogueFile(tolva::fs::join(g_StartDirectory, kEditorCatalogueName), kEditorCatalogueName, text)) {
+    case ReadResult::Failed:
+        return;
+    case ReadResult::Missing: {
+        size_t length = 0;
+        auto data = LoadRcData(kBuiltInCatalogueId, length);
+        if (!data) {
+            tolva::console::write("ERROR: Failed to open 'TE_TSC_Info.txt' from disk & resources!\n");
+            return;
+        }
+        text.assign(reinterpret_cast<const char*>(data.get()), length);
+        break;
+    }
+    case ReadResult::Read:
+        break;
+    }
+    count = ParseTscCatalogueText(text, entries.data(), kTscMaxCommands, count).count;
+
+    // Before any mod is open there is no mod command file to read.
+    std::string folder = modFolderSource() ? modFolderSource()() : std::string();
+    if (folder.empty())
+        return;
+    if (readCatalogueFile(tolva::fs::join(folder, kModCatalogueName), kModCatalogueName, text) != ReadResult::Read)
+        return;
+    count = ParseTscCatalogueText(text, entries.data(), kTscMaxCommands, count).count;
+}
+
+int TscCommandInfo::FindCommand(std::string_view code) const
+{
+    for (int i = 0; i < count; ++i)
+        if (code == std::string_view(entries[i].code))
+            return i;
+    return -1;
+}
+
+void ReparseAllTscCommandInfo()
+{
+    for (TscCommandInfo* info = g_TscCommandInfoList; info; info = info->next)
+        info->Parse();
+}
