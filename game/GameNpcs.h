@@ -1,0 +1,7 @@
+#pragma once
+// The game's default NPC behaviours, registered by TE_RegisterDefaults.
+#include "modhost/abi/ModAbi.h"
+
+void gameActWalker(NpChar* npc);
+void gameActFaller(NpChar* npc);
+void gameActSpawner(NpChar* npc);
