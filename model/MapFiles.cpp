@@ -1,0 +1,642 @@
+// The four map files (.qvm tiles, .qve entities, .qvpr entity properties, .qvn zones):
+// loading, saving under a name, creation and renaming.
+//
+// Every reader checks each count and size against the bytes that remain before it
+// allocates or copies, and parses into temporaries, so a file that fails the load leaves
+// the map in memory as it was.
+#include "model/TolvaMap.h"
+
+#include "model/EditorSettings.h"
+#include "model/MapCompileHook.h"
+#include "model/ModConfigResource.h"
+#include "model/SharedBitStream.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "platform/gfx.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+using namespace tolva;
+
+namespace {
+
+MapCompiler* s_compiler = nullptr;
+std::function<const ModConfigResource*()> s_modSource;
+
+constexpr uint32_t kQvprMagic = 'Q' | 'V' << 8 | 'P' << 16 | uint32_t('R') << 24;
+constexpr int kMapStringMax = 255;
+constexpr int kQvmVersion = 17;
+constexpr int kQvnVersion = 2;
+
+// Larger files than these are not map files of any size the editor can show.
+constexpr uint64_t kMaxQvmBytes = 64ull * 1024 * 1024;
+constexpr uint64_t kMaxQveBytes = 256ull * 1024 * 1024;
+constexpr uint64_t kMaxQvnBytes = 96ull * 1024 * 1024;
+constexpr uint64_t kMaxQvprBytes = 256ull * 1024 * 1024;
+
+std::string fieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+void putU16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void putU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    putU16(out, v & 0xFFFF);
+    putU16(out, v >> 16);
+}
+
+// A whole map file: nothing when it is missing; tooLarge set when it exceeds the limit.
+std::optional<std::vector<uint8_t>> readMapFile(const std::string& path, uint64_t maxBytes, bool& tooLarge)
+{
+    tooLarge = false;
+    const std::string resolved = fs::resolveCaseInsensitive(path);
+    if (!fs::isRegularFile(resolved))
+        return std::nullopt;
+    if (auto size = fs::fileSize(resolved); size && *size > maxBytes) {
+        tooLarge = true;
+        return std::nullopt;
+    }
+    return fs::readFile(resolved, maxBytes);
+}
+
+// What the four files gave, before it replaces the map's content.
+struct ParsedMap {
+    int32_t width = 0, height = 0;
+    std::vector<uint16_t> tiles, zoneCells;
+    std::vector<MapZone> zones;
+    std::vector<EntityProperty> properties;
+    std::vector<MapEntity> entities;
+};
+
+int parseQvm(const std::string& path, ParsedMap& out)
+{
+    bool tooLarge = false;
+    auto bytes = readMapFile(path, kMaxQvmBytes, tooLarge);
+    if (!bytes) {
+        if (tooLarge)
+            console::printf("ERROR: TolvaMap::load() - \"%s\" is larger than any map file\r\n", path.c_str());
+        else
+            console::printf("ERROR: TolvaMap::load() - Failed to open \"%s\"\r\n", path.c_str());
+        return MAP_LOAD_NO_QVM;
+    }
+    const std::vector<uint8_t>& b = *bytes;
+    if (b.size() < 8) {
+        console::printf("ERROR: TolvaMap::load() - \"%s\" is truncated: %zu bytes, no room for its header\r\n",
+                        path.c_str(), b.size());
+        return MAP_LOAD_NO_QVM;
+    }
+    const int version = int8_t(b[3]);
+    console::printf("TolvaMap::load() - QVM Version = %d\r\n", version);
+    const int32_t w = readU16(&b[4]), h = readU16(&b[6]);
+    if (w == 0 || h == 0) {
+        console::printf("ERROR: TolvaMap::load() - \"%s\" has no cells (%d x %d tiles)\r\n", path.c_str(), w, h);
+        return MAP_LOAD_NO_QVM;
+    }
+    if (!TolvaMap::sizeFits(w, h)) {
+        console::printf("ERROR: TolvaMap::load() - \"%s\" is %d x %d tiles; its layer pictures would need "
+                        "%lld bytes each, more than the largest picture the editor can draw\r\n",
+                        path.c_str(), w, h, static_cast<long long>(TolvaMap::layerPictureBytes(w, h)));
+        return MAP_LOAD_NO_QVM;
+    }
+    const uint64_t cells = uint64_t(w) * uint64_t(h);
+    const uint64_t cellBytes = version < kQvmVersion ? 1 : 2;
+    if (b.size() - 8 < cells * cellBytes) {
+        console::printf("ERROR: TolvaMap::load() - \"%s\" is truncated: %d x %d tiles need %llu bytes, "
+                        "the file has %zu\r\n",
+                        path.c_str(), w, h, static_cast<unsigned long long>(8 + cells * cellBytes), b.size());
+        return MAP_LOAD_NO_QVM;
+    }
+    out.width = w;
+    out.height = h;
+    out.tiles.resize(cells);
+    const uint8_t* p = b.data() + 8;
+    if (cellBytes == 1)
+        std::copy(p, p + cells, out.tiles.begin());
+    else
+        for (uint64_t i = 0; i < cells; ++i)
+            out.tiles[i] = readU16(p + 2 * i);
+    return MAP_LOAD_OK;
+}
+
+// A malformed property file is ignored as if it were missing (the map loads without
+// properties), as a missing one is.
+void parseQvpr(const std::string& path, ParsedMap& out)
+{
+    const std::string resolved = fs::resolveCaseInsensitive(path);
+    if (auto size = fs::fileSize(resolved); size && *size > kMaxQvprBytes) {
+        console::printf("WARNING: TolvaMap::load() - \"%s\" is larger than any property file; "
+                        "the map loads without entity properties\r\n", path.c_str());
+        return;
+    }
+    SharedBitStream stream;
+    if (!stream.LoadFromFile(resolved, false))
+        return;
+    if (stream.ReadInt(32) != kQvprMagic)
+        return;
+    stream.ReadInt(16);   // version, not examined
+    const uint32_t count = stream.ReadInt(32);
+    // Each property takes at least its index and two empty strings' lengths.
+    const uint64_t minimumBits = 32 + 2 * RangeBitWidth(0, kMapStringMax);
+    std::vector<EntityProperty> list;
+    bool malformed = stream.overrun() || count > stream.bitsRemaining() / minimumBits;
+    if (!malformed) {
+        list.resize(count);
+        for (EntityProperty& property : list) {
+            property.entity = static_cast<int32_t>(stream.ReadInt(32));
+            stream.ReadString(property.name, sizeof property.name, kMapStringMax);
+            stream.ReadString(property.value, sizeof property.value, kMapStringMax);
+            if (stream.overrun())
+                break;
+        }
+        malformed = stream.overrun();
+    }
+    if (malformed) {
+        console::printf("WARNING: TolvaMap::load() - \"%s\" is truncated (%u properties announced); "
+                        "the map loads without entity properties\r\n", path.c_str(), count);
+        return;
+    }
+    out.properties = std::move(list);
+}
+
+// A malformed zone file is ignored as if it were missing: an all-0 zone layer.
+void parseQvn(const std::string& path, ParsedMap& out)
+{
+    const uint64_t cells = uint64_t(out.width) * uint64_t(out.height);
+    out.zoneCells.assign(cells, 0);
+    bool tooLarge = false;
+    auto bytes = readMapFile(path, kMaxQvnBytes, tooLarge);
+    if (!bytes) {
+        if (tooLarge)
+            console::printf("WARNING: TolvaMap::load() - \"%s\" is larger than any zone file; "
+                            "its zones are ignored\r\n", path.c_str());
+        return;
+    }
+    const std::vector<uint8_t>& b = *bytes;
+    auto malformed = [&](const char* why) {
+        console::printf("WARNING: TolvaMap::load() - \"%s\" is malformed (%s); its zones are ignored\r\n",
+                        path.c_str(), why);
+    };
+
+    size_t pos = 0;
+    int version = 0;
+    std::vector<MapZone> zones;
+    if (b.size() >= 3 && std::memcmp(b.data(), "QVN", 3) == 0) {
+        if (b.size() < 8) {
+            malformed("truncated header");
+            return;
+        }
+        version = int8_t(b[3]);
+        console::printf("TolvaMap::load() - QVN Version = %d\r\n", version);
+        const uint32_t count = readU32(&b[4]);
+        pos = 8;
+        // Zone values are 16 bits; each zone takes at least five bytes.
+        if (count > 65536 || count > (b.size() - pos) / 5) {
+            malformed("zone count beyond the file");
+            return;
+        }
+        zones.resize(count);
+        for (MapZone& zone : zones) {
+            if (b.size() - pos < 5) {
+                malformed("truncated zone list");
+                return;
+            }
+            zone.id = static_cast<int32_t>(readU32(&b[pos]));
+            const size_t length = b[pos + 4];
+            pos += 5;
+            if (b.size() - pos < length) {
+                malformed("truncated zone name");
+                return;
+            }
+            std::memcpy(zone.name, &b[pos], length);   // at most 255 bytes into 256
+            zone.name[length] = 0;
+            pos += length;
+        }
+    } else {
+        console::write("TolvaMap::load() - QVN Version = 0 (Primitive)\r\n");
+    }
+    const uint64_t cellBytes = version < kQvnVersion ? 1 : 2;
+    if (b.size() - pos < cells * cellBytes) {
+        malformed("truncated zone layer");
+        return;
+    }
+    const uint8_t* p = b.data() + pos;
+    for (uint64_t i = 0; i < cells; ++i)
+        out.zoneCells[i] = cellBytes == 1 ? p[i] : readU16(p + 2 * i);
+    // Cells name zones by their position in the list.
+    if (!zones.empty()) {
+        const uint16_t last = static_cast<uint16_t>(zones.size() - 1);
+        for (uint16_t& v : out.zoneCells)
+            v = std::min(v, last);
+    }
+    out.zones = std::move(zones);
+}
+
+int parseQve(const std::string& path, ParsedMap& out)
+{
+    bool tooLarge = false;
+    auto bytes = readMapFile(path, kMaxQveBytes, tooLarge);
+    if (!bytes) {
+        if (tooLarge) {
+            console::printf("ERROR: TolvaMap::load() - \"%s\" is larger than any entity file\r\n", path.c_str());
+            return MAP_LOAD_BAD_QVE;
+        }
+        console::printf("ERROR: TolvaMap::load() - Failed to open \"%s\"\r\n", path.c_str());
+        return MAP_LOAD_NO_QVE;
+    }
+    const std::vector<uint8_t>& b = *bytes;
+    int version = 0;
+    size_t pos = 0;
+    if (b.size() >= 4 && std::memcmp(b.data(), "QVE\0", 4) == 0) {
+        version = 1;
+        pos = 4;
+    } else if (b.size() >= 5 && std::memcmp(b.data(), "QVE2\0", 5) == 0) {
+        version = 2;
+        pos = 5;
+    } else {
+        console::printf("Failed to load file \"%s\"; \"not a valid QVE file\"\r\n", path.c_str());
+        return MAP_LOAD_BAD_QVE;
+    }
+    console::printf("Opening QVE file \"%s\" (version = %d)\r\n", path.c_str(), version);
+    const size_t record = version == 1 ? 12 : 14;
+    if (b.size() - pos < 4) {
+        console::printf("ERROR: TolvaMap::load() - \"%s\" is truncated: no entity count\r\n", path.c_str());
+        return MAP_LOAD_BAD_QVE;
+    }
+    const uint32_t count = readU32(&b[pos]);
+    pos += 4;
+    if (count > (b.size() - pos) / record) {
+        console::printf("ERROR: TolvaMap::load() - \"%s\" announces %u entities but holds bytes for %zu\r\n",
+                        path.c_str(), count, (b.size() - pos) / record);
+        return MAP_LOAD_BAD_QVE;
+    }
+    out.entities.resize(count);
+    for (MapEntity& e : out.entities) {
+        const uint8_t* p = &b[pos];
+        e.x = readU16(p);
+        e.y = readU16(p + 2);
+        e.flagId = readU16(p + 4);
+        e.event = readU16(p + 6);
+        e.type = readU16(p + 8);
+        e.flags = version == 1 ? readU16(p + 10) : readU32(p + 10);
+        pos += record;
+    }
+    return MAP_LOAD_OK;
+}
+
+// A picture file named from a prefix, a name from the mod and ".png": only when the
+// whole file name is a single safe path component.
+bool loadNamedPicture(TolvaBitMap& picture, const std::string& folder, const std::string& prefix,
+                      const std::string& name)
+{
+    const std::string file = prefix + name + ".png";
+    if (!fs::isSafeName(file)) {
+        console::printf("ERROR: TolvaMap::load() - \"%s\" is not a valid picture name\r\n", name.c_str());
+        picture = TolvaBitMap();
+        return false;
+    }
+    return picture.Load(fs::resolveCaseInsensitive(folder + "/" + file));
+}
+
+} // namespace
+
+void setMapCompiler(MapCompiler* compiler) { s_compiler = compiler; }
+MapCompiler* mapCompiler() { return s_compiler; }
+void setMapModSource(std::function<const ModConfigResource*()> source) { s_modSource = std::move(source); }
+const ModConfigResource* mapModSource() { return s_modSource ? s_modSource() : nullptr; }
+
+namespace {
+// The open mod's folder, or empty (with a message) when no mod is open.
+std::string openModFolder(const char* caller)
+{
+    const ModConfigResource* mod = mapModSource();
+    if (!mod || mod->path.empty()) {
+        console::printf("ERROR: TolvaMap::%s() - No mod is open\r\n", caller);
+        return {};
+    }
+    return mod->path;
+}
+} // namespace
+
+bool TolvaMap::sizeFits(int64_t w, int64_t h)
+{
+    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
+        return false;
+    if (w * kTileSize > gfx::kMaxSide || h * kTileSize > gfx::kMaxSide)
+        return false;
+    return layerPictureBytes(w, h) <= gfx::kMaxPixelBytes;
+}
+
+std::string TolvaMap::stagePath(const std::string& modFolder, const std::string& name, const char* extension)
+{
+    return modFolder + "/Stage/" + name + extension;
+}
+
+void TolvaMap::getLoadErrorText(int code, char* buffer, size_t size)
+{
+    static constexpr std::array<const char*, 8> kTexts = {
+        "Unhandled error.",
+        "Failed to locate this stage's '.QVM' file.",
+        "Failed to locate this stage's '.QVE' file.",
+        "The included '.QVE' file is newer than we expected.",
+        "Failed to load the stage tileset.",
+        "Failed to load the background.",
+        "Failed to load the NPC spritesheet # 1.",
+        "Failed to load the NPC spritesheet # 2.",
+    };
+    if (!buffer || size == 0)
+        return;
+    const int index = std::clamp(code, 0, 7);
+    text::copyToField(buffer, size, kTexts[size_t(index)]);
+}
+
+int TolvaMap::load(const StageRecord& record)
+{
+    const std::string folder = openModFolder("load");
+    if (folder.empty())
+        return MAP_LOAD_NO_QVM;
+    return load(record, folder);
+}
+
+int TolvaMap::load(const StageRecord& record, const std::string& modFolder)
+{
+    const std::string name = fieldText(record.file, sizeof record.file);
+    if (modFolder.empty()) {
+        console::write("ERROR: TolvaMap::load() - No mod folder\r\n");
+        return MAP_LOAD_NO_QVM;
+    }
+    if (!fs::isSafeName(name)) {
+        console::printf("ERROR: TolvaMap::load() - \"%s\" is not a valid map file name\r\n", name.c_str());
+        return MAP_LOAD_NO_QVM;
+    }
+
+    ParsedMap parsed;
+    if (int result = parseQvm(stagePath(modFolder, name, ".qvm"), parsed); result != MAP_LOAD_OK)
+        return result;
+    parseQvpr(stagePath(modFolder, name, ".qvpr"), parsed);
+    parseQvn(stagePath(modFolder, name, ".qvn"), parsed);
+    if (int result = parseQve(stagePath(modFolder, name, ".qve"), parsed); result != MAP_LOAD_OK)
+        return result;
+
+    // The files are whole: they replace the map's content.
+    loadedName = name;
+    info = record;
+    width = parsed.width;
+    height = parsed.height;
+    tileLayer = std::move(parsed.tiles);
+    zoneLayer = std::move(parsed.zoneCells);
+    zones = std::move(parsed.zones);
+    properties = std::move(parsed.properties);
+    setEntities(std::move(parsed.entities));
+
+    // A zone for every value the cells use, so that no cell refers to a missing zone;
+    // done before the pictures so that a map whose pictures fail is still consistent.
+    if (zones.empty()) {
+        const uint16_t largest = zoneLayer.empty() ? 0 : *std::max_element(zoneLayer.begin(), zoneLayer.end());
+        zones.resize(size_t(largest) + 1);
+        for (size_t i = 0; i < zones.size(); ++i) {
+            zones[i].id = int32_t(i);
+            zones[i].setName(i == 0 ? std::string("Main") : "Zone # " + std::to_string(i));
+        }
+    }
+
+    int result = MAP_LOAD_OK;
+    if (!loadPictures(modFolder, result))
+        return result;
+    return checkTilesAgainstTileset() ? MAP_LOAD_TILES_CLEARED : MAP_LOAD_OK;
+}
+
+bool TolvaMap::loadPictures(const std::string& modFolder, int& result)
+{
+    if (!tileset.Load(modFolder, fieldText(info.tileset, sizeof info.tileset))) {
+        result = MAP_LOAD_NO_TILESET;
+        return false;
+    }
+    if (!loadNamedPicture(background, modFolder, "bk", fieldText(info.background, sizeof info.background))) {
+        result = MAP_LOAD_NO_BACKGROUND;
+        return false;
+    }
+    if (!loadNamedPicture(spritesheet1, modFolder + "/Npc", "Npc",
+                          fieldText(info.spritesheet1, sizeof info.spritesheet1))) {
+        result = MAP_LOAD_NO_SPRITESHEET1;
+        return false;
+    }
+    if (!loadNamedPicture(spritesheet2, modFolder + "/Npc", "Npc",
+                          fieldText(info.spritesheet2, sizeof info.spritesheet2))) {
+        result = MAP_LOAD_NO_SPRITESHEET2;
+        return false;
+    }
+    return true;
+}
+
+bool TolvaMap::checkTilesAgainstTileset()
+{
+    const int columns = tileset.Columns();
+    bool replaced = false;
+    for (uint16_t& tile : tileLayer) {
+        const int index = TolvaTileset::IndexFromStored(tile, columns);
+        if (index < 0 || index >= tileset.tileCount) {
+            tile = 0;
+            replaced = true;
+        }
+    }
+    if (replaced)
+        ui::messageBox(nullptr,
+                       "Found out-of-bounds tile IDs when loading this map! Ensure the tileset hasn't been changed!",
+                       "Warning ~ TolvaEditor 2", ui::Buttons::Ok, ui::Icon::Warning);
+    return replaced;
+}
+
+bool TolvaMap::loadTilesetAndBackground()
+{
+    const std::string folder = openModFolder("loadTilesetAndBackground");
+    return !folder.empty() && loadTilesetAndBackground(folder);
+}
+
+bool TolvaMap::loadTilesetAndBackground(const std::string& modFolder)
+{
+    // A changed tileset may hold fewer tiles than the map uses.
+    const bool tilesetLoaded = tileset.Load(modFolder, fieldText(info.tileset, sizeof info.tileset));
+    if (tilesetLoaded)
+        checkTilesAgainstTileset();
+    const bool backgroundLoaded =
+        loadNamedPicture(background, modFolder, "bk", fieldText(info.background, sizeof info.background));
+    return tilesetLoaded && backgroundLoaded;
+}
+
+bool TolvaMap::createEmpty(const StageRecord& record, int newWidth, int newHeight)
+{
+    if (!sizeFits(newWidth, newHeight)) {
+        console::printf("ERROR: TolvaMap::createEmpty() - A map of %d x %d tiles cannot be made\r\n", newWidth,
+                        newHeight);
+        return false;
+    }
+    loadedName = fieldText(record.file, sizeof record.file);
+    info = record;
+    width = newWidth;
+    height = newHeight;
+    tileLayer.assign(size_t(width) * size_t(height), 0);
+    zoneLayer.assign(size_t(width) * size_t(height), 0);
+    zones.clear();
+    properties.clear();
+    findOrAddZone("Everything");
+    setEntities(std::vector<MapEntity>(1));
+    return save(true);
+}
+
+bool TolvaMap::save(bool compile) { return saveAs(fieldText(info.file, sizeof info.file), compile); }
+
+bool TolvaMap::saveAs(const std::string& name, bool compile)
+{
+    const std::string folder = openModFolder("saveAs");
+    return !folder.empty() && saveAs(name, compile, folder);
+}
+
+bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& modFolder)
+{
+    if (modFolder.empty()) {
+        console::write("ERROR: TolvaMap::saveAs() - No mod folder\r\n");
+        return false;
+    }
+    if (!fs::isSafeName(name)) {
+        console::printf("ERROR: TolvaMap::saveAs() - \"%s\" is not a valid map file name\r\n", name.c_str());
+        return false;
+    }
+    const size_t cells = tileLayer.size();
+    auto failed = [](const std::string& path) {
+        console::printf("ERROR: TolvaMap::saveAs() - Failed to write \"%s\"\r\n", path.c_str());
+        return false;
+    };
+
+    // Tiles.
+    std::vector<uint8_t> qvm = {'Q', 'V', 'M', kQvmVersion};
+    qvm.reserve(8 + 2 * cells);
+    putU16(qvm, uint32_t(width));
+    putU16(qvm, uint32_t(height));
+    for (uint16_t tile : tileLayer)
+        putU16(qvm, tile);
+    const std::string qvmPath = stagePath(modFolder, name, ".qvm");
+    if (!fs::replaceFileAtomically(qvmPath, qvm, g_Options.clearReadOnly))
+        return failed(qvmPath);
+
+    // Entity properties.
+    SharedBitStream stream;
+    stream.WriteInt(kQvprMagic, 32);
+    stream.WriteInt(1, 16);
+    stream.WriteInt(uint32_t(properties.size()), 32);
+    for (const EntityProperty& property : properties) {
+        stream.WriteInt(uint32_t(property.entity), 32);
+        stream.WriteString(property.name, kMapStringMax);
+        stream.WriteString(property.value, kMapStringMax);
+    }
+    const std::string qvprPath = stagePath(modFolder, name, ".qvpr");
+    if (!stream.SaveToFile(qvprPath, false))
+        return failed(qvprPath);
+
+    // Zones.
+    std::vector<uint8_t> qvn = {'Q', 'V', 'N', kQvnVersion};
+    putU32(qvn, uint32_t(zones.size()));
+    for (const MapZone& zone : zones) {
+        const size_t length = strnlen(zone.name, 255);
+        putU32(qvn, uint32_t(zone.id));
+        qvn.push_back(uint8_t(length));
+        qvn.insert(qvn.end(), zone.name, zone.name + length);
+    }
+    for (uint16_t v : zoneLayer)
+        putU16(qvn, v);
+    const std::string qvnPath = stagePath(modFolder, name, ".qvn");
+    if (!fs::replaceFileAtomically(qvnPath, qvn))
+        return failed(qvnPath);
+
+    // Entities.
+    std::vector<uint8_t> qve = {'Q', 'V', 'E', '2', 0};
+    qve.reserve(9 + 14 * entities.size());
+    putU32(qve, uint32_t(entities.size()));
+    for (const MapEntity& e : entities) {
+        putU16(qve, e.x);
+        putU16(qve, e.y);
+        putU16(qve, e.flagId);
+        putU16(qve, e.event);
+        putU16(qve, e.type);
+        putU32(qve, e.flags);
+    }
+    const std::string qvePath = stagePath(modFolder, name, ".qve");
+    if (!fs::replaceFileAtomically(qvePath, qve, g_Options.clearReadOnly))
+        return failed(qvePath);
+
+    // Saved under a new name: the old tiles and entities go, the script moves along.
+    // Only the exact old names are touched, never a file found by letter case.
+    if (loadedName != name && fs::isSafeName(loadedName)) {
+        for (const char* extension : {".qvm", ".qve"}) {
+            const std::string old = stagePath(modFolder, loadedName, extension);
+            if (fs::exists(old) && !fs::removeFile(old))
+                console::printf("WARNING: TolvaMap::saveAs() - Failed to delete \"%s\"\r\n", old.c_str());
+        }
+        const std::string oldScript = stagePath(modFolder, loadedName, ".tsc");
+        const std::string newScript = stagePath(modFolder, name, ".tsc");
+        if (fs::exists(oldScript) && !fs::renameNoReplace(oldScript, newScript))
+            console::printf("WARNING: TolvaMap::saveAs() - Failed to move \"%s\" to \"%s\"; both are kept\r\n",
+                            oldScript.c_str(), newScript.c_str());
+    }
+    loadedName = name;
+
+    if (compile) {
+        const ModConfigResource* mod = mapModSource();
+        MapCompiler* compiler = mapCompiler();
+        if (mod && compiler) {
+            for (size_t i = 0; i < mod->maps.size(); ++i) {
+                if (fieldText(mod->maps[i].file, sizeof mod->maps[i].file) == name) {
+                    compiler->CompileMaps(int(i), 1);
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool TolvaMap::renameFiles(const std::string& modFolder, const std::string& oldName, const std::string& newName)
+{
+    static constexpr std::array<const char*, 6> kExtensions = {".qvm", ".qve", ".qvpr", ".qvn", ".tsc", ".qvcm"};
+    if (modFolder.empty() || !fs::isSafeName(oldName) || !fs::isSafeName(newName)) {
+        console::printf("ERROR: TolvaMap::renameFiles() - Cannot rename \"%s\" to \"%s\": not a valid map file "
+                        "name\r\n", oldName.c_str(), newName.c_str());
+        return false;
+    }
+    if (oldName == newName)
+        return true;
+    for (const char* extension : kExtensions) {
+        const std::string target = stagePath(modFolder, newName, extension);
+        if (fs::exists(target)) {
+            console::printf("ERROR: TolvaMap::renameFiles() - \"%s\" already exists; nothing was renamed\r\n",
+                            target.c_str());
+            return false;
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> done;
+    for (const char* extension : kExtensions) {
+        const std::string source = fs::resolveCaseInsensitive(stagePath(modFolder, oldName, extension));
+        if (!fs::isRegularFile(source))
+            continue;
+        const std::string target = stagePath(modFolder, newName, extension);
+        if (!fs::renameNoReplace(source, target)) {
+            console::printf("ERROR: TolvaMap::renameFiles() - Failed to rename \"%s\" to \"%s\"\r\n",
+                            source.c_str(), target.c_str());
+            for (auto it = done.rbegin(); it != done.rend(); ++it)
+                fs::renameNoReplace(it->second, it->first);
+            return false;
+        }
+        done.emplace_back(source, target);
+    }
+    return true;
+}
