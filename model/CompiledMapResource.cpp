@@ -1,0 +1,879 @@
+// The compiled map object, its checksum and its file: the current layout written, every
+// older layout read. The separate map files it is built from and exported to are in
+// CompiledMapFiles.cpp.
+#include "model/CompiledMapResource.h"
+
+#include "model/SharedBitStream.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
+
+// ---------------------------------------------------------------------------------------
+// Hash and scrambling
+
+uint32_t SuperFastHash(const void* data, size_t length)
+{
+    if (!data || length == 0 || length > 0x7FFFFFFF)
+        return 0;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    auto get16 = [](const uint8_t* q) { return static_cast<uint32_t>(q[0]) | (static_cast<uint32_t>(q[1]) << 8); };
+    // Tail bytes count as signed chars; done in unsigned arithmetic to stay defined.
+    auto signedByte = [](uint8_t b) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b))); };
+    uint32_t hash = static_cast<uint32_t>(length);
+    size_t blocks = length >> 2;
+    size_t rem = length & 3;
+    for (; blocks > 0; --blocks) {
+        hash += get16(p);
+        uint32_t tmp = (get16(p + 2) << 11) ^ hash;
+        hash = (hash << 16) ^ tmp;
+        p += 4;
+        hash += hash >> 11;
+    }
+    switch (rem) {
+    case 3:
+        hash += get16(p);
+        hash ^= hash << 16;
+        hash ^= signedByte(p[2]) << 18;
+        hash += hash >> 11;
+        break;
+    case 2:
+        hash += get16(p);
+        hash ^= hash << 11;
+        hash += hash >> 17;
+        break;
+    case 1:
+        hash += signedByte(p[0]);
+        hash ^= hash << 10;
+        hash += hash >> 1;
+        break;
+    default:
+        break;
+    }
+    hash ^= hash << 3;
+    hash += hash >> 5;
+    hash ^= hash << 4;
+    hash += hash >> 17;
+    hash ^= hash << 25;
+    hash += hash >> 6;
+    return hash;
+}
+
+uint32_t HashPropertyName(std::string_view name)
+{
+    char lower[CompiledMapResource::kMaxText];
+    size_t n = std::min(name.size(), sizeof lower);
+    for (size_t i = 0; i < n; ++i) {
+        char c = name[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return SuperFastHash(lower, n);
+}
+
+namespace {
+void shiftScript(uint8_t* bytes, size_t n, bool scramble)
+{
+    if (!bytes || n == 0)
+        return;
+    size_t middle = n / 2;
+    uint8_t key = bytes[middle];
+    for (size_t i = 0; i < n; ++i) {
+        // The middle byte carries the key: it stays as it is and does not move the key on.
+        if (i == middle)
+            continue;
+        bytes[i] = static_cast<uint8_t>(scramble ? bytes[i] + key : bytes[i] - key);
+        key = static_cast<uint8_t>(key + (i % 2));
+    }
+}
+} // namespace
+
+void ScrambleCompiledScript(uint8_t* bytes, size_t n)
+{
+    shiftScript(bytes, n, true);
+}
+
+void UnscrambleCompiledScript(uint8_t* bytes, size_t n)
+{
+    shiftScript(bytes, n, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// The object
+
+void CompiledMapResource::Free()
+{
+    width = height = 0;
+    crc = 0;
+    tiles.clear();
+    tiles.shrink_to_fit();
+    entities.clear();
+    entities.shrink_to_fit();
+    scrambledScript.clear();
+    scrambledScript.shrink_to_fit();
+    plainScript.clear();
+    plainScript.shrink_to_fit();
+    rects.clear();
+    rects.shrink_to_fit();
+}
+
+bool CompiledMapResource::Create(int w, int h)
+{
+    Free();
+    width = static_cast<uint16_t>(std::clamp(w, 1, 0xFFFF));
+    height = static_cast<uint16_t>(std::clamp(h, 1, 0xFFFF));
+    tiles.assign(static_cast<size_t>(width) * height, 0);
+    return true;
+}
+
+bool CompiledMapResource::Resize(int w, int h)
+{
+    if (tiles.empty())
+        return Create(w, h);
+    uint16_t newWidth = static_cast<uint16_t>(std::clamp(w, 1, 0xFFFF));
+    uint16_t newHeight = static_cast<uint16_t>(std::clamp(h, 1, 0xFFFF));
+    std::vector<uint16_t> grid(static_cast<size_t>(newWidth) * newHeight, 0);
+    int keepW = std::min(newWidth, width), keepH = std::min(newHeight, height);
+    for (int y = 0; y < keepH; ++y)
+        std::copy_n(tiles.begin() + static_cast<ptrdiff_t>(y) * width, keepW,
+                    grid.begin() + static_cast<ptrdiff_t>(y) * newWidth);
+    tiles = std::move(grid);
+    width = newWidth;
+    height = newHeight;
+    return true;
+}
+
+void CompiledMapResource::SetTile(uint16_t value, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= width || y >= height || tiles.empty())
+        return;
+    tiles[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = value;
+}
+
+int CompiledMapResource::GetTile(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height || tiles.empty())
+        return -1;
+    return tiles[static_cast<size_t>(x) + static_cast<size_t>(y) * width];
+}
+
+bool CompiledMapResource::AddEntity(uint16_t type, uint16_t x, uint16_t y, uint16_t flagId, uint32_t flags,
+                                    uint16_t event)
+{
+    if (entities.size() >= kMaxAddedEntities)
+        return false;
+    CompiledEntity e;
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    e.flagId = flagId;
+    e.flags = flags;
+    e.event = event;
+    entities.push_back(std::move(e));
+    return true;
+}
+
+bool CompiledMapResource::RemoveEntity(int position)
+{
+    if (entities.empty() || position < 0 || static_cast<size_t>(position) >= entities.size())
+        return false;
+    entities.erase(entities.begin() + position);
+    if (entities.empty())
+        ClearEntities();
+    return true;
+}
+
+void CompiledMapResource::ClearEntities()
+{
+    entities.clear();
+    entities.shrink_to_fit();
+}
+
+namespace {
+std::string cutText(const char* text)
+{
+    std::string s(text);
+    if (s.size() > CompiledMapResource::kMaxText)
+        s.resize(CompiledMapResource::kMaxText);
+    return s;
+}
+} // namespace
+
+void CompiledMapResource::SetEntityProperty(int entity, const char* name, const char* value)
+{
+    if (!name || entity < 0 || static_cast<size_t>(entity) >= entities.size())
+        return;
+    auto& list = entities[static_cast<size_t>(entity)].properties;
+    uint32_t hash = HashPropertyName(name);
+    int found = FindEntityPropertyByHash(entity, hash);
+    if (found >= 0) {
+        if (value)
+            list[static_cast<size_t>(found)].value = cutText(value);
+        else
+            list.erase(list.begin() + found);
+        return;
+    }
+    if (value)
+        list.push_back({hash, cutText(name), cutText(value)});
+}
+
+bool CompiledMapResource::GetEntityPropertyValue(int entity, int property, char* out, size_t outSize) const
+{
+    if (entity < 0 || static_cast<size_t>(entity) >= entities.size())
+        return false;
+    const auto& list = entities[static_cast<size_t>(entity)].properties;
+    if (property < 0 || static_cast<size_t>(property) >= list.size())
+        return false;
+    if (out && outSize > 0) {
+        const std::string& v = list[static_cast<size_t>(property)].value;
+        size_t n = std::min(v.size(), outSize - 1);
+        std::memcpy(out, v.data(), n);
+        out[n] = '\0';
+    }
+    return true;
+}
+
+int CompiledMapResource::FindEntityProperty(int entity, std::string_view name) const
+{
+    if (name.empty() || entity < 0 || static_cast<size_t>(entity) >= entities.size())
+        return -1;
+    return FindEntityPropertyByHash(entity, HashPropertyName(name));
+}
+
+int CompiledMapResource::FindEntityPropertyByHash(int entity, uint32_t hash) const
+{
+    if (entity < 0 || static_cast<size_t>(entity) >= entities.size())
+        return -1;
+    const auto& list = entities[static_cast<size_t>(entity)].properties;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].hash == hash)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CompiledMapResource::AddNetGroupRect(uint16_t value, uint16_t x, uint16_t y, uint16_t w, uint16_t h)
+{
+    rects.push_back({value, x, y, w, h});
+}
+
+void CompiledMapResource::ClearNetGroupRects()
+{
+    rects.clear();
+    rects.shrink_to_fit();
+}
+
+std::vector<uint16_t> CompiledMapResource::BuildRectIndexGrid() const
+{
+    if (width == 0 || height == 0 || rects.empty())
+        return {};
+    std::vector<uint16_t> grid(static_cast<size_t>(width) * height, 0);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const CompiledRect& r = rects[i];
+        int x1 = std::min<int>(r.x + r.w, width), y1 = std::min<int>(r.y + r.h, height);
+        for (int y = r.y; y < y1; ++y)
+            for (int x = r.x; x < x1; ++x)
+                grid[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = static_cast<uint16_t>(i);
+    }
+    return grid;
+}
+
+void CompiledMapResource::AppendScript(const char* bytes, int64_t length)
+{
+    if (!bytes)
+        return;
+    size_t n = length < 0 ? std::strlen(bytes) : static_cast<size_t>(length);
+    plainScript.append(bytes, n);
+    scrambledScript.resize(plainScript.size(), '\0');
+}
+
+void CompiledMapResource::FreeScript()
+{
+    plainScript.clear();
+    plainScript.shrink_to_fit();
+    scrambledScript.clear();
+    scrambledScript.shrink_to_fit();
+}
+
+// ---------------------------------------------------------------------------------------
+// Checksum
+
+namespace {
+void put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint32_t hashTiles(const std::vector<uint16_t>& tiles)
+{
+    // The grid as 16-bit little-endian cells: on a little-endian machine that is the
+    // array itself, so a large map is not copied.
+    if (tiles.empty())
+        return 0;
+    if constexpr (std::endian::native == std::endian::little)
+        return SuperFastHash(tiles.data(), tiles.size() * 2);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(tiles.size() * 2);
+    for (uint16_t t : tiles)
+        put16(bytes, t);
+    return SuperFastHash(bytes.data(), bytes.size());
+}
+} // namespace
+
+uint32_t CompiledMapResource::ComputeCrc() const
+{
+    std::vector<uint8_t> records;
+    records.reserve(entities.size() * 24);
+    for (const CompiledEntity& e : entities) {
+        put16(records, e.type);
+        put16(records, e.x);
+        put16(records, e.y);
+        put16(records, e.flagId);
+        put16(records, e.event);
+        put16(records, 0);
+        put32(records, e.flags);
+        // The word that stood for the property array is a run-time value nobody can
+        // reproduce; 0 keeps the checksum a function of the file's content.
+        put32(records, 0);
+        put32(records, static_cast<uint32_t>(e.properties.size()));
+    }
+    std::vector<uint8_t> rectBytes;
+    rectBytes.reserve(rects.size() * 10);
+    for (const CompiledRect& r : rects) {
+        put16(rectBytes, r.value);
+        put16(rectBytes, r.x);
+        put16(rectBytes, r.y);
+        put16(rectBytes, r.w);
+        put16(rectBytes, r.h);
+    }
+    std::vector<uint8_t> image;
+    image.reserve(40);
+    put32(image, 0);
+    put32(image, width);
+    put32(image, height);
+    put32(image, SuperFastHash(records.data(), records.size()));
+    put32(image, hashTiles(tiles));
+    put32(image, SuperFastHash(plainScript.data(), plainScript.size()));
+    put32(image, SuperFastHash(rectBytes.data(), rectBytes.size()));
+    put32(image, static_cast<uint32_t>(entities.size()));
+    put32(image, static_cast<uint32_t>(rects.size()));
+    put32(image, static_cast<uint32_t>(plainScript.size()));
+    return SuperFastHash(image.data(), image.size());
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+constexpr uint32_t kMagic = 'Q' | ('V' << 8) | ('C' << 16) | (static_cast<uint32_t>('M') << 24);
+
+// Packs count values of the given width, least significant bit first, from bit 0 of a
+// buffer; bits <= 16.
+std::vector<uint8_t> packTiles(const std::vector<uint16_t>& tiles, uint32_t minTile, int bits)
+{
+    uint64_t totalBits = static_cast<uint64_t>(tiles.size()) * static_cast<uint64_t>(bits);
+    std::vector<uint8_t> out(static_cast<size_t>((totalBits + 7) / 8) + 8, 0);
+    uint8_t* o = out.data();
+    uint64_t acc = 0;
+    int accBits = 0;
+    for (uint16_t t : tiles) {
+        acc |= static_cast<uint64_t>(static_cast<uint32_t>(t) - minTile) << accBits;
+        accBits += bits;
+        if (accBits >= 32) {
+            uint32_t word = static_cast<uint32_t>(acc);
+            std::memcpy(o, &word, 4);   // the file is little-endian; so is every target we build for
+            o += 4;
+            acc >>= 32;
+            accBits -= 32;
+        }
+    }
+    while (accBits > 0) {
+        *o++ = static_cast<uint8_t>(acc);
+        acc >>= 8;
+        accBits -= 8;
+    }
+    out.resize(static_cast<size_t>((totalBits + 7) / 8));
+    return out;
+}
+} // namespace
+
+bool CompiledMapResource::storable(const char* method) const
+{
+    if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) {
+        tolva::console::printf("ERROR: CompiledMapResource::%s() - A map of %d x %d tiles cannot be stored; "
+                               "the size must be 1 to %d each way\r\n",
+                               method, width, height, kMaxSize);
+        return false;
+    }
+    if (tiles.size() != static_cast<size_t>(width) * height) {
+        tolva::console::printf("ERROR: CompiledMapResource::%s() - The tile grid does not match the map size\r\n",
+                               method);
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> CompiledMapResource::SaveToBytes()
+{
+    if (!storable("Save"))
+        return {};
+
+    // 1. The scrambled copy; a map without script gets a single zero byte.
+    if (plainScript.empty())
+        plainScript.assign(1, '\0');
+    scrambledScript = plainScript;
+    ScrambleCompiledScript(reinterpret_cast<uint8_t*>(scrambledScript.data()), scrambledScript.size());
+
+    // 2. The tile range.
+    uint32_t minTile = 0xFFFF, maxTile = 0;
+    for (uint16_t t : tiles) {
+        minTile = std::min<uint32_t>(minTile, t);
+        maxTile = std::max<uint32_t>(maxTile, t);
+    }
+
+    // 3. Rectangles: the whole map when there are none. A rectangle reaching outside the
+    // grid cannot be stored in the ranges the reader expects: it is cut to the grid.
+    if (rects.empty())
+        rects.push_back({0, 0, 0, width, height});
+    size_t dropped = 0;
+    std::vector<CompiledRect> kept;
+    kept.reserve(rects.size());
+    for (CompiledRect r : rects) {
+        if (r.x >= width || r.y >= height || r.w == 0 || r.h == 0) {
+            ++dropped;
+            continue;
+        }
+        r.w = static_cast<uint16_t>(std::min<int>(r.w, width - r.x));
+        r.h = static_cast<uint16_t>(std::min<int>(r.h, height - r.y));
+        kept.push_back(r);
+    }
+    if (dropped)
+        tolva::console::printf("WARNING: CompiledMapResource::Save() - Dropped %zu zone rectangle%s outside the map\r\n",
+                               dropped, dropped == 1 ? "" : "s");
+    rects = std::move(kept);
+    if (rects.empty())
+        rects.push_back({0, 0, 0, width, height});
+    if (rects.size() > kMaxFileRects)
+        tolva::console::printf("WARNING: CompiledMapResource::Save() - The map has %zu zone rectangles; the game "
+                               "reads only the first %d, the zones of the other %zu are lost in the game\r\n",
+                               rects.size(), kMaxFileRects, rects.size() - kMaxFileRects);
+    uint32_t maxGroup = 0;
+    for (const CompiledRect& r : rects)
+        maxGroup = std::max<uint32_t>(maxGroup, r.value);
+
+    if (entities.size() > kMaxFileEntities) {
+        tolva::console::printf("WARNING: CompiledMapResource::Save() - The file holds at most %d entities; "
+                               "dropped the last %zu\r\n",
+                               kMaxFileEntities, entities.size() - kMaxFileEntities);
+        entities.resize(kMaxFileEntities);
+    }
+
+    // 4. The checksum.
+    crc = ComputeCrc();
+
+    // 5. The fields.
+    SharedBitStream s;
+    s.EnsureRoom(static_cast<uint64_t>(tiles.size()) * 2 + plainScript.size() + 4096);
+    s.WriteInt(kMagic, 32);
+    s.WriteInt(kVersion, 8);
+    s.WriteRangedInt(width, 1, kMaxSize);
+    s.WriteRangedInt(height, 1, kMaxSize);
+    s.WriteRangedInt(static_cast<int32_t>(entities.size()), 0, kMaxFileEntities);
+    s.WriteInt(scriptSize(), 32);
+    uint64_t offsetField = s.GetCursor();
+    s.WriteInt(0, 32);
+    s.WriteRangedInt(static_cast<int32_t>(rects.size()), 1, kMaxFileRects);
+    s.WriteInt(maxGroup, 32);
+    s.WriteInt(minTile, 32);
+    s.WriteInt(maxTile, 32);
+    s.WriteInt(crc, 32);
+
+    int tileBits = RangeBitWidth(static_cast<int32_t>(minTile), static_cast<int32_t>(maxTile));
+    if (tileBits > 0) {
+        std::vector<uint8_t> packed = packTiles(tiles, minTile, tileBits);
+        s.WriteBits(packed.data(), static_cast<uint64_t>(tiles.size()) * static_cast<uint64_t>(tileBits));
+    }
+
+    for (const CompiledEntity& e : entities) {
+        s.WriteInt(e.type, 16);
+        s.WriteRangedInt(e.x, 0, width);
+        s.WriteRangedInt(e.y, 0, height);
+        s.WriteRangedInt(e.flagId, 0, 9999);
+        s.WriteRangedInt(e.event, 0, 9999);
+        s.WriteInt(e.flags, 32);
+        s.WriteInt(static_cast<uint32_t>(e.properties.size()), 32);
+        for (const CompiledEntityProperty& p : e.properties) {
+            s.WriteString(p.name, 256);
+            s.WriteString(p.value, 256);
+        }
+    }
+
+    for (const CompiledRect& r : rects) {
+        s.WriteRangedInt(r.value, 0, static_cast<int32_t>(maxGroup));
+        s.WriteRangedInt(r.x, 0, width);
+        s.WriteRangedInt(r.y, 0, height);
+        s.WriteRangedInt(r.w, 1, width - r.x);
+        s.WriteRangedInt(r.h, 1, height - r.y);
+    }
+
+    uint64_t scriptOffset = s.GetCursor();
+    s.WriteBits(scrambledScript.data(), static_cast<uint64_t>(scrambledScript.size()) * 8);
+    uint64_t end = s.GetCursor();
+    s.SetCursor(offsetField);
+    s.WriteInt(static_cast<uint32_t>(scriptOffset), 32);
+    s.SetCursor(end);
+
+    auto bytes = s.GetBytes();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool CompiledMapResource::Save(const std::string& path)
+{
+    std::vector<uint8_t> bytes = SaveToBytes();
+    if (bytes.empty() || !tolva::fs::replaceFileAtomically(path, bytes)) {
+        tolva::console::printf("ERROR: CompiledMapResource::Save() - Failed to open file \"%s\"\r\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+// Layout labels: the stored version, or for stored 100 and 101 the layout the probes find.
+enum Layout { L100, L253, L101, L254, LCurrent };
+
+// Bits of a byte span read least significant first; zero past the end.
+uint64_t rawBits(std::span<const uint8_t> bytes, uint64_t bit, int n)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) {
+        uint64_t b = bit + static_cast<uint64_t>(i);
+        uint64_t byte = b >> 3;
+        if (byte < bytes.size() && ((bytes[byte] >> (b & 7)) & 1))
+            v |= 1ull << i;
+    }
+    return v;
+}
+
+struct Header {
+    uint32_t width = 0, height = 0;
+    uint32_t entityCount = 0;
+    uint32_t scriptSize = 0;
+    uint32_t scriptOffset = 0;
+    uint32_t rectCount = 0;
+    uint32_t maxGroup = 0;
+    uint32_t minTile = 0, maxTile = 255;
+    uint32_t crc = 0;
+    bool hasOffset = false;     // the script sits at scriptOffset, after the rectangles
+    bool hasRects = false;
+    bool rangedTiles = false;   // tiles in minTile..maxTile, else 8 bits each
+    bool wideEntities = false;  // every entity field 32 bits
+    bool flagsBeforeEvent = false;
+    bool rangedEntities = false;
+    bool properties = false;
+};
+
+class LoadError {
+public:
+    explicit LoadError(std::string why) : reason(std::move(why)) {}
+    std::string reason;
+};
+
+// Unpacks count values of bits each (1..16) from the bit position of a byte span, adding
+// base; the caller has checked that they lie inside the span.
+void unpackTiles(std::span<const uint8_t> bytes, uint64_t bit, int bits, uint32_t base, uint16_t* out, size_t count)
+{
+    const uint8_t* p = bytes.data();
+    size_t size = bytes.size();
+    uint32_t mask = (1u << bits) - 1;
+    size_t i = 0;
+    if (bits == 8) {
+        // The common case of a tileset of up to 256 tiles, in a loop the compiler can widen.
+        size_t first = static_cast<size_t>(bit >> 3);
+        int shift = static_cast<int>(bit & 7);
+        size_t fast = size > first + 1 ? std::min(count, size - first - 1) : 0;
+        for (; i < fast; ++i) {
+            uint32_t v = ((static_cast<uint32_t>(p[first + i]) | (static_cast<uint32_t>(p[first + i + 1]) << 8)) >> shift) & 0xFF;
+            out[i] = static_cast<uint16_t>(v + base);
+        }
+    } else {
+        for (; i < count; ++i) {
+            uint64_t at = bit + static_cast<uint64_t>(i) * static_cast<uint64_t>(bits);
+            size_t byte = static_cast<size_t>(at >> 3);
+            if (byte + 8 > size)
+                break;
+            uint64_t word;
+            std::memcpy(&word, p + byte, 8);
+            out[i] = static_cast<uint16_t>(((word >> (at & 7)) & mask) + base);
+        }
+    }
+    for (; i < count; ++i) {
+        uint64_t at = bit + static_cast<uint64_t>(i) * static_cast<uint64_t>(bits);
+        out[i] = static_cast<uint16_t>(static_cast<uint32_t>(rawBits(bytes, at, bits)) + base);
+    }
+}
+} // namespace
+
+bool CompiledMapResource::Load(const std::string& path, bool checkOnly)
+{
+    if (std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path))
+        return LoadFromBytes(*bytes, checkOnly, path);
+    // No compiled map: build one from the map files beside it (M/Stage/x.qvcm gives the
+    // mod folder M and the map x).
+    std::string name = tolva::fs::fileName(path);
+    if (size_t dot = name.rfind('.'); dot != std::string::npos)
+        name.resize(dot);
+    std::string stage = tolva::fs::parentFolder(path);
+    std::string modPath = tolva::fs::parentFolder(stage);
+    CompiledMapResource compiled;
+    if (!name.empty() && compiled.CompileMap(modPath, name)) {
+        if (!checkOnly)
+            *this = std::move(compiled);
+        return true;
+    }
+    tolva::console::printf("ERROR: CompiledMapResource::Load() - Failed to open file \"%s\"\r\n", path.c_str());
+    return false;
+}
+
+bool CompiledMapResource::LoadFromBytes(std::span<const uint8_t> bytes, bool checkOnly, const std::string& path)
+{
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "QVCM", 4) != 0) {
+        tolva::console::write("ERROR: CompiledMapResource::Load() - Invalid magic!\r\n");
+        return false;
+    }
+    try {
+        if (bytes.size() < 5)
+            throw LoadError("no version");
+        int stored = bytes[4];
+        if (stored < kVersion)
+            tolva::console::printf("ERROR: CompiledMapResource::Load() - Map version mismatch (expected: %d, got: %d), "
+                                   "attempting to read anyways\r\n",
+                                   kVersion, stored);
+        // Labels 253 and 254 only name layouts found by probing old files; a file that
+        // stores one is not a file this editor or the game ever wrote.
+        if (stored == 253 || stored == 254) {
+            tolva::console::printf("ERROR: CompiledMapResource::Load() - Unknown map version %d in \"%s\"\r\n",
+                                   stored, path.c_str());
+            return false;
+        }
+        if (checkOnly)
+            return true;
+
+        int label = stored;
+        if (stored == 100 || stored == 101) {
+            uint32_t A = static_cast<uint32_t>(rawBits(bytes, 40, 32));
+            uint32_t B = static_cast<uint32_t>(rawBits(bytes, 72, 32));
+            uint32_t P = static_cast<uint32_t>(rawBits(bytes, 40, 16));
+            uint32_t Q = static_cast<uint32_t>(rawBits(bytes, 56, 16));
+            uint32_t R = static_cast<uint32_t>(rawBits(bytes, 72, 16));
+            uint32_t S = static_cast<uint32_t>(rawBits(bytes, 88, 16));
+            uint8_t b1 = bytes.size() > 6 ? bytes[6] : 0;
+            uint8_t b3 = bytes.size() > 8 ? bytes[8] : 0;
+            if (P >= 1 && P <= 999 && Q >= 1 && Q <= 999 && b1 == 0 && b3 == 0) {
+                label = 100;
+            } else if (A <= 999 && B <= 999 && P == A && Q == 0 && R == B && S == 0) {
+                uint64_t probe = static_cast<uint64_t>(A) * B + 66;
+                uint32_t Y = static_cast<uint32_t>(rawBits(bytes, probe + 32, 32));
+                if (Y <= A)
+                    label = stored == 100 ? 253 : 101;
+                else
+                    label = stored == 101 ? 254 : 253;
+            }
+        }
+        if (label != stored)
+            tolva::console::printf("ERROR: CompiledMapResource::Load() - Attempting to read as version %d now...\r\n",
+                                   label);
+
+        Layout layout = label == 100 ? L100 : label == 253 ? L253 : label == 101 ? L101 : label == 254 ? L254 : LCurrent;
+        SharedBitStream s;
+        s.LoadFromMemory(bytes.data(), bytes.size());
+        s.SetCursor(40);
+        const uint64_t totalBits = static_cast<uint64_t>(bytes.size()) * 8;
+
+        Header h;
+        switch (layout) {
+        case L100:
+            h.width = s.ReadInt(16);
+            h.height = s.ReadInt(16);
+            h.entityCount = s.ReadInt(16);
+            h.scriptSize = s.ReadInt(32);
+            h.flagsBeforeEvent = true;
+            break;
+        case L253:
+        case L101:
+            h.width = s.ReadInt(32);
+            h.height = s.ReadInt(32);
+            h.entityCount = s.ReadInt(16);
+            h.scriptSize = s.ReadInt(32);
+            h.wideEntities = true;
+            if (layout == L101) {
+                h.scriptOffset = s.ReadInt(32);
+                h.rectCount = s.ReadInt(32);
+                h.maxGroup = s.ReadInt(32);
+                h.hasOffset = h.hasRects = true;
+            }
+            break;
+        case L254:
+        case LCurrent:
+            h.width = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxSize));
+            h.height = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxSize));
+            h.entityCount = static_cast<uint32_t>(s.ReadRangedInt(0, kMaxFileEntities));
+            h.scriptSize = s.ReadInt(32);
+            h.scriptOffset = s.ReadInt(32);
+            h.rectCount = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxFileRects));
+            h.maxGroup = s.ReadInt(32);
+            h.minTile = s.ReadInt(32);
+            h.maxTile = s.ReadInt(32);
+            h.crc = s.ReadInt(32);
+            h.hasOffset = h.hasRects = true;
+            h.rangedEntities = true;
+            h.properties = layout == LCurrent && label >= 102;
+            // Every older layout stores one byte per tile, whatever its header says.
+            h.rangedTiles = layout == LCurrent && label >= kVersion;
+            break;
+        }
+        if (s.overrun())
+            throw LoadError("the header is cut short");
+        if (h.width < 1 || h.width > kMaxSize || h.height < 1 || h.height > kMaxSize)
+            throw LoadError("map size out of range");
+        if (h.entityCount > 0xFFFF)
+            throw LoadError("entity count out of range");
+        if (h.hasRects && (h.rectCount > 0xFFFF || h.maxGroup > 0xFFFF))
+            throw LoadError("zone rectangles out of range");
+        if (h.hasOffset && (h.scriptOffset > totalBits || h.scriptSize > (totalBits - h.scriptOffset) / 8))
+            throw LoadError("script outside the file");
+        if (h.rangedTiles && (h.minTile > h.maxTile || h.maxTile > 0xFFFF))
+            throw LoadError("tile range out of range");
+        if (!h.rangedTiles) {
+            h.minTile = 0;
+            h.maxTile = 255;
+        }
+
+        CompiledMapResource map;
+        map.width = static_cast<uint16_t>(h.width);
+        map.height = static_cast<uint16_t>(h.height);
+        map.crc = h.crc;
+
+        // Tiles.
+        size_t cells = static_cast<size_t>(h.width) * h.height;
+        int tileBits = h.rangedTiles ? RangeBitWidth(static_cast<int32_t>(h.minTile), static_cast<int32_t>(h.maxTile)) : 8;
+        uint64_t tileSpan = static_cast<uint64_t>(cells) * static_cast<uint64_t>(tileBits);
+        if (tileSpan > s.bitsRemaining())
+            throw LoadError("the tiles are cut short");
+        map.tiles.resize(cells);
+        if (tileBits == 0)
+            std::fill(map.tiles.begin(), map.tiles.end(), static_cast<uint16_t>(h.minTile));
+        else
+            unpackTiles(bytes, s.GetCursor(), tileBits, h.minTile, map.tiles.data(), cells);
+        s.SetCursor(s.GetCursor() + tileSpan);
+
+        // Entities.
+        uint64_t entityBits;
+        if (h.wideEntities)
+            entityBits = 6 * 32;
+        else if (!h.rangedEntities)
+            entityBits = 6 * 16;
+        else
+            entityBits = 16 + RangeBitWidth(0, static_cast<int32_t>(h.width)) + RangeBitWidth(0, static_cast<int32_t>(h.height)) +
+                         14 + 14 + 32 + (h.properties ? 32 : 0);
+        if (static_cast<uint64_t>(h.entityCount) * entityBits > s.bitsRemaining())
+            throw LoadError("the entities are cut short");
+        map.entities.resize(h.entityCount);
+        for (CompiledEntity& e : map.entities) {
+            if (h.wideEntities) {
+                e.type = static_cast<uint16_t>(s.ReadInt(32));
+                e.x = static_cast<uint16_t>(s.ReadInt(32));
+                e.y = static_cast<uint16_t>(s.ReadInt(32));
+                e.flagId = static_cast<uint16_t>(s.ReadInt(32));
+                e.event = static_cast<uint16_t>(s.ReadInt(32));
+                e.flags = s.ReadInt(32);
+            } else if (!h.rangedEntities) {
+                e.type = static_cast<uint16_t>(s.ReadInt(16));
+                e.x = static_cast<uint16_t>(s.ReadInt(16));
+                e.y = static_cast<uint16_t>(s.ReadInt(16));
+                e.flagId = static_cast<uint16_t>(s.ReadInt(16));
+                e.flags = s.ReadInt(16);
+                e.event = static_cast<uint16_t>(s.ReadInt(16));
+            } else {
+                e.type = static_cast<uint16_t>(s.ReadInt(16));
+                e.x = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.width)));
+                e.y = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.height)));
+                e.flagId = static_cast<uint16_t>(s.ReadRangedInt(0, 9999));
+                e.event = static_cast<uint16_t>(s.ReadRangedInt(0, 9999));
+                e.flags = s.ReadInt(32);
+                if (h.properties) {
+                    uint32_t count = s.ReadInt(32);
+                    // Each property takes at least its two 9-bit lengths.
+                    if (static_cast<uint64_t>(count) * 18 > s.bitsRemaining())
+                        throw LoadError("the entity properties are cut short");
+                    e.properties.resize(count);
+                    char text[kMaxText + 1];
+                    for (CompiledEntityProperty& p : e.properties) {
+                        s.ReadString(text, sizeof text, 256);
+                        p.name = text;
+                        s.ReadString(text, sizeof text, 256);
+                        p.value = text;
+                        p.hash = HashPropertyName(p.name);
+                    }
+                }
+            }
+            if (s.overrun())
+                throw LoadError("the entities are cut short");
+        }
+
+        // Zone rectangles.
+        if (h.hasRects) {
+            uint64_t rectBits = static_cast<uint64_t>(RangeBitWidth(0, static_cast<int32_t>(h.width))) +
+                                static_cast<uint64_t>(RangeBitWidth(0, static_cast<int32_t>(h.height)));
+            if (static_cast<uint64_t>(h.rectCount) * rectBits > s.bitsRemaining())
+                throw LoadError("the zone rectangles are cut short");
+            map.rects.reserve(h.rectCount);
+            for (uint32_t i = 0; i < h.rectCount; ++i) {
+                CompiledRect r;
+                r.value = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.maxGroup)));
+                int32_t x = s.ReadRangedInt(0, static_cast<int32_t>(h.width));
+                int32_t y = s.ReadRangedInt(0, static_cast<int32_t>(h.height));
+                // A rectangle must start inside the map, or its size has no range to be read in.
+                if (x >= static_cast<int32_t>(h.width) || y >= static_cast<int32_t>(h.height))
+                    throw LoadError("a zone rectangle lies outside the map");
+                r.x = static_cast<uint16_t>(x);
+                r.y = static_cast<uint16_t>(y);
+                r.w = static_cast<uint16_t>(s.ReadRangedInt(1, static_cast<int32_t>(h.width) - x));
+                r.h = static_cast<uint16_t>(s.ReadRangedInt(1, static_cast<int32_t>(h.height) - y));
+                map.rects.push_back(r);
+            }
+            if (s.overrun())
+                throw LoadError("the zone rectangles are cut short");
+        }
+
+        // Script.
+        if (h.hasOffset)
+            s.SetCursor(h.scriptOffset);
+        if (h.scriptSize != 0) {
+            if (static_cast<uint64_t>(h.scriptSize) * 8 > s.bitsRemaining())
+                throw LoadError("the script is cut short");
+            map.scrambledScript.resize(h.scriptSize);
+            s.ReadBits(map.scrambledScript.data(), static_cast<uint64_t>(h.scriptSize) * 8);
+            map.plainScript = map.scrambledScript;
+            UnscrambleCompiledScript(reinterpret_cast<uint8_t*>(map.plainScript.data()), map.plainScript.size());
+        }
+        if (s.overrun())
+            throw LoadError("the file is cut short");
+        *this = std::move(map);
+        return true;
+    } catch (const LoadError& e) {
+        tolva::console::printf("ERROR: CompiledMapResource::Load() - Damaged file \"%s\": %s\r\n", path.c_str(),
+                               e.reason.c_str());
+        return false;
+    }
+}

@@ -1,0 +1,330 @@
+#include "model/MapJobs.h"
+
+#include "model/CompiledMapResource.h"
+#include "model/Helpers.h"
+#include "model/ModConfigResource.h"
+#include "model/ProgressJob.h"
+#include "model/StageRecord.h"
+#include "model/TolvaMap.h"
+#include "model/TscFile.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+
+#include <optional>
+
+MapRunState g_CompileRun;
+MapRunState g_ExtractRun;
+
+namespace {
+constexpr int kCompileSteps = 8;
+constexpr int kExtractSteps = 5;
+
+void showStep(bool showSteps, int k, int of, const char* name)
+{
+    if (showSteps)
+        SetProgressStep(k - 1, FormatStatic("%s - (Step %d / %d)", name, k, of));
+}
+
+std::string stagePath(const ModConfigResource& mod, const char* file, const char* extension)
+{
+    return mod.path + "/Stage/" + file + extension;
+}
+
+// The entry at index modulo the map count; null for a mod without maps.
+const QVMOD_MAP_STRUCT* entryAt(const ModConfigResource& mod, int index)
+{
+    int count = mod.mapCount();
+    if (count == 0)
+        return nullptr;
+    int position = index % count;
+    if (position < 0)
+        position += count;
+    return &mod.maps[static_cast<size_t>(position)];
+}
+
+bool safeFileName(const char* method, const QVMOD_MAP_STRUCT& entry)
+{
+    if (tolva::fs::isSafeName(entry.file))
+        return true;
+    tolva::console::printf("ERROR: ModConfigResource::%s() - \"%s\" is not a valid map file name\r\n", method,
+                           entry.file);
+    return false;
+}
+
+// A batch over the maps is going only while its box is open: a box closed from outside
+// (a cancelled run) ends it.
+bool compileBatchGoing()
+{
+    return g_CompileRun.inBatch && IsProgressBoxOpen();
+}
+} // namespace
+
+bool IsMapRunGoing()
+{
+    return IsProgressBoxOpen();
+}
+
+// ---------------------------------------------------------------------------------------
+// One map
+
+bool CompileMapToFile(const ModConfigResource& mod, int index, bool showSteps)
+{
+    const QVMOD_MAP_STRUCT* entry = entryAt(mod, index);
+    if (!entry || entry->isFreeSlot())
+        return false;
+    if (!safeFileName("CompileMapToFile", *entry))
+        return false;
+    StageRecord record;
+    record.FromModMap(*entry, mod);
+
+    TolvaMap map;
+    int result = map.load(record, mod.path);
+    if (result != MAP_LOAD_OK) {
+        char why[128];
+        if (result == MAP_LOAD_TILES_CLEARED)
+            std::snprintf(why, sizeof why, "it has tiles beyond its tileset");
+        else
+            TolvaMap::getLoadErrorText(result, why, sizeof why);
+        tolva::console::printf("ERROR: ModConfigResource::CompileMapToFile() - Map \"%s\" was not compiled: %s\r\n",
+                               entry->file, why);
+        return false;
+    }
+
+    CompiledMapResource compiled;
+    compiled.Create(map.width, map.height);
+
+    std::string scriptPath = stagePath(mod, entry->file, ".tsc");
+    if (std::optional<std::vector<uint8_t>> stored = tolva::fs::readFile(scriptPath)) {
+        showStep(showSteps, 1, kCompileSteps, "Loading text script");
+        std::string text(stored->begin(), stored->end());
+        showStep(showSteps, 2, kCompileSteps, "Decrypting text script");
+        DecodeTscInPlace(text);
+        compiled.AppendScript(text.data(), static_cast<int64_t>(text.size()));
+    } else {
+        showStep(showSteps, 1, kCompileSteps, "Loading text script");
+        showStep(showSteps, 2, kCompileSteps, "Decrypting text script");
+        showStep(showSteps, 3, kCompileSteps, "Encrypting text script");
+    }
+
+    showStep(showSteps, 4, kCompileSteps, "Calculating netgroup rects");
+    std::vector<NetGroupRect> rects;
+    int maximum = 0;
+    map.buildNetGroups(rects, maximum);
+
+    std::string qvcmPath = stagePath(mod, entry->file, ".qvcm");
+    showStep(showSteps, 5, kCompileSteps, "Writing map info");
+    if (!compileBatchGoing()) {
+        tolva::console::printf("Saving map \"%s\"\r\n", qvcmPath.c_str());
+        tolva::console::printf("  >     Map size = (%d, %d)\r\n", map.width, map.height);
+        tolva::console::printf("  >      TscSize = %u\r\n", compiled.scriptSize());
+        tolva::console::printf("  > Entity Count = %d\r\n", map.entityCount);
+    }
+    tolva::console::printf("  > Entity Count = %d\r\n", map.entityCount);
+    tolva::console::printf("  > Rects        = %zu\r\n", rects.size());
+
+    showStep(showSteps, 6, kCompileSteps, "Writing tile data");
+    if (map.tileLayer.size() == compiled.tiles.size())
+        compiled.tiles = map.tileLayer;
+
+    showStep(showSteps, 7, kCompileSteps, "Writing entity info");
+    // Each entity's property rows, in the order of the map's list.
+    std::vector<std::vector<const EntityProperty*>> byEntity(map.entities.size());
+    for (const EntityProperty& p : map.properties)
+        if (p.entity >= 0 && static_cast<size_t>(p.entity) < byEntity.size())
+            byEntity[static_cast<size_t>(p.entity)].push_back(&p);
+    size_t dropped = 0, droppedProperties = 0;
+    for (size_t i = 0; i < map.entities.size(); ++i) {
+        const MapEntity& e = map.entities[i];
+        if (!compiled.AddEntity(e.type, e.x, e.y, e.flagId, e.flags, e.event)) {
+            ++dropped;
+            droppedProperties += byEntity[i].size();
+            continue;
+        }
+        int position = compiled.entityCount() - 1;
+        for (const EntityProperty* p : byEntity[i])
+            compiled.SetEntityProperty(position, p->name, p->value);
+    }
+    if (dropped)
+        tolva::console::printf("WARNING: ModConfigResource::CompileMapToFile() - \"%s\" has %zu entities; a "
+                               "compiled map holds %d, so the last %zu were dropped with their %zu propert%s\r\n",
+                               entry->file, map.entities.size(), CompiledMapResource::kMaxAddedEntities, dropped,
+                               droppedProperties, droppedProperties == 1 ? "y" : "ies");
+
+    showStep(showSteps, 8, kCompileSteps, "Writing net group rects");
+    for (const NetGroupRect& r : rects)
+        compiled.AddNetGroupRect(static_cast<uint16_t>(r.value), static_cast<uint16_t>(r.x), static_cast<uint16_t>(r.y),
+                                 static_cast<uint16_t>(r.width), static_cast<uint16_t>(r.height));
+
+    if (!compiled.Save(qvcmPath)) {
+        tolva::console::printf("ERROR: Failed to save map to \"%s\"!\r\n", qvcmPath.c_str());
+        return false;
+    }
+    tolva::console::printf("  > CRC Result   = %d\r\n", static_cast<int32_t>(compiled.crc));
+    return true;
+}
+
+bool ExtractMapToFiles(const ModConfigResource& mod, int index, bool showSteps)
+{
+    const QVMOD_MAP_STRUCT* entry = entryAt(mod, index);
+    if (!entry || entry->isFreeSlot())
+        return false;
+    if (!safeFileName("ExtractMapToFiles", *entry))
+        return false;
+
+    std::string qvcmPath = stagePath(mod, entry->file, ".qvcm");
+    showStep(showSteps, 1, kExtractSteps, "Loading qvcm");
+    // Without a compiled map, loading would compile one from the very files the extract
+    // is about to overwrite: there is nothing to extract.
+    CompiledMapResource compiled;
+    if (!tolva::fs::openRegular(qvcmPath, "rb") || !compiled.Load(qvcmPath, false)) {
+        tolva::console::printf("ERROR: Failed to extract map \"%s\"! (Could not open)\r\n", qvcmPath.c_str());
+        return false;
+    }
+
+    showStep(showSteps, 2, kExtractSteps, "Writing tile data to qvm");
+    bool ok = compiled.ExportQvm(stagePath(mod, entry->file, ".qvm"));
+    showStep(showSteps, 3, kExtractSteps, "Writing entity data to qve");
+    ok = compiled.ExportQve(stagePath(mod, entry->file, ".qve")) && ok;
+    showStep(showSteps, 4, kExtractSteps, "Writing text script to tsc");
+    if (compiled.scriptSize() != 0)
+        ok = compiled.ExportTsc(stagePath(mod, entry->file, ".tsc")) && ok;
+    showStep(showSteps, 5, kExtractSteps, "Writing map zones to qvn");
+    ok = compiled.ExportQvn(stagePath(mod, entry->file, ".qvn")) && ok;
+    ok = compiled.ExportQvpr(stagePath(mod, entry->file, ".qvpr")) && ok;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Runs
+
+namespace {
+struct RunKind {
+    MapRunState& state;
+    const char* starter;      // for messages
+    const char* headline;
+    const char* title;
+    const char* itemFormat;
+    const char* firstStep;
+    int steps;
+    bool (*handle)(const ModConfigResource&, int, bool);
+    const char* failedWhat;
+};
+
+const RunKind kCompile{g_CompileRun,
+                       "CompileMaps",
+                       "Compiling maps...",
+                       "Compile All Maps - Kestrune Editor",
+                       "Compiling map %04d / %04d (%d%%)...",
+                       "Loading text script",
+                       kCompileSteps,
+                       CompileMapToFile,
+                       "compiled"};
+const RunKind kExtract{g_ExtractRun,
+                       "ExtractMaps",
+                       "Extracting maps...",
+                       "Extract All Maps - Kestrune Editor",
+                       "Extracting map %04d / %04d (%d%%)...",
+                       "Loading qvcm",
+                       kExtractSteps,
+                       ExtractMapToFiles,
+                       "extracted"};
+
+bool startRun(const RunKind& kind, const ModConfigResource& mod, int first, int count, ProgressJobFn job)
+{
+    if (IsMapRunGoing()) {
+        tolva::console::printf("ERROR: ModConfigResource::%s() - Another compile or extract run is still going; "
+                               "wait until it has finished\r\n",
+                               kind.starter);
+        return false;
+    }
+    int total = count == -1 ? mod.mapCount() : count;
+    MapRunState& run = kind.state;
+    run = MapRunState{};
+    // A run over no maps has nothing to show: it is finished before it starts.
+    if (total <= 0 || mod.mapCount() == 0)
+        return true;
+    run.firstIndex = first;
+    run.totalCount = total;
+    run.inBatch = &run == &g_CompileRun;
+    void* arguments[] = {const_cast<ModConfigResource*>(&mod), nullptr};
+    if (!OpenProgressBox(kind.headline, kind.title, arguments, job)) {
+        run = MapRunState{};
+        return false;
+    }
+    return true;
+}
+
+void finishRun(const RunKind& kind)
+{
+    MapRunState& run = kind.state;
+    run.inBatch = false;
+    if (!run.failed.empty()) {
+        std::string names;
+        for (const std::string& n : run.failed)
+            names += (names.empty() ? "" : ", ") + ("\"" + n + "\"");
+        tolva::console::printf("WARNING: ModConfigResource::%s() - %zu of %d maps could not be %s: %s\r\n",
+                               kind.starter, run.failed.size(), run.totalCount, kind.failedWhat, names.c_str());
+    }
+    CloseProgressBox();
+}
+
+void runStep(const RunKind& kind, void** arguments)
+{
+    MapRunState& run = kind.state;
+    const auto* mod = arguments ? static_cast<const ModConfigResource*>(arguments[0]) : nullptr;
+    if (!mod || mod->mapCount() == 0 || run.totalCount <= 0 || run.doneCount >= run.totalCount) {
+        finishRun(kind);
+        return;
+    }
+    int mapCount = mod->mapCount();
+    SetProgressStepRange(kind.steps);
+    SetProgressItemRange(mapCount);
+    SetProgressItem(run.doneCount,
+                    FormatStatic(kind.itemFormat, run.doneCount, mapCount, run.doneCount * 100 / run.totalCount));
+    SetProgressStep(0, FormatStatic("%s - (Step %d / %d)", kind.firstStep, 1, kind.steps));
+
+    int index = run.firstIndex + run.doneCount;
+    const QVMOD_MAP_STRUCT* entry = entryAt(*mod, index);
+    // A free slot is skipped without a word and counted like the others.
+    if (entry && !entry->isFreeSlot() && !kind.handle(*mod, index, true))
+        run.failed.emplace_back(entry->file);
+
+    ++run.doneCount;
+    if (run.doneCount >= run.totalCount)
+        finishRun(kind);
+}
+} // namespace
+
+bool CompileMaps(const ModConfigResource& mod, int first, int count)
+{
+    return startRun(kCompile, mod, first, count, CompileMapsProgressStep);
+}
+
+void CompileMapsProgressStep(void** arguments)
+{
+    runStep(kCompile, arguments);
+}
+
+bool ExtractMaps(const ModConfigResource& mod, int first, int count)
+{
+    return startRun(kExtract, mod, first, count, ExtractMapsProgressStep);
+}
+
+void ExtractMapsProgressStep(void** arguments)
+{
+    runStep(kExtract, arguments);
+}
+
+bool ModMapCompiler::CompileMaps(int first, int count)
+{
+    const ModConfigResource* mod = mapModSource();
+    if (!mod)
+        return false;
+    return ::CompileMaps(*mod, first, count);
+}
+
+void InstallMapCompiler()
+{
+    static ModMapCompiler compiler;
+    setMapCompiler(&compiler);
+}
