@@ -1,5 +1,21 @@
 #pragma once
 // Application start and shut-down.
+#include <string>
 
-// Runs the editor; the process exit code.
+// The folder (with its trailing '/') of the file last picked in New or Load; empty after a
+// failed mod load.
+extern std::string g_GameFolder;
+// The bare name of that file.
+extern std::string g_GameExePath;
+
+// Runs the editor: reads the settings from the current folder, shows the main window with
+// the start-up mod and runs the event loop until the window's close path ends it. The
+// process exit code.
+//
+// With TOLVA_QUIT_WHEN_SHOWN=1 in the environment the editor quits as soon as the main
+// window has been painted for the first time (for start-up timing).
 int RunEditor(int argc, char** argv);
+
+// The end of the run, in the order that keeps the mod's code alive while the open mod
+// still refers to it: the open mod is cleared, then the mod's code is unloaded.
+void ShutdownEditor();
