@@ -1,0 +1,416 @@
+#include "audio/Synthra.h"
+
+#include "audio/Mixer.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// ---- reading -------------------------------------------------------------------------
+
+enum class FieldKind { Int, Float };
+
+struct FieldSpec {
+    const char* pattern;   // the label up to the value, in the file's own spacing
+    FieldKind kind;
+    int32_t SynthraChannel::*intField;
+    SynthraOscillator SynthraChannel::*oscillator;
+    int32_t SynthraOscillator::*oscInt;
+};
+
+constexpr FieldSpec intField(const char* p, int32_t SynthraChannel::*f)
+{
+    return {p, FieldKind::Int, f, nullptr, nullptr};
+}
+constexpr FieldSpec oscField(const char* p, SynthraOscillator SynthraChannel::*o,
+                             int32_t SynthraOscillator::*f)
+{
+    return {p, f ? FieldKind::Int : FieldKind::Float, nullptr, o, f};
+}
+
+// Each field reads as "<label>:<number>" followed by a line end; the last field of a block is
+// followed by an empty line. Whitespace in a label matches any run of whitespace, none too.
+const FieldSpec kFields[] = {
+    intField("use  :", &SynthraChannel::use),
+    intField("size :", &SynthraChannel::size),
+    oscField("main_model   :", &SynthraChannel::main, &SynthraOscillator::model),
+    oscField("main_freq    :", &SynthraChannel::main, nullptr),
+    oscField("main_top     :", &SynthraChannel::main, &SynthraOscillator::top),
+    oscField("main_offset  :", &SynthraChannel::main, &SynthraOscillator::offset),
+    oscField("pitch_model  :", &SynthraChannel::pitch, &SynthraOscillator::model),
+    oscField("pitch_freq   :", &SynthraChannel::pitch, nullptr),
+    oscField("pitch_top    :", &SynthraChannel::pitch, &SynthraOscillator::top),
+    oscField("pitch_offset :", &SynthraChannel::pitch, &SynthraOscillator::offset),
+    oscField("volume_model :", &SynthraChannel::volume, &SynthraOscillator::model),
+    oscField("volume_freq  :", &SynthraChannel::volume, nullptr),
+    oscField("volume_top   :", &SynthraChannel::volume, &SynthraOscillator::top),
+    oscField("volume_offset:", &SynthraChannel::volume, &SynthraOscillator::offset),
+    intField("initialY:", &SynthraChannel::initialY),
+    intField("ax      :", &SynthraChannel::ax),
+    intField("ay      :", &SynthraChannel::ay),
+    intField("bx      :", &SynthraChannel::bx),
+    intField("by      :", &SynthraChannel::by),
+    intField("cx      :", &SynthraChannel::cx),
+    intField("cy      :", &SynthraChannel::cy),
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Scanning with the rules of formatted input, in the C form of numbers whatever the locale.
+class Scanner {
+public:
+    explicit Scanner(std::string_view text) : m_text(text) {}
+
+    void skipBlanks()
+    {
+        while (m_pos < m_text.size() && isBlank(m_text[m_pos]))
+            ++m_pos;
+    }
+
+    bool literal(std::string_view pattern)
+    {
+        for (char p : pattern) {
+            if (isBlank(p)) {
+                skipBlanks();
+            } else if (m_pos < m_text.size() && m_text[m_pos] == p) {
+                ++m_pos;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // 0 on success, otherwise what went wrong.
+    const char* readInt(int32_t& value)
+    {
+        skipBlanks();
+        size_t start = m_pos;
+        if (m_pos < m_text.size() && m_text[m_pos] == '+') {
+            ++m_pos;
+            if (m_pos < m_text.size() && m_text[m_pos] == '-') {
+                m_pos = start;
+                return "no number";
+            }
+        }
+        auto [end, ec] = std::from_chars(m_text.data() + m_pos, m_text.data() + m_text.size(), value);
+        if (ec == std::errc::result_out_of_range)
+            return "a number outside the 32-bit range";
+        if (ec != std::errc()) {
+            m_pos = start;
+            return "no number";
+        }
+        m_pos = static_cast<size_t>(end - m_text.data());
+        return nullptr;
+    }
+
+    // Read as a float, as the files were always read, then widened.
+    const char* readFloat(double& value)
+    {
+        skipBlanks();
+        size_t start = m_pos;
+        bool negative = false;
+        if (m_pos < m_text.size() && (m_text[m_pos] == '+' || m_text[m_pos] == '-')) {
+            negative = m_text[m_pos] == '-';
+            ++m_pos;
+        }
+        if (m_pos < m_text.size() && (m_text[m_pos] == '+' || m_text[m_pos] == '-')) {
+            m_pos = start;
+            return "no number";
+        }
+        float f = 0;
+        auto [end, ec] = std::from_chars(m_text.data() + m_pos, m_text.data() + m_text.size(), f,
+                                         std::chars_format::general);
+        if (ec == std::errc::result_out_of_range)
+            return "a number outside the range of a float";
+        if (ec != std::errc()) {
+            m_pos = start;
+            return "no number";
+        }
+        m_pos = static_cast<size_t>(end - m_text.data());
+        value = negative ? -double(f) : double(f);
+        return nullptr;
+    }
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    int line() const
+    {
+        return 1 + static_cast<int>(std::count(m_text.begin(), m_text.begin() + long(std::min(m_pos, m_text.size())), '\n'));
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_pos = 0;
+};
+
+std::string fieldName(const FieldSpec& f)
+{
+    std::string name(f.pattern);
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == ':'; }),
+               name.end());
+    return name;
+}
+
+void warnAbout(const std::string& path, const SynthraChannels& channels)
+{
+    for (size_t c = 0; c < channels.size(); ++c) {
+        const SynthraChannel& ch = channels[c];
+        const std::pair<const char*, const SynthraOscillator*> oscs[] = {
+            {"main", &ch.main}, {"pitch", &ch.pitch}, {"volume", &ch.volume}};
+        for (auto [name, osc] : oscs) {
+            if (osc->model < 0 || osc->model >= kSynthraWaveformCount)
+                tolva::console::printf("WARNING: LoadSynthraFile() - \"%s\" channel %zu: %s_model %d "
+                                       "names no waveform and reads as silence\r\n",
+                                       path.c_str(), c + 1, name, osc->model);
+            if (!std::isfinite(osc->freq))
+                tolva::console::printf("WARNING: LoadSynthraFile() - \"%s\" channel %zu: %s_freq is "
+                                       "not a finite number and is taken as 0\r\n",
+                                       path.c_str(), c + 1, name);
+        }
+        const std::pair<const char*, int32_t> xs[] = {{"ax", ch.ax}, {"bx", ch.bx}, {"cx", ch.cx}};
+        for (auto [name, x] : xs)
+            if (x < 0 || x > 256)
+                tolva::console::printf("WARNING: LoadSynthraFile() - \"%s\" channel %zu: %s %d is "
+                                       "taken as %d\r\n",
+                                       path.c_str(), c + 1, name, x, std::clamp(x, 0, 256));
+    }
+}
+
+// ---- synthesis -----------------------------------------------------------------------
+
+int32_t usableSize(int32_t size)
+{
+    return size < 0 || size > kSynthraMaxSize ? 0 : size;
+}
+
+const SynthraWaveforms& waveforms()
+{
+    // The tables never change; built once, they are the same as rebuilt before each channel.
+    static const SynthraWaveforms tables = [] {
+        SynthraWaveforms t{};
+        SynthraBuildWaveforms(t);
+        return t;
+    }();
+    return tables;
+}
+
+int8_t toEnvelopeByte(double value)
+{
+    double v = std::clamp(value, -9.0e18, 9.0e18);
+    return static_cast<int8_t>(static_cast<uint8_t>(static_cast<int64_t>(v) & 0xFF));
+}
+
+// The table index of a phase: its integer part reduced into 0..255, so a phase running
+// backwards wraps round to the end of the cycle.
+inline int phaseIndex(double phase)
+{
+    if (phase > -9.0e18 && phase < 9.0e18)
+        return static_cast<int>(static_cast<int64_t>(phase) & 0xFF);
+    if (!std::isfinite(phase))
+        return 0;
+    double r = std::fmod(std::trunc(phase), 256.0);
+    if (r < 0)
+        r += 256.0;
+    return static_cast<int>(r) & 0xFF;
+}
+
+double phaseStep(const SynthraOscillator& osc, int32_t size)
+{
+    if (osc.freq == 0 || !std::isfinite(osc.freq))
+        return 0;
+    double step = 256.0 / (double(size) / osc.freq);
+    return std::isfinite(step) ? step : 0;
+}
+
+const int8_t kSilentTable[256] = {};
+
+const int8_t* tableFor(int32_t model)
+{
+    if (model < 0 || model >= kSynthraWaveformCount)
+        return kSilentTable;
+    return waveforms()[static_cast<size_t>(model)].data();
+}
+
+} // namespace
+
+bool ParseSynthraText(std::string_view text, SynthraChannels& channels, std::string& error)
+{
+    SynthraChannels parsed{};
+    Scanner scan(text);
+    for (size_t c = 0; c < parsed.size(); ++c) {
+        SynthraChannel& ch = parsed[c];
+        for (const FieldSpec& f : kFields) {
+            const char* problem = nullptr;
+            if (!scan.literal(f.pattern)) {
+                problem = scan.atEnd() ? "the file ends" : "the label does not match";
+            } else if (f.kind == FieldKind::Float) {
+                problem = scan.readFloat((ch.*f.oscillator).freq);
+            } else {
+                int32_t& target = f.intField ? ch.*f.intField : (ch.*f.oscillator).*f.oscInt;
+                problem = scan.readInt(target);
+            }
+            if (problem) {
+                error = "channel " + std::to_string(c + 1) + ", line " + std::to_string(scan.line()) +
+                        ", " + fieldName(f) + ": " + problem;
+                return false;
+            }
+            scan.skipBlanks();
+        }
+        if (ch.size < 0 || ch.size > kSynthraMaxSize) {
+            error = "channel " + std::to_string(c + 1) + ": size " + std::to_string(ch.size) +
+                    " is outside 0.." + std::to_string(kSynthraMaxSize);
+            return false;
+        }
+    }
+    channels = parsed;
+    return true;
+}
+
+bool LoadSynthraFile(const std::string& path, SynthraChannels& channels)
+{
+    constexpr uint64_t kMaxFileBytes = 64 * 1024;   // four blocks of text are well below 2 KiB
+    std::string real = tolva::fs::resolveCaseInsensitive(path);
+    auto bytes = tolva::fs::fileSize(real);
+    if (!bytes)
+        return false;
+    if (*bytes > kMaxFileBytes) {
+        tolva::console::printf("ERROR: LoadSynthraFile() - \"%s\" is too large for a sound "
+                               "effect (%llu bytes)\r\n",
+                               path.c_str(), static_cast<unsigned long long>(*bytes));
+        return false;
+    }
+    auto text = tolva::fs::readTextFile(real, kMaxFileBytes);
+    if (!text)
+        return false;
+    std::string error;
+    SynthraChannels parsed{};
+    if (!ParseSynthraText(*text, parsed, error)) {
+        tolva::console::printf("ERROR: LoadSynthraFile() - \"%s\" is malformed (%s)\r\n",
+                               path.c_str(), error.c_str());
+        return false;
+    }
+    warnAbout(path, parsed);
+    channels = parsed;
+    return true;
+}
+
+void SynthraBuildWaveforms(SynthraWaveforms& t)
+{
+    for (int i = 0; i < 256; ++i) {
+        // 6.283184 is a little under two pi; the tables have always been built with it.
+        t[0][size_t(i)] = static_cast<int8_t>(std::sin(i * 6.283184 / 256.0) * 64.0);
+        t[1][size_t(i)] = static_cast<int8_t>(i < 64 ? i : i < 192 ? 128 - i : i - 256);
+        t[2][size_t(i)] = static_cast<int8_t>(i / 2 - 64);
+        t[3][size_t(i)] = static_cast<int8_t>(64 - i / 2);
+        t[4][size_t(i)] = static_cast<int8_t>(i < 128 ? 64 : -64);
+    }
+    uint32_t seed = 0;
+    for (int i = 0; i < 256; ++i) {
+        seed = seed * 214013u + 2531011u;
+        uint32_t value = (seed >> 16) & 0x7FFF;
+        t[5][size_t(i)] = static_cast<int8_t>(static_cast<int8_t>(value & 0xFF) / 2);
+    }
+}
+
+void SynthraBuildEnvelope(const SynthraChannel& ch, SynthraEnvelope& env)
+{
+    env.fill(0);
+    // Points outside the 256 entries are pulled to the nearest end, so no segment writes
+    // outside the table; an empty segment gets no slope.
+    const int ax = std::clamp(ch.ax, 0, 256);
+    const int bx = std::clamp(ch.bx, 0, 256);
+    const int cx = std::clamp(ch.cx, 0, 256);
+    double v = ch.initialY;
+    double d = ax > 0 ? (double(ch.ay) - ch.initialY) / ax : 0;
+    for (int i = 0; i < ax; ++i, v += d)
+        env[size_t(i)] = toEnvelopeByte(v);
+    v = ch.ay;
+    d = bx > ax ? (double(ch.by) - ch.ay) / (bx - ax) : 0;
+    for (int i = ax; i < bx; ++i, v += d)
+        env[size_t(i)] = toEnvelopeByte(v);
+    v = ch.by;
+    d = cx > bx ? (double(ch.cy) - ch.by) / (cx - bx) : 0;
+    for (int i = bx; i < cx; ++i, v += d)
+        env[size_t(i)] = toEnvelopeByte(v);
+    v = ch.cy;
+    d = cx < 256 ? double(ch.cy) / (256 - cx) : 0;
+    for (int i = cx; i < 256; ++i, v -= d)
+        env[size_t(i)] = toEnvelopeByte(v);
+}
+
+void SynthraRenderChannel(const SynthraChannel& ch, uint8_t* out)
+{
+    const int32_t size = usableSize(ch.size);
+    if (size == 0)
+        return;
+    SynthraEnvelope env;
+    SynthraBuildEnvelope(ch, env);
+    const int8_t* mainTable = tableFor(ch.main.model);
+    const int8_t* pitchTable = tableFor(ch.pitch.model);
+    const int8_t* volumeTable = tableFor(ch.volume.model);
+    const int64_t mainTop = ch.main.top;
+    const int64_t volumeTop = ch.volume.top;
+    const double pitchTop = ch.pitch.top;
+    const double mainStep = phaseStep(ch.main, size);
+    const double pitchStep = phaseStep(ch.pitch, size);
+    const double volumeStep = phaseStep(ch.volume, size);
+    double mainPhase = ch.main.offset;
+    double pitchPhase = ch.pitch.offset;
+    double volumePhase = ch.volume.offset;
+    for (int32_t i = 0; i < size; ++i) {
+        // Wide arithmetic: a large depth would overflow 32 bits; only the low 8 bits of the
+        // result are kept, as the sample always wrapped within its channel.
+        int64_t m = mainTable[phaseIndex(mainPhase)] * mainTop / 64;
+        int64_t v = volumeTable[phaseIndex(volumePhase)] * volumeTop / 64 + 64;
+        __int128 x = static_cast<__int128>(m) * v / 64;
+        int e = env[size_t(int64_t(i) * 256 / size)];
+        __int128 y = x * e / 64;
+        out[i] = static_cast<uint8_t>(static_cast<uint64_t>(y + 128) & 0xFF);
+
+        int w = pitchTable[phaseIndex(pitchPhase)];
+        if (w < 0)
+            mainPhase += mainStep - mainStep * 0.5 * (-w) * pitchTop / 64 / 64;
+        else
+            mainPhase += mainStep * 2 * w * pitchTop / 64 / 64 + mainStep;
+        pitchPhase += pitchStep;
+        volumePhase += volumeStep;
+    }
+}
+
+uint32_t BuildSynthraSound(const SynthraChannel* channels, int count, int slot)
+{
+    if (slot < 0 || slot >= kSoundSlotCount || count < 0)
+        return 0;
+    int32_t length = 0;
+    for (int c = 0; c < count; ++c)
+        length = std::max(length, usableSize(channels[c].size));
+    std::vector<uint8_t> mix(size_t(length), 128);
+    std::vector<uint8_t> rendered;
+    for (int c = 0; c < count; ++c) {
+        int32_t n = usableSize(channels[c].size);
+        rendered.assign(size_t(n), 0);
+        SynthraRenderChannel(channels[c], rendered.data());
+        for (int32_t i = 0; i < n; ++i)
+            mix[size_t(i)] = static_cast<uint8_t>(std::clamp(mix[size_t(i)] + rendered[size_t(i)] - 128, 0, 255));
+    }
+    auto& held = g_SoundSlots[size_t(slot)];
+    held = std::make_unique<SoundBuffer>(static_cast<uint32_t>(length));
+    SoundBuffer& buffer = *held;
+    int8_t* samples = nullptr;
+    buffer.Lock(&samples, nullptr);
+    for (int32_t i = 0; i < length; ++i)
+        samples[i] = static_cast<int8_t>(mix[size_t(i)] - 128);
+    buffer.Unlock();
+    buffer.SetFrequency(22050);
+    buffer.SetVolume(0);
+    return static_cast<uint32_t>(length);
+}
