@@ -1,0 +1,585 @@
+// The compiled map object and its file: hash, scrambling, checksum, the current layout
+// written and read, the older layouts read from hand-assembled files.
+#include "model/CompiledMapResource.h"
+#include "model/SharedBitStream.h"
+#include "platform/console.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+std::string hex(const std::string& bytes)
+{
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02X ", c);
+        out += b;
+    }
+    if (!out.empty())
+        out.pop_back();
+    return out;
+}
+
+std::string scrambled(std::string s)
+{
+    ScrambleCompiledScript(reinterpret_cast<uint8_t*>(s.data()), s.size());
+    return s;
+}
+
+// A map with a bit of everything: tiles above 255, entities with properties, zones.
+CompiledMapResource richMap()
+{
+    CompiledMapResource m;
+    m.Create(7, 5);
+    for (int i = 0; i < 35; ++i)
+        m.tiles[size_t(i)] = uint16_t(i * 37 % 400);
+    m.AddEntity(12, 3, 4, 9999, 0x12345678, 250);
+    m.AddEntity(0, 7, 5, 0, 0xFFFFFFFF, 0);   // on the edge the ranges allow
+    m.AddEntity(407, 0, 0, 17, 0, 9999);
+    m.SetEntityProperty(0, "Speed", "12");
+    m.SetEntityProperty(0, "Name", "The quick brown fox");
+    m.SetEntityProperty(2, "Empty", "");
+    m.AddNetGroupRect(0, 0, 0, 7, 3);
+    m.AddNetGroupRect(3, 0, 3, 4, 2);
+    m.AddNetGroupRect(5, 4, 3, 3, 2);
+    const char script[] = "#0100\r\n<MSGHello<NOD<END\r\n";
+    m.AppendScript(script, -1);
+    return m;
+}
+
+bool loadBytes(CompiledMapResource& m, const std::vector<uint8_t>& bytes)
+{
+    return m.LoadFromBytes(bytes, false, "test.qvcm");
+}
+} // namespace
+
+TEST(CompiledMapHash, MatchesThePublishedSuperFastHash)
+{
+    struct Case {
+        std::string bytes;
+        uint32_t hash;
+    } cases[] = {
+        {"", 0},
+        {"a", 0x115EA782},
+        {"abcd", 0xDAD8B8DB},
+        {"abcdefg", 0xF071C3ED},
+        {"\x80", 0xF30533C4},        // tail bytes count as signed
+        {"\xFF\xFE\xFD", 0x547A507E},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SuperFastHash(c.bytes.data(), c.bytes.size()), c.hash) << hex(c.bytes);
+    EXPECT_EQ(HashPropertyName("NaMe"), SuperFastHash("name", 4));
+    EXPECT_EQ(HashPropertyName(""), 0u);
+    // Only the first 255 characters count.
+    EXPECT_EQ(HashPropertyName(std::string(300, 'x')), HashPropertyName(std::string(255, 'X')));
+}
+
+TEST(CompiledMapScript, ScramblesAroundTheMiddleByteAndBack)
+{
+    EXPECT_EQ(hex(scrambled("abcd")), "C4 C5 63 C8");
+    EXPECT_EQ(hex(scrambled("abcdef")), "C5 C6 C8 64 CA CB");
+    EXPECT_EQ(scrambled(""), "");
+    EXPECT_EQ(scrambled("x"), "x");
+    std::mt19937 random(7);
+    for (size_t n = 0; n < 64; ++n) {
+        std::string s(n, '\0');
+        for (char& c : s)
+            c = char(random());
+        std::string t = scrambled(s);
+        UnscrambleCompiledScript(reinterpret_cast<uint8_t*>(t.data()), t.size());
+        EXPECT_EQ(t, s);
+    }
+}
+
+TEST(CompiledMapObject, EditsFollowTheirLimits)
+{
+    CompiledMapResource m;
+    EXPECT_TRUE(m.Create(0, -5));   // sizes below 1 become 1
+    EXPECT_EQ(m.width, 1);
+    EXPECT_EQ(m.height, 1);
+    m.Create(3, 2);
+    m.SetTile(9, 2, 1);
+    m.SetTile(5, 3, 0);   // outside: nothing
+    EXPECT_EQ(m.GetTile(2, 1), 9);
+    EXPECT_EQ(m.GetTile(3, 0), -1);
+    EXPECT_EQ(m.GetTile(-1, 0), -1);
+    m.Resize(4, 1);   // keeps the overlapping top-left part
+    EXPECT_EQ(m.tiles, (std::vector<uint16_t>{0, 0, 0, 0}));
+    m.SetTile(4, 1, 0);
+    m.Resize(2, 2);
+    EXPECT_EQ(m.tiles, (std::vector<uint16_t>{0, 4, 0, 0}));
+
+    for (int i = 0; i < 342; ++i)
+        ASSERT_TRUE(m.AddEntity(uint16_t(i), 0, 0, 0, 0, 0));
+    EXPECT_FALSE(m.AddEntity(1, 1, 1, 1, 1, 1));
+    EXPECT_EQ(m.entityCount(), 342);
+    EXPECT_TRUE(m.RemoveEntity(0));
+    EXPECT_EQ(m.entities[0].type, 1);
+    EXPECT_FALSE(m.RemoveEntity(341));
+    EXPECT_FALSE(m.RemoveEntity(-1));
+
+    // Property names are matched without regard to letter case.
+    m.SetEntityProperty(0, "Name", "first");
+    m.SetEntityProperty(0, "NAME", "second");
+    ASSERT_EQ(m.entities[0].properties.size(), 1u);
+    EXPECT_EQ(m.entities[0].properties[0].name, "Name");
+    EXPECT_EQ(m.entities[0].properties[0].value, "second");
+    m.SetEntityProperty(0, "Other", "x");
+    EXPECT_EQ(m.FindEntityProperty(0, "other"), 1);
+    EXPECT_EQ(m.FindEntityProperty(0, ""), -1);
+    EXPECT_EQ(m.FindEntityProperty(500, "other"), -1);
+    char out[4];
+    EXPECT_TRUE(m.GetEntityPropertyValue(0, 0, out, sizeof out));
+    EXPECT_STREQ(out, "sec");   // cut to the buffer
+    EXPECT_FALSE(m.GetEntityPropertyValue(0, 2, out, sizeof out));
+    m.SetEntityProperty(0, "name", nullptr);   // a null value removes
+    ASSERT_EQ(m.entities[0].properties.size(), 1u);
+    EXPECT_EQ(m.entities[0].properties[0].name, "Other");
+    m.SetEntityProperty(0, "missing", nullptr);
+    m.SetEntityProperty(9999, "x", "y");
+    m.SetEntityProperty(0, nullptr, "y");
+    EXPECT_EQ(m.entities[0].properties.size(), 1u);
+    m.SetEntityProperty(0, std::string(300, 'n').c_str(), std::string(300, 'v').c_str());
+    EXPECT_EQ(m.entities[0].properties[1].name.size(), 255u);
+    EXPECT_EQ(m.entities[0].properties[1].value.size(), 255u);
+
+    // The rectangle index grid: later rectangles win, parts outside are ignored.
+    EXPECT_TRUE(m.BuildRectIndexGrid().empty());
+    m.AddNetGroupRect(1, 0, 0, 2, 2);
+    m.AddNetGroupRect(2, 1, 1, 5, 5);
+    EXPECT_EQ(m.BuildRectIndexGrid(), (std::vector<uint16_t>{0, 0, 0, 1}));
+
+    m.AppendScript("abc", 2);
+    m.AppendScript("def", -1);
+    EXPECT_EQ(m.plainScript, "abdef");
+    EXPECT_EQ(m.scrambledScript.size(), 5u);
+    m.FreeScript();
+    EXPECT_EQ(m.scriptSize(), 0u);
+    m.Free();
+    EXPECT_EQ(m.width, 0);
+    EXPECT_TRUE(m.tiles.empty());
+    EXPECT_TRUE(m.entities.empty());
+    EXPECT_TRUE(m.rects.empty());
+}
+
+TEST(CompiledMapFile, SmallestMapHasItsKnownBytesAndChecksum)
+{
+    CompiledMapResource m;
+    m.Create(1, 1);
+    std::vector<uint8_t> bytes = m.SaveToBytes();
+    EXPECT_EQ(hex(std::string(bytes.begin(), bytes.end())),
+              "51 56 43 4D 67 00 00 00 40 00 00 00 80 43 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 30 8B 84 60 0D 00");
+    EXPECT_EQ(m.crc, 0xD60848B3u);
+    // Saving gave the map a one-byte script and the whole-map rectangle.
+    EXPECT_EQ(m.plainScript, std::string(1, '\0'));
+    ASSERT_EQ(m.rects.size(), 1u);
+    EXPECT_EQ(m.rects[0], (CompiledRect{0, 0, 0, 1, 1}));
+}
+
+TEST(CompiledMapFile, SaveAndLoadKeepEverything)
+{
+    TempDir dir;
+    CompiledMapResource m = richMap();
+    ASSERT_TRUE(m.Save(dir.file("rich.qvcm")));
+    EXPECT_EQ(m.crc, m.ComputeCrc());
+    CompiledMapResource back;
+    tolva::console::Capture cap;
+    ASSERT_TRUE(back.Load(dir.file("rich.qvcm")));
+    EXPECT_EQ(cap.text(), "");   // the current layout reads without a word
+    EXPECT_EQ(back.width, 7);
+    EXPECT_EQ(back.height, 5);
+    EXPECT_EQ(back.tiles, m.tiles);
+    EXPECT_EQ(back.entities, m.entities);
+    EXPECT_EQ(back.rects, m.rects);
+    EXPECT_EQ(back.plainScript, m.plainScript);
+    EXPECT_EQ(back.scrambledScript, m.scrambledScript);
+    EXPECT_EQ(back.crc, m.crc);
+    EXPECT_EQ(back.ComputeCrc(), m.crc);
+    // Saving what was read writes the same bytes.
+    EXPECT_EQ(back.SaveToBytes(), m.SaveToBytes());
+}
+
+TEST(CompiledMapFile, EdgeMapsReadBackAsWritten)
+{
+    struct Case {
+        const char* name;
+        int w, h;
+        uint16_t fill;
+    } cases[] = {{"all tiles equal", 30, 20, 77}, {"width one", 1, 9, 3}, {"largest", 999, 2, 65535}};
+    for (const Case& c : cases) {
+        CompiledMapResource m;
+        m.Create(c.w, c.h);
+        std::fill(m.tiles.begin(), m.tiles.end(), c.fill);
+        m.AddNetGroupRect(0, 0, 0, 1, uint16_t(c.h));
+        std::vector<uint8_t> bytes = m.SaveToBytes();
+        CompiledMapResource back;
+        ASSERT_TRUE(loadBytes(back, bytes)) << c.name;
+        EXPECT_EQ(back.tiles, m.tiles) << c.name;
+        EXPECT_EQ(back.rects, m.rects) << c.name;
+    }
+    // Equal tiles take no bits at all: 900 of them fit in the header's bytes.
+    CompiledMapResource equal;
+    equal.Create(30, 30);
+    std::fill(equal.tiles.begin(), equal.tiles.end(), 5);
+    EXPECT_LT(equal.SaveToBytes().size(), 40u);
+}
+
+TEST(CompiledMapFile, MoreThanSixtyFourRectanglesAreWrittenWithAWarning)
+{
+    CompiledMapResource m;
+    m.Create(70, 1);
+    for (int i = 0; i < 70; ++i)
+        m.AddNetGroupRect(uint16_t(i % 3), uint16_t(i), 0, 1, 1);
+    m.AppendScript("script after the rectangles", -1);
+    tolva::console::Capture cap;
+    std::vector<uint8_t> bytes = m.SaveToBytes();
+    EXPECT_TRUE(cap.contains("WARNING: CompiledMapResource::Save() - The map has 70 zone rectangles"));
+    CompiledMapResource back;
+    ASSERT_TRUE(loadBytes(back, bytes));
+    ASSERT_EQ(back.rects.size(), 64u);   // the header holds 64
+    EXPECT_EQ(back.rects[63], m.rects[63]);
+    EXPECT_EQ(back.plainScript, "script after the rectangles");   // found through its offset
+}
+
+TEST(CompiledMapFile, MapsOutsideTheStorableSizeAreRefused)
+{
+    TempDir dir;
+    writeBytes(dir.file("keep.qvcm"), "old");
+    for (int w : {1000, 0}) {
+        CompiledMapResource m;
+        m.Create(10, 10);
+        m.width = uint16_t(w);
+        m.tiles.resize(size_t(w) * 10);
+        tolva::console::Capture cap;
+        EXPECT_FALSE(m.Save(dir.file("keep.qvcm")));
+        EXPECT_TRUE(cap.contains("cannot be stored"));
+        EXPECT_EQ(readBytes(dir.file("keep.qvcm")), "old");
+    }
+}
+
+TEST(CompiledMapFile, EntitiesPastTheFilesLimitAreDroppedWithAWarning)
+{
+    CompiledMapResource m;
+    m.Create(4, 4);
+    m.entities.resize(520);
+    tolva::console::Capture cap;
+    std::vector<uint8_t> bytes = m.SaveToBytes();
+    EXPECT_TRUE(cap.contains("WARNING: CompiledMapResource::Save() - The file holds at most 512 entities; dropped the last 8"));
+    CompiledMapResource back;
+    ASSERT_TRUE(loadBytes(back, bytes));
+    EXPECT_EQ(back.entityCount(), 512);
+}
+
+TEST(CompiledMapFile, WrongChecksumStillLoads)
+{
+    CompiledMapResource m = richMap();
+    std::vector<uint8_t> bytes = m.SaveToBytes();
+    // The checksum sits at bits 236..267: flip one of its bits.
+    bytes[240 / 8] ^= 1 << (240 % 8);
+    CompiledMapResource back;
+    ASSERT_TRUE(loadBytes(back, bytes));
+    EXPECT_NE(back.crc, m.crc);
+    EXPECT_EQ(back.tiles, m.tiles);
+}
+
+// ---------------------------------------------------------------------------------------
+// Older layouts, assembled field by field.
+
+namespace {
+struct Fixture {
+    int w, h;
+    std::vector<uint8_t> tiles;   // 8 bits each in every older layout
+    struct Entity {
+        uint32_t type, x, y, flagId, event, flags;
+    };
+    std::vector<Entity> entities;
+    std::vector<CompiledRect> rects;
+    std::string script;   // plain
+};
+
+std::string scrambledScript(const Fixture& f)
+{
+    return scrambled(f.script);
+}
+
+void writeScript(SharedBitStream& s, const Fixture& f)
+{
+    std::string sc = scrambledScript(f);
+    s.WriteBits(sc.data(), sc.size() * 8);
+}
+
+void writeRects(SharedBitStream& s, const Fixture& f, uint32_t maxGroup)
+{
+    for (const CompiledRect& r : f.rects) {
+        s.WriteRangedInt(r.value, 0, int32_t(maxGroup));
+        s.WriteRangedInt(r.x, 0, f.w);
+        s.WriteRangedInt(r.y, 0, f.h);
+        s.WriteRangedInt(r.w, 1, f.w - r.x);
+        s.WriteRangedInt(r.h, 1, f.h - r.y);
+    }
+}
+
+uint32_t maxGroupOf(const Fixture& f)
+{
+    uint32_t m = 0;
+    for (const CompiledRect& r : f.rects)
+        m = std::max<uint32_t>(m, r.value);
+    return m;
+}
+
+std::vector<uint8_t> bytesOf(const SharedBitStream& s)
+{
+    auto b = s.GetBytes();
+    return {b.begin(), b.end()};
+}
+
+void head(SharedBitStream& s, int version)
+{
+    s.WriteBits("QVCM", 32);
+    s.WriteInt(uint32_t(version), 8);
+}
+
+std::vector<uint8_t> layout100(const Fixture& f)
+{
+    SharedBitStream s;
+    head(s, 100);
+    s.WriteInt(uint32_t(f.w), 16);
+    s.WriteInt(uint32_t(f.h), 16);
+    s.WriteInt(uint32_t(f.entities.size()), 16);
+    s.WriteInt(uint32_t(f.script.size()), 32);
+    for (uint8_t t : f.tiles)
+        s.WriteInt(t, 8);
+    for (const auto& e : f.entities)
+        for (uint32_t v : {e.type, e.x, e.y, e.flagId, e.flags, e.event})
+            s.WriteInt(v, 16);
+    writeScript(s, f);
+    return bytesOf(s);
+}
+
+std::vector<uint8_t> layoutWide(const Fixture& f, int stored, bool withRects)
+{
+    SharedBitStream s;
+    head(s, stored);
+    s.WriteInt(uint32_t(f.w), 32);
+    s.WriteInt(uint32_t(f.h), 32);
+    s.WriteInt(uint32_t(f.entities.size()), 16);
+    s.WriteInt(uint32_t(f.script.size()), 32);
+    uint64_t offsetAt = s.GetCursor();
+    if (withRects) {
+        s.WriteInt(0, 32);
+        s.WriteInt(uint32_t(f.rects.size()), 32);
+        s.WriteInt(maxGroupOf(f), 32);
+    }
+    for (uint8_t t : f.tiles)
+        s.WriteInt(t, 8);
+    for (const auto& e : f.entities)
+        for (uint32_t v : {e.type, e.x, e.y, e.flagId, e.event, e.flags})
+            s.WriteInt(v, 32);
+    if (withRects)
+        writeRects(s, f, maxGroupOf(f));
+    uint64_t scriptAt = s.GetCursor();
+    writeScript(s, f);
+    if (withRects) {
+        uint64_t end = s.GetCursor();
+        s.SetCursor(offsetAt);
+        s.WriteInt(uint32_t(scriptAt), 32);
+        s.SetCursor(end);
+    }
+    return bytesOf(s);
+}
+
+// The header of today; tiles 8 bits each, properties only when asked for.
+std::vector<uint8_t> layoutRanged(const Fixture& f, int stored, bool properties,
+                                  const std::vector<std::vector<std::pair<std::string, std::string>>>& props = {})
+{
+    SharedBitStream s;
+    head(s, stored);
+    s.WriteRangedInt(f.w, 1, 999);
+    s.WriteRangedInt(f.h, 1, 999);
+    s.WriteRangedInt(int32_t(f.entities.size()), 0, 512);
+    s.WriteInt(uint32_t(f.script.size()), 32);
+    uint64_t offsetAt = s.GetCursor();
+    s.WriteInt(0, 32);
+    s.WriteRangedInt(int32_t(f.rects.size()), 1, 64);
+    s.WriteInt(maxGroupOf(f), 32);
+    s.WriteInt(0, 32);
+    s.WriteInt(255, 32);
+    s.WriteInt(0x1234, 32);
+    for (uint8_t t : f.tiles)
+        s.WriteInt(t, 8);
+    for (size_t i = 0; i < f.entities.size(); ++i) {
+        const auto& e = f.entities[i];
+        s.WriteInt(e.type, 16);
+        s.WriteRangedInt(int32_t(e.x), 0, f.w);
+        s.WriteRangedInt(int32_t(e.y), 0, f.h);
+        s.WriteRangedInt(int32_t(e.flagId), 0, 9999);
+        s.WriteRangedInt(int32_t(e.event), 0, 9999);
+        s.WriteInt(e.flags, 32);
+        if (properties) {
+            const auto empty = std::vector<std::pair<std::string, std::string>>{};
+            const auto& list = i < props.size() ? props[i] : empty;
+            s.WriteInt(uint32_t(list.size()), 32);
+            for (const auto& [n, v] : list) {
+                s.WriteString(n, 256);
+                s.WriteString(v, 256);
+            }
+        }
+    }
+    writeRects(s, f, maxGroupOf(f));
+    uint64_t scriptAt = s.GetCursor();
+    writeScript(s, f);
+    uint64_t end = s.GetCursor();
+    s.SetCursor(offsetAt);
+    s.WriteInt(uint32_t(scriptAt), 32);
+    s.SetCursor(end);
+    return bytesOf(s);
+}
+
+Fixture fixture(int w, int h, const std::string& script)
+{
+    Fixture f{w, h, {}, {}, {}, script};
+    for (int i = 0; i < w * h; ++i)
+        f.tiles.push_back(uint8_t(i * 7 + 1));
+    return f;
+}
+
+void expectFixture(const CompiledMapResource& m, const Fixture& f, const char* what)
+{
+    EXPECT_EQ(m.width, f.w) << what;
+    EXPECT_EQ(m.height, f.h) << what;
+    ASSERT_EQ(m.tiles.size(), f.tiles.size()) << what;
+    for (size_t i = 0; i < f.tiles.size(); ++i)
+        ASSERT_EQ(m.tiles[i], f.tiles[i]) << what << " tile " << i;
+    ASSERT_EQ(m.entities.size(), f.entities.size()) << what;
+    for (size_t i = 0; i < f.entities.size(); ++i) {
+        const auto& e = f.entities[i];
+        const CompiledEntity& got = m.entities[i];
+        EXPECT_EQ(got.type, e.type) << what;
+        EXPECT_EQ(got.x, e.x) << what;
+        EXPECT_EQ(got.y, e.y) << what;
+        EXPECT_EQ(got.flagId, e.flagId) << what;
+        EXPECT_EQ(got.event, e.event) << what;
+        EXPECT_EQ(got.flags, e.flags) << what;
+    }
+    EXPECT_EQ(m.rects, f.rects) << what;
+    EXPECT_EQ(m.plainScript, f.script) << what;
+}
+} // namespace
+
+TEST(CompiledMapOlderLayouts, EachIsReadFromItsOwnFile)
+{
+    // Version 100: 16-bit header and entities, flags before the event.
+    Fixture v100 = fixture(6, 3, "#0090\r\n<END");
+    v100.entities = {{5, 1, 2, 300, 42, 0x8001}, {7, 5, 0, 0, 9999, 0}};
+    // Version 100 files whose header holds 32-bit sizes (read as label 253).
+    Fixture v253 = fixture(5, 4, "<MSG old <END");
+    v253.entities = {{60000, 4, 3, 12, 34, 0xDEADBEEF}};
+    // Version 101: 32-bit sizes with rectangles and the script at its offset. The probe
+    // looks at bits inside the tiles, which are small here.
+    Fixture v101 = fixture(20, 10, "#0001\r\n<FAI0001<END");
+    for (size_t i = 6; i <= 10; ++i)
+        v101.tiles[i] = 0;
+    v101.entities = {{1, 19, 9, 2, 3, 0x10000}};
+    v101.rects = {{0, 0, 0, 20, 5}, {2, 0, 5, 20, 5}};
+    // Version 101 files laid out like today's without entity properties (label 254):
+    // a map one tile high without entities, whose probe lands in the header (the
+    // rectangles make the script offset a multiple of 4, as the probe needs).
+    Fixture v254 = fixture(10, 1, "abcdefgh");
+    v254.rects = {{0, 0, 0, 9, 1}, {1, 9, 0, 1, 1}};
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const Fixture* expected;
+        const char* labelLine;
+    } cases[] = {
+        {"100", layout100(v100), &v100, nullptr},
+        {"253", layoutWide(v253, 100, false), &v253, "Attempting to read as version 253 now..."},
+        {"101", layoutWide(v101, 101, true), &v101, nullptr},
+        {"254", layoutRanged(v254, 101, false), &v254, "Attempting to read as version 254 now..."},
+    };
+    for (const Case& c : cases) {
+        tolva::console::Capture cap;
+        CompiledMapResource m;
+        ASSERT_TRUE(loadBytes(m, c.bytes)) << c.what << "\n" << cap.text();
+        EXPECT_TRUE(cap.contains("Map version mismatch (expected: 103, got: 10")) << c.what;
+        if (c.labelLine)
+            EXPECT_TRUE(cap.contains(c.labelLine)) << c.what << "\n" << cap.text();
+        else
+            EXPECT_FALSE(cap.contains("Attempting to read as version")) << c.what << "\n" << cap.text();
+        expectFixture(m, *c.expected, c.what);
+        // Only the layout with today's header stores a checksum.
+        EXPECT_EQ(m.crc, std::string(c.what) == "254" ? 0x1234u : 0u) << c.what;
+    }
+}
+
+TEST(CompiledMapOlderLayouts, PropertiesOnlyFromVersion102AndEightBitTilesBefore103)
+{
+    Fixture f = fixture(4, 2, "#0100");
+    f.entities = {{3, 1, 1, 5, 6, 7}, {4, 2, 1, 0, 0, 0}};
+    f.rects = {{1, 0, 0, 4, 2}};
+    std::vector<std::vector<std::pair<std::string, std::string>>> props = {{{"Speed", "3"}, {"Mode", "fast"}}, {}};
+
+    CompiledMapResource m;
+    ASSERT_TRUE(loadBytes(m, layoutRanged(f, 102, true, props)));
+    expectFixture(m, f, "102");
+    ASSERT_EQ(m.entities[0].properties.size(), 2u);
+    EXPECT_EQ(m.entities[0].properties[1].name, "Mode");
+    EXPECT_EQ(m.entities[0].properties[1].value, "fast");
+    EXPECT_EQ(m.entities[0].properties[1].hash, HashPropertyName("mode"));
+
+    CompiledMapResource old;
+    ASSERT_TRUE(loadBytes(old, layoutRanged(f, 50, false)));
+    expectFixture(old, f, "50");
+    EXPECT_TRUE(old.entities[0].properties.empty());
+}
+
+TEST(CompiledMapOlderLayouts, NewerVersionsReadAsTheCurrentOne)
+{
+    std::vector<uint8_t> bytes = richMap().SaveToBytes();
+    bytes[4] = 120;
+    tolva::console::Capture cap;
+    CompiledMapResource m;
+    ASSERT_TRUE(loadBytes(m, bytes));
+    EXPECT_EQ(cap.text(), "");
+    EXPECT_EQ(m.entities, richMap().entities);
+}
+
+TEST(CompiledMapOlderLayouts, InternalLabelsStoredInAFileAreRejected)
+{
+    CompiledMapResource m = richMap();
+    std::vector<uint8_t> good = m.SaveToBytes();
+    CompiledMapResource target = richMap();
+    target.SaveToBytes();   // fills the checksum and the script as a load would
+    for (uint8_t label : {253, 254}) {
+        std::vector<uint8_t> bytes = good;
+        bytes[4] = label;
+        tolva::console::Capture cap;
+        CompiledMapResource before = target;
+        EXPECT_FALSE(loadBytes(target, bytes));
+        EXPECT_TRUE(cap.contains("ERROR: CompiledMapResource::Load() - Unknown map version"));
+        EXPECT_EQ(target.tiles, before.tiles);
+        EXPECT_EQ(target.entities, before.entities);
+    }
+}
+
+TEST(CompiledMapLoad, BadMagicAndMissingFilesFailWithTheirMessages)
+{
+    TempDir dir;
+    writeBytes(dir.file("bad.qvcm"), "QVCX\x67 and more");
+    CompiledMapResource m;
+    tolva::console::Capture cap;
+    EXPECT_FALSE(m.Load(dir.file("bad.qvcm")));
+    EXPECT_EQ(cap.text(), "ERROR: CompiledMapResource::Load() - Invalid magic!\r\n");
+    cap.clear();
+    // A missing file with no map files beside it.
+    EXPECT_FALSE(m.Load(dir.file("Stage/none.qvcm")));
+    EXPECT_TRUE(cap.contains("ERROR: CompiledMapResource::Load() - Failed to open file \"" + dir.file("Stage/none.qvcm") +
+                             "\"\r\n"));
+    // checkOnly looks at the magic and version only.
+    writeBytes(dir.file("head.qvcm"), "QVCMg");
+    EXPECT_TRUE(m.Load(dir.file("head.qvcm"), true));
+    EXPECT_FALSE(m.Load(dir.file("head.qvcm"), false));
+}
