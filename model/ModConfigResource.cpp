@@ -90,7 +90,7 @@ int addName(ModConfigResource& mod, const NameList& kind, std::string_view name)
         return found;
     std::string stored(name.substr(0, std::min<size_t>(name.size(), 15)));
     // The name builds a path inside the mod folder: it must stay a single component.
-    if (!tolva::fs::isSafeName(stored)) {
+    if (!stored.empty() && !tolva::fs::isSafeName(stored)) {
         tolva::console::printf("ERROR: ModConfigResource::%s() - Unsafe name \"%s\".\r\n", kind.method,
                                stored.c_str());
         return -1;

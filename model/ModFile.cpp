@@ -439,7 +439,7 @@ uint8_t detectMusicType(const std::string& modPath, const QVMOD_MUSIC_STRUCT& en
 {
     static const char* const kExtensions[] = {"brl", "hmzpj", "wav", "mp3", "ogg"};
     std::string name(entry.name, fieldLength(entry.name));
-    if (!tolva::fs::isSafeName(name)) {
+    if (!name.empty() && !tolva::fs::isSafeName(name)) {
         tolva::console::printf("WARNING: ModConfigResource::Save() - Music name \"%s\" is not a plain file name; "
                                "its type is set to none\r\n",
                                name.c_str());
