@@ -1,0 +1,89 @@
+#pragma once
+// A mod folder with everything a map load needs: a Stage folder with a tileset picture
+// and its attributes, a background and two sprite sheets. Registers its mod as the open
+// one for the map model while alive.
+#include "model/MapCompileHook.h"
+#include "model/ModConfigResource.h"
+#include "model/TolvaMap.h"
+#include "platform/fs.h"
+#include "platform/gfx.h"
+#include "tests/support/TempDir.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+inline void PrintTo(const MapZone& z, std::ostream* os) { *os << "{" << z.id << ", \"" << z.name << "\"}"; }
+inline void PrintTo(const EntityProperty& p, std::ostream* os)
+{
+    *os << "{" << p.entity << ", \"" << p.name << "\" = \"" << p.value << "\"}";
+}
+inline void PrintTo(const MapEntity& e, std::ostream* os)
+{
+    *os << "{" << e.x << "," << e.y << " flag " << e.flagId << " event " << e.event << " type " << e.type << " flags "
+        << e.flags << "}";
+}
+
+// The colour of tile i in the fixture tilesets.
+inline tolva::gfx::Color tileColour(int index) { return tolva::gfx::rgb(10 + index * 20, 200 - index * 10, 77); }
+
+class MapFixture {
+public:
+    MapFixture()
+    {
+        mod.path = dir.path() + "/Mod";
+        tolva::fs::makeDirectories(mod.path + "/Stage");
+        tolva::fs::makeDirectories(mod.path + "/Npc");
+        writeTileset("Cave", 4, 2, {});
+        writePicture(mod.path + "/bkBlue.png", 24, 20, tolva::gfx::rgb(0, 0, 200));
+        writePicture(mod.path + "/Npc/NpcOne.png", 32, 32, tolva::gfx::rgb(1, 2, 3));
+        writePicture(mod.path + "/Npc/NpcTwo.png", 32, 32, tolva::gfx::rgb(4, 5, 6));
+        setMapModSource([this] { return &mod; });
+    }
+    ~MapFixture()
+    {
+        setMapModSource({});
+        setMapCompiler(nullptr);
+    }
+
+    // A tileset of columns x rows tiles, tile i filled with tileColour(i), with attributes.
+    void writeTileset(const std::string& name, int columns, int rows, const std::vector<uint8_t>& attributes)
+    {
+        tolva::gfx::Bitmap picture(columns * 16, rows * 16, 32);
+        for (int i = 0; i < columns * rows; ++i)
+            tolva::gfx::fillRect(picture, {(i % columns) * 16, (i / columns) * 16, 16, 16}, tileColour(i));
+        picture.savePng(stage(std::string("Prt") + name + ".png"));
+        std::string qva(size_t(rows) * 16, '\0');
+        for (size_t i = 0; i < attributes.size() && int(i) < columns * rows; ++i)
+            qva[(i / size_t(columns)) * 16 + i % size_t(columns)] = char(attributes[i]);
+        writeBytes(stage(name + ".qva"), qva);
+    }
+    static void writePicture(const std::string& path, int w, int h, tolva::gfx::Color colour)
+    {
+        tolva::gfx::Bitmap picture(w, h, 32);
+        tolva::gfx::fillRect(picture, picture.rect(), colour);
+        picture.savePng(path);
+    }
+
+    StageRecord record(const std::string& file) const
+    {
+        StageRecord r;
+        r.setFile(file);
+        r.setTileset("Cave");
+        r.setBackground("Blue");
+        r.setSpritesheet1("One");
+        r.setSpritesheet2("Two");
+        r.setCaption("A map");
+        return r;
+    }
+    std::string stage(const std::string& file) const { return mod.path + "/Stage/" + file; }
+    std::string read(const std::string& file) const { return readBytes(stage(file)); }
+    void write(const std::string& file, const std::string& bytes) const { writeBytes(stage(file), bytes); }
+
+    TempDir dir;
+    ModConfigResource mod;
+};
+
+// Little-endian byte helpers for hand-made files.
+inline std::string u16(uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; }
+inline std::string u32(uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); }
