@@ -460,6 +460,9 @@ void CTolvaEditorDlg::RefreshLists()
         lists[i]->addItems(contents[i]);
         selectRow(lists[i], selections[i]);
     }
+    // Lay the lines out now: the scroll range is otherwise updated later and would clamp
+    // the restored top line to 0.
+    m_MapList->doItemsLayout();
     m_MapList->verticalScrollBar()->setValue(topLine);
 }
 
