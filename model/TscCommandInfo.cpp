@@ -37,14 +37,15 @@ std::function<std::string()>& modFolderSource()
 void copyCut(char* field, size_t size, std::string_view text)
 {
     size_t n = std::min(text.size(), size - 1);
-    std::memcpy(field, text.data(), n);
+    if (n > 0)
+        std::memcpy(field, text.data(), n);
     field[n] = 0;
 }
 
 // Text without its CRs; the view points into storage when a copy was needed.
 std::string_view withoutCarriageReturns(std::string_view text, std::string& storage)
 {
-    if (std::memchr(text.data(), '\r', text.size()) == nullptr)
+    if (text.empty() || std::memchr(text.data(), '\r', text.size()) == nullptr)
         return text;
     storage.resize(text.size());
     size_t n = 0;
