@@ -146,33 +146,43 @@ void SoundBuffer::Mix(int32_t* accumulator, uint32_t frames)
             return;
         }
     }
+    // The head as one fixed-point number (samples << 16 | fraction): adding the step to it
+    // is the same as adding it to the fraction and carrying into the position. Frames are
+    // mixed in runs that cannot pass the end, so the inner loop has no end test.
     const int8_t* smp = samples.get();
     const int32_t lg = leftGain;
     const int32_t rg = rightGain;
-    uint64_t pos = position;
-    uint64_t sub = subPosition;
     const uint64_t stp = step;
+    const uint64_t end = uint64_t(size) << 16;
+    uint64_t head = (uint64_t(position) << 16) | subPosition;
     int32_t* out = accumulator;
-    for (uint32_t n = 0; n < frames; ++n) {
-        int32_t f = static_cast<int32_t>((sub >> 8) & 0xFF);
-        int16_t s = static_cast<int16_t>(smp[pos] * (256 - f) + smp[pos + 1] * f);
-        out[0] += (s * lg) >> 8;
-        out[1] += (s * rg) >> 8;
-        out += 2;
-        sub += stp;
-        pos += sub >> 16;
-        sub &= 0xFFFF;
-        if (pos >= size) {
-            if (looping) {
-                pos %= size;
-            } else {
+    while (frames > 0) {
+        // Frames until the head reaches the end, the frame that reaches it included.
+        uint64_t run = stp ? (end - head + stp - 1) / stp : frames;
+        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(run, frames));
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint64_t at = head >> 16;
+            const int32_t f = static_cast<int32_t>((head >> 8) & 0xFF);
+            // a x (256 - f) + b x f, which always lies in -32768..32512, so it is already the
+            // 16-bit value the blend has always produced.
+            const int32_t a = smp[at];
+            const int32_t s = a * 256 + (smp[at + 1] - a) * f;
+            out[0] += (s * lg) >> 8;
+            out[1] += (s * rg) >> 8;
+            out += 2;
+            head += stp;
+        }
+        frames -= n;
+        if (head >= end) {
+            if (!looping) {
                 playing = false;
                 position = 0;
                 subPosition = 0;
                 return;
             }
+            head = (((head >> 16) % size) << 16) | (head & 0xFFFF);
         }
     }
-    position = static_cast<uint32_t>(pos);
-    subPosition = static_cast<uint32_t>(sub);
+    position = static_cast<uint32_t>(head >> 16);
+    subPosition = static_cast<uint32_t>(head & 0xFFFF);
 }

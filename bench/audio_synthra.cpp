@@ -1,0 +1,50 @@
+// Building all 86 built-in sound effects from the sample data folder, as every mod load does:
+// reading and parsing the synthesis files and synthesizing each sound into its slot. Also
+// the whole start and stop of the sound system on SDL's silent dummy driver.
+#include "audio/Mixer.h"
+#include "audio/SoundSystem.h"
+#include "tools/SampleAudio.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+const std::string& dataFolder()
+{
+    static const std::string folder = [] {
+        std::string f = (std::filesystem::temp_directory_path() / "tolva-bench-audio-data").string();
+        WriteSampleAudio(f);
+        return f;
+    }();
+    return folder;
+}
+
+void BM_SynthraBuildAll86(benchmark::State& state)
+{
+    g_OutputRate = 48000;
+    int total = 0;
+    for (auto _ : state)
+        total = BuildSynthraEffects(dataFolder());
+    state.counters["samples"] = total;
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        double(state.iterations()) * total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_SoundSystemStartStop(benchmark::State& state)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (auto _ : state) {
+        if (!InitSoundSystem(dataFolder())) {
+            state.SkipWithError("the sound system did not start");
+            break;
+        }
+        ShutdownSoundSystem();
+    }
+}
+} // namespace
+
+BENCHMARK(BM_SynthraBuildAll86)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundSystemStartStop)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
