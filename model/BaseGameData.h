@@ -27,9 +27,10 @@ inline constexpr std::array<std::string_view, 34> kSpriteSheets = {
     "Ice",    "Knight", "Lamp",   "Mole",   "Moth",   "Ogre",   "Plant",  "Rat",    "Robot",
     "Slime",  "Snake",  "Spider", "Statue", "Toad",   "Wisp",   "Worm"};
 
+// The lobby's tileset is one of them.
 inline constexpr std::array<std::string_view, 20> kTilesets = {
     "Cave",  "Cliff", "Dock",  "Field", "Fort",  "Garden", "Hall", "Hut",  "Lab",   "Lake",
-    "Mine",  "Moss",  "Pipe",  "Ruins", "Sand",  "Snow",    "Tomb", "Tower", "Vault", "Wood"};
+    "Mine",  "Moss",  "Pipe",  "Plaza", "Ruins", "Sand",  "Snow",  "Tomb", "Tower", "Vault"};
 
 // With assets: these 41 pieces, then kLobbyMusic last.
 inline constexpr std::array<std::string_view, 41> kMusic = {

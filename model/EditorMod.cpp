@@ -1,6 +1,9 @@
 #include "model/EditorMod.h"
 
 #include "model/OpenModHooks.h"
+#include "model/StageRecord.h"
+#include "model/TolvaMap.h"
+#include "model/TscFile.h"
 #include "model/TscCommandInfo.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -96,4 +99,33 @@ bool EditorMod::DeleteMap(int position)
         return false;
     // The entry at the chosen position goes, even when an earlier entry has the same name.
     return config.RemoveMapAt(position);
+}
+
+bool EditorMod::CreateMap(const StageRecord& record, int width, int height)
+{
+    if (!tolva::fs::isSafeName(record.file)) {
+        tolva::console::printf("ERROR: EditorMod::CreateMap() - \"%s\" is not a plain file name\r\n", record.file);
+        return false;
+    }
+    {
+        TolvaMap map;
+        if (!map.createEmpty(record, width, height) || !map.save(false))
+            return false;
+    }
+    // A script that cannot be written is skipped; the map is made all the same.
+    SaveTscFile(config.path + "/Stage/" + record.file + ".tsc", g_DefaultMapScript, false);
+    return config.AddMap(record.file, record.caption, record.tileset, record.spritesheet1, record.spritesheet2,
+                         record.background, record.scrollType, record.bossFightId, -1) >= 0;
+}
+
+bool EditorMod::CreateDefaultMap(const std::string& fileName, int width, int height)
+{
+    StageRecord record;
+    record.setFile(fileName);
+    record.setCaption(fileName);
+    record.setBackground("bk0");
+    record.setSpritesheet1("0");
+    record.setSpritesheet2("0");
+    record.setTileset("");
+    return CreateMap(record, width, height);
 }

@@ -74,11 +74,7 @@ bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, con
     std::string parent = fs::parentFolder(target);
     std::string data = (parent.empty() ? std::string(".") : parent) + "/data";
 
-    // A new mod never goes over an existing one, nor into the game's own data folder.
-    if (FileExists(target + "/dbg-mod.qvmod") || FileExists(target + "/mod.qvmod")) {
-        console::printf("ERROR: ModConfigResource::CreateNewMod() - \"%s\" already holds a mod\r\n", target.c_str());
-        return false;
-    }
+    // A new mod never goes into the game's own data folder, nor over an existing mod.
     if (text::equalsNoCase(fs::fileName(target), "data")) {
         console::printf("ERROR: ModConfigResource::CreateNewMod() - A mod cannot be made in the game's data folder "
                         "\"%s\"\r\n",
@@ -86,6 +82,10 @@ bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, con
         return false;
     }
 
+    if (FileExists(target + "/dbg-mod.qvmod") || FileExists(target + "/mod.qvmod")) {
+        console::printf("ERROR: ModConfigResource::CreateNewMod() - \"%s\" already holds a mod\r\n", target.c_str());
+        return false;
+    }
     Clear();
     path = target;
     if (!fs::isDirectory(path)) {

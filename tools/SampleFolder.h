@@ -3,8 +3,13 @@
 // made by our own code.
 #include <string>
 
+// The sample mod's folder; its code library is <name>/<name>.so.
+inline constexpr const char* kSampleModName = "SampleMod";
+
 struct SampleFolderOptions {
-    bool full = true;   // the full base mod; false makes a small fixture
+    // The full base game (110 maps, every asset) with a sample mod made from it and the
+    // settings that open it; false makes a small base game only, for test fixtures.
+    bool full = true;
 };
 
 // Writes the sample game folder at root (created when missing). Deterministic: the same

@@ -1,0 +1,199 @@
+#include "model/EditorMod.h"
+#include "model/OpenModHooks.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "tests/support/TempDir.h"
+#include "tools/SampleFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+
+namespace {
+struct RecordingCode : ModCodeLoader {
+    std::vector<std::string> loads;
+    bool LoadModCode(const std::string& modPath, bool) override
+    {
+        loads.push_back(modPath);
+        return false;
+    }
+};
+struct RecordingSound : SoundSystem {
+    bool up = false;
+    std::vector<std::string> inits;
+    bool IsInitialised() const override { return up; }
+    bool Init(const std::string& dataFolder) override
+    {
+        inits.push_back(dataFolder);
+        up = true;
+        return true;
+    }
+};
+
+// A small sample game folder and a new mod made from it.
+class OpenModTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SampleFolderOptions small;
+        small.full = false;
+        ASSERT_TRUE(WriteSampleFolder(dir.path(), small));
+        SetModCodeLoader(&code);
+        SetSoundSystem(&sound);
+    }
+    void TearDown() override
+    {
+        SetModCodeLoader(nullptr);
+        SetSoundSystem(nullptr);
+        mod.Clear();
+    }
+    std::string modPath() const { return dir.file("MyMod"); }
+    bool makeMod()
+    {
+        console::Capture quiet;
+        return mod.config.CreateNewMod(modPath(), false, "Title", "Author", 1, false) && mod.config.Save(false);
+    }
+    TempDir dir;
+    EditorMod mod;
+    RecordingCode code;
+    RecordingSound sound;
+};
+
+std::vector<std::string> names(const std::vector<ModNameSlot>& list)
+{
+    std::vector<std::string> out;
+    for (const ModNameSlot& s : list)
+        out.push_back(s.name);
+    return out;
+}
+} // namespace
+
+TEST_F(OpenModTest, NewModWithoutAssetsTakesTheBaseEssentials)
+{
+    ASSERT_TRUE(makeMod());
+    for (const char* sub : {"", "/Npc", "/Stage", "/Music", "/Saves", "/Demos", "/Players"})
+        EXPECT_TRUE(fs::isDirectory(modPath() + sub)) << sub;
+    const ModConfigResource& c = mod.config;
+    EXPECT_EQ(names(c.backgrounds), std::vector<std::string>{"0"});
+    EXPECT_EQ(names(c.spritesheets), (std::vector<std::string>{"Guest", "0"}));
+    EXPECT_EQ(c.tilesets.size(), 2u);
+    ASSERT_EQ(c.areas.size(), 1u);
+    EXPECT_STREQ(c.areas[0].name, "Default Area");
+    EXPECT_EQ(c.music.size(), 2u);
+    EXPECT_EQ(c.weapons.size(), 17u);
+    EXPECT_EQ(c.bullets.size(), 51u);
+    EXPECT_EQ(c.npcs.size(), 408u);
+    EXPECT_EQ(c.saveSlotCount, 30);
+    for (const char* f : {"npc.tbl", "Head.tsc", "ArmsItem.tsc", "StageSelect.tsc", "Credit.tsc", "bk0.png",
+                          "Stage/Prt0.png", "Stage/0.qva"})
+        EXPECT_TRUE(fs::isRegularFile(modPath() + "/" + f)) << f;
+}
+
+TEST_F(OpenModTest, NewModVersionNumbersAreCappedAtNine)
+{
+    console::Capture quiet;
+    ASSERT_TRUE(mod.config.CreateNewMod(modPath(), true, "T", "A", 1 | (12 << 8) | (0 << 16) | (3u << 24), false));
+    EXPECT_EQ(mod.config.version, ModVersion(1, 9, 0, 3));
+}
+
+TEST_F(OpenModTest, NewModNeverGoesOverAModOrIntoTheDataFolder)
+{
+    ASSERT_TRUE(makeMod());
+    std::string before = readBytes(modPath() + "/dbg-mod.qvmod");
+    ModConfigResource other;
+    console::Capture cap;
+    EXPECT_FALSE(other.CreateNewMod(modPath(), false, "New", "Other", 1, false));
+    EXPECT_TRUE(cap.contains("already holds a mod"));
+    EXPECT_EQ(readBytes(modPath() + "/dbg-mod.qvmod"), before);
+    EXPECT_FALSE(other.CreateNewMod(dir.file("data"), true, "New", "Other", 1, false));
+    EXPECT_TRUE(cap.contains("data folder"));
+}
+
+TEST_F(OpenModTest, LoadTakesEachSurfaceFromTheModElseTheBaseData)
+{
+    ASSERT_TRUE(makeMod());
+    ASSERT_TRUE(fs::copyFile(dir.file("data/Title.png"), modPath() + "/Title.png", false));
+    ASSERT_TRUE(fs::removeFile(dir.file("data/Fade.png")));
+    console::Capture cap;
+    ASSERT_TRUE(mod.Load(modPath()));
+    EXPECT_TRUE(cap.contains("Loaded custom surface \"SURFACE_ID_TITLE\"\r\n"));
+    EXPECT_FALSE(cap.contains("Loaded custom surface \"SURFACE_ID_NEMRA\""));
+    EXPECT_TRUE(cap.contains("Failed to load default surface for \"SURFACE_ID_FADE\""));
+    EXPECT_FALSE(mod.Surface(SURFACE_ID_TITLE)->IsNull());
+    EXPECT_FALSE(mod.Surface(SURFACE_ID_HELP_IMAGES)->IsNull());
+    EXPECT_TRUE(mod.Surface(SURFACE_ID_FADE)->IsNull());
+    EXPECT_EQ(mod.Surface(48), nullptr);
+    EXPECT_EQ(code.loads, std::vector<std::string>{modPath()});
+    EXPECT_EQ(sound.inits, std::vector<std::string>{dir.path() + "/data"});
+
+    // A second load does not start the sound system again.
+    ASSERT_TRUE(mod.Load(modPath()));
+    EXPECT_EQ(sound.inits.size(), 1u);
+}
+
+TEST_F(OpenModTest, FailedLoadChangesNothingAndStartsNothing)
+{
+    ASSERT_TRUE(makeMod());
+    ASSERT_TRUE(mod.Load(modPath()));
+    ModConfigResource before = mod.config;
+    size_t loads = code.loads.size();
+    console::Capture quiet;
+    EXPECT_FALSE(mod.Load(dir.file("NoSuchMod")));
+    EXPECT_EQ(mod.config, before);
+    EXPECT_EQ(code.loads.size(), loads);
+    EXPECT_FALSE(mod.Surface(SURFACE_ID_TITLE)->IsNull());
+}
+
+TEST_F(OpenModTest, CopyMapCopiesTheEntryOnly)
+{
+    ASSERT_TRUE(makeMod());
+    ModConfigResource& c = mod.config;
+    console::Capture quiet;
+    ASSERT_GE(c.AddMap("First", "The first", "0", "Guest", "0", "0", 3, 2, -1), 0);
+    int source = static_cast<int>(c.maps.size()) - 1;
+    c.maps[static_cast<size_t>(source)].area = 0;
+
+    struct Case {
+        std::string name;
+        bool accepted;
+    } cases[] = {{"", false}, {std::string(32, 'n'), false}, {std::string(31, 'n'), true}, {"First", false},
+                 {"FIRST", true}};
+    for (const Case& k : cases) {
+        size_t count = c.maps.size();
+        EXPECT_EQ(mod.CopyMap(source, k.name), k.accepted) << k.name;
+        EXPECT_EQ(c.maps.size(), count + (k.accepted ? 1 : 0)) << k.name;
+    }
+    const QVMOD_MAP_STRUCT& copy = c.maps.back();
+    EXPECT_STREQ(copy.file, "FIRST");
+    EXPECT_STREQ(copy.caption, "The first");
+    EXPECT_EQ(copy.scrollType, 3);
+    EXPECT_EQ(copy.bossFightId, 2);
+    EXPECT_EQ(copy.area, 0);
+    EXPECT_FALSE(fs::exists(modPath() + "/Stage/FIRST.qvm"));
+    EXPECT_FALSE(mod.CopyMap(static_cast<int>(c.maps.size()), "Other"));
+    EXPECT_FALSE(mod.CopyMap(-1, "Other"));
+}
+
+TEST_F(OpenModTest, DeleteMapRemovesTheChosenEntry)
+{
+    ASSERT_TRUE(makeMod());
+    ModConfigResource& c = mod.config;
+    console::Capture quiet;
+    c.maps.clear();
+    ASSERT_EQ(c.AddMap("a", "A", "0", "0", "0", "0", 0, 0, -1), 0);
+    ASSERT_EQ(c.AddMap("foo", "early", "0", "0", "0", "0", 0, 0, -1), 1);
+    ASSERT_EQ(c.AddMap("b", "B", "0", "0", "0", "0", 0, 0, -1), 2);
+    ASSERT_EQ(c.AddMap("Foo", "late", "0", "0", "0", "0", 0, 0, -1), 3);
+    EXPECT_TRUE(mod.DeleteMap(3));
+    ASSERT_EQ(c.maps.size(), 3u);
+    EXPECT_STREQ(c.maps[1].caption, "early");
+    EXPECT_FALSE(mod.DeleteMap(3));
+    EXPECT_FALSE(mod.DeleteMap(-1));
+}
+
+TEST(DefaultMapScript, IsTheFourFadeInEvents)
+{
+    std::string text = g_DefaultMapScript;
+    EXPECT_EQ(text.size(), 126u);
+    EXPECT_EQ(text[63], '#');
+}
