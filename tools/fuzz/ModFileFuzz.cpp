@@ -1,0 +1,22 @@
+// libFuzzer target: any bytes through the mod file reader. A file that reads must write
+// and read again.
+#include "model/ModFile.h"
+#include "model/SharedBitStream.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // A folder that does not exist: music type detection finds no files.
+    const std::string path = "/nonexistent-tolva-fuzz";
+    ModConfigResource mod;
+    if (ParseModFile({data, size}, path, mod) != ModFileStatus::Ok)
+        return 0;
+    SharedBitStream stream;
+    WriteModFile(mod, false, stream);
+    ModConfigResource again;
+    if (ParseModFile(stream.GetBytes(), path, again) != ModFileStatus::Ok)
+        std::abort();
+    return 0;
+}
