@@ -253,8 +253,12 @@ bool TolvaTileset::Load(const std::string& modFolder, const std::string& tileset
         return false;
     const int columns = Columns(), rows = picture.GetHeight() / kTileSize;
     // A picture narrower or lower than one tile holds no tile: a failed tileset load.
-    if (columns <= 0 || rows <= 0)
+    if (columns <= 0 || rows <= 0) {
+        const std::string file = picture.path;
+        picture = TolvaBitMap();
+        picture.path = file;
         return false;
+    }
     tileCount = columns * rows;
     attributes.assign(size_t(tileCount), 0);
 

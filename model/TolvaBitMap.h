@@ -118,7 +118,7 @@ public:
     // Loads "<modFolder>/Stage/Prt<name>.png" and the attributes from
     // "<modFolder>/Stage/<name>.qva". False when the name is not a safe file name, the
     // picture does not load or is smaller than one tile (then tileCount is 0 and there are
-    // no attributes), or when the .qva file cannot be opened (then the picture and zeroed
+    // no attributes and no picture), or when the .qva file cannot be opened (then the picture and zeroed
     // attributes stay). A .qva shorter than the tileset leaves the rest 0; one longer is
     // read as far as the tileset goes; either prints a WARNING.
     bool Load(const std::string& modFolder, const std::string& name);

@@ -302,25 +302,38 @@ bool mapAxis(int dPos, int dLen, int dLimit, int sPos, int sLen, int sLimit, Axi
 {
     if (dLen <= 0 || sLen <= 0)
         return false;
-    int64_t lo = std::max<int64_t>(dPos, 0), hi = std::min<int64_t>(int64_t(dPos) + dLen, dLimit);
-    m.src.clear();
+    const int64_t lo = std::max<int64_t>(dPos, 0), hi = std::min<int64_t>(int64_t(dPos) + dLen, dLimit);
     m.d0 = 0;
     m.d1 = 0;
+    if (lo >= hi)
+        return false;
+    // s = sPos + (d - dPos) * sLen / dLen, stepped without a division per pixel.
+    const int64_t first = (lo - dPos) * int64_t(sLen);
+    int64_t q = sPos + first / dLen, r = first % dLen;
+    const int64_t qStep = sLen / dLen, rStep = sLen % dLen;
     bool started = false;
+    m.src.resize(size_t(hi - lo));
+    int* out = m.src.data();
+    size_t count = 0;
     for (int64_t d = lo; d < hi; ++d) {
-        int64_t s = sPos + (d - dPos) * sLen / dLen;
-        if (s < 0 || s >= sLimit) {
-            if (started)
-                break;   // the mapping is monotonic: nothing further lies inside
-            continue;
+        if (q >= 0 && q < sLimit) {
+            if (!started) {
+                m.d0 = int(d);
+                started = true;
+            }
+            out[count++] = int(q);
+            m.d1 = int(d) + 1;
+        } else if (started) {
+            break;   // the mapping is monotonic: nothing further lies inside
         }
-        if (!started) {
-            m.d0 = int(d);
-            started = true;
+        q += qStep;
+        r += rStep;
+        if (r >= dLen) {
+            r -= dLen;
+            ++q;
         }
-        m.src.push_back(int(s));
-        m.d1 = int(d) + 1;
     }
+    m.src.resize(count);
     return started;
 }
 
@@ -857,24 +870,92 @@ void invertFrame(Bitmap& dst, Rect outer, Rect inner)
 
 namespace {
 
+// Keyed rows: a select the compiler can vectorise (no branch per pixel).
+inline void keyedRow(uint32_t* d, const uint32_t* s, int n, uint32_t keyRaw)
+{
+    for (int x = 0; x < n; ++x) {
+        const uint32_t p = s[x];
+        d[x] = ((p ^ keyRaw) & rgbMask) ? p : d[x];
+    }
+}
+
 template <bool Keyed>
 void copyRows(Bitmap& dst, const Block& b, const Bitmap& src, uint32_t keyRaw)
 {
+    const bool sameBitmap = &dst == &src;
     DstAccess d(dst, {b.dx, b.dy, b.w, b.h});
     Bitmap::Pixels32 s = src.pixels32();   // after the destination is writable (same bitmap)
     for (int y = 0; y < b.h; ++y) {
         const uint32_t* sr = s.bits + qsizetype(b.sy + y) * s.stride + b.sx;
         uint32_t* dr = d.at(b.dx, b.dy + y);
-        if constexpr (Keyed) {
-            for (int x = 0; x < b.w; ++x) {
-                uint32_t p = sr[x];
-                if ((p ^ keyRaw) & rgbMask)
-                    dr[x] = p;
+        if constexpr (Keyed)
+            keyedRow(dr, sr, b.w, keyRaw);
+        else if (sameBitmap)
+            std::memmove(dr, sr, size_t(b.w) * 4);
+        else if (b.w == 16)
+            std::memcpy(dr, sr, 64);   // a whole tile row: inlined, no call
+        else
+            std::memcpy(dr, sr, size_t(b.w) * 4);
+    }
+}
+
+// The whole-number zoom of a pixel map: k when source pixel xs[0] + i / k serves
+// destination pixel i throughout, else 0.
+int uniformZoom(const AxisMap& xm)
+{
+    const int n = xm.d1 - xm.d0;
+    const int* xs = xm.src.data();
+    int k = 1;
+    while (k < n && xs[k] == xs[0])
+        ++k;
+    if (k == 1)
+        return 0;
+    for (int i = 0; i < n; ++i)
+        if (xs[i] != xs[0] + i / k)
+            return 0;
+    return k;
+}
+
+// One destination row of a stretch from a source row: replicated for a whole-number zoom,
+// else through the pixel map.
+void stretchRow(uint32_t* __restrict out, const uint32_t* __restrict sr, const AxisMap& xm, int zoom)
+{
+    const int n = xm.d1 - xm.d0;
+    const int* xs = xm.src.data();
+    if (zoom > 1) {
+        const uint32_t* s = sr + xs[0];
+        const int whole = n / zoom;
+        if (zoom == 2) {
+            for (int j = 0; j < whole; ++j) {
+                const uint32_t v = s[j];
+                out[2 * j] = v;
+                out[2 * j + 1] = v;
+            }
+        } else if (zoom == 4) {
+            for (int j = 0; j < whole; ++j) {
+                const uint32_t v = s[j];
+                out[4 * j] = v;
+                out[4 * j + 1] = v;
+                out[4 * j + 2] = v;
+                out[4 * j + 3] = v;
             }
         } else {
-            std::memmove(dr, sr, size_t(b.w) * 4);
+            for (int j = 0; j < whole; ++j)
+                std::fill_n(out + j * zoom, zoom, s[j]);
         }
+        std::fill_n(out + whole * zoom, n - whole * zoom, s[whole < n ? whole : 0]);
+        return;
     }
+    for (int x = 0; x < n; ++x)
+        out[x] = sr[xs[x]];
+}
+
+std::vector<uint32_t>& scratchRow(size_t n)
+{
+    thread_local std::vector<uint32_t> row;
+    if (row.size() < n)
+        row.resize(n);
+    return row;
 }
 
 template <bool Keyed>
@@ -883,24 +964,20 @@ void stretchRows(Bitmap& dst, const StretchPlan& p, const Bitmap& src, uint32_t 
     const int w = p.x.d1 - p.x.d0;
     DstAccess d(dst, Rect::fromEdges(p.x.d0, p.y.d0, p.x.d1, p.y.d1));
     Bitmap::Pixels32 s = src.pixels32();
-    const int* xs = p.x.src.data();
-    int previousSrcRow = -1;
-    uint32_t* previousRow = nullptr;
+    uint32_t* row = scratchRow(size_t(w)).data();
+    const int zoom = uniformZoom(p.x);
+    int builtFor = -1;
     for (int i = 0; i < int(p.y.src.size()); ++i) {
         const int sy = p.y.src[i];
-        uint32_t* dr = d.at(p.x.d0, p.y.d0 + i);
-        if (!Keyed && sy == previousSrcRow) {
-            std::memcpy(dr, previousRow, size_t(w) * 4);
-        } else {
-            const uint32_t* sr = s.bits + qsizetype(sy) * s.stride;
-            for (int x = 0; x < w; ++x) {
-                uint32_t px = sr[xs[x]];
-                if (!Keyed || ((px ^ keyRaw) & rgbMask))
-                    dr[x] = px;
-            }
+        if (sy != builtFor) {
+            stretchRow(row, s.bits + qsizetype(sy) * s.stride, p.x, zoom);
+            builtFor = sy;
         }
-        previousSrcRow = sy;
-        previousRow = dr;
+        uint32_t* dr = d.at(p.x.d0, p.y.d0 + i);
+        if constexpr (Keyed)
+            keyedRow(dr, row, w, keyRaw);
+        else
+            std::memcpy(dr, row, size_t(w) * 4);
     }
 }
 
@@ -949,24 +1026,36 @@ void blend(Bitmap& dst, Rect dstRect, const Bitmap& src, Rect srcRect, int opaci
     Bitmap::Pixels32 s = src.pixels32();
     // Sources without an alpha byte count as opaque.
     const uint32_t alphaFill = src.bitsPerPixel() == 32 ? 0 : 0xFF000000u;
-    const int* xs = p.x.src.data();
+    const bool oneToOne = dstRect.w == srcRect.w;
+    const int zoom = oneToOne ? 0 : uniformZoom(p.x);
+    uint32_t* row = scratchRow(size_t(w)).data();
+    int builtFor = -1;
     for (int i = 0; i < int(p.y.src.size()); ++i) {
-        const uint32_t* sr = s.bits + qsizetype(p.y.src[i]) * s.stride;
+        const int sy = p.y.src[i];
+        const uint32_t* sr = s.bits + qsizetype(sy) * s.stride;
+        if (oneToOne) {
+            sr += p.x.src[0];
+        } else {
+            if (sy != builtFor)
+                stretchRow(row, sr, p.x, zoom);
+            builtFor = sy;
+            sr = row;
+        }
         uint32_t* dr = d.at(p.x.d0, p.y.d0 + i);
         if (perPixelAlpha) {
             for (int x = 0; x < w; ++x) {
-                uint32_t sp = sr[xs[x]] | alphaFill;
+                uint32_t sp = sr[x] | alphaFill;
+                if (sp == 0)
+                    continue;   // nothing to add
                 if (o != 255)
                     sp = mulBytes(sp, o);
-                uint32_t a = sp >> 24;
+                const uint32_t a = sp >> 24;
                 dr[x] = a == 255 ? sp : addBytesSat(sp, mulBytes(dr[x], 255 - a));
             }
         } else {
             const uint32_t keep = 255 - o;
-            for (int x = 0; x < w; ++x) {
-                uint32_t sp = sr[xs[x]] | alphaFill;
-                dr[x] = addBytesSat(mulBytes(sp, o), mulBytes(dr[x], keep));
-            }
+            for (int x = 0; x < w; ++x)
+                dr[x] = addBytesSat(mulBytes(sr[x] | alphaFill, o), mulBytes(dr[x], keep));
         }
     }
 }
