@@ -366,15 +366,30 @@ void SynthraRenderChannel(const SynthraChannel& ch, uint8_t* out)
     double mainPhase = ch.main.offset;
     double pitchPhase = ch.pitch.offset;
     double volumePhase = ch.volume.offset;
+    // The envelope entry of sample i is i x 256 / size, kept as a quotient and remainder
+    // that grow with i.
+    int64_t envelopeIndex = 0;
+    int64_t envelopeRest = 0;
     for (int32_t i = 0; i < size; ++i) {
         // Wide arithmetic: a large depth would overflow 32 bits; only the low 8 bits of the
-        // result are kept, as the sample always wrapped within its channel.
+        // result are kept, as the sample always wrapped within its channel. m and v stay
+        // within 2^31 + 64, so m x v fits 64 bits; x x e can pass them only for the deepest
+        // depths, which take the 128-bit path.
         int64_t m = mainTable[phaseIndex(mainPhase)] * mainTop / 64;
         int64_t v = volumeTable[phaseIndex(volumePhase)] * volumeTop / 64 + 64;
-        __int128 x = static_cast<__int128>(m) * v / 64;
-        int e = env[size_t(int64_t(i) * 256 / size)];
-        __int128 y = x * e / 64;
+        int64_t x = m * v / 64;
+        int64_t e = env[size_t(envelopeIndex)];
+        int64_t y;
+        if (x > -(int64_t(1) << 55) && x < (int64_t(1) << 55))
+            y = x * e / 64;
+        else
+            y = static_cast<int64_t>(static_cast<__int128>(x) * e / 64);
         out[i] = static_cast<uint8_t>(static_cast<uint64_t>(y + 128) & 0xFF);
+        envelopeRest += 256;
+        while (envelopeRest >= size) {
+            envelopeRest -= size;
+            ++envelopeIndex;
+        }
 
         int w = pitchTable[phaseIndex(pitchPhase)];
         if (w < 0)
