@@ -8,8 +8,6 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 std::string u16(uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; }
@@ -215,16 +213,13 @@ TEST_F(CompileFromFiles, ExportWritesTheFilesTheMapReaderTakesAndReportsFailures
     EXPECT_EQ(again.entities, m.entities);
     EXPECT_EQ(again.rects, m.rects);
 
-    // A folder that cannot be written: false, and every file that was there stays whole.
-    std::string locked = dir.path() + "/Locked";
-    tolva::fs::makeDirectories(locked);
-    writeBytes(locked + "/m.qvm", "old");
-    ::chmod(locked.c_str(), 0555);
-    if (::access((locked + "/probe").c_str(), F_OK) != 0 && ::geteuid() != 0) {
-        tolva::console::Capture cap;
-        EXPECT_FALSE(m.ExportToFiles(locked + "/m"));
-        EXPECT_TRUE(cap.contains("ERROR: CompiledMapResource::ExportToFiles() - Failed to write"));
-        EXPECT_EQ(readBytes(locked + "/m.qvm"), "old");
-    }
-    ::chmod(locked.c_str(), 0755);
+    // A file that cannot be written (here a folder stands in its place): false, a line
+    // naming it, and the other files are still written.
+    std::string blocked = dir.path() + "/Blocked";
+    tolva::fs::makeDirectories(blocked + "/m.qve");
+    tolva::console::Capture cap;
+    EXPECT_FALSE(m.ExportToFiles(blocked + "/m"));
+    EXPECT_TRUE(cap.contains("ERROR: CompiledMapResource::ExportToFiles() - Failed to write \"" + blocked + "/m.qve\""));
+    EXPECT_TRUE(tolva::fs::isDirectory(blocked + "/m.qve"));
+    EXPECT_TRUE(tolva::fs::isRegularFile(blocked + "/m.qvm"));
 }
