@@ -1,0 +1,73 @@
+// Opening the full sample mod (mod file, the 21 game pictures) against reading every file
+// that the open reads with plain fread.
+#include "model/EditorMod.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "tools/SampleFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+const std::string& sampleRoot()
+{
+    static const std::string root = [] {
+        std::string r = std::filesystem::temp_directory_path().string() + "/tolva-bench-open-mod";
+        std::filesystem::remove_all(r);
+        tolva::console::Capture quiet;
+        WriteSampleFolder(r);
+        return r;
+    }();
+    return root;
+}
+
+std::string modPath() { return sampleRoot() + "/" + kSampleModName; }
+
+std::vector<std::string> filesTheLoadReads()
+{
+    std::vector<std::string> files = {modPath() + "/dbg-mod.qvmod"};
+    for (const SurfaceFile& s : g_SurfaceFiles) {
+        std::string own = modPath() + "/" + s.file + ".png";
+        files.push_back(tolva::fs::isRegularFile(own) ? own : sampleRoot() + "/data/" + s.file + ".png");
+    }
+    return files;
+}
+
+void OpenSampleMod(benchmark::State& state)
+{
+    std::string path = modPath();
+    tolva::console::Capture quiet;
+    for (auto _ : state) {
+        EditorMod mod;
+        bool ok = mod.Load(path);
+        benchmark::DoNotOptimize(ok);
+        quiet.clear();
+    }
+}
+
+void FreadSameFiles(benchmark::State& state)
+{
+    std::vector<std::string> files = filesTheLoadReads();
+    std::vector<char> buffer(1 << 22);
+    for (auto _ : state) {
+        size_t total = 0;
+        for (const std::string& f : files) {
+            std::FILE* fp = std::fopen(f.c_str(), "rb");
+            if (!fp)
+                continue;
+            size_t n;
+            while ((n = std::fread(buffer.data(), 1, buffer.size(), fp)) > 0)
+                total += n;
+            std::fclose(fp);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+} // namespace
+
+BENCHMARK(OpenSampleMod)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreadSameFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
