@@ -476,7 +476,7 @@ TEST_F(MainWindowTest, ScreenshotShowsTheListsFilled)
     QPixmap shot = window->grab();
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), window->size());
-    QString folder = qEnvironmentVariable("TOLVA_BUILD_DIR", QDir::tempPath()) + "/screenshots";
+    QString folder = qEnvironmentVariable("TOLVA_BUILD_DIR", QCoreApplication::applicationDirPath() + "/..") + "/screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(shot.save(folder + "/main-window.png"));
 }
