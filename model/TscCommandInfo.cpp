@@ -88,10 +88,21 @@ ReadResult readCatalogueFile(const std::string& path, const char* shownName, std
 
 } // namespace
 
+namespace {
+struct LetterTable {
+    TscArgType types[256] = {};
+    constexpr LetterTable()
+    {
+        for (size_t i = 0; i < kTscArgTypeLetters.size(); ++i)
+            types[static_cast<uint8_t>(kTscArgTypeLetters[i])] = static_cast<TscArgType>(i);
+    }
+};
+constexpr LetterTable kLetterTypes;
+} // namespace
+
 TscArgType TscArgTypeFromLetter(char letter)
 {
-    size_t at = kTscArgTypeLetters.find(letter);
-    return at == std::string_view::npos || letter == 0 ? TSC_ARG_NONE : static_cast<TscArgType>(at);
+    return kLetterTypes.types[static_cast<uint8_t>(letter)];
 }
 
 void ParseTscCommandLine(std::string_view line, TscCommandEntry& entry)
