@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -73,8 +74,38 @@ public:
     bool flag() { return m_s.ReadBool(); }
     int32_t range(int32_t min, int32_t max) { return m_s.ReadRangedInt(min, max); }
     int32_t upTo(uint32_t count) { return m_s.ReadRangedInt(0, static_cast<int32_t>(count)); }
+    // A stored string longer than its field is cut to the field; the rest is skipped so
+    // that later fields stay aligned. Reads past the end set the stream's overrun flag.
     template <size_t N>
-    void text(char (&field)[N], int m) { m_s.ReadString(field, N, m); }
+    void text(char (&field)[N], int m)
+    {
+        uint64_t length = static_cast<uint64_t>(m_s.ReadRangedInt(0, m));
+        uint64_t keep = std::min<uint64_t>(length, N - 1);
+        uint64_t cursor = m_s.GetCursor();
+        uint64_t bytesInUse = m_s.GetBytesInUse();
+        if (cursor + length * 8 <= bytesInUse * 8) {
+            // The whole string lies inside the data: copy its bytes straight from the buffer.
+            const uint8_t* data = m_s.GetData() + (cursor >> 3);
+            unsigned shift = static_cast<unsigned>(cursor & 7);
+            if (shift == 0) {
+                std::memcpy(field, data, keep);
+            } else {
+                // The last byte of a string that ends in the final data byte has no byte
+                // after it inside the content.
+                uint64_t available = bytesInUse - (cursor >> 3);
+                for (uint64_t k = 0; k < keep; ++k) {
+                    unsigned next = k + 1 < available ? data[k + 1] : 0u;
+                    field[k] = static_cast<char>((data[k] >> shift) | (next << (8 - shift)));
+                }
+            }
+            field[keep] = '\0';
+            m_s.SetCursor(cursor + length * 8);
+            return;
+        }
+        m_s.ReadBits(field, keep * 8);
+        field[keep] = '\0';
+        m_s.ReadBits(nullptr, (length - keep) * 8);
+    }
 
     // A count the rest of the file cannot hold is refused.
     bool fits(uint64_t count, uint64_t minBits, const char* what)
@@ -435,23 +466,38 @@ int32_t renumbered(const std::vector<int32_t>& table, int32_t position)
     return std::max(table[static_cast<size_t>(position)], 0);
 }
 
-uint8_t detectMusicType(const std::string& modPath, const QVMOD_MUSIC_STRUCT& entry)
-{
-    static const char* const kExtensions[] = {"brl", "hmzpj", "wav", "mp3", "ogg"};
-    std::string name(entry.name, fieldLength(entry.name));
-    if (!name.empty() && !tolva::fs::isSafeName(name)) {
-        tolva::console::printf("WARNING: ModConfigResource::Save() - Music name \"%s\" is not a plain file name; "
-                               "its type is set to none\r\n",
-                               name.c_str());
+// The music files of the mod, found once per save: names in lower case, because mods made
+// on Windows mix letter case.
+class MusicFolder {
+public:
+    explicit MusicFolder(const std::string& modPath)
+    {
+        std::string folder = tolva::fs::resolveCaseInsensitive(modPath + "/Music");
+        for (const std::string& name : tolva::fs::listFiles(folder, "*"))
+            m_files.insert(tolva::text::toLower(name));
+    }
+
+    // The rank of the first of the type extensions that exists, 0 when none does.
+    uint8_t typeOf(const QVMOD_MUSIC_STRUCT& entry) const
+    {
+        static const char* const kExtensions[] = {"brl", "hmzpj", "wav", "mp3", "ogg"};
+        std::string name(entry.name, fieldLength(entry.name));
+        if (!name.empty() && !tolva::fs::isSafeName(name)) {
+            tolva::console::printf("WARNING: ModConfigResource::Save() - Music name \"%s\" is not a plain file "
+                                   "name; its type is set to none\r\n",
+                                   name.c_str());
+            return MUSIC_TYPE_NONE;
+        }
+        std::string lower = tolva::text::toLower(name);
+        for (int rank = 0; rank < 5; ++rank)
+            if (m_files.count(lower + "." + kExtensions[rank]))
+                return static_cast<uint8_t>(rank + 1);
         return MUSIC_TYPE_NONE;
     }
-    for (int rank = 0; rank < 5; ++rank) {
-        std::string file = modPath + "/Music/" + name + "." + kExtensions[rank];
-        if (FileExists(file))
-            return static_cast<uint8_t>(rank + 1);
-    }
-    return MUSIC_TYPE_NONE;
-}
+
+private:
+    std::unordered_set<std::string> m_files;
+};
 
 } // namespace
 
@@ -633,9 +679,10 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
         w.flag(area.allowDownloading);
     }
 
+    const MusicFolder musicFiles(mod.path);
     for (auto& entry : mod.music) {
         w.text(entry.name, 16);
-        entry.type = detectMusicType(mod.path, entry);
+        entry.type = musicFiles.typeOf(entry);
         w.range(entry.type, 0, 6);
     }
 
