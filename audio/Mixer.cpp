@@ -29,8 +29,19 @@ bool s_audioSubsystemHeld = false;
 
 void mixAll(int32_t* accumulator, uint32_t frames)
 {
-    for (SoundBuffer* b = g_SoundBufferList; b; b = b->next)
-        b->Mix(accumulator, frames);
+    SoundBuffer* waiting = nullptr;
+    for (SoundBuffer* b = g_SoundBufferList; b; b = b->next) {
+        if (!b->playing)
+            continue;
+        if (!waiting) {
+            waiting = b;
+        } else {
+            SoundBuffer::MixPair(*waiting, *b, accumulator, frames);
+            waiting = nullptr;
+        }
+    }
+    if (waiting)
+        waiting->Mix(accumulator, frames);
 }
 } // namespace
 

@@ -130,59 +130,138 @@ void SoundBuffer::Stop()
     playing = false;
 }
 
-void SoundBuffer::Mix(int32_t* accumulator, uint32_t frames)
+bool SoundBuffer::readyToMix()
 {
     if (!playing || size == 0)
-        return;
+        return false;
     // A head set beyond the end (SetPosition is not checked) counts as having reached it,
     // so the reads below always stay inside the samples.
     if (position >= size) {
-        if (looping) {
-            position %= size;
-        } else {
+        if (!looping) {
             playing = false;
             position = 0;
             subPosition = 0;
+            return false;
+        }
+        position %= size;
+    }
+    return true;
+}
+
+namespace {
+// One buffer's play head while it is mixed, as one fixed-point number (samples << 16 |
+// fraction): adding the step to it is the same as adding the step to the fraction and
+// carrying into the position. Frames are mixed in runs that cannot pass the end, so the
+// inner loops have no end test.
+struct Voice {
+    const int8_t* smp;
+    int32_t lg, rg;
+    uint64_t step, end, head;
+
+    explicit Voice(const SoundBuffer& b)
+        : smp(b.samples.get()), lg(b.leftGain), rg(b.rightGain), step(b.step),
+          end(uint64_t(b.size) << 16), head((uint64_t(b.position) << 16) | b.subPosition)
+    {
+    }
+    // Frames until the head reaches the end, the frame that reaches it included.
+    uint64_t run(uint32_t frames) const { return step ? (end - head + step - 1) / step : frames; }
+    // The sample at the head, blended toward the next by bits 8-15 of the fraction:
+    // a x (256 - f) + b x f, which always lies in -32768..32512, the 16-bit value the
+    // blend has always produced.
+    int32_t sample() const
+    {
+        const uint64_t at = head >> 16;
+        const int32_t f = static_cast<int32_t>((head >> 8) & 0xFF);
+        const int32_t a = smp[at];
+        return a * 256 + (smp[at + 1] - a) * f;
+    }
+    // After a run: false when a one-shot buffer has ended; a looping one wraps.
+    bool wrap(SoundBuffer& b)
+    {
+        if (head < end)
+            return true;
+        if (!b.looping) {
+            b.playing = false;
+            b.position = 0;
+            b.subPosition = 0;
+            return false;
+        }
+        head = (((head >> 16) % b.size) << 16) | (head & 0xFFFF);
+        return true;
+    }
+    void store(SoundBuffer& b) const
+    {
+        b.position = static_cast<uint32_t>(head >> 16);
+        b.subPosition = static_cast<uint32_t>(head & 0xFFFF);
+    }
+};
+} // namespace
+
+void SoundBuffer::Mix(int32_t* accumulator, uint32_t frames)
+{
+    if (!readyToMix())
+        return;
+    Voice v(*this);
+    int32_t* out = accumulator;
+    while (frames > 0) {
+        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(v.run(frames), frames));
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t s = v.sample();
+            out[0] += (s * v.lg) >> 8;
+            out[1] += (s * v.rg) >> 8;
+            out += 2;
+            v.head += v.step;
+        }
+        frames -= n;
+        if (!v.wrap(*this))
+            return;
+    }
+    v.store(*this);
+}
+
+void SoundBuffer::MixPair(SoundBuffer& first, SoundBuffer& second, int32_t* accumulator,
+                          uint32_t frames)
+{
+    // Two buffers in one pass read and write the accumulator once for both; the sums are
+    // the same as mixing them one after the other.
+    if (!first.readyToMix()) {
+        second.Mix(accumulator, frames);
+        return;
+    }
+    if (!second.readyToMix()) {
+        first.Mix(accumulator, frames);
+        return;
+    }
+    Voice a(first);
+    Voice b(second);
+    int32_t* out = accumulator;
+    while (frames > 0) {
+        uint64_t run = std::min(a.run(frames), b.run(frames));
+        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(run, frames));
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t sa = a.sample();
+            const int32_t sb = b.sample();
+            out[0] += ((sa * a.lg) >> 8) + ((sb * b.lg) >> 8);
+            out[1] += ((sa * a.rg) >> 8) + ((sb * b.rg) >> 8);
+            out += 2;
+            a.head += a.step;
+            b.head += b.step;
+        }
+        frames -= n;
+        bool aGoes = a.wrap(first);
+        bool bGoes = b.wrap(second);
+        if (!aGoes || !bGoes) {
+            // One (or both) ended: the other finishes the frames alone.
+            if (aGoes) {
+                a.store(first);
+                first.Mix(out, frames);
+            } else if (bGoes) {
+                b.store(second);
+                second.Mix(out, frames);
+            }
             return;
         }
     }
-    // The head as one fixed-point number (samples << 16 | fraction): adding the step to it
-    // is the same as adding it to the fraction and carrying into the position. Frames are
-    // mixed in runs that cannot pass the end, so the inner loop has no end test.
-    const int8_t* smp = samples.get();
-    const int32_t lg = leftGain;
-    const int32_t rg = rightGain;
-    const uint64_t stp = step;
-    const uint64_t end = uint64_t(size) << 16;
-    uint64_t head = (uint64_t(position) << 16) | subPosition;
-    int32_t* out = accumulator;
-    while (frames > 0) {
-        // Frames until the head reaches the end, the frame that reaches it included.
-        uint64_t run = stp ? (end - head + stp - 1) / stp : frames;
-        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(run, frames));
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint64_t at = head >> 16;
-            const int32_t f = static_cast<int32_t>((head >> 8) & 0xFF);
-            // a x (256 - f) + b x f, which always lies in -32768..32512, so it is already the
-            // 16-bit value the blend has always produced.
-            const int32_t a = smp[at];
-            const int32_t s = a * 256 + (smp[at + 1] - a) * f;
-            out[0] += (s * lg) >> 8;
-            out[1] += (s * rg) >> 8;
-            out += 2;
-            head += stp;
-        }
-        frames -= n;
-        if (head >= end) {
-            if (!looping) {
-                playing = false;
-                position = 0;
-                subPosition = 0;
-                return;
-            }
-            head = (((head >> 16) % size) << 16) | (head & 0xFFFF);
-        }
-    }
-    position = static_cast<uint32_t>(head >> 16);
-    subPosition = static_cast<uint32_t>(head & 0xFFFF);
+    a.store(first);
+    b.store(second);
 }

@@ -34,6 +34,9 @@ public:
     // Adds the buffer into an interleaved stereo accumulator. The caller holds the device
     // lock (the audio thread does, inside the callback).
     void Mix(int32_t* accumulator, uint32_t frames);
+    // The same for two buffers at once, with the same result.
+    static void MixPair(SoundBuffer& first, SoundBuffer& second, int32_t* accumulator,
+                        uint32_t frames);
 
     SoundBuffer* next = nullptr;
     std::unique_ptr<int8_t[]> samples;   // size + 1: the extra sample serves the interpolation
@@ -52,6 +55,7 @@ public:
 
 private:
     void updateGains();
+    bool readyToMix();
 };
 
 // Holds the audio-device lock for a scope. While no device is open it does nothing.

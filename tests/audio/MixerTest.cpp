@@ -2,6 +2,7 @@
 
 #include "audio/SoundBuffer.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -193,6 +194,55 @@ TEST_F(MixerFixture, LongRendersMatchTheSameFramesRenderedInCallbackSizedPieces)
         return all;
     };
     EXPECT_EQ(run({5000}), run({1024, 1024, 2952}));
+}
+
+TEST_F(MixerFixture, VoicesMixedTogetherSumExactlyWhatEachMixesAlone)
+{
+    // Odd voices: one-shots ending inside a callback, a head beyond the end, a one-sample
+    // loop, a standing head, large steps, and a zero-length buffer among them.
+    struct Spec {
+        std::vector<int8_t> samples;
+        bool loop;
+        int32_t hz, volume, pan;
+        uint32_t start;
+    };
+    const Spec specs[] = {
+        {{10, -20, 30, -40, 50}, false, 30000, -300, -500, 0},
+        {{90, 80, -70}, true, 71000, -100, 900, 1},
+        {{1}, true, 12345, 0, 0, 0},
+        {{-5, 5, -5, 5, 9, 9, 9}, false, 48000, -50, 2000, 3},
+        {{100, -100}, true, 0, -700, -2000, 0},
+        {{7, 7, 7, 7}, false, 11025, 0, 0, 9},
+        {{}, true, 22050, 0, 0, 0},
+        {{60, -60, 60}, true, 190000, -200, 300, 2},
+        {{33, 44, 55, 66, 77, 88}, false, 5000, -20, -100, 0},
+    };
+    const uint32_t frames = 3000;
+    std::vector<std::unique_ptr<SoundBuffer>> voices;
+    auto start = [&](size_t i) {
+        const Spec& sp = specs[i];
+        auto& b = voices[i];
+        b->SetFrequency(sp.hz);
+        b->SetVolume(sp.volume);
+        b->SetPan(sp.pan);
+        b->SetPosition(sp.start);
+        b->Play(sp.loop);
+    };
+    for (const Spec& sp : specs)
+        voices.push_back(makeBuffer(sp.samples));
+    std::vector<int32_t> separate(2 * frames, 0);
+    for (size_t i = 0; i < voices.size(); ++i) {
+        start(i);
+        auto out = render(frames);
+        for (size_t k = 0; k < out.size(); ++k)
+            separate[k] += out[k];
+        voices[i]->Stop();
+    }
+    for (size_t i = 0; i < voices.size(); ++i)
+        start(i);
+    auto together = render(frames);
+    for (size_t k = 0; k < together.size(); ++k)
+        ASSERT_EQ(together[k], std::clamp(separate[k], -32767, 32767)) << "sample " << k;
 }
 
 namespace {
