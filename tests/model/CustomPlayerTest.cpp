@@ -350,8 +350,8 @@ TEST_F(CharacterFileTest, EveryCutOfAFileFails)
         SCOPED_TRACE("version " + std::to_string(v));
         const std::string whole = BuildCharacterFile(SampleCharacterSpec(v));
         CustomPlayer p;
-        ASSERT_TRUE(load(whole, p));
         tolva::console::Capture cap;
+        ASSERT_TRUE(load(whole, p));
         const auto* bytes = reinterpret_cast<const uint8_t*>(whole.data());
         for (size_t n = 7; n < whole.size(); ++n) {
             ASSERT_FALSE(p.LoadPlayerFromBytes({bytes, n}, "cut.qvchar")) << n << " of " << whole.size() << " bytes";
