@@ -16,8 +16,10 @@ namespace {
 
 std::string corpusFolder()
 {
-    const char* source = std::getenv("TOLVA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/model/corpus/modfile";
+    if (const char* source = std::getenv("TOLVA_SOURCE_DIR"))
+        return std::string(source) + "/tests/model/corpus/modfile";
+    // Run by hand without the test environment: beside this source file.
+    return (std::filesystem::path(__FILE__).parent_path() / "corpus/modfile").string();
 }
 
 std::vector<uint8_t> fullFormOf(ModConfigResource mod)
