@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 int MillibelToScale(int32_t millibels)
 {
@@ -234,6 +235,9 @@ void SoundBuffer::MixPair(SoundBuffer& first, SoundBuffer& second, int32_t* accu
     }
     Voice a(first);
     Voice b(second);
+    using Pair = int32_t __attribute__((vector_size(8)));
+    const Pair gainsA = {a.lg, a.rg};
+    const Pair gainsB = {b.lg, b.rg};
     int32_t* out = accumulator;
     while (frames > 0) {
         uint64_t run = std::min(a.run(frames), b.run(frames));
@@ -241,8 +245,12 @@ void SoundBuffer::MixPair(SoundBuffer& first, SoundBuffer& second, int32_t* accu
         for (uint32_t i = 0; i < n; ++i) {
             const int32_t sa = a.sample();
             const int32_t sb = b.sample();
-            out[0] += ((sa * a.lg) >> 8) + ((sb * b.lg) >> 8);
-            out[1] += ((sa * a.rg) >> 8) + ((sb * b.rg) >> 8);
+            // Left and right as one vector pair: the same products, shifts and sums, with
+            // the four gains held outside the general registers.
+            Pair acc;
+            std::memcpy(&acc, out, sizeof acc);
+            acc += ((Pair{sa, sa} * gainsA) >> 8) + ((Pair{sb, sb} * gainsB) >> 8);
+            std::memcpy(out, &acc, sizeof acc);
             out += 2;
             a.head += a.step;
             b.head += b.step;
