@@ -7,6 +7,7 @@
 #include "model/TolvaMap.h"
 
 #include "model/EditorSettings.h"
+#include "model/EditorMod.h"
 #include "model/MapCompileHook.h"
 #include "model/ModConfigResource.h"
 #include "model/SharedBitStream.h"
@@ -313,7 +314,8 @@ bool loadNamedPicture(TolvaBitMap& picture, const std::string& folder, const std
 void setMapCompiler(MapCompiler* compiler) { s_compiler = compiler; }
 MapCompiler* mapCompiler() { return s_compiler; }
 void setMapModSource(std::function<const ModConfigResource*()> source) { s_modSource = std::move(source); }
-const ModConfigResource* mapModSource() { return s_modSource ? s_modSource() : nullptr; }
+// Without a source of its own the map model follows the open mod.
+const ModConfigResource* mapModSource() { return s_modSource ? s_modSource() : &g_OpenMod.config; }
 
 namespace {
 // The open mod's folder, or empty (with a message) when no mod is open.
@@ -334,7 +336,7 @@ bool TolvaMap::sizeFits(int64_t w, int64_t h)
         return false;
     if (w * kTileSize > gfx::kMaxSide || h * kTileSize > gfx::kMaxSide)
         return false;
-    return layerPictureBytes(w, h) <= gfx::kMaxPixelBytes;
+    return layerPictureBytes(w, h) <= gfx::kMaxCreatedPixelBytes;
 }
 
 std::string TolvaMap::stagePath(const std::string& modFolder, const std::string& name, const char* extension)

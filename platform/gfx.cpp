@@ -52,11 +52,11 @@ QImage::Format storageFormat(int bits)
     }
 }
 
-bool sizeAllowed(int w, int h, int bits)
+bool sizeAllowed(int w, int h, int bits, int64_t maxBytes = kMaxPixelBytes)
 {
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
         return false;
-    return int64_t(w) * h * bytesPerPixelOf(storageFormat(bits)) <= kMaxPixelBytes;
+    return int64_t(w) * h * bytesPerPixelOf(storageFormat(bits)) <= maxBytes;
 }
 
 // Exact round(x * a / 255) on each byte of a pixel.
@@ -363,7 +363,7 @@ bool isOneToOne(Rect dr, Rect sr) { return dr.w == sr.w && dr.h == sr.h; }
 Bitmap::Bitmap(int width, int height, int bitsPerPixel)
 {
     QImage::Format f = storageFormat(bitsPerPixel);
-    if (f == QImage::Format_Invalid || !sizeAllowed(width, height, bitsPerPixel))
+    if (f == QImage::Format_Invalid || !sizeAllowed(width, height, bitsPerPixel, kMaxCreatedPixelBytes))
         return;
     QImage img(width, height, f);
     if (img.isNull())

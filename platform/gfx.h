@@ -55,9 +55,12 @@ struct Rect {
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
-// Largest picture we decode or create: 16384 pixels a side and 256 MiB of pixel data.
+// Largest picture we decode: 16384 pixels a side and 256 MiB of pixel data, so a hostile
+// file cannot make us allocate more. Pictures the editor makes itself may be larger: the
+// layer pictures of the largest map (999 x 999 tiles) take just under 1 GiB each.
 inline constexpr int kMaxSide = 16384;
 inline constexpr int64_t kMaxPixelBytes = 256ll * 1024 * 1024;
+inline constexpr int64_t kMaxCreatedPixelBytes = 1024ll * 1024 * 1024;
 
 class Bitmap {
 public:

@@ -328,7 +328,7 @@ TEST(GfxBitmap, PixelAccess)
 
 TEST(GfxBitmap, RefusesBadSizes)
 {
-    for (auto [w, h, bits] : {std::tuple{0, 5, 32}, {5, -1, 8}, {kMaxSide + 1, 1, 32}, {5, 5, 7}, {9000, 9000, 32}})
+    for (auto [w, h, bits] : {std::tuple{0, 5, 32}, {5, -1, 8}, {kMaxSide + 1, 1, 32}, {5, 5, 7}, {kMaxSide, kMaxSide + 1, 8}})
         EXPECT_TRUE(Bitmap(w, h, bits).isNull()) << w << "x" << h << " at " << bits;
     EXPECT_TRUE(Bitmap(4, 4, 8).resized(0, 4).isNull());
 }
