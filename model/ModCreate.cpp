@@ -1,6 +1,7 @@
 // Creating a mod folder from the base game's data.
 #include "model/BaseGameData.h"
 #include "model/ModConfigResource.h"
+#include "model/ModFile.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -9,14 +10,6 @@
 
 namespace {
 using namespace tolva;
-
-std::string normalisedModPath(const std::string& modPath)
-{
-    std::string path = fs::toSlashes(modPath);
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 
 // An existing destination is replaced; a missing source copies nothing.
 bool copyFromBase(const std::string& data, const std::string& mod, const std::string& relative)
@@ -70,22 +63,13 @@ struct Creator {
 bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, const char* newTitle,
                                      const char* newAuthor, uint32_t packedVersion, bool withGameAssets)
 {
-    std::string target = normalisedModPath(modPath);
+    std::string target = NormaliseModPath(modPath);
     std::string parent = fs::parentFolder(target);
     std::string data = (parent.empty() ? std::string(".") : parent) + "/data";
 
     // A new mod never goes into the game's own data folder, nor over an existing mod.
-    if (text::equalsNoCase(fs::fileName(target), "data")) {
-        console::printf("ERROR: ModConfigResource::CreateNewMod() - A mod cannot be made in the game's data folder "
-                        "\"%s\"\r\n",
-                        target.c_str());
+    if (!IsFolderFreeForNewMod(target))
         return false;
-    }
-
-    if (FileExists(target + "/dbg-mod.qvmod") || FileExists(target + "/mod.qvmod")) {
-        console::printf("ERROR: ModConfigResource::CreateNewMod() - \"%s\" already holds a mod\r\n", target.c_str());
-        return false;
-    }
     Clear();
     path = target;
     if (!fs::isDirectory(path)) {

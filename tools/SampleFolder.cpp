@@ -5,6 +5,7 @@
 #include "model/EditorSettings.h"
 #include "model/SharedBitStream.h"
 #include "tools/GameInstall.h"
+#include "tools/SampleAudio.h"
 #include "model/EditorMod.h"
 #include "model/TscCommandInfo.h"
 #include "model/TscFile.h"
@@ -257,6 +258,8 @@ bool WriteSampleFolder(const std::string& root, const SampleFolderOptions& optio
     Writer w{root};
     writePictures(w, options.full);
     writeTextFiles(w, options.full);
+    if (!WriteSampleAudio(fs::join(root, "data")))
+        w.ok = false;
     writeBaseMod(w, options.full);
     // The mod first: a new mod gets its sub-folders only when its folder is new.
     if (options.full)

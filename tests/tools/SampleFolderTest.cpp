@@ -1,0 +1,82 @@
+#include "model/EditorMod.h"
+#include "model/ModConfigResource.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "tests/support/TempDir.h"
+#include "tools/SampleFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace tolva;
+
+namespace {
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> snapshot(const std::string& root)
+{
+    std::map<std::string, std::string> out;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            out[std::filesystem::relative(e.path(), root).string()] = readBytes(e.path().string());
+    return out;
+}
+} // namespace
+
+TEST(SampleFolder, IsTheSameBytesEveryTime)
+{
+    TempDir dir;
+    std::string root = dir.file("game");
+    console::Capture quiet;
+    ASSERT_TRUE(WriteSampleFolder(root));
+    auto first = snapshot(root);
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(WriteSampleFolder(root));
+    auto second = snapshot(root);
+    ASSERT_EQ(first.size(), second.size());
+    for (auto& [name, bytes] : first)
+        EXPECT_TRUE(second[name] == bytes) << name << " differs";
+    for (const char* f : {"Merrowin.exe", "data/data.so", "SampleMod/SampleMod.so", "TE_Tiles.ini",
+                          "TE_TSC_argNames.txt", "TolvaEditor.ini", "data/npc.tbl", "data/Resource/WAVE/Wave.dat",
+                          "data/Synthra/001.qvt", "data/dbg-mod.qvmod", "data/mod.qvmod"})
+        EXPECT_TRUE(first.count(f)) << f;
+}
+
+TEST(SampleFolder, BaseGameAndSampleModAreComplete)
+{
+    TempDir dir;
+    console::Capture quiet;
+    ASSERT_TRUE(WriteSampleFolder(dir.path()));
+    ModConfigResource base;
+    ASSERT_TRUE(base.Load(dir.file("data"), false, false, false));
+    EXPECT_GE(base.maps.size(), 110u);
+    EXPECT_EQ(base.npcs.size(), 408u);
+    EXPECT_EQ(base.areas.size(), 15u);
+    for (const QVMOD_MAP_STRUCT& m : base.maps)
+        for (const char* ext : {".qvm", ".qve", ".qvn", ".tsc", ".qvcm"})
+            EXPECT_TRUE(fs::isRegularFile(dir.file("data/Stage/") + m.file + ext)) << m.file << ext;
+
+    // The sample mod opens with every game picture and lists the base game's maps.
+    EditorMod mod;
+    ASSERT_TRUE(mod.Load(dir.file(kSampleModName)));
+    EXPECT_EQ(mod.config.maps.size(), 110u);
+    EXPECT_EQ(mod.config.tilesets.size(), 21u);
+    EXPECT_EQ(mod.config.music.size(), 43u);
+    for (const SurfaceFile& s : g_SurfaceFiles)
+        EXPECT_FALSE(mod.Surface(s.id)->IsNull()) << s.name;
+    EXPECT_FALSE(quiet.contains("Failed to load default surface"));
+}
+
+TEST(SampleFolder, SmallFixtureHasTheBaseEssentials)
+{
+    TempDir dir;
+    SampleFolderOptions small;
+    small.full = false;
+    console::Capture quiet;
+    ASSERT_TRUE(WriteSampleFolder(dir.path(), small));
+    EXPECT_TRUE(fs::isRegularFile(dir.file("data/Stage/Plaza.qvm")));
+    EXPECT_FALSE(fs::exists(dir.file(kSampleModName) + "/dbg-mod.qvmod"));
+    ModConfigResource base;
+    ASSERT_TRUE(base.Load(dir.file("data"), false, false, false));
+    EXPECT_EQ(base.maps.size(), 4u);
+}
