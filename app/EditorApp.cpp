@@ -1,8 +1,13 @@
 #include "app/EditorApp.h"
 
 #include "app/MainWindow.h"
+#include "audio/Mixer.h"
+#include "audio/SoundSystem.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
+#include "model/OpenModHooks.h"
+#include "model/TileTypeTable.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "res/Resources.h"
 
@@ -16,6 +21,15 @@ std::string g_GameExePath;
 std::string g_GameFolder;
 
 namespace {
+// The sound system as the main window and the mod loader reach it.
+class EditorServices final : public MainWindowServices, public SoundSystem {
+public:
+    void StopSoundForLoad() override { ::ShutdownSoundSystem(); }
+    void ShutdownSoundSystem() override { ::ShutdownSoundSystem(); }
+    bool IsInitialised() const override { return g_SoundInitialised; }
+    bool Init(const std::string& dataFolder) override { return InitSoundSystem(dataFolder); }
+};
+
 // Ends the event loop once the watched window has painted: the moment a user sees it.
 class QuitWhenShown final : public QObject {
 public:
@@ -23,6 +37,8 @@ public:
     {
         if (event->type() == QEvent::Paint && !m_fired) {
             m_fired = true;
+            // Marks the moment for whoever measures the start.
+            tolva::console::write("TOLVA_SHOWN\n");
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return QObject::eventFilter(watched, event);
@@ -47,22 +63,34 @@ int RunEditor(int argc, char** argv)
     QApplication app(argc, argv);
     // Files hold numbers with '.', whatever the user's locale says.
     std::setlocale(LC_NUMERIC, "C");
+    // The tile types come from the current folder, before the start folder is recorded.
+    LoadTileTypes();
     g_StartDirectory = tolva::fs::currentFolder();
     // The registry key of the original becomes the organisation name; nothing is kept there.
     QApplication::setOrganizationName("Local AppWizard-Generated Applications");
     // Only the main window's close path ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    EditorServices services;
+    SetMainWindowServices(&services);
+    SetSoundSystem(&services);
+
     // The constructor reads the settings from the start folder and opens the start-up mod.
     auto window = std::make_unique<CTolvaEditorDlg>();
     QObject::connect(window.get(), &QDialog::finished, &app, &QCoreApplication::quit);
     QuitWhenShown quitWhenShown;
-    if (qEnvironmentVariable("TOLVA_QUIT_WHEN_SHOWN") == QLatin1String("1"))
+    const bool quitWhenShownSet = qEnvironmentVariable("TOLVA_QUIT_WHEN_SHOWN") == QLatin1String("1");
+    if (quitWhenShownSet)
         window->installEventFilter(&quitWhenShown);
     window->show();
     app.exec();
+    // That exit skips the close path, which otherwise stops the sound system.
+    if (quitWhenShownSet)
+        services.ShutdownSoundSystem();
 
     window.reset();
     ShutdownEditor();
+    SetSoundSystem(nullptr);
+    SetMainWindowServices(nullptr);
     return 0;
 }

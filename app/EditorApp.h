@@ -13,7 +13,8 @@ extern std::string g_GameExePath;
 // process exit code.
 //
 // With TOLVA_QUIT_WHEN_SHOWN=1 in the environment the editor quits as soon as the main
-// window has been painted for the first time (for start-up timing).
+// window has been painted for the first time, printing "TOLVA_SHOWN" at that moment (for
+// start-up timing).
 int RunEditor(int argc, char** argv);
 
 // The end of the run, in the order that keeps the mod's code alive while the open mod

@@ -5,6 +5,7 @@
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/Helpers.h"
+#include "model/NpcNameTable.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -512,6 +513,8 @@ bool CTolvaEditorDlg::LoadMod(const std::string& modPath)
     if (!g_GameFolder.empty())
         fs::setCurrentFolder(g_GameFolder);
     RefreshLists();
+    if (g_CurrentNpcNameTable)
+        g_CurrentNpcNameTable->Refresh();
     return true;
 }
 
