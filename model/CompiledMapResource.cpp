@@ -589,6 +589,21 @@ public:
     std::string reason;
 };
 
+// n bytes that start shift bits (1..7) into src, which holds n + 1 bytes.
+void realignBytes(const uint8_t* __restrict src, unsigned shift, uint8_t* __restrict dst, size_t n)
+{
+    size_t words = n / 8;
+    for (size_t w = 0; w < words; ++w) {
+        uint64_t lo;
+        std::memcpy(&lo, src + w * 8, 8);
+        uint64_t hi = src[w * 8 + 8];
+        uint64_t v = (lo >> shift) | (hi << (64 - shift));
+        std::memcpy(dst + w * 8, &v, 8);
+    }
+    for (size_t k = words * 8; k < n; ++k)
+        dst[k] = static_cast<uint8_t>((src[k] | (src[k + 1] << 8)) >> shift);
+}
+
 // Unpacks count values of bits each (1..16) from the bit position of a byte span, adding
 // base; the caller has checked that they lie inside the span.
 void unpackTiles(std::span<const uint8_t> bytes, uint64_t bit, int bits, uint32_t base, uint16_t* out, size_t count)
@@ -598,14 +613,29 @@ void unpackTiles(std::span<const uint8_t> bytes, uint64_t bit, int bits, uint32_
     uint32_t mask = (1u << bits) - 1;
     size_t i = 0;
     if (bits == 8) {
-        // The common case of a tileset of up to 256 tiles, in a loop the compiler can widen.
+        // The common case of a tileset of up to 256 tiles, in a loop the compiler widens:
+        // each tile is the byte pair at its position shifted by the same amount.
         size_t first = static_cast<size_t>(bit >> 3);
-        int shift = static_cast<int>(bit & 7);
+        unsigned shift = static_cast<unsigned>(bit & 7);
         size_t fast = size > first + 1 ? std::min(count, size - first - 1) : 0;
-        for (; i < fast; ++i) {
-            uint32_t v = ((static_cast<uint32_t>(p[first + i]) | (static_cast<uint32_t>(p[first + i + 1]) << 8)) >> shift) & 0xFF;
-            out[i] = static_cast<uint16_t>(v + base);
+        const uint8_t* __restrict src = p + first;
+        uint16_t* __restrict dst = out;
+        uint16_t add = static_cast<uint16_t>(base);
+        if (shift == 0) {
+            for (size_t k = 0; k < fast; ++k)
+                dst[k] = static_cast<uint16_t>(src[k] + add);
+        } else {
+            // Realign eight tiles at a time with one 64-bit shift, then widen them.
+            uint8_t aligned[4096];
+            for (size_t done = 0; done < fast;) {
+                size_t n = std::min<size_t>(sizeof aligned, fast - done);
+                realignBytes(src + done, shift, aligned, n);
+                for (size_t k = 0; k < n; ++k)
+                    dst[done + k] = static_cast<uint16_t>(aligned[k] + add);
+                done += n;
+            }
         }
+        i = fast;
     } else {
         for (; i < count; ++i) {
             uint64_t at = bit + static_cast<uint64_t>(i) * static_cast<uint64_t>(bits);
@@ -622,12 +652,34 @@ void unpackTiles(std::span<const uint8_t> bytes, uint64_t bit, int bits, uint32_
         out[i] = static_cast<uint16_t>(static_cast<uint32_t>(rawBits(bytes, at, bits)) + base);
     }
 }
+// The whole grid, decoded in slices that stay in the cache and appended to a list that
+// was only reserved: the large grid is written once, never cleared first.
+void readTiles(std::vector<uint16_t>& tiles, std::span<const uint8_t> bytes, uint64_t bit, int bits, uint32_t base,
+               size_t count)
+{
+    tiles.clear();
+    tiles.reserve(count);
+    constexpr size_t kSlice = 4096;
+    uint16_t slice[kSlice];
+    for (size_t done = 0; done < count; done += kSlice) {
+        size_t n = std::min(kSlice, count - done);
+        unpackTiles(bytes, bit + static_cast<uint64_t>(done) * static_cast<uint64_t>(bits), bits, base, slice, n);
+        tiles.insert(tiles.end(), slice, slice + n);
+    }
+}
 } // namespace
 
 bool CompiledMapResource::Load(const std::string& path, bool checkOnly)
 {
-    if (std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path))
-        return LoadFromBytes(*bytes, checkOnly, path);
+    if (tolva::fs::File f = tolva::fs::openRegular(path, "rb")) {
+        // Read straight into the stream: a large map is neither read nor copied twice.
+        SharedBitStream s;
+        if (!s.LoadFromStream(f.get(), false)) {
+            tolva::console::printf("ERROR: CompiledMapResource::Load() - Failed to open file \"%s\"\r\n", path.c_str());
+            return false;
+        }
+        return loadFromStream(s, checkOnly, path);
+    }
     // No compiled map: build one from the map files beside it (M/Stage/x.qvcm gives the
     // mod folder M and the map x).
     std::string name = tolva::fs::fileName(path);
@@ -647,6 +699,14 @@ bool CompiledMapResource::Load(const std::string& path, bool checkOnly)
 
 bool CompiledMapResource::LoadFromBytes(std::span<const uint8_t> bytes, bool checkOnly, const std::string& path)
 {
+    SharedBitStream s;
+    s.LoadFromMemory(bytes.data(), bytes.size());
+    return loadFromStream(s, checkOnly, path);
+}
+
+bool CompiledMapResource::loadFromStream(SharedBitStream& s, bool checkOnly, const std::string& path)
+{
+    const std::span<const uint8_t> bytes = s.GetBytes();
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "QVCM", 4) != 0) {
         tolva::console::write("ERROR: CompiledMapResource::Load() - Invalid magic!\r\n");
         return false;
@@ -695,8 +755,6 @@ bool CompiledMapResource::LoadFromBytes(std::span<const uint8_t> bytes, bool che
                                    label);
 
         Layout layout = label == 100 ? L100 : label == 253 ? L253 : label == 101 ? L101 : label == 254 ? L254 : LCurrent;
-        SharedBitStream s;
-        s.LoadFromMemory(bytes.data(), bytes.size());
         s.SetCursor(40);
         const uint64_t totalBits = static_cast<uint64_t>(bytes.size()) * 8;
 
@@ -770,11 +828,10 @@ bool CompiledMapResource::LoadFromBytes(std::span<const uint8_t> bytes, bool che
         uint64_t tileSpan = static_cast<uint64_t>(cells) * static_cast<uint64_t>(tileBits);
         if (tileSpan > s.bitsRemaining())
             throw LoadError("the tiles are cut short");
-        map.tiles.resize(cells);
         if (tileBits == 0)
-            std::fill(map.tiles.begin(), map.tiles.end(), static_cast<uint16_t>(h.minTile));
+            map.tiles.assign(cells, static_cast<uint16_t>(h.minTile));
         else
-            unpackTiles(bytes, s.GetCursor(), tileBits, h.minTile, map.tiles.data(), cells);
+            readTiles(map.tiles, bytes, s.GetCursor(), tileBits, h.minTile, cells);
         s.SetCursor(s.GetCursor() + tileSpan);
 
         // Entities.
@@ -863,7 +920,17 @@ bool CompiledMapResource::LoadFromBytes(std::span<const uint8_t> bytes, bool che
             if (static_cast<uint64_t>(h.scriptSize) * 8 > s.bitsRemaining())
                 throw LoadError("the script is cut short");
             map.scrambledScript.resize(h.scriptSize);
-            s.ReadBits(map.scrambledScript.data(), static_cast<uint64_t>(h.scriptSize) * 8);
+            uint64_t at = s.GetCursor();
+            size_t first = static_cast<size_t>(at >> 3);
+            unsigned shift = static_cast<unsigned>(at & 7);
+            uint8_t* dst = reinterpret_cast<uint8_t*>(map.scrambledScript.data());
+            if (shift == 0)
+                std::memcpy(dst, bytes.data() + first, h.scriptSize);
+            else if (first + h.scriptSize < bytes.size())
+                realignBytes(bytes.data() + first, shift, dst, h.scriptSize);
+            else
+                s.ReadBits(dst, static_cast<uint64_t>(h.scriptSize) * 8);   // its last bits end the file
+            s.SetCursor(at + static_cast<uint64_t>(h.scriptSize) * 8);
             map.plainScript = map.scrambledScript;
             UnscrambleCompiledScript(reinterpret_cast<uint8_t*>(map.plainScript.data()), map.plainScript.size());
         }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class SharedBitStream;
+
 // The published SuperFastHash string hash; 0 for an empty input.
 uint32_t SuperFastHash(const void* data, size_t length);
 // SuperFastHash of the name in lower case (A-Z only; at most 255 characters).
@@ -116,4 +118,5 @@ public:
 
 private:
     bool storable(const char* method) const;
+    bool loadFromStream(SharedBitStream& stream, bool checkOnly, const std::string& path);
 };

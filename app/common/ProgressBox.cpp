@@ -16,6 +16,8 @@ namespace {
 // 307 by 80 dialog units.
 constexpr int kWidth = 461;
 constexpr int kHeight = 130;
+// The shortest time between two changes of the bars and labels.
+constexpr int kFrameMs = 100;
 
 QLabel* centredLabel(QWidget* parent, int id, const char* text)
 {
@@ -105,6 +107,9 @@ ProgressMessageBox::ProgressMessageBox()
     // As fast as the event loop allows: other events are still served between slices.
     m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, &ProgressMessageBox::tick);
+    m_applyTimer.setSingleShot(true);
+    connect(&m_applyTimer, &QTimer::timeout, this, &ProgressMessageBox::applyPending);
+    m_sinceApply.start();
 }
 
 ProgressMessageBox::~ProgressMessageBox()
@@ -129,6 +134,8 @@ void ProgressMessageBox::start(const QString& text, const QString& title, std::v
     m_headline->setText(text);
     m_stepBar->setValue(0);
     m_itemBar->setValue(0);
+    m_pending = {};
+    m_sinceApply.restart();
     m_job = job;
     m_arguments = std::move(arguments);
     m_running = true;
@@ -139,6 +146,7 @@ void ProgressMessageBox::finish()
 {
     m_running = false;
     m_timer.stop();
+    m_applyTimer.stop();
     hide();
     // Never delete here: the job that closes the box is still inside its slice.
     deleteLater();
@@ -157,16 +165,39 @@ void ProgressMessageBox::tick()
 
 void ProgressMessageBox::setStep(int position, const QString* text)
 {
-    m_stepBar->setValue(std::clamp(position, m_stepBar->minimum(), m_stepBar->maximum()));
+    m_pending.stepPosition = position;
     if (text)
-        m_stepLabel->setText(*text);
+        m_pending.stepText = *text;
+    schedule();
 }
 
 void ProgressMessageBox::setItem(int position, const QString* text)
 {
-    m_itemBar->setValue(std::clamp(position, m_itemBar->minimum(), m_itemBar->maximum()));
+    m_pending.itemPosition = position;
     if (text)
-        m_itemLabel->setText(*text);
+        m_pending.itemText = *text;
+    schedule();
+}
+
+void ProgressMessageBox::setStepRange(uint16_t n)
+{
+    m_pending.stepRange = n;
+    schedule();
+}
+
+void ProgressMessageBox::setItemRange(uint16_t n)
+{
+    m_pending.itemRange = n;
+    schedule();
+}
+
+void ProgressMessageBox::schedule()
+{
+    qint64 since = m_sinceApply.elapsed();
+    if (since >= kFrameMs)
+        applyPending();
+    else if (!m_applyTimer.isActive())
+        m_applyTimer.start(int(kFrameMs - since));
 }
 
 namespace {
@@ -175,16 +206,31 @@ void setBarRange(QProgressBar* bar, uint16_t n)
 {
     bar->setRange(0, n == 0 ? 1 : n);
 }
+
+void setBarValue(QProgressBar* bar, int position)
+{
+    bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+}
 } // namespace
 
-void ProgressMessageBox::setStepRange(uint16_t n)
+void ProgressMessageBox::applyPending()
 {
-    setBarRange(m_stepBar, n);
-}
-
-void ProgressMessageBox::setItemRange(uint16_t n)
-{
-    setBarRange(m_itemBar, n);
+    m_applyTimer.stop();
+    m_sinceApply.restart();
+    Pending p = std::move(m_pending);
+    m_pending = {};
+    if (p.stepRange)
+        setBarRange(m_stepBar, *p.stepRange);
+    if (p.itemRange)
+        setBarRange(m_itemBar, *p.itemRange);
+    if (p.stepPosition)
+        setBarValue(m_stepBar, *p.stepPosition);
+    if (p.itemPosition)
+        setBarValue(m_itemBar, *p.itemPosition);
+    if (p.stepText)
+        m_stepLabel->setText(*p.stepText);
+    if (p.itemText)
+        m_itemLabel->setText(*p.itemText);
 }
 
 void ProgressMessageBox::closeEvent(QCloseEvent* event)

@@ -5,7 +5,9 @@
 #include "model/ProgressJob.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -35,6 +37,15 @@ protected:
 
 private:
     void tick();
+    // Bars and labels change at most once per frame: a job calls the setters many times
+    // a slice, and repainting after every call would cost more than the job itself.
+    void schedule();
+    void applyPending();
+    struct Pending {
+        std::optional<int> stepPosition, itemPosition;
+        std::optional<uint16_t> stepRange, itemRange;
+        std::optional<QString> stepText, itemText;
+    };
 
     QLabel* m_headline;
     QProgressBar* m_stepBar;
@@ -42,6 +53,9 @@ private:
     QProgressBar* m_itemBar;
     QLabel* m_itemLabel;
     QTimer m_timer;
+    QTimer m_applyTimer;
+    QElapsedTimer m_sinceApply;
+    Pending m_pending;
     ProgressJobFn m_job = nullptr;
     std::vector<void*> m_arguments;
     bool m_running = false;

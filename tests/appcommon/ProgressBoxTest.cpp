@@ -131,6 +131,8 @@ TEST_F(ProgressBoxTest, ShowsTheJobsTextsAndRefusesInputAndClosing)
     SetProgressStep(3, "Writing tile data - (Step 6 / 8)");
     SetProgressItemRange(70000);   // taken modulo 65536
     SetProgressItem(40, "Compiling map 0040 / 0110 (36%)...");
+    // The bars and labels follow within a frame.
+    ASSERT_TRUE(pumpUntil([&] { return control<QLabel>(box, 1217)->text() == "Compiling map 0040 / 0110 (36%)..."; }));
     EXPECT_EQ(control<QProgressBar>(box, 1212)->maximum(), 8);
     EXPECT_EQ(control<QProgressBar>(box, 1212)->value(), 3);
     EXPECT_EQ(control<QLabel>(box, 1216)->text(), "Writing tile data - (Step 6 / 8)");
@@ -138,6 +140,7 @@ TEST_F(ProgressBoxTest, ShowsTheJobsTextsAndRefusesInputAndClosing)
     EXPECT_EQ(control<QProgressBar>(box, 1213)->value(), 40);
     EXPECT_EQ(control<QLabel>(box, 1217)->text(), "Compiling map 0040 / 0110 (36%)...");
     SetProgressItem(41, nullptr);   // no text: the label stays
+    ASSERT_TRUE(pumpUntil([&] { return control<QProgressBar>(box, 1213)->value() == 41; }));
     EXPECT_EQ(control<QLabel>(box, 1217)->text(), "Compiling map 0040 / 0110 (36%)...");
 
     CloseProgressBox();

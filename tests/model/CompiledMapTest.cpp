@@ -227,6 +227,31 @@ TEST(CompiledMapFile, EdgeMapsReadBackAsWritten)
     EXPECT_LT(equal.SaveToBytes().size(), 40u);
 }
 
+TEST(CompiledMapFile, LargeGridsOfEveryTileWidthAndLongScriptsReadBack)
+{
+    std::mt19937 random(99);
+    std::string script;
+    for (int i = 0; i < 5000; ++i)
+        script.push_back(char(random()));
+    // Ranges of 1, 8, 9 and 16 bits; the odd rectangle count moves the script off byte
+    // boundaries.
+    for (uint32_t span : {2u, 256u, 300u, 65536u}) {
+        CompiledMapResource m;
+        m.Create(301, 203);
+        for (uint16_t& t : m.tiles)
+            t = uint16_t(random() % span);
+        m.AddNetGroupRect(0, 0, 0, 301, 100);
+        m.AddNetGroupRect(1, 0, 100, 301, 103);
+        m.AddNetGroupRect(1, 5, 100, 7, 3);
+        m.AppendScript(script.data(), int64_t(script.size()));
+        std::vector<uint8_t> bytes = m.SaveToBytes();
+        CompiledMapResource back;
+        ASSERT_TRUE(loadBytes(back, bytes)) << span;
+        EXPECT_EQ(back.tiles, m.tiles) << span;
+        EXPECT_EQ(back.plainScript, script) << span;
+    }
+}
+
 TEST(CompiledMapFile, MoreThanSixtyFourRectanglesAreWrittenWithAWarning)
 {
     CompiledMapResource m;
