@@ -1,10 +1,12 @@
 #include "app/EditorApp.h"
 
 #include "app/MainWindow.h"
+#include "app/common/ProgressBox.h"
 #include "audio/Mixer.h"
 #include "audio/SoundSystem.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
+#include "model/MapJobs.h"
 #include "model/OpenModHooks.h"
 #include "model/TileTypeTable.h"
 #include "platform/console.h"
@@ -74,6 +76,9 @@ int RunEditor(int argc, char** argv)
     EditorServices services;
     SetMainWindowServices(&services);
     SetSoundSystem(&services);
+    // Long jobs run under the progress box; a saved map is compiled through it.
+    InstallProgressBox();
+    InstallMapCompiler();
 
     // The constructor reads the settings from the start folder and opens the start-up mod.
     auto window = std::make_unique<CTolvaEditorDlg>();

@@ -237,16 +237,10 @@ public:
     bool Load(const std::string& modPath, bool checkOnly, bool releaseOnly, bool verbose);
     bool Save(bool release);
 
-    // Creating a mod folder; defined with the open mod.
+    // Creating a mod folder from the base game's data; defined with the open mod. The
+    // compile and extract runs over a mod's maps are free functions (model/MapJobs.h).
     bool CreateNewMod(const std::string& modPath, bool empty, const char* title, const char* author,
                       uint32_t version, bool withGameAssets);
-    bool CreateFromMod(const std::string& folder);
-
-    // Compiling and extracting maps; defined with the map jobs.
-    bool CompileMapToFile(int index, bool showSteps);
-    bool CompileMaps(int first, int count);
-    bool ExtractMapToFiles(int index, bool showSteps);
-    bool ExtractMaps(int first, int count);
 
     // Name lists. Add gives the existing position of a listed name without looking at the
     // file; a new name is taken only when its picture file exists (else a message and -1).
