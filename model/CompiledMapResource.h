@@ -2,6 +2,8 @@
 // A compiled map (".qvcm"): one map packed into a single file for the game, with its tile
 // grid, entities and their properties, the rectangles that cover its zone layer and its
 // event script (scrambled), under a checksum.
+#include "model/SuperFastHash.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,8 +13,6 @@
 
 class SharedBitStream;
 
-// The published SuperFastHash string hash; 0 for an empty input.
-uint32_t SuperFastHash(const void* data, size_t length);
 // SuperFastHash of the name in lower case (A-Z only; at most 255 characters).
 uint32_t HashPropertyName(std::string_view name);
 

@@ -316,50 +316,6 @@ bool BodyReader::readAnimations(int count)
 
 } // namespace
 
-uint32_t PlayerNameHash(std::string_view text)
-{
-    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
-    int len = static_cast<int>(std::min<size_t>(text.size(), 0x7FFFFFFF));
-    if (len <= 0)
-        return 0;
-    auto get16 = [](const uint8_t* d) { return static_cast<uint32_t>(d[0]) | (static_cast<uint32_t>(d[1]) << 8); };
-    uint32_t hash = static_cast<uint32_t>(len), tmp;
-    int rem = len & 3;
-    for (len >>= 2; len > 0; --len) {
-        hash += get16(data);
-        tmp = (get16(data + 2) << 11) ^ hash;
-        hash = (hash << 16) ^ tmp;
-        data += 4;
-        hash += hash >> 11;
-    }
-    auto signedByte = [](uint8_t b) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b))); };
-    switch (rem) {
-    case 3:
-        hash += get16(data);
-        hash ^= hash << 16;
-        hash ^= signedByte(data[2]) << 18;
-        hash += hash >> 11;
-        break;
-    case 2:
-        hash += get16(data);
-        hash ^= hash << 11;
-        hash += hash >> 17;
-        break;
-    case 1:
-        hash += signedByte(data[0]);
-        hash ^= hash << 10;
-        hash += hash >> 1;
-        break;
-    }
-    hash ^= hash << 3;
-    hash += hash >> 5;
-    hash ^= hash << 4;
-    hash += hash >> 17;
-    hash ^= hash << 25;
-    hash += hash >> 6;
-    return hash;
-}
-
 // ---- animations ---------------------------------------------------------------------------
 
 PlayerKeyframe& PlayerAnimation::AddKeyframe(const PlayerKeyframe& keyframe)

@@ -3,6 +3,8 @@
 // and of custom frames, nine face rectangles, fourteen sound slots and custom sounds, two
 // boxes of four numbers and up to 99 animations made of keyframes, read from a character
 // file (.qvchar).
+#include "model/SuperFastHash.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -217,5 +219,5 @@ private:
     void takeContentFrom(CustomPlayer& other);
 };
 
-// Paul Hsieh's SuperFastHash, the hash of custom frame, sound and character names.
-uint32_t PlayerNameHash(std::string_view text);
+// The hash of custom frame, sound and character names.
+inline uint32_t PlayerNameHash(std::string_view text) { return SuperFastHash(text.data(), text.size()); }
