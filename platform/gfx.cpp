@@ -1117,4 +1117,13 @@ int textHeight(const Font& font)
     return fm.height();
 }
 
+std::vector<uint8_t> encodeImagePng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 } // namespace tolva::gfx

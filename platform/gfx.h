@@ -62,6 +62,9 @@ inline constexpr int kMaxSide = 16384;
 inline constexpr int64_t kMaxPixelBytes = 256ll * 1024 * 1024;
 inline constexpr int64_t kMaxCreatedPixelBytes = 1024ll * 1024 * 1024;
 
+// PNG bytes of a picture drawn with Qt directly (the build-time art generators).
+std::vector<uint8_t> encodeImagePng(const QImage& image);
+
 class Bitmap {
 public:
     Bitmap() = default;

@@ -1,6 +1,7 @@
 #include "tools/SamplePictures.h"
 
-#include <QBuffer>
+#include "platform/gfx.h"
+
 #include <QPainter>
 
 namespace sample {
@@ -121,13 +122,6 @@ std::vector<uint8_t> tilesetAttributes(int rows)
     return out;
 }
 
-std::vector<uint8_t> toPng(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
+std::vector<uint8_t> toPng(const QImage& image) { return tolva::gfx::encodeImagePng(image); }
 
 } // namespace sample

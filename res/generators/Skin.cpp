@@ -12,7 +12,8 @@
 // Everything else is fully transparent.
 #include "res/ResourceGenerator.h"
 
-#include <QBuffer>
+#include "platform/gfx.h"
+
 #include <QImage>
 #include <algorithm>
 
@@ -27,14 +28,6 @@ constexpr QRgb kButtonEdge[2] = {qRgb(110, 130, 190), qRgb(170, 190, 240)};
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 
-std::vector<uint8_t> toPng(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
 
 void fill(QImage& img, int x, int y, int w, int h, QRgb c)
 {
@@ -130,7 +123,7 @@ std::vector<uint8_t> drawSkin()
     yesNoBox(img);
     buttonPatch(img, 84, 0);
     buttonPatch(img, 97, 1);
-    return toPng(img);
+    return tolva::gfx::encodeImagePng(img);
 }
 
 std::vector<uint8_t> drawIcon()
@@ -142,7 +135,7 @@ std::vector<uint8_t> drawIcon()
     fill(img, 6, 5, 20, 5, qRgb(230, 230, 240));
     fill(img, 13, 10, 6, 12, qRgb(230, 230, 240));
     fill(img, 3, 24, 26, 5, qRgb(70, 170, 80));
-    return toPng(img);
+    return tolva::gfx::encodeImagePng(img);
 }
 
 const ResourceRegistration kSkin("PNG", "2", drawSkin);
