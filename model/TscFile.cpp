@@ -3,17 +3,35 @@
 #include "platform/fs.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
+// Adds delta to every byte, 16 bytes at a time (a byte-wise add never carries into its
+// neighbour in a vector add).
+void addToBytes(uint8_t* p, size_t n, uint8_t delta)
+{
+    typedef uint8_t Block __attribute__((vector_size(16)));
+    Block d;
+    for (int i = 0; i < 16; ++i)
+        d[i] = delta;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Block b;
+        std::memcpy(&b, p + i, 16);
+        b += d;
+        std::memcpy(p + i, &b, 16);
+    }
+    for (; i < n; ++i)
+        p[i] = static_cast<uint8_t>(p[i] + delta);
+}
+
 void shiftAllButMiddle(std::string& bytes, uint8_t key, bool add)
 {
     size_t middle = bytes.size() / 2;
     uint8_t delta = add ? key : static_cast<uint8_t>(256 - key);
     auto* p = reinterpret_cast<uint8_t*>(bytes.data());
-    for (size_t i = 0; i < middle; ++i)
-        p[i] = static_cast<uint8_t>(p[i] + delta);
-    for (size_t i = middle + 1; i < bytes.size(); ++i)
-        p[i] = static_cast<uint8_t>(p[i] + delta);
+    addToBytes(p, middle, delta);
+    addToBytes(p + middle + 1, bytes.size() - middle - 1, delta);
 }
 } // namespace
 
