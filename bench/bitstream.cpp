@@ -2,6 +2,7 @@
 // whole bytes in a vector.
 #include "model/SharedBitStream.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <random>
 #include <vector>
@@ -74,10 +75,11 @@ void BaselineRead(benchmark::State& state)
     std::vector<uint8_t> v;
     for (const Field& f : fs)
         v.push_back(static_cast<uint8_t>(f.value));
+    // Each byte is taken back into its field's range, as the ranged read does.
     for (auto _ : state) {
         int64_t sum = 0;
         for (size_t i = 0; i < fs.size(); ++i)
-            sum += v[i];
+            sum += std::clamp<int32_t>(v[i], fs[i].min, fs[i].max);
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -108,7 +110,7 @@ void BaselineReadEach(benchmark::State& state)
         v.push_back(static_cast<uint8_t>(f.value));
     for (auto _ : state) {
         for (size_t i = 0; i < fs.size(); ++i) {
-            int32_t x = v[i];
+            int32_t x = std::clamp<int32_t>(v[i], fs[i].min, fs[i].max);
             benchmark::DoNotOptimize(x);
         }
     }
