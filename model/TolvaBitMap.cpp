@@ -190,11 +190,11 @@ size_t DecodeTileAttributes(std::span<const uint8_t> file, int columns, int rows
 int TolvaTileset::s_liveCount = 0;
 
 namespace {
-void loadIconSheet(TolvaBitMap& sheet, const char* file)
+void loadIconSheet(TolvaBitMap& sheet, const char* file, const char* builtIn)
 {
     if (sheet.Load(file))
         return;
-    auto bytes = CreateResourceStream(file, "PNG");
+    auto bytes = CreateResourceStream(builtIn, "PNG");
     if (bytes && sheet.LoadFromStream(*bytes))
         sheet.SetHasAlphaChannel(true);
 }
@@ -208,8 +208,9 @@ std::string stagePath(const std::string& folder, const std::string& file)
 TolvaTileset::TolvaTileset()
 {
     if (s_liveCount == 0) {
-        loadIconSheet(g_TileTypeIcons, g_TileTypeIconsFile);
-        loadIconSheet(g_NetGridIcons, g_NetGridIconsFile);
+        // Each from its file in the current folder, else the built-in PNG resources 6 and 7.
+        loadIconSheet(g_TileTypeIcons, g_TileTypeIconsFile, "6");
+        loadIconSheet(g_NetGridIcons, g_NetGridIconsFile, "7");
     }
     ++s_liveCount;
 }

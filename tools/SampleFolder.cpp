@@ -4,6 +4,7 @@
 #include "model/CompiledMapResource.h"
 #include "model/EditorSettings.h"
 #include "model/SharedBitStream.h"
+#include "res/BaseMod.h"
 #include "tools/GameInstall.h"
 #include "tools/SampleAudio.h"
 #include "model/EditorMod.h"
@@ -142,67 +143,14 @@ bool writeBaseMap(Writer& w, const std::string& file, const std::string& caption
     return ok;
 }
 
-// The base mod: its names, areas, maps and NPC types, in both forms.
+// The base mod, in both forms, with the files of each of its maps.
 void writeBaseMod(Writer& w, bool full)
 {
-    ModConfigResource base;
+    ModConfigResource base = MakeBaseMod(full);
     base.path = fs::join(w.root, "data");
-    base.SetTitle("Kestrune Online");
-    base.SetAuthor("The base game");
-    base.SetVersion(ModVersion(1, 0, 0, 0));
-    base.saveSlotCount = 30;
-    base.ResetDefaultTables();
-    // The base game's NPC types carry names of their own.
-    for (size_t i = 0; i < base.npcs.size(); ++i) {
-        QVMOD_NPC_STRUCT& npc = base.npcs[i];
-        std::string name = npc.name[0] ? std::string("Base ") + npc.name : "";
-        std::snprintf(npc.name, sizeof npc.name, "%s", name.c_str());
-    }
-    base.AddBackground("0");
-    base.AddSpritesheet("Guest");
-    base.AddSpritesheet("0");
-    base.AddTileset("0");
-    base.AddTileset(basegame::kLobbyTileset);
-    base.AddMusic(basegame::kFirstMusic, 1);
-    if (full) {
-        for (std::string_view n : basegame::kBackgrounds)
-            base.AddBackground(n);
-        for (std::string_view n : basegame::kSpriteSheets)
-            base.AddSpritesheet(n);
-        for (std::string_view n : basegame::kTilesets)
-            base.AddTileset(n);
-        for (std::string_view n : basegame::kMusic)
-            base.AddMusic(n, 1);
-    }
-    base.AddMusic(basegame::kLobbyMusic, 1);
-
-    int mapCount = full ? basegame::kBaseMapCount : 4;
-    for (int i = 0; i < mapCount; ++i) {
-        bool lobby = i == 0;
-        char file[32], caption[34];
-        std::snprintf(file, sizeof file, "%s", lobby ? std::string(basegame::kLobbyMap).c_str() : "");
-        if (!lobby)
-            std::snprintf(file, sizeof file, "Stage%03d", i);
-        std::snprintf(caption, sizeof caption, "%s",
-                      lobby ? std::string(basegame::kLobbyCaption).c_str() : (std::string("Base stage ") + std::to_string(i)).c_str());
-        std::string tileset = lobby ? std::string(basegame::kLobbyTileset)
-                                    : (full && i % 3 ? std::string(basegame::kTilesets[static_cast<size_t>(i) % 20]) : "0");
-        int rows = tileset == "0" ? 16 : 8;
-        if (!writeBaseMap(w, file, caption, i, rows))
-            continue;
-        std::string sheet = full && i % 2 ? std::string(basegame::kSpriteSheets[static_cast<size_t>(i) % 34]) : "0";
-        std::string background = full && i % 4 ? std::string(basegame::kBackgrounds[static_cast<size_t>(i) % 11]) : "0";
-        int at = base.AddMap(file, caption, tileset, "Guest", sheet, background, static_cast<uint8_t>(i % 8),
-                             static_cast<uint8_t>(i % 10 == 9 ? 1 : 0), -1);
-        if (at >= 0)
-            base.maps[static_cast<size_t>(at)].area = full ? std::min(14, i / 8) : 0;
-    }
-    if (full) {
-        for (size_t k = 0; k < basegame::kAreaNames.size(); ++k)
-            base.areas[static_cast<size_t>(base.AddArea(basegame::kAreaNames[k]))].lobbyMap = 95 + static_cast<int>(k);
-        base.areas[static_cast<size_t>(base.AddArea(basegame::kSystemArea))].lobbyMap = 109;
-    } else {
-        base.AddArea("Default Area");
+    for (size_t i = 0; i < base.maps.size(); ++i) {
+        const QVMOD_MAP_STRUCT& m = base.maps[i];
+        writeBaseMap(w, m.file, m.caption, static_cast<int>(i), BaseTilesetRows(base.tilesetName(m.tileset)));
     }
     if (!base.Save(false) || !base.Save(true)) {
         console::write("ERROR: WriteSampleFolder() - Cannot write the base mod\r\n");

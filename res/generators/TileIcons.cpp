@@ -134,6 +134,6 @@ std::vector<uint8_t> drawNetGridIcons()
     return encode(bmp);
 }
 
-const ResourceRegistration kTileIcons("PNG", "TE_Tiles.png", &drawTileTypeIcons);
-const ResourceRegistration kNetGridIcons("PNG", "TE_NetGrid.png", &drawNetGridIcons);
+const ResourceRegistration kTileIcons("PNG", "6", &drawTileTypeIcons);
+const ResourceRegistration kNetGridIcons("PNG", "7", &drawNetGridIcons);
 } // namespace
