@@ -9,6 +9,7 @@
 #include "model/EditorSettings.h"
 #include "model/EditorMod.h"
 #include "model/MapCompileHook.h"
+#include "model/MapFileFormats.h"
 #include "model/ModConfigResource.h"
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
@@ -30,11 +31,6 @@ namespace {
 MapCompiler* s_compiler = nullptr;
 std::function<const ModConfigResource*()> s_modSource;
 
-constexpr uint32_t kQvprMagic = 'Q' | 'V' << 8 | 'P' << 16 | uint32_t('R') << 24;
-constexpr int kMapStringMax = 255;
-constexpr int kQvmVersion = 17;
-constexpr int kQvnVersion = 2;
-
 // Larger files than these are not map files of any size the editor can show.
 constexpr uint64_t kMaxQvmBytes = 64ull * 1024 * 1024;
 constexpr uint64_t kMaxQveBytes = 256ull * 1024 * 1024;
@@ -42,20 +38,6 @@ constexpr uint64_t kMaxQvnBytes = 96ull * 1024 * 1024;
 constexpr uint64_t kMaxQvprBytes = 256ull * 1024 * 1024;
 
 std::string fieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
-
-uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-void putU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void putU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    putU16(out, v & 0xFFFF);
-    putU16(out, v >> 16);
-}
 
 // A whole map file: nothing when it is missing; tooLarge set when it exceeds the limit.
 std::optional<std::vector<uint8_t>> readMapFile(const std::string& path, uint64_t maxBytes, bool& tooLarge)
@@ -91,42 +73,41 @@ int parseQvm(const std::string& path, ParsedMap& out)
             console::printf("ERROR: TolvaMap::load() - Failed to open \"%s\"\r\n", path.c_str());
         return MAP_LOAD_NO_QVM;
     }
-    const std::vector<uint8_t>& b = *bytes;
-    if (b.size() < 8) {
+    mapfile::Tiles tiles;
+    const mapfile::QvmStatus status = mapfile::decodeQvm(*bytes, tiles, [&](const mapfile::Tiles& header) {
+        console::printf("TolvaMap::load() - QVM Version = %d\r\n", header.version);
+        const int32_t w = header.width, h = header.height;
+        if (w == 0 || h == 0) {
+            console::printf("ERROR: TolvaMap::load() - \"%s\" has no cells (%d x %d tiles)\r\n", path.c_str(), w, h);
+            return false;
+        }
+        if (!TolvaMap::sizeFits(w, h)) {
+            console::printf("ERROR: TolvaMap::load() - \"%s\" is %d x %d tiles; its layer pictures would need "
+                            "%lld bytes each, more than the largest picture the editor can draw\r\n",
+                            path.c_str(), w, h, static_cast<long long>(TolvaMap::layerPictureBytes(w, h)));
+            return false;
+        }
+        return true;
+    });
+    switch (status) {
+    case mapfile::QvmStatus::Ok:
+        break;
+    case mapfile::QvmStatus::ShortHeader:
         console::printf("ERROR: TolvaMap::load() - \"%s\" is truncated: %zu bytes, no room for its header\r\n",
-                        path.c_str(), b.size());
+                        path.c_str(), bytes->size());
         return MAP_LOAD_NO_QVM;
-    }
-    const int version = int8_t(b[3]);
-    console::printf("TolvaMap::load() - QVM Version = %d\r\n", version);
-    const int32_t w = readU16(&b[4]), h = readU16(&b[6]);
-    if (w == 0 || h == 0) {
-        console::printf("ERROR: TolvaMap::load() - \"%s\" has no cells (%d x %d tiles)\r\n", path.c_str(), w, h);
+    case mapfile::QvmStatus::Refused:
         return MAP_LOAD_NO_QVM;
-    }
-    if (!TolvaMap::sizeFits(w, h)) {
-        console::printf("ERROR: TolvaMap::load() - \"%s\" is %d x %d tiles; its layer pictures would need "
-                        "%lld bytes each, more than the largest picture the editor can draw\r\n",
-                        path.c_str(), w, h, static_cast<long long>(TolvaMap::layerPictureBytes(w, h)));
-        return MAP_LOAD_NO_QVM;
-    }
-    const uint64_t cells = uint64_t(w) * uint64_t(h);
-    const uint64_t cellBytes = version < kQvmVersion ? 1 : 2;
-    if (b.size() - 8 < cells * cellBytes) {
+    case mapfile::QvmStatus::ShortCells:
         console::printf("ERROR: TolvaMap::load() - \"%s\" is truncated: %d x %d tiles need %llu bytes, "
                         "the file has %zu\r\n",
-                        path.c_str(), w, h, static_cast<unsigned long long>(8 + cells * cellBytes), b.size());
+                        path.c_str(), int(tiles.width), int(tiles.height),
+                        static_cast<unsigned long long>(mapfile::qvmFileSize(tiles)), bytes->size());
         return MAP_LOAD_NO_QVM;
     }
-    out.width = w;
-    out.height = h;
-    out.tiles.resize(cells);
-    const uint8_t* p = b.data() + 8;
-    if (cellBytes == 1)
-        std::copy(p, p + cells, out.tiles.begin());
-    else
-        for (uint64_t i = 0; i < cells; ++i)
-            out.tiles[i] = readU16(p + 2 * i);
+    out.width = tiles.width;
+    out.height = tiles.height;
+    out.tiles = std::move(tiles.cells);
     return MAP_LOAD_OK;
 }
 
@@ -143,31 +124,19 @@ void parseQvpr(const std::string& path, ParsedMap& out)
     SharedBitStream stream;
     if (!stream.LoadFromFile(resolved, false))
         return;
-    if (stream.ReadInt(32) != kQvprMagic)
-        return;
-    stream.ReadInt(16);   // version, not examined
-    const uint32_t count = stream.ReadInt(32);
-    // Each property takes at least its index and two empty strings' lengths.
-    const uint64_t minimumBits = 32 + 2 * RangeBitWidth(0, kMapStringMax);
+    uint32_t count = 0;
     std::vector<EntityProperty> list;
-    bool malformed = stream.overrun() || count > stream.bitsRemaining() / minimumBits;
-    if (!malformed) {
-        list.resize(count);
-        for (EntityProperty& property : list) {
-            property.entity = static_cast<int32_t>(stream.ReadInt(32));
-            stream.ReadString(property.name, sizeof property.name, kMapStringMax);
-            stream.ReadString(property.value, sizeof property.value, kMapStringMax);
-            if (stream.overrun())
-                break;
-        }
-        malformed = stream.overrun();
-    }
-    if (malformed) {
+    switch (mapfile::decodeQvpr(stream, count, [&](const EntityProperty& property) { list.push_back(property); })) {
+    case mapfile::QvprStatus::Ok:
+        out.properties = std::move(list);
+        return;
+    case mapfile::QvprStatus::BadMagic:
+        return;
+    case mapfile::QvprStatus::Truncated:
         console::printf("WARNING: TolvaMap::load() - \"%s\" is truncated (%u properties announced); "
                         "the map loads without entity properties\r\n", path.c_str(), count);
         return;
     }
-    out.properties = std::move(list);
 }
 
 // A malformed zone file is ignored as if it were missing: an all-0 zone layer.
@@ -183,64 +152,46 @@ void parseQvn(const std::string& path, ParsedMap& out)
                             "its zones are ignored\r\n", path.c_str());
         return;
     }
-    const std::vector<uint8_t>& b = *bytes;
     auto malformed = [&](const char* why) {
         console::printf("WARNING: TolvaMap::load() - \"%s\" is malformed (%s); its zones are ignored\r\n",
                         path.c_str(), why);
     };
 
-    size_t pos = 0;
-    int version = 0;
-    std::vector<MapZone> zones;
-    if (b.size() >= 3 && std::memcmp(b.data(), "QVN", 3) == 0) {
-        if (b.size() < 8) {
-            malformed("truncated header");
-            return;
-        }
-        version = int8_t(b[3]);
-        console::printf("TolvaMap::load() - QVN Version = %d\r\n", version);
-        const uint32_t count = readU32(&b[4]);
-        pos = 8;
-        // Zone values are 16 bits; each zone takes at least five bytes.
-        if (count > 65536 || count > (b.size() - pos) / 5) {
-            malformed("zone count beyond the file");
-            return;
-        }
-        zones.resize(count);
-        for (MapZone& zone : zones) {
-            if (b.size() - pos < 5) {
-                malformed("truncated zone list");
-                return;
-            }
-            zone.id = static_cast<int32_t>(readU32(&b[pos]));
-            const size_t length = b[pos + 4];
-            pos += 5;
-            if (b.size() - pos < length) {
-                malformed("truncated zone name");
-                return;
-            }
-            std::memcpy(zone.name, &b[pos], length);   // at most 255 bytes into 256
-            zone.name[length] = 0;
-            pos += length;
-        }
-    } else {
-        console::write("TolvaMap::load() - QVN Version = 0 (Primitive)\r\n");
+    mapfile::Zones decoded;
+    const mapfile::QvnStatus status = mapfile::decodeQvn(*bytes, cells, decoded);
+    if (status == mapfile::QvnStatus::ShortHeader) {
+        malformed("truncated header");
+        return;
     }
-    const uint64_t cellBytes = version < kQvnVersion ? 1 : 2;
-    if (b.size() - pos < cells * cellBytes) {
+    if (decoded.headerless)
+        console::write("TolvaMap::load() - QVN Version = 0 (Primitive)\r\n");
+    else
+        console::printf("TolvaMap::load() - QVN Version = %d\r\n", decoded.version);
+    switch (status) {
+    case mapfile::QvnStatus::Ok:
+    case mapfile::QvnStatus::ShortHeader:
+        break;
+    case mapfile::QvnStatus::TooManyZones:
+        malformed("zone count beyond the file");
+        return;
+    case mapfile::QvnStatus::ShortZoneList:
+        malformed("truncated zone list");
+        return;
+    case mapfile::QvnStatus::ShortZoneName:
+        malformed("truncated zone name");
+        return;
+    case mapfile::QvnStatus::ShortCells:
         malformed("truncated zone layer");
         return;
     }
-    const uint8_t* p = b.data() + pos;
-    for (uint64_t i = 0; i < cells; ++i)
-        out.zoneCells[i] = cellBytes == 1 ? p[i] : readU16(p + 2 * i);
+    out.zoneCells = std::move(decoded.cells);
     // Cells name zones by their position in the list.
-    if (!zones.empty()) {
-        const uint16_t last = static_cast<uint16_t>(zones.size() - 1);
+    if (!decoded.list.empty()) {
+        const uint16_t last = static_cast<uint16_t>(decoded.list.size() - 1);
         for (uint16_t& v : out.zoneCells)
             v = std::min(v, last);
     }
-    out.zones = std::move(zones);
+    out.zones = std::move(decoded.list);
 }
 
 int parseQve(const std::string& path, ParsedMap& out)
@@ -255,43 +206,26 @@ int parseQve(const std::string& path, ParsedMap& out)
         console::printf("ERROR: TolvaMap::load() - Failed to open \"%s\"\r\n", path.c_str());
         return MAP_LOAD_NO_QVE;
     }
-    const std::vector<uint8_t>& b = *bytes;
-    int version = 0;
-    size_t pos = 0;
-    if (b.size() >= 4 && std::memcmp(b.data(), "QVE\0", 4) == 0) {
-        version = 1;
-        pos = 4;
-    } else if (b.size() >= 5 && std::memcmp(b.data(), "QVE2\0", 5) == 0) {
-        version = 2;
-        pos = 5;
-    } else {
+    mapfile::Entities decoded;
+    const mapfile::QveStatus status = mapfile::decodeQve(*bytes, decoded);
+    if (status == mapfile::QveStatus::BadMagic) {
         console::printf("Failed to load file \"%s\"; \"not a valid QVE file\"\r\n", path.c_str());
         return MAP_LOAD_BAD_QVE;
     }
-    console::printf("Opening QVE file \"%s\" (version = %d)\r\n", path.c_str(), version);
-    const size_t record = version == 1 ? 12 : 14;
-    if (b.size() - pos < 4) {
+    console::printf("Opening QVE file \"%s\" (version = %d)\r\n", path.c_str(), decoded.version);
+    switch (status) {
+    case mapfile::QveStatus::Ok:
+    case mapfile::QveStatus::BadMagic:
+        break;
+    case mapfile::QveStatus::NoCount:
         console::printf("ERROR: TolvaMap::load() - \"%s\" is truncated: no entity count\r\n", path.c_str());
         return MAP_LOAD_BAD_QVE;
-    }
-    const uint32_t count = readU32(&b[pos]);
-    pos += 4;
-    if (count > (b.size() - pos) / record) {
+    case mapfile::QveStatus::ShortRecords:
         console::printf("ERROR: TolvaMap::load() - \"%s\" announces %u entities but holds bytes for %zu\r\n",
-                        path.c_str(), count, (b.size() - pos) / record);
+                        path.c_str(), decoded.announced, decoded.room);
         return MAP_LOAD_BAD_QVE;
     }
-    out.entities.resize(count);
-    for (MapEntity& e : out.entities) {
-        const uint8_t* p = &b[pos];
-        e.x = readU16(p);
-        e.y = readU16(p + 2);
-        e.flagId = readU16(p + 4);
-        e.event = readU16(p + 6);
-        e.type = readU16(p + 8);
-        e.flags = version == 1 ? readU16(p + 10) : readU32(p + 10);
-        pos += record;
-    }
+    out.entities = std::move(decoded.list);
     return MAP_LOAD_OK;
 }
 
@@ -514,64 +448,40 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
         console::printf("ERROR: TolvaMap::saveAs() - \"%s\" is not a valid map file name\r\n", name.c_str());
         return false;
     }
-    const size_t cells = tileLayer.size();
     auto failed = [](const std::string& path) {
         console::printf("ERROR: TolvaMap::saveAs() - Failed to write \"%s\"\r\n", path.c_str());
         return false;
     };
 
     // Tiles.
-    std::vector<uint8_t> qvm = {'Q', 'V', 'M', kQvmVersion};
-    qvm.reserve(8 + 2 * cells);
-    putU16(qvm, uint32_t(width));
-    putU16(qvm, uint32_t(height));
-    for (uint16_t tile : tileLayer)
-        putU16(qvm, tile);
+    const std::vector<uint8_t> qvm = mapfile::encodeQvm(uint16_t(width), uint16_t(height), tileLayer);
     const std::string qvmPath = stagePath(modFolder, name, ".qvm");
     if (!fs::replaceFileAtomically(qvmPath, qvm, g_Options.clearReadOnly))
         return failed(qvmPath);
 
     // Entity properties.
+    std::vector<mapfile::PropertyRow> rows;
+    rows.reserve(properties.size());
+    for (const EntityProperty& property : properties)
+        rows.push_back({uint32_t(property.entity), property.name, property.value});
     SharedBitStream stream;
-    stream.WriteInt(kQvprMagic, 32);
-    stream.WriteInt(1, 16);
-    stream.WriteInt(uint32_t(properties.size()), 32);
-    for (const EntityProperty& property : properties) {
-        stream.WriteInt(uint32_t(property.entity), 32);
-        stream.WriteString(property.name, kMapStringMax);
-        stream.WriteString(property.value, kMapStringMax);
-    }
+    mapfile::encodeQvpr(stream, rows);
     const std::string qvprPath = stagePath(modFolder, name, ".qvpr");
     if (!stream.SaveToFile(qvprPath, false))
         return failed(qvprPath);
 
     // Zones.
-    std::vector<uint8_t> qvn = {'Q', 'V', 'N', kQvnVersion};
-    putU32(qvn, uint32_t(zones.size()));
-    for (const MapZone& zone : zones) {
-        const size_t length = strnlen(zone.name, 255);
-        putU32(qvn, uint32_t(zone.id));
-        qvn.push_back(uint8_t(length));
-        qvn.insert(qvn.end(), zone.name, zone.name + length);
-    }
-    for (uint16_t v : zoneLayer)
-        putU16(qvn, v);
+    std::vector<mapfile::ZoneRow> zoneRows;
+    zoneRows.reserve(zones.size());
+    for (const MapZone& zone : zones)
+        zoneRows.push_back({zone.id, std::string_view(zone.name, strnlen(zone.name, sizeof zone.name))});
+    const std::vector<uint8_t> qvn = mapfile::encodeQvn(zoneRows, zoneLayer);
     const std::string qvnPath = stagePath(modFolder, name, ".qvn");
     if (!fs::replaceFileAtomically(qvnPath, qvn))
         return failed(qvnPath);
 
     // Entities.
-    std::vector<uint8_t> qve = {'Q', 'V', 'E', '2', 0};
-    qve.reserve(9 + 14 * entities.size());
-    putU32(qve, uint32_t(entities.size()));
-    for (const MapEntity& e : entities) {
-        putU16(qve, e.x);
-        putU16(qve, e.y);
-        putU16(qve, e.flagId);
-        putU16(qve, e.event);
-        putU16(qve, e.type);
-        putU32(qve, e.flags);
-    }
+    const std::vector<uint8_t> qve = mapfile::encodeQve(entities);
     const std::string qvePath = stagePath(modFolder, name, ".qve");
     if (!fs::replaceFileAtomically(qvePath, qve, g_Options.clearReadOnly))
         return failed(qvePath);

@@ -9,24 +9,6 @@
 
 using namespace tolva;
 
-void MapZone::setName(std::string_view text)
-{
-    std::memset(name, 0, sizeof name);
-    text::copyToField(name, sizeof name, text);
-}
-
-void EntityProperty::setName(std::string_view text)
-{
-    std::memset(name, 0, sizeof name);
-    text::copyToField(name, sizeof name, text);
-}
-
-void EntityProperty::setValue(std::string_view text)
-{
-    std::memset(value, 0, sizeof value);
-    text::copyToField(value, sizeof value, text);
-}
-
 // ---- Cells ---------------------------------------------------------------------------------
 
 int64_t TolvaMap::cellIndex(int x, int y) const

@@ -6,6 +6,7 @@
 // A map is stored in the mod's Stage folder in four files named after the map: .qvm
 // (tiles), .qve (entities), .qvpr (entity properties) and .qvn (zones); its script (.tsc)
 // and compiled form (.qvcm) sit beside them.
+#include "model/MapFileFormats.h"
 #include "model/StageRecord.h"
 #include "model/TolvaBitMap.h"
 
@@ -18,33 +19,6 @@
 namespace tolva::gfx {
 class Bitmap;
 }
-
-// One entity of a map; also the record of the .qve file.
-struct MapEntity {
-    uint16_t x = 0, y = 0;   // tile position
-    uint16_t flagId = 0;     // game flag number
-    uint16_t event = 0;      // event number 0..9999
-    uint16_t type = 0;       // NPC type number (position in the mod's NPC list)
-    uint32_t flags = 0;      // entity flag bits
-    bool operator==(const MapEntity&) const = default;
-};
-
-struct MapZone {
-    char name[256] = {};     // at most 255 characters
-    int32_t id = 0;
-    void setName(std::string_view text);
-    bool operator==(const MapZone&) const = default;
-};
-
-// A name and value attached to one entity (by its position in the entity array).
-struct EntityProperty {
-    char name[256] = {};     // at most 255 characters
-    char value[256] = {};
-    int32_t entity = 0;
-    void setName(std::string_view text);
-    void setValue(std::string_view text);
-    bool operator==(const EntityProperty&) const = default;
-};
 
 // A rectangle of cells of one zone value, in tiles.
 struct NetGroupRect {
