@@ -1,0 +1,16 @@
+// libFuzzer target: any text through the script command catalogue parser and the
+// argument-name reader.
+#include "model/TscCommandInfo.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<TscCommandEntry> entries(kTscMaxCommands);
+    ParseTscCatalogueText(text, entries.data(), static_cast<int>(entries.size()), 0);
+    ReadTscArgNames(text);
+    return 0;
+}

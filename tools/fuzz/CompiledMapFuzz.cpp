@@ -1,0 +1,20 @@
+// libFuzzer target: any bytes through the compiled map reader. A map that reads must save
+// and read again.
+#include "model/CompiledMapResource.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CompiledMapResource map;
+    if (!map.LoadFromBytes({data, size}, false, "fuzz.qvcm"))
+        return 0;
+    std::vector<uint8_t> saved = map.SaveToBytes();
+    if (saved.empty())
+        return 0;
+    CompiledMapResource again;
+    if (!again.LoadFromBytes(saved, false, "fuzz.qvcm"))
+        std::abort();
+    return 0;
+}
