@@ -6,6 +6,7 @@
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <bit>
@@ -179,12 +180,8 @@ bool CompiledMapResource::GetEntityPropertyValue(int entity, int property, char*
     const auto& list = entities[static_cast<size_t>(entity)].properties;
     if (property < 0 || static_cast<size_t>(property) >= list.size())
         return false;
-    if (out && outSize > 0) {
-        const std::string& v = list[static_cast<size_t>(property)].value;
-        size_t n = std::min(v.size(), outSize - 1);
-        std::memcpy(out, v.data(), n);
-        out[n] = '\0';
-    }
+    if (out)
+        tolva::text::copyToField(out, outSize, list[static_cast<size_t>(property)].value);
     return true;
 }
 

@@ -8,24 +8,9 @@
 
 using namespace tolva;
 
-// Zero-filled first, so that equal texts give equal records.
-void MapZone::setName(std::string_view text)
-{
-    std::memset(name, 0, sizeof name);
-    text::copyToField(name, sizeof name, text);
-}
-
-void EntityProperty::setName(std::string_view text)
-{
-    std::memset(name, 0, sizeof name);
-    text::copyToField(name, sizeof name, text);
-}
-
-void EntityProperty::setValue(std::string_view text)
-{
-    std::memset(value, 0, sizeof value);
-    text::copyToField(value, sizeof value, text);
-}
+void MapZone::setName(std::string_view text) { text::copyToZeroedField(name, sizeof name, text); }
+void EntityProperty::setName(std::string_view text) { text::copyToZeroedField(name, sizeof name, text); }
+void EntityProperty::setValue(std::string_view text) { text::copyToZeroedField(value, sizeof value, text); }
 
 namespace mapfile {
 

@@ -10,21 +10,16 @@ std::string_view fieldText(const char* field, size_t size)
 {
     return std::string_view(field, strnlen(field, size));
 }
-
-// Zero-fills the whole field first, so equal texts give equal records.
-void setField(char* field, size_t size, std::string_view text)
-{
-    std::memset(field, 0, size);
-    tolva::text::copyToField(field, size, text);
-}
 } // namespace
 
-void StageRecord::setTileset(std::string_view text) { setField(tileset, sizeof tileset, text); }
-void StageRecord::setFile(std::string_view text) { setField(file, sizeof file, text); }
-void StageRecord::setBackground(std::string_view text) { setField(background, sizeof background, text); }
-void StageRecord::setSpritesheet1(std::string_view text) { setField(spritesheet1, sizeof spritesheet1, text); }
-void StageRecord::setSpritesheet2(std::string_view text) { setField(spritesheet2, sizeof spritesheet2, text); }
-void StageRecord::setCaption(std::string_view text) { setField(caption, sizeof caption, text); }
+using tolva::text::copyToZeroedField;
+
+void StageRecord::setTileset(std::string_view text) { copyToZeroedField(tileset, sizeof tileset, text); }
+void StageRecord::setFile(std::string_view text) { copyToZeroedField(file, sizeof file, text); }
+void StageRecord::setBackground(std::string_view text) { copyToZeroedField(background, sizeof background, text); }
+void StageRecord::setSpritesheet1(std::string_view text) { copyToZeroedField(spritesheet1, sizeof spritesheet1, text); }
+void StageRecord::setSpritesheet2(std::string_view text) { copyToZeroedField(spritesheet2, sizeof spritesheet2, text); }
+void StageRecord::setCaption(std::string_view text) { copyToZeroedField(caption, sizeof caption, text); }
 
 void StageRecord::FromModMap(const QVMOD_MAP_STRUCT& entry, const ModConfigResource& mod)
 {
@@ -51,8 +46,8 @@ void StageRecord::FromModMap(const QVMOD_MAP_STRUCT& entry, const ModConfigResou
 
 void StageRecord::ToModMap(QVMOD_MAP_STRUCT& entry, ModConfigResource& mod) const
 {
-    setField(entry.file, sizeof entry.file, fieldText(file, sizeof file));
-    setField(entry.caption, sizeof entry.caption, fieldText(caption, sizeof caption));
+    copyToZeroedField(entry.file, sizeof entry.file, fieldText(file, sizeof file));
+    copyToZeroedField(entry.caption, sizeof entry.caption, fieldText(caption, sizeof caption));
     entry.scrollType = scrollType;
     entry.bossFightId = bossFightId;
     entry.area = area;

@@ -134,4 +134,12 @@ void copyToField(char* field, size_t size, std::string_view text)
     field[n] = '\0';
 }
 
+void copyToZeroedField(char* field, size_t size, std::string_view text)
+{
+    if (size == 0)
+        return;
+    std::memset(field, 0, size);
+    copyToField(field, size, text);
+}
+
 } // namespace tolva::text

@@ -27,5 +27,7 @@ std::string toLower(std::string_view text);
 
 // Copies at most size - 1 bytes into a fixed field and terminates it.
 void copyToField(char* field, size_t size, std::string_view text);
+// The same into a field zero-filled first, so that equal texts give equal records.
+void copyToZeroedField(char* field, size_t size, std::string_view text);
 
 } // namespace tolva::text
