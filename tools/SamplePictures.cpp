@@ -122,6 +122,24 @@ std::vector<uint8_t> tilesetAttributes(int rows)
     return out;
 }
 
-std::vector<uint8_t> toPng(const QImage& image) { return tolva::gfx::encodeImagePng(image); }
+// Game pictures are indexed, with black as colour-table entry 0 (the transparent key of
+// sprite sheets and tilesets); the sample pictures use few colours, so each fits a table.
+std::vector<uint8_t> toPng(const QImage& image)
+{
+    QList<QRgb> table = {qRgb(0, 0, 0)};
+    for (int y = 0; y < image.height() && table.size() <= 256; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb c = image.pixel(x, y) | 0xFF000000u;
+            if (!table.contains(c)) {
+                table.push_back(c);
+                if (table.size() > 256)
+                    break;
+            }
+        }
+    if (table.size() > 256)
+        return tolva::gfx::encodeImagePng(image);
+    return tolva::gfx::encodeImagePng(
+        image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither | Qt::AvoidDither));
+}
 
 } // namespace sample
