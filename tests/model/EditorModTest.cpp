@@ -1,5 +1,8 @@
 #include "model/EditorMod.h"
 #include "model/OpenModHooks.h"
+#include "model/StageRecord.h"
+#include "model/TolvaMap.h"
+#include "model/TscFile.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"
@@ -196,4 +199,72 @@ TEST(DefaultMapScript, IsTheFourFadeInEvents)
     std::string text = g_DefaultMapScript;
     EXPECT_EQ(text.size(), 126u);
     EXPECT_EQ(text[63], '#');
+}
+
+TEST_F(OpenModTest, CreateMapWritesItsFilesScriptAndEntry)
+{
+    ASSERT_TRUE(makeMod());
+    ASSERT_TRUE(mod.Load(modPath()));
+    g_OpenMod.config = mod.config;   // the map model builds its paths from the open mod
+    StageRecord record;
+    record.setFile("Fresh");
+    record.setCaption("A fresh map");
+    record.setTileset("0");
+    record.setSpritesheet1("Guest");
+    record.setSpritesheet2("0");
+    record.setBackground("0");
+    record.area = 0;
+    console::Capture quiet;
+    size_t before = g_OpenMod.config.maps.size();
+    ASSERT_TRUE(g_OpenMod.CreateMap(record, 12, 7));
+    for (const char* ext : {".qvm", ".qve", ".qvpr", ".qvn", ".tsc"})
+        EXPECT_TRUE(fs::isRegularFile(modPath() + "/Stage/Fresh" + ext)) << ext;
+    std::string script;
+    ASSERT_TRUE(LoadTscFile(modPath() + "/Stage/Fresh.tsc", script));
+    EXPECT_EQ(script, g_DefaultMapScript);
+    ASSERT_EQ(g_OpenMod.config.maps.size(), before + 1);
+    const QVMOD_MAP_STRUCT& entry = g_OpenMod.config.maps.back();
+    EXPECT_STREQ(entry.file, "Fresh");
+    EXPECT_STREQ(entry.caption, "A fresh map");
+    EXPECT_EQ(entry.area, 0);
+
+    TolvaMap map;
+    StageRecord back;
+    back.FromModMap(entry, g_OpenMod.config);
+    EXPECT_EQ(map.load(back), MAP_LOAD_OK);
+    EXPECT_EQ(map.width, 12);
+    EXPECT_EQ(map.height, 7);
+
+    record.setFile("../Outside");
+    EXPECT_FALSE(g_OpenMod.CreateMap(record, 4, 4));
+    EXPECT_FALSE(fs::exists(dir.file("Outside.qvm")));
+    g_OpenMod.Clear();
+}
+
+TEST_F(OpenModTest, BothFormsSaveAndReadBack)
+{
+    ASSERT_TRUE(makeMod());
+    console::Capture quiet;
+    ASSERT_TRUE(mod.config.Save(true));
+    ModConfigResource full, release;
+    ASSERT_TRUE(full.Load(modPath(), false, false, false));
+    EXPECT_EQ(full.maps, mod.config.maps);
+    EXPECT_EQ(full.areas, mod.config.areas);
+    EXPECT_EQ(full.music, mod.config.music);
+    EXPECT_EQ(full.weapons, mod.config.weapons);
+    EXPECT_EQ(full.bullets, mod.config.bullets);
+    EXPECT_EQ(full.npcs.size(), mod.config.npcs.size());
+    for (size_t i = 0; i < full.npcs.size(); ++i)
+        EXPECT_EQ(full.npcs[i], mod.config.npcs[i]) << i;
+    EXPECT_EQ(full.tilesets, mod.config.tilesets);
+    EXPECT_EQ(full.saveSlotCount, mod.config.saveSlotCount);
+    // The new mod's title and menu music (24, 42) lie past its two pieces; the file keeps
+    // them inside the list.
+    EXPECT_EQ(full.titleMusic, 2);
+    EXPECT_EQ(full.netMenuMusic, 2);
+    ASSERT_TRUE(release.Load(modPath(), false, true, false));
+    EXPECT_EQ(release.isRelease, 1);
+    EXPECT_EQ(release.maps.size(), mod.config.maps.size());
+    EXPECT_EQ(release.npcs.size(), mod.config.npcs.size());
+    EXPECT_EQ(std::string(release.title), std::string(mod.config.title));
 }
