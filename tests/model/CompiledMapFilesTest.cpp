@@ -5,28 +5,12 @@
 #include "model/TscFile.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "tests/model/MapFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-std::string u16(uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; }
-std::string u32(uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); }
-
-std::string qvpr(uint32_t magicEnd, const std::vector<std::tuple<uint32_t, std::string, std::string>>& rows)
-{
-    SharedBitStream s;
-    s.WriteInt('Q' | ('V' << 8) | ('P' << 16) | (magicEnd << 24), 32);
-    s.WriteInt(1, 16);
-    s.WriteInt(uint32_t(rows.size()), 32);
-    for (const auto& [entity, name, value] : rows) {
-        s.WriteInt(entity, 32);
-        s.WriteString(name, 255);
-        s.WriteString(value, 255);
-    }
-    auto b = s.GetBytes();
-    return std::string(b.begin(), b.end());
-}
 
 class CompileFromFiles : public ::testing::Test {
 protected:
@@ -98,14 +82,14 @@ TEST_F(CompileFromFiles, ReadsBothEntityVersionsAndRefusesOthers)
 TEST_F(CompileFromFiles, AttachesPropertiesAndWarnsAboutAWrongMagic)
 {
     writeBasic();
-    write("m.qvpr", qvpr('R', {{0, "Speed", "2"}, {5, "Lost", "x"}, {0, "Name", "Door"}}));
+    write("m.qvpr", qvprFileBytes({{0, "Speed", "2"}, {5, "Lost", "x"}, {0, "Name", "Door"}}));
     CompiledMapResource m;
     ASSERT_TRUE(m.CompileMap(mod, "m"));
     ASSERT_EQ(m.entities[0].properties.size(), 2u);   // the row of entity 5 is skipped
     EXPECT_EQ(m.entities[0].properties[1].name, "Name");
     EXPECT_EQ(m.entities[0].properties[1].hash, HashPropertyName("name"));
 
-    write("m.qvpr", qvpr('X', {{0, "Speed", "2"}}));
+    write("m.qvpr", qvprFileBytes({{0, "Speed", "2"}}, 'X'));
     tolva::console::Capture cap;
     ASSERT_TRUE(m.CompileMap(mod, "m"));
     EXPECT_TRUE(m.entities[0].properties.empty());
@@ -156,7 +140,7 @@ TEST_F(CompileFromFiles, MissingOrDamagedFilesFailWithTheirMessage)
          "is 1000 x 1 tiles"},
         {"qvm of no tiles", "m.qvm", std::string("QVM\x10", 4) + u16(0) + u16(5), "is 0 x 5 tiles"},
         {"qve count past its records", "m.qve", std::string("QVE", 4) + u32(3) + std::string(12, '\0'), "Damaged qve file @"},
-        {"qvpr count past its records", "m.qvpr", qvpr('R', {}).substr(0, 6) + u32(1000000), "Damaged qvpr file @"},
+        {"qvpr count past its records", "m.qvpr", qvprFileBytes({}).substr(0, 6) + u32(1000000), "Damaged qvpr file @"},
         {"qvn cells cut short", "m.qvn", std::string("QVN\x02", 4) + u32(0) + u16(1), "Damaged qvn file @"},
         {"qvn zone names past the end", "m.qvn", std::string("QVN\x02", 4) + u32(70000) + u32(1) + char(200), "Damaged qvn file @"},
     };
@@ -203,7 +187,7 @@ TEST_F(CompileFromFiles, ExportWritesTheFilesTheMapReaderTakesAndReportsFailures
     EXPECT_EQ(readBytes(dir.file("out.qvm")), std::string("QVM\x11", 4) + u16(3) + u16(2) + u16(1) + u16(2) + u16(3) +
                                                    u16(4) + u16(5) + u16(255));
     EXPECT_EQ(readBytes(dir.file("out.tsc")), EncodeTsc("#0100\r\n<END"));
-    EXPECT_EQ(readBytes(dir.file("out.qvpr")), qvpr('R', {{0, "Speed", "9"}}));
+    EXPECT_EQ(readBytes(dir.file("out.qvpr")), qvprFileBytes({{0, "Speed", "9"}}));
     CompiledMapResource again;
     tolva::fs::makeDirectories(dir.path() + "/Again/Stage");
     for (const char* ext : {".qvm", ".qve", ".qvpr", ".qvn", ".tsc"})

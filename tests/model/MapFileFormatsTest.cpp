@@ -12,22 +12,6 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
-namespace {
-std::string qvprBytes(const std::vector<std::tuple<uint32_t, std::string, std::string>>& rows)
-{
-    SharedBitStream s;
-    s.WriteInt('Q' | 'V' << 8 | 'P' << 16 | uint32_t('R') << 24, 32);
-    s.WriteInt(1, 16);
-    s.WriteInt(uint32_t(rows.size()), 32);
-    for (const auto& [entity, name, value] : rows) {
-        s.WriteInt(entity, 32);
-        s.WriteString(name, 255);
-        s.WriteString(value, 255);
-    }
-    auto b = s.GetBytes();
-    return std::string(b.begin(), b.end());
-}
-} // namespace
 
 TEST(MapFileFormats, MapSaveWritesTheExactBytesOfEveryFile)
 {
@@ -63,7 +47,7 @@ TEST(MapFileFormats, MapSaveWritesTheExactBytesOfEveryFile)
     EXPECT_EQ(f.read("W.qvn"), std::string("QVN\x02", 4) + u32(3) + u32(0) + "\x04" "Main" + u32(7) + std::string(1, '\0') +
                                    u32(0xFFFFFFFF) + "\xFF" + std::string(255, 'z') + u16(0) + u16(1) + u16(1) + u16(2) +
                                    u16(0) + u16(0x0102));
-    EXPECT_EQ(f.read("W.qvpr"), qvprBytes({{1, "speed", std::string(255, 'v')}, {0xFFFFFFFF, "", "x"}}));
+    EXPECT_EQ(f.read("W.qvpr"), qvprFileBytes({{1, "speed", std::string(255, 'v')}, {0xFFFFFFFF, "", "x"}}));
 }
 
 TEST(MapFileFormats, CompiledMapExportWritesTheExactBytesOfEveryFile)
@@ -96,7 +80,7 @@ TEST(MapFileFormats, CompiledMapExportWritesTheExactBytesOfEveryFile)
                                                   "\x08" "Zone # 1" + u32(300) + "\x08" "Zone # 2" + u32(0) +
                                                   "\x08" "Zone # 3" + u16(0) + u16(5) + u16(5) + u16(0) + u16(5) + u16(300));
     EXPECT_EQ(readBytes(dir.file("out.qvpr")),
-              qvprBytes({{0, "Speed", "2"}, {2, "Name", std::string(255, 'n')}, {2, "Empty", ""}}));
+              qvprFileBytes({{0, "Speed", "2"}, {2, "Name", std::string(255, 'n')}, {2, "Empty", ""}}));
 }
 
 TEST(MapFileFormats, EveryEncoderRoundTripsThroughItsDecoder)

@@ -4,6 +4,7 @@
 // one for the map model while alive.
 #include "model/MapCompileHook.h"
 #include "model/ModConfigResource.h"
+#include "model/SharedBitStream.h"
 #include "model/TolvaMap.h"
 #include "platform/fs.h"
 #include "platform/gfx.h"
@@ -11,6 +12,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 inline void PrintTo(const MapZone& z, std::ostream* os) { *os << "{" << z.id << ", \"" << z.name << "\"}"; }
@@ -87,3 +89,20 @@ public:
 // Little-endian byte helpers for hand-made files.
 inline std::string u16(uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; }
 inline std::string u32(uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); }
+
+// A ".qvpr" file of (entity, name, value) rows; magicEnd is the magic's last letter.
+inline std::string qvprFileBytes(const std::vector<std::tuple<uint32_t, std::string, std::string>>& rows,
+                                 char magicEnd = 'R')
+{
+    SharedBitStream s;
+    s.WriteInt('Q' | 'V' << 8 | 'P' << 16 | uint32_t(uint8_t(magicEnd)) << 24, 32);
+    s.WriteInt(1, 16);
+    s.WriteInt(uint32_t(rows.size()), 32);
+    for (const auto& [entity, name, value] : rows) {
+        s.WriteInt(entity, 32);
+        s.WriteString(name, 255);
+        s.WriteString(value, 255);
+    }
+    auto b = s.GetBytes();
+    return std::string(b.begin(), b.end());
+}
