@@ -1,6 +1,6 @@
 #pragma once
 // Writes character files (.qvchar) of any version for tests: the editor only reads them.
-// Every field is given by the spec; the counts written are the lists' sizes unless an
+// Every field is given by the caller; the counts written are the lists' sizes unless an
 // override says otherwise (for files whose counts promise more than they hold).
 #include "model/CustomPlayer.h"
 
