@@ -11,26 +11,6 @@ namespace {
 using namespace tolva::abi;
 using namespace standin;
 
-void fall(NpChar* n)
-{
-    if (n->flag & kHitFloor) {
-        n->ym = 0;
-        return;
-    }
-    n->ym += kGravity;
-    if (n->ym > kMaxFallSpeed)
-        n->ym = kMaxFallSpeed;
-    n->y += n->ym;
-}
-
-void setRect(NpChar* n, int left, int top)
-{
-    n->rect_left = left;
-    n->rect_top = top;
-    n->rect_right = left + 16;
-    n->rect_bottom = top + 16;
-}
-
 } // namespace
 
 void gameActWalker(NpChar* n)

@@ -43,6 +43,28 @@ enum NativeRecord : int32_t {
     kNativeRecordKinds
 };
 
+// The movement both the game's and the sample mod's NPCs share: gravity until the floor,
+// and a 16 x 16 sprite cell.
+inline void fall(NpChar* n)
+{
+    if (n->flag & tolva::abi::kHitFloor) {
+        n->ym = 0;
+        return;
+    }
+    n->ym += kGravity;
+    if (n->ym > kMaxFallSpeed)
+        n->ym = kMaxFallSpeed;
+    n->y += n->ym;
+}
+
+inline void setRect(NpChar* n, int left, int top)
+{
+    n->rect_left = left;
+    n->rect_top = top;
+    n->rect_right = left + 16;
+    n->rect_bottom = top + 16;
+}
+
 } // namespace standin
 
 // Exported by the game for the tests: counts of the records above, and the act its own

@@ -33,26 +33,6 @@ int32_t gShutdownCount;
 // A pointer the compiler cannot see through, for the faulting variants.
 [[maybe_unused]] int* volatile gNowhere = nullptr;
 
-void setRect(NpChar* n, int left, int top)
-{
-    n->rect_left = left;
-    n->rect_top = top;
-    n->rect_right = left + 16;
-    n->rect_bottom = top + 16;
-}
-
-void fall(NpChar* n)
-{
-    if (n->flag & kHitFloor) {
-        n->ym = 0;
-        return;
-    }
-    n->ym += kGravity;
-    if (n->ym > kMaxFallSpeed)
-        n->ym = kMaxFallSpeed;
-    n->y += n->ym;
-}
-
 void actWalker(NpChar* n)
 {
     if (n->direct == 0 && (n->flag & kHitLeftWall))
