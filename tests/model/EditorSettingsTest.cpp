@@ -175,9 +175,10 @@ TEST(EventNumbers, ParseReadsEitherForm)
 TEST(Resources, EmbeddedDataCarriesTwoZeroBytes)
 {
     size_t length = 99;
-    auto data = LoadRcData("VERSION", length);
+    auto data = LoadRcData("15", length);   // the built-in command catalogue
     ASSERT_TRUE(data);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(data.get()), length), "TolvaEditor 2.0");
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(data[0], '#');
     EXPECT_EQ(data[length], 0);
     EXPECT_EQ(data[length + 1], 0);
 
