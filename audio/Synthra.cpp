@@ -213,7 +213,9 @@ int8_t toEnvelopeByte(double value)
 // backwards wraps round to the end of the cycle.
 inline int phaseIndex(double phase)
 {
-    if (phase > -9.0e18 && phase < 9.0e18)
+    // |phase| < 9e18 is the same test as -9e18 < phase < 9e18, false for NaN too; it is
+    // the common case, kept on the straight path.
+    if (__builtin_expect(std::fabs(phase) < 9.0e18, 1))
         return static_cast<int>(static_cast<int64_t>(phase) & 0xFF);
     if (!std::isfinite(phase))
         return 0;
@@ -363,41 +365,45 @@ void SynthraRenderChannel(const SynthraChannel& ch, uint8_t* out)
     const double mainStep = phaseStep(ch.main, size);
     const double pitchStep = phaseStep(ch.pitch, size);
     const double volumeStep = phaseStep(ch.volume, size);
+    // Everything a table entry decides is worked out once per entry, with the same
+    // arithmetic in the same order as per sample, so the samples come out the same.
+    // Wide arithmetic: a large depth would overflow 32 bits; only the low 8 bits of each
+    // sample are kept, as the sample always wrapped within its channel.
+    int64_t mainLevel[256];
+    int64_t volumeLevel[256];
+    double mainAdvance[256];   // how far the tone's phase moves at each pitch phase
+    for (int k = 0; k < 256; ++k) {
+        mainLevel[k] = mainTable[k] * mainTop / 64;
+        volumeLevel[k] = volumeTable[k] * volumeTop / 64 + 64;
+        const int w = pitchTable[k];
+        if (w < 0)
+            mainAdvance[k] = mainStep - mainStep * 0.5 * (-w) * pitchTop / 64 / 64;
+        else
+            mainAdvance[k] = mainStep * 2 * w * pitchTop / 64 / 64 + mainStep;
+    }
     double mainPhase = ch.main.offset;
     double pitchPhase = ch.pitch.offset;
     double volumePhase = ch.volume.offset;
-    // The envelope entry of sample i is i x 256 / size, kept as a quotient and remainder
-    // that grow with i.
-    int64_t envelopeIndex = 0;
-    int64_t envelopeRest = 0;
-    for (int32_t i = 0; i < size; ++i) {
-        // Wide arithmetic: a large depth would overflow 32 bits; only the low 8 bits of the
-        // result are kept, as the sample always wrapped within its channel. m and v stay
-        // within 2^31 + 64, so m x v fits 64 bits; x x e can pass them only for the deepest
-        // depths, which take the 128-bit path.
-        int64_t m = mainTable[phaseIndex(mainPhase)] * mainTop / 64;
-        int64_t v = volumeTable[phaseIndex(volumePhase)] * volumeTop / 64 + 64;
-        int64_t x = m * v / 64;
-        int64_t e = env[size_t(envelopeIndex)];
-        int64_t y;
-        if (x > -(int64_t(1) << 55) && x < (int64_t(1) << 55))
-            y = x * e / 64;
-        else
-            y = static_cast<int64_t>(static_cast<__int128>(x) * e / 64);
-        out[i] = static_cast<uint8_t>(static_cast<uint64_t>(y + 128) & 0xFF);
-        envelopeRest += 256;
-        while (envelopeRest >= size) {
-            envelopeRest -= size;
-            ++envelopeIndex;
+    // Sample i takes envelope entry i x 256 / size, so entry k covers the samples from
+    // ceil(k x size / 256) up to the start of entry k + 1.
+    int32_t i = 0;
+    for (int k = 0; k < 256; ++k) {
+        const int32_t entryEnd = static_cast<int32_t>((int64_t(k + 1) * size + 255) / 256);
+        const int64_t e = env[size_t(k)];
+        for (; i < entryEnd; ++i) {
+            // m and v stay within 2^31 + 64, so m x v fits 64 bits; x x e can pass them only
+            // for the deepest depths, which take the 128-bit path.
+            const int64_t x = mainLevel[phaseIndex(mainPhase)] * volumeLevel[phaseIndex(volumePhase)] / 64;
+            int64_t y;
+            if (__builtin_expect(x > -(int64_t(1) << 55) && x < (int64_t(1) << 55), 1))
+                y = x * e / 64;
+            else
+                y = static_cast<int64_t>(static_cast<__int128>(x) * e / 64);
+            out[i] = static_cast<uint8_t>(static_cast<uint64_t>(y + 128) & 0xFF);
+            mainPhase += mainAdvance[phaseIndex(pitchPhase)];
+            pitchPhase += pitchStep;
+            volumePhase += volumeStep;
         }
-
-        int w = pitchTable[phaseIndex(pitchPhase)];
-        if (w < 0)
-            mainPhase += mainStep - mainStep * 0.5 * (-w) * pitchTop / 64 / 64;
-        else
-            mainPhase += mainStep * 2 * w * pitchTop / 64 / 64 + mainStep;
-        pitchPhase += pitchStep;
-        volumePhase += volumeStep;
     }
 }
 
