@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -242,6 +243,44 @@ const int8_t* tableFor(int32_t model)
     return waveforms()[static_cast<size_t>(model)].data();
 }
 
+// The sample loop of a channel. Checked, every phase goes through phaseIndex and every
+// product is tested for the 128-bit path; unchecked, the caller has made sure neither can
+// matter, and the same arithmetic runs without the tests.
+template <bool Checked>
+void renderSamples(int32_t size, const SynthraEnvelope& env, const int64_t* mainLevel,
+                   const int64_t* volumeLevel, const double* mainAdvance, double mainPhase,
+                   double pitchPhase, double volumePhase, double pitchStep, double volumeStep,
+                   uint8_t* out)
+{
+    auto index = [](double phase) {
+        if constexpr (Checked)
+            return phaseIndex(phase);
+        else
+            return static_cast<int>(static_cast<int64_t>(phase) & 0xFF);
+    };
+    // Sample i takes envelope entry i x 256 / size, so entry k covers the samples from
+    // ceil(k x size / 256) up to the start of entry k + 1.
+    int32_t i = 0;
+    for (int k = 0; k < 256; ++k) {
+        const int32_t entryEnd = static_cast<int32_t>((int64_t(k + 1) * size + 255) / 256);
+        const int64_t e = env[size_t(k)];
+        for (; i < entryEnd; ++i) {
+            // The levels stay within 2^31 + 64, so their product fits 64 bits; x x e can
+            // pass them only for the deepest depths, which take the 128-bit path.
+            const int64_t x = mainLevel[index(mainPhase)] * volumeLevel[index(volumePhase)] / 64;
+            int64_t y;
+            if (!Checked || __builtin_expect(x > -(int64_t(1) << 55) && x < (int64_t(1) << 55), 1))
+                y = x * e / 64;
+            else
+                y = static_cast<int64_t>(static_cast<__int128>(x) * e / 64);
+            out[i] = static_cast<uint8_t>(static_cast<uint64_t>(y + 128) & 0xFF);
+            mainPhase += mainAdvance[index(pitchPhase)];
+            pitchPhase += pitchStep;
+            volumePhase += volumeStep;
+        }
+    }
+}
+
 } // namespace
 
 bool ParseSynthraText(std::string_view text, SynthraChannels& channels, std::string& error)
@@ -381,30 +420,33 @@ void SynthraRenderChannel(const SynthraChannel& ch, uint8_t* out)
         else
             mainAdvance[k] = mainStep * 2 * w * pitchTop / 64 / 64 + mainStep;
     }
-    double mainPhase = ch.main.offset;
-    double pitchPhase = ch.pitch.offset;
-    double volumePhase = ch.volume.offset;
-    // Sample i takes envelope entry i x 256 / size, so entry k covers the samples from
-    // ceil(k x size / 256) up to the start of entry k + 1.
-    int32_t i = 0;
+    // When no phase can leave -9e18..9e18 and no product can need 128 bits, the samples are
+    // rendered without those tests. The phases move by at most their largest step per
+    // sample (rounding adds far less than the factor 2 of margin), so the bounds are safe;
+    // a NaN in any of them fails the test and takes the checked path.
+    double largestAdvance = 0;
+    uint64_t largestMain = 0;
+    uint64_t largestVolume = 0;
     for (int k = 0; k < 256; ++k) {
-        const int32_t entryEnd = static_cast<int32_t>((int64_t(k + 1) * size + 255) / 256);
-        const int64_t e = env[size_t(k)];
-        for (; i < entryEnd; ++i) {
-            // m and v stay within 2^31 + 64, so m x v fits 64 bits; x x e can pass them only
-            // for the deepest depths, which take the 128-bit path.
-            const int64_t x = mainLevel[phaseIndex(mainPhase)] * volumeLevel[phaseIndex(volumePhase)] / 64;
-            int64_t y;
-            if (__builtin_expect(x > -(int64_t(1) << 55) && x < (int64_t(1) << 55), 1))
-                y = x * e / 64;
-            else
-                y = static_cast<int64_t>(static_cast<__int128>(x) * e / 64);
-            out[i] = static_cast<uint8_t>(static_cast<uint64_t>(y + 128) & 0xFF);
-            mainPhase += mainAdvance[phaseIndex(pitchPhase)];
-            pitchPhase += pitchStep;
-            volumePhase += volumeStep;
-        }
+        largestAdvance = std::max(largestAdvance, std::fabs(mainAdvance[k]));
+        if (std::isnan(mainAdvance[k]))
+            largestAdvance = std::numeric_limits<double>::quiet_NaN();
+        largestMain = std::max<uint64_t>(largestMain, static_cast<uint64_t>(std::abs(mainLevel[k])));
+        largestVolume = std::max<uint64_t>(largestVolume, static_cast<uint64_t>(std::abs(volumeLevel[k])));
     }
+    auto staysNear = [size](double offset, double step) {
+        return std::fabs(offset) + 2.0 * double(size) * std::fabs(step) < 4.0e18;
+    };
+    const bool unchecked =
+        !std::isnan(largestAdvance) && staysNear(ch.main.offset, largestAdvance) &&
+        staysNear(ch.pitch.offset, pitchStep) && staysNear(ch.volume.offset, volumeStep) &&
+        static_cast<unsigned __int128>(largestMain) * largestVolume / 64 < (uint64_t(1) << 55);
+    if (unchecked)
+        renderSamples<false>(size, env, mainLevel, volumeLevel, mainAdvance, ch.main.offset,
+                             ch.pitch.offset, ch.volume.offset, pitchStep, volumeStep, out);
+    else
+        renderSamples<true>(size, env, mainLevel, volumeLevel, mainAdvance, ch.main.offset,
+                            ch.pitch.offset, ch.volume.offset, pitchStep, volumeStep, out);
 }
 
 uint32_t BuildSynthraSound(const SynthraChannel* channels, int count, int slot)
