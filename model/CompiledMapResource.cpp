@@ -609,6 +609,33 @@ void readTiles(std::vector<uint16_t>& tiles, std::span<const uint8_t> bytes, uin
 {
     tiles.clear();
     tiles.reserve(count);
+    if (bits == 8) {
+        // Byte-wide tiles go straight from the (realigned) bytes into the list, which widens
+        // them as it appends; no slice is decoded first and then copied.
+        const size_t first = static_cast<size_t>(bit >> 3);
+        const unsigned shift = static_cast<unsigned>(bit & 7);
+        const size_t fast = bytes.size() > first + 1 ? std::min(count, bytes.size() - first - 1) : 0;
+        const uint8_t* src = bytes.data() + first;
+        const uint16_t add = static_cast<uint16_t>(base);
+        uint8_t aligned[4096];
+        size_t done = 0;
+        while (done < fast) {
+            size_t n = std::min<size_t>(sizeof aligned, fast - done);
+            const uint8_t* from = src + done;
+            if (shift != 0) {
+                realignBytes(from, shift, aligned, n);
+                from = aligned;
+            }
+            size_t old = tiles.size();
+            tiles.insert(tiles.end(), from, from + n);
+            if (add != 0)
+                for (size_t k = old; k < old + n; ++k)
+                    tiles[k] = static_cast<uint16_t>(tiles[k] + add);
+            done += n;
+        }
+        bit += static_cast<uint64_t>(done) * 8;
+        count -= done;
+    }
     constexpr size_t kSlice = 4096;
     uint16_t slice[kSlice];
     for (size_t done = 0; done < count; done += kSlice) {

@@ -46,6 +46,8 @@ constexpr uint64_t kMinAreaBits = 1;
 constexpr uint64_t kMinMusicBits = 5;
 constexpr uint64_t kMinBulletBits = 7 + 4 * 16 + 8 * 32;
 constexpr uint64_t kMinWeaponBits = 6 + 6 * 32 + 3 * 5 * 32;
+// The NPC minimum is exactly its block of fixed fields, which is read in one go when it
+// lies wholly inside the data.
 constexpr uint64_t kMinNpcBits = 64 + 64 + 32 + 16 + 4 * 8 + 2 * 32 + 8 * 8 + 4 * 32;
 constexpr uint64_t kMinActBits = 32 + 64 + 64;
 constexpr uint64_t kMinPropertyBits = 9 + 9;
@@ -93,7 +95,15 @@ public:
                 // The last byte of a string that ends in the final data byte has no byte
                 // after it inside the content.
                 uint64_t available = bytesInUse - (cursor >> 3);
-                for (uint64_t k = 0; k < keep; ++k) {
+                uint64_t k = 0;
+                // Seven bytes per eight-byte load while all eight lie inside the content.
+                for (; k + 7 <= keep && k + 8 <= available; k += 7) {
+                    uint64_t word;
+                    std::memcpy(&word, data + k, 8);
+                    word >>= shift;
+                    std::memcpy(field + k, &word, 7);
+                }
+                for (; k < keep; ++k) {
                     unsigned next = k + 1 < available ? data[k + 1] : 0u;
                     field[k] = static_cast<char>((data[k] >> shift) | (next << (8 - shift)));
                 }
@@ -122,6 +132,7 @@ public:
         return false;
     }
     bool overrun() const { return m_s.overrun(); }
+    SharedBitStream& stream() { return m_s; }
 
 private:
     SharedBitStream& m_s;
@@ -167,28 +178,70 @@ bool readNpc(Reader& r, QVMOD_NPC_STRUCT& npc)
         if (r.has(kGateLongWeaponName))
             propertyCount = r.bits(32);
     }
-    npc.dirtyNodes = r.bits64();
-    npc.transmitNodes = r.bits64();
-    npc.flags = r.bits(32);
-    npc.life = static_cast<uint16_t>(r.bits(16));
-    npc.surface = static_cast<uint8_t>(r.bits(8));
-    npc.hurtSound = static_cast<uint8_t>(r.bits(8));
-    npc.deathSound = static_cast<uint8_t>(r.bits(8));
-    npc.deathGraphic = static_cast<uint8_t>(r.bits(8));
-    npc.experience = static_cast<int32_t>(r.bits(32));
-    npc.attack = static_cast<int32_t>(r.bits(32));
-    npc.hitBoxLeft = static_cast<uint8_t>(r.bits(8));
-    npc.hitBoxRight = static_cast<uint8_t>(r.bits(8));
-    npc.hitBoxTop = static_cast<uint8_t>(r.bits(8));
-    npc.hitBoxBottom = static_cast<uint8_t>(r.bits(8));
-    npc.displayBoxLeft = static_cast<uint8_t>(r.bits(8));
-    npc.displayBoxRight = static_cast<uint8_t>(r.bits(8));
-    npc.displayBoxTop = static_cast<uint8_t>(r.bits(8));
-    npc.displayBoxBottom = static_cast<uint8_t>(r.bits(8));
-    npc.spriteLeft = static_cast<int32_t>(r.bits(32));
-    npc.spriteTop = static_cast<int32_t>(r.bits(32));
-    npc.spriteRight = static_cast<int32_t>(r.bits(32));
-    npc.spriteBottom = static_cast<int32_t>(r.bits(32));
+    SharedBitStream& s = r.stream();
+    if (s.CanReadFast(kMinNpcBits)) {
+        // The whole fixed block lies inside the data: decode it with a local cursor, with
+        // no per-field checks and no reloads of the stream's state between the stores.
+        const uint8_t* data = s.GetData();
+        uint64_t cursor = s.GetCursor();
+        auto take = [&](int n) -> uint32_t {
+            uint64_t word;
+            std::memcpy(&word, data + (cursor >> 3), 8);
+            word >>= (cursor & 7);
+            cursor += static_cast<uint64_t>(n);
+            return static_cast<uint32_t>(word & ((1ull << n) - 1));
+        };
+        auto take64 = [&]() -> uint64_t {
+            uint64_t low = take(32);
+            return low | (static_cast<uint64_t>(take(32)) << 32);
+        };
+        npc.dirtyNodes = take64();
+        npc.transmitNodes = take64();
+        npc.flags = take(32);
+        npc.life = static_cast<uint16_t>(take(16));
+        npc.surface = static_cast<uint8_t>(take(8));
+        npc.hurtSound = static_cast<uint8_t>(take(8));
+        npc.deathSound = static_cast<uint8_t>(take(8));
+        npc.deathGraphic = static_cast<uint8_t>(take(8));
+        npc.experience = static_cast<int32_t>(take(32));
+        npc.attack = static_cast<int32_t>(take(32));
+        npc.hitBoxLeft = static_cast<uint8_t>(take(8));
+        npc.hitBoxRight = static_cast<uint8_t>(take(8));
+        npc.hitBoxTop = static_cast<uint8_t>(take(8));
+        npc.hitBoxBottom = static_cast<uint8_t>(take(8));
+        npc.displayBoxLeft = static_cast<uint8_t>(take(8));
+        npc.displayBoxRight = static_cast<uint8_t>(take(8));
+        npc.displayBoxTop = static_cast<uint8_t>(take(8));
+        npc.displayBoxBottom = static_cast<uint8_t>(take(8));
+        npc.spriteLeft = static_cast<int32_t>(take(32));
+        npc.spriteTop = static_cast<int32_t>(take(32));
+        npc.spriteRight = static_cast<int32_t>(take(32));
+        npc.spriteBottom = static_cast<int32_t>(take(32));
+        s.SetCursor(cursor);
+    } else {
+        npc.dirtyNodes = r.bits64();
+        npc.transmitNodes = r.bits64();
+        npc.flags = r.bits(32);
+        npc.life = static_cast<uint16_t>(r.bits(16));
+        npc.surface = static_cast<uint8_t>(r.bits(8));
+        npc.hurtSound = static_cast<uint8_t>(r.bits(8));
+        npc.deathSound = static_cast<uint8_t>(r.bits(8));
+        npc.deathGraphic = static_cast<uint8_t>(r.bits(8));
+        npc.experience = static_cast<int32_t>(r.bits(32));
+        npc.attack = static_cast<int32_t>(r.bits(32));
+        npc.hitBoxLeft = static_cast<uint8_t>(r.bits(8));
+        npc.hitBoxRight = static_cast<uint8_t>(r.bits(8));
+        npc.hitBoxTop = static_cast<uint8_t>(r.bits(8));
+        npc.hitBoxBottom = static_cast<uint8_t>(r.bits(8));
+        npc.displayBoxLeft = static_cast<uint8_t>(r.bits(8));
+        npc.displayBoxRight = static_cast<uint8_t>(r.bits(8));
+        npc.displayBoxTop = static_cast<uint8_t>(r.bits(8));
+        npc.displayBoxBottom = static_cast<uint8_t>(r.bits(8));
+        npc.spriteLeft = static_cast<int32_t>(r.bits(32));
+        npc.spriteTop = static_cast<int32_t>(r.bits(32));
+        npc.spriteRight = static_cast<int32_t>(r.bits(32));
+        npc.spriteBottom = static_cast<int32_t>(r.bits(32));
+    }
 
     npc.useNewCollision = (npc.flags & NPC_FLAG_USE_NEW_COLLISION) != 0;
     npc.canBreakTile3F = (npc.flags & NPC_FLAG_CAN_BREAK_TILE3F) != 0;

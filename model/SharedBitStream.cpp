@@ -83,7 +83,8 @@ bool SharedBitStream::Resize(uint64_t n)
     if (n + 1 > kMaxStreamBytes)
         return false;
     try {
-        m_data.resize(static_cast<size_t>(n + 1), 0);
+        // Grown bytes are left uninitialised: the fill below zeroes them with the rest.
+        m_data.resize(static_cast<size_t>(n + 1));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -96,7 +97,7 @@ bool SharedBitStream::Resize(uint64_t n)
 
 void SharedBitStream::Clear()
 {
-    std::vector<uint8_t>().swap(m_data);
+    decltype(m_data)().swap(m_data);
     m_bytesInUse = m_highWater = m_cursor = 0;
     m_overrun = false;
     updateReadLimit();
@@ -448,16 +449,33 @@ int32_t SharedBitStream::ReadBisection(int32_t min, int32_t max)
 
 // --- whole files -----------------------------------------------------------------------
 
-void SharedBitStream::LoadFromMemory(const void* bytes, uint64_t n)
+template <typename Fill>
+bool SharedBitStream::loadBytes(uint64_t n, Fill fill)
 {
     Clear();
-    if (!Resize(n))
-        return;
-    if (n)
-        std::memcpy(m_data.data(), bytes, static_cast<size_t>(n));
+    if (n + 1 > kMaxStreamBytes)
+        return false;
+    try {
+        // Uninitialised: the bytes are overwritten at once, and what is left is zeroed.
+        m_data.resize(static_cast<size_t>(n + 1));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_t got = n ? fill(m_data.data()) : 0;
+    got = std::min<size_t>(got, static_cast<size_t>(n));
+    std::fill(m_data.begin() + static_cast<ptrdiff_t>(got), m_data.end(), 0);
     m_bytesInUse = n;
     m_cursor = 0;
     updateReadLimit();
+    return true;
+}
+
+void SharedBitStream::LoadFromMemory(const void* bytes, uint64_t n)
+{
+    loadBytes(n, [&](uint8_t* destination) {
+        std::memcpy(destination, bytes, static_cast<size_t>(n));
+        return static_cast<size_t>(n);
+    });
 }
 
 bool SharedBitStream::LoadFromStream(std::FILE* file, bool withLength)
@@ -488,15 +506,10 @@ bool SharedBitStream::LoadFromStream(std::FILE* file, bool withLength)
             return false;
         }
     }
-    Clear();
-    if (!Resize(n))
-        return false;
-    size_t got = n ? std::fread(m_data.data(), 1, static_cast<size_t>(n), file) : 0;
-    (void)got;   // a file that shrank under us leaves zeros, which read as an overrun
-    m_bytesInUse = n;
-    m_cursor = 0;
-    updateReadLimit();
-    return true;
+    // A file that shrank under us leaves zeros, which read as an overrun.
+    return loadBytes(n, [&](uint8_t* destination) {
+        return std::fread(destination, 1, static_cast<size_t>(n), file);
+    });
 }
 
 bool SharedBitStream::LoadFromFile(const std::string& path, bool withLength)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 uint32_t NextPowerOfTwo(uint32_t v);
@@ -25,6 +26,32 @@ inline int RangeBitWidth(int32_t min, int32_t max)
         return 0;
     return 32 - __builtin_clz(v);
 }
+
+// An allocator whose value-less construction leaves bytes uninitialised, so that a buffer
+// about to be filled from a file or from memory is not zeroed first. Every grown region
+// that is not filled at once is zeroed explicitly by the stream.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class SharedBitStream {
 public:
@@ -122,6 +149,9 @@ public:
 
     // Set once any read went past the stream's content; cleared by Clear and the loads.
     bool overrun() const { return m_overrun; }
+    // True when the next bits bits lie inside the content and every ReadInt among them
+    // takes the unchecked path; a loader may then decode them straight from GetData().
+    bool CanReadFast(uint64_t bits) const { return m_cursor + bits <= m_fastReadLimit; }
     // Bits left between the cursor and the end of the content.
     uint64_t bitsRemaining() const
     {
@@ -173,7 +203,12 @@ private:
         m_fastReadLimit = m_highWater == 0 ? std::min(m_bytesInUse * 8, loadable) : 0;
     }
 
-    std::vector<uint8_t> m_data;   // bytes beyond the content are always zero
+    // Loads the buffer with n bytes from fill(destination), which returns how many it
+    // stored; the bytes it left and the spare byte are zeroed. False when n is refused.
+    template <typename Fill>
+    bool loadBytes(uint64_t n, Fill fill);
+
+    std::vector<uint8_t, DefaultInitAllocator<uint8_t>> m_data;   // bytes beyond the content are always zero
     const uint8_t* m_fastData = nullptr;
     uint64_t m_fastReadLimit = 0;
     uint64_t m_bytesInUse = 0;
