@@ -470,8 +470,13 @@ uint32_t BuildSynthraSound(const SynthraChannel* channels, int count, int slot)
     SoundBuffer& buffer = *held;
     int8_t* samples = nullptr;
     buffer.Lock(&samples, nullptr);
+    // Copied through a pointer whose address was never taken: byte stores through the
+    // locked one could change it, as far as the compiler knows, and keep the copy from
+    // being done many bytes at a time.
+    int8_t* const target = samples;
+    const uint8_t* const source = mix.data();
     for (int32_t i = 0; i < length; ++i)
-        samples[i] = static_cast<int8_t>(mix[size_t(i)] - 128);
+        target[i] = static_cast<int8_t>(source[i] - 128);
     buffer.Unlock();
     buffer.SetFrequency(22050);
     buffer.SetVolume(0);
