@@ -19,8 +19,6 @@
 #include <clocale>
 #include <memory>
 
-std::string g_GameExePath;
-std::string g_GameFolder;
 
 namespace {
 // The sound system as the main window and the mod loader reach it.

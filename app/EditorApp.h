@@ -1,12 +1,8 @@
 #pragma once
 // Application start and shut-down.
-#include <string>
+#include "model/EditorSettings.h"   // g_GameFolder, g_GameExePath
 
-// The folder (with its trailing '/') of the file last picked in New or Load; empty after a
-// failed mod load.
-extern std::string g_GameFolder;
-// The bare name of that file.
-extern std::string g_GameExePath;
+#include <string>
 
 // Runs the editor: reads the settings from the current folder, shows the main window with
 // the start-up mod and runs the event loop until the window's close path ends it. The

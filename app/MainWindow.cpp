@@ -29,7 +29,8 @@
 using namespace mainwnd;
 using namespace tolva;
 
-CTolvaEditorDlg* g_MainDlg = nullptr;
+MainWindowLink* g_MainDlg = nullptr;
+CTolvaEditorDlg* CTolvaEditorDlg::s_instance = nullptr;
 
 namespace {
 MainWindowServices g_idleServices;
@@ -51,6 +52,19 @@ void selectRow(QListWidget* list, int row)
         list->setCurrentRow(row);
     else
         list->clearSelection();
+}
+
+// A map list line: "[%.3i] %s (%s)", or the free-slot text.
+QString mapLine(size_t i, const QVMOD_MAP_STRUCT& m)
+{
+    // A free slot: three middle dots (0xB7 of the code page) on each side of "No Map".
+    static const QString freeSlot = text::fromBytes("\xB7\xB7\xB7No Map\xB7\xB7\xB7");
+    QString number = QStringLiteral("[%1] ").arg(static_cast<int>(i), 3, 10, QLatin1Char('0'));
+    if (m.isFreeSlot())
+        return number + freeSlot;
+    return number + text::fromBytes(std::string_view(m.caption, strnlen(m.caption, sizeof m.caption))) +
+           QStringLiteral(" (") + text::fromBytes(std::string_view(m.file, strnlen(m.file, sizeof m.file))) +
+           QStringLiteral(")");
 }
 
 QString numbered(int index, const char* name, size_t field)
@@ -99,6 +113,7 @@ CTolvaEditorDlg::CTolvaEditorDlg() : QDialog(nullptr)
     m_CloseRequested = false;
     m_Modified = false;
     g_MainDlg = this;
+    s_instance = this;
     LoadEditorSettings();
     // Every bitmap the editor makes is 32-bit on a true-colour screen.
     g_Options.colorDepth = 32;
@@ -112,6 +127,8 @@ CTolvaEditorDlg::~CTolvaEditorDlg()
 {
     if (g_MainDlg == this)
         g_MainDlg = nullptr;
+    if (s_instance == this)
+        s_instance = nullptr;
 }
 
 void CTolvaEditorDlg::buildControls()
@@ -430,18 +447,8 @@ void CTolvaEditorDlg::RefreshLists()
 
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(mod.maps.size()));
-    // A free slot: three middle dots (0xB7 of the code page) on each side of "No Map".
-    static const QString freeSlot = text::fromBytes("\xB7\xB7\xB7No Map\xB7\xB7\xB7");
-    for (size_t i = 0; i < mod.maps.size(); ++i) {
-        const QVMOD_MAP_STRUCT& m = mod.maps[i];
-        QString number = QStringLiteral("[%1] ").arg(static_cast<int>(i), 3, 10, QLatin1Char('0'));
-        if (m.isFreeSlot())
-            lines << number + freeSlot;
-        else
-            lines << number + text::fromBytes(std::string_view(m.caption, strnlen(m.caption, sizeof m.caption))) +
-                         QStringLiteral(" (") + text::fromBytes(std::string_view(m.file, strnlen(m.file, sizeof m.file))) +
-                         QStringLiteral(")");
-    }
+    for (size_t i = 0; i < mod.maps.size(); ++i)
+        lines << mapLine(i, mod.maps[i]);
     auto names = [](const std::vector<ModNameSlot>& entries) {
         QStringList out;
         for (const ModNameSlot& s : entries)
@@ -658,4 +665,44 @@ void CTolvaEditorDlg::OnAbout()
 {
     CAboutDlg about(this);
     ui::host().execDialog(about);
+}
+
+void CTolvaEditorDlg::rewriteMapListLine(int mapIndex)
+{
+    const auto& maps = g_OpenMod.config.maps;
+    if (mapIndex < 0 || static_cast<size_t>(mapIndex) >= maps.size() || mapIndex >= m_MapList->count())
+        return;
+    const int selected = selectedRow(m_MapList);
+    const int topLine = m_MapList->verticalScrollBar()->value();
+    {
+        QSignalBlocker block(m_MapList);
+        delete m_MapList->takeItem(mapIndex);
+        m_MapList->insertItem(mapIndex, mapLine(static_cast<size_t>(mapIndex), maps[static_cast<size_t>(mapIndex)]));
+        selectRow(m_MapList, selected);
+    }
+    m_MapList->verticalScrollBar()->setValue(topLine);
+}
+
+std::vector<std::string> CTolvaEditorDlg::listTexts(NameList which) const
+{
+    const QListWidget* list = which == NameList::Tilesets     ? m_TileSetList
+                              : which == NameList::Spritesets ? m_SpriteSetList
+                                                              : m_BackgroundList;
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(list->count()));
+    for (int i = 0; i < list->count(); ++i)
+        out.push_back(text::toBytes(list->item(i)->text()));
+    return out;
+}
+
+void CTolvaEditorDlg::openMapTab(int mapIndex)
+{
+    if (m_mapTabOpener)
+        m_mapTabOpener(mapIndex);
+}
+
+void CTolvaEditorDlg::openScript(const std::string& path, int mapIndex)
+{
+    if (m_scriptOpener)
+        m_scriptOpener(path, mapIndex);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the open mod's seven resource lists with their buttons, the menus, the
 // list context menus, the enabling of every command and the quit path.
+#include "app/common/MainWindowLink.h"
 #include "model/TolvaBitMap.h"
 
 #include <QDialog>
@@ -81,11 +82,30 @@ MainWindowServices& GetMainWindowServices();
 // Installs services (null restores the ones that do nothing); returns the previous ones.
 MainWindowServices* SetMainWindowServices(MainWindowServices* services);
 
-class CTolvaEditorDlg final : public QDialog {
+class CTolvaEditorDlg final : public QDialog, public MainWindowLink {
     Q_OBJECT
 public:
     CTolvaEditorDlg();
     ~CTolvaEditorDlg() override;
+
+    // The one main window while it exists, with its full type (app/ only; lower code uses
+    // g_MainDlg).
+    static CTolvaEditorDlg* instance() { return s_instance; }
+
+    // MainWindowLink
+    QWidget* mainWidget() override { return this; }
+    bool isModModified() const override { return m_Modified; }
+    void setModModified(bool modified) override { m_Modified = modified; }
+    void rewriteMapListLine(int mapIndex) override;
+    void refreshLists() override { RefreshLists(); }
+    std::vector<std::string> listTexts(NameList which) const override;
+    const TolvaBitMap& skinImage() const override { return m_SkinImage; }
+    void openMapTab(int mapIndex) override;
+    void openScript(const std::string& path, int mapIndex) override;
+    // The windows that open map tabs and scripts install themselves here at start-up;
+    // until then the two requests do nothing.
+    void SetMapTabOpener(std::function<void(int)> opener) { m_mapTabOpener = std::move(opener); }
+    void SetScriptOpener(std::function<void(const std::string&, int)> opener) { m_scriptOpener = std::move(opener); }
 
     // Refills the map, tileset, sprite-set, background, area and music lists from the open
     // mod, keeping the selections that still exist and the map list's top line.
@@ -156,12 +176,13 @@ private:
     std::map<int, QWidget*> m_controls;   // lists, group boxes and buttons
     std::map<int, std::function<void()>> m_handlers;
     std::vector<std::function<bool()>> m_questionsBefore, m_questionsAfter;
+    std::function<void(int)> m_mapTabOpener;
+    std::function<void(const std::string&, int)> m_scriptOpener;
+    static CTolvaEditorDlg* s_instance;
     bool m_musicUpAllowed = true;
     bool m_musicDownAllowed = false;
 };
 
-// The one main window, from its construction to its destruction; null otherwise.
-extern CTolvaEditorDlg* g_MainDlg;
 
 // The caption of the window's own message boxes.
 inline constexpr const char* kApplicationName = "TolvaEditor";

@@ -23,8 +23,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About TolvaEditor"));
 
     auto* icon = new QLabel(this);
-    if (g_MainDlg && !g_MainDlg->m_hIcon.isNull())
-        icon->setPixmap(g_MainDlg->m_hIcon.pixmap(32, 32));
+    if (CTolvaEditorDlg* main = CTolvaEditorDlg::instance(); main && !main->m_hIcon.isNull())
+        icon->setPixmap(main->m_hIcon.pixmap(32, 32));
 
     m_version = new QLabel(QStringLiteral("TolvaEditor Version VERSION_NUM"), this);
     m_version->setObjectName(QStringLiteral("id1401"));

@@ -6,6 +6,8 @@
 
 EditorOptions g_Options;
 std::string g_StartDirectory;
+std::string g_GameFolder;
+std::string g_GameExePath;
 
 std::string EditorSettingsPath() { return tolva::fs::join(g_StartDirectory, "TolvaEditor.ini"); }
 

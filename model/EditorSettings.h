@@ -25,6 +25,12 @@ struct EditorOptions {
 extern EditorOptions g_Options;
 // The current folder when the program started; the settings and catalogue files live there.
 extern std::string g_StartDirectory;
+// The folder (with its trailing '/') of the file last picked in New or Load (the game
+// program or a mod file); empty after a failed mod load. Save and Test and Open Game Here
+// start the game from it.
+extern std::string g_GameFolder;
+// The bare name of that file.
+extern std::string g_GameExePath;
 
 inline constexpr int kEditorSettingsVersion = 2;
 inline constexpr int kStartupModPathField = 260;

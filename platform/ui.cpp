@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -51,6 +52,18 @@ public:
         return f.toStdString();
     }
 
+    std::optional<std::vector<std::string>> openFiles(QWidget* parent, const QString& caption,
+                                                      const std::string& folder, const QString& filter) override
+    {
+        QStringList files = QFileDialog::getOpenFileNames(parent, caption, QString::fromStdString(folder), filter);
+        if (files.isEmpty())
+            return std::nullopt;
+        std::vector<std::string> out;
+        for (const QString& f : files)
+            out.push_back(f.toStdString());
+        return out;
+    }
+
     std::optional<std::string> saveFile(QWidget* parent, const QString& caption, const std::string& suggested,
                                         const QString& filter) override
     {
@@ -80,6 +93,17 @@ public:
     QAction* popupMenu(QMenu& menu, const QPoint& globalPos) override { return menu.exec(globalPos); }
 
     int execDialog(QDialog& dialog) override { return dialog.exec(); }
+
+    int runModeless(QDialog& dialog) override
+    {
+        dialog.setWindowModality(Qt::NonModal);
+        QEventLoop loop;
+        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        dialog.show();
+        if (dialog.isVisible())
+            loop.exec();
+        return dialog.result();
+    }
 };
 
 QtHost g_qtHost;

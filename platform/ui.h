@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 class QDialog;
@@ -27,6 +28,10 @@ public:
     // filter in Qt's form, e.g. "Mod files (*.qvmod);;All files (*)"
     virtual std::optional<std::string> openFile(QWidget* parent, const QString& caption,
                                                 const std::string& folder, const QString& filter) = 0;
+    // Several files at once (a chooser with multiple selection); nullopt when cancelled.
+    virtual std::optional<std::vector<std::string>> openFiles(QWidget* parent, const QString& caption,
+                                                              const std::string& folder,
+                                                              const QString& filter) = 0;
     virtual std::optional<std::string> saveFile(QWidget* parent, const QString& caption,
                                                 const std::string& suggested, const QString& filter) = 0;
     virtual std::optional<std::string> chooseFolder(QWidget* parent, const QString& caption,
@@ -37,6 +42,9 @@ public:
     virtual QAction* popupMenu(QMenu& menu, const QPoint& globalPos) = 0;
     // Runs a modal dialog; returns its result (QDialog::Accepted or Rejected, or done()'s value).
     virtual int execDialog(QDialog& dialog) = 0;
+    // Runs a dialog until it ends, like execDialog, but without blocking input to the other
+    // windows: they stay usable while it is open (the input box).
+    virtual int runModeless(QDialog& dialog) = 0;
 };
 
 // The host in force: the Qt one unless a test installed another.

@@ -11,6 +11,7 @@ const char* kindName(ScriptedUi::Kind k)
     switch (k) {
     case ScriptedUi::Kind::Message: return "message box";
     case ScriptedUi::Kind::OpenFile: return "open-file chooser";
+    case ScriptedUi::Kind::OpenFiles: return "several-files chooser";
     case ScriptedUi::Kind::SaveFile: return "save-file chooser";
     case ScriptedUi::Kind::Folder: return "folder chooser";
     case ScriptedUi::Kind::Colour: return "colour chooser";
@@ -45,6 +46,15 @@ ScriptedUi& ScriptedUi::answerOpenFile(std::optional<std::string> path)
     Answer a;
     a.kind = Kind::OpenFile;
     a.path = std::move(path);
+    m_answers.push_back(a);
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::answerOpenFiles(std::optional<std::vector<std::string>> paths)
+{
+    Answer a;
+    a.kind = Kind::OpenFiles;
+    a.paths = std::move(paths);
     m_answers.push_back(a);
     return *this;
 }
@@ -126,6 +136,13 @@ std::optional<std::string> ScriptedUi::openFile(QWidget*, const QString& caption
     return take(Kind::OpenFile, {}, caption, a) ? a.path : std::nullopt;
 }
 
+std::optional<std::vector<std::string>> ScriptedUi::openFiles(QWidget*, const QString& caption, const std::string&,
+                                                                const QString&)
+{
+    Answer a;
+    return take(Kind::OpenFiles, {}, caption, a) ? a.paths : std::nullopt;
+}
+
 std::optional<std::string> ScriptedUi::saveFile(QWidget*, const QString& caption, const std::string&, const QString&)
 {
     Answer a;
@@ -173,3 +190,5 @@ int ScriptedUi::execDialog(QDialog& dialog)
         return QDialog::Rejected;
     return a.dialog ? a.dialog(dialog) : QDialog::Rejected;
 }
+
+int ScriptedUi::runModeless(QDialog& dialog) { return execDialog(dialog); }

@@ -11,7 +11,7 @@
 
 class ScriptedUi final : public tolva::ui::UiHost {
 public:
-    enum class Kind { Message, OpenFile, SaveFile, Folder, Colour, Menu, Dialog };
+    enum class Kind { Message, OpenFile, OpenFiles, SaveFile, Folder, Colour, Menu, Dialog };
 
     struct Prompt {   // what was asked, for assertions
         Kind kind;
@@ -25,12 +25,15 @@ public:
     // textContains, when given, must be found in the message text.
     ScriptedUi& answerMessage(tolva::ui::Answer answer, const QString& textContains = {});
     ScriptedUi& answerOpenFile(std::optional<std::string> path);
+    // For the several-files chooser; nullopt cancels.
+    ScriptedUi& answerOpenFiles(std::optional<std::vector<std::string>> paths);
     ScriptedUi& answerSaveFile(std::optional<std::string> path);
     ScriptedUi& answerFolder(std::optional<std::string> path);
     ScriptedUi& answerColour(std::optional<uint32_t> colour);
     // Picks the menu action with this text (without '&'); empty picks nothing.
     ScriptedUi& answerMenu(const QString& actionText);
     // Runs the handler on the dialog instead of its event loop; its return is the result.
+    // Answers both modal dialogs and those run modeless (runModeless).
     ScriptedUi& answerDialog(std::function<int(QDialog&)> handler);
 
     const std::vector<Prompt>& prompts() const { return m_prompts; }
@@ -40,12 +43,15 @@ public:
                                  tolva::ui::Icon) override;
     std::optional<std::string> openFile(QWidget*, const QString& caption, const std::string&,
                                         const QString&) override;
+    std::optional<std::vector<std::string>> openFiles(QWidget*, const QString& caption, const std::string&,
+                                                      const QString&) override;
     std::optional<std::string> saveFile(QWidget*, const QString& caption, const std::string&,
                                         const QString&) override;
     std::optional<std::string> chooseFolder(QWidget*, const QString& caption, const std::string&) override;
     std::optional<uint32_t> chooseColour(QWidget*, uint32_t) override;
     QAction* popupMenu(QMenu& menu, const QPoint&) override;
     int execDialog(QDialog& dialog) override;
+    int runModeless(QDialog& dialog) override;
 
 private:
     struct Answer {
@@ -53,6 +59,7 @@ private:
         tolva::ui::Answer message = tolva::ui::Answer::Ok;
         QString match;
         std::optional<std::string> path;
+        std::optional<std::vector<std::string>> paths;
         std::optional<uint32_t> colour;
         std::function<int(QDialog&)> dialog;
     };
