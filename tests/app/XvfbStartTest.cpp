@@ -92,8 +92,7 @@ QProcessEnvironment displayEnvironment(const QString& display)
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.remove("XAUTHORITY");
     // Qt's xcb platform reaches the session bus through libdbus, which keeps a buffer.
-    const QString suppressions = QString::fromStdString(tolva::fs::parentFolder(tolva::fs::parentFolder(__FILE__))) +
-                                 "/lsan.supp";
+    const QString suppressions = qEnvironmentVariable("TOLVA_SOURCE_DIR") + "/tests/lsan.supp";
     env.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
     return env;
 }

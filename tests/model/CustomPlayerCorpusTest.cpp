@@ -5,6 +5,7 @@
 #include "platform/fs.h"
 #include "tests/support/CharacterFile.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -15,8 +16,8 @@ namespace {
 
 std::string corpusFolder()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/corpus/character";
+    const char* source = std::getenv("TOLVA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/model/corpus/character";
 }
 
 std::vector<std::string> seeds()

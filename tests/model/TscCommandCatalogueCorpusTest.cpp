@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,8 +17,8 @@ namespace {
 
 std::string corpusFolder()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/corpus/catalogue";
+    const char* source = std::getenv("TOLVA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/model/corpus/catalogue";
 }
 
 std::vector<std::string> seeds()

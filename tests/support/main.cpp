@@ -1,5 +1,6 @@
 // The one test main: one QApplication per test process, made by a global environment so
 // that listing the tests needs no display.
+#include "TestPaths.h"
 #include "res/Resources.h"
 
 #include <QApplication>
