@@ -1,0 +1,3 @@
+#include "app/common/MainWindowLink.h"
+
+MainWindowLink* g_MainDlg = nullptr;
