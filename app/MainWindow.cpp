@@ -2,6 +2,7 @@
 
 #include "app/EditorApp.h"
 #include "app/MainWindowAbout.h"
+#include "app/MainWindowCommands.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/Helpers.h"
@@ -119,6 +120,7 @@ CTolvaEditorDlg::CTolvaEditorDlg() : QDialog(nullptr)
 
     buildControls();
     buildMenus();
+    InstallMainWindowCommands(*this);
     OnInitDialog();
 }
 

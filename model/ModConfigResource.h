@@ -241,6 +241,11 @@ public:
     // compile and extract runs over a mod's maps are free functions (model/MapJobs.h).
     bool CreateNewMod(const std::string& modPath, bool empty, const char* title, const char* author,
                       uint32_t version, bool withGameAssets);
+    // Builds a configuration from a classic single-player mod folder: the base data's
+    // release mod without its resources and maps, then the folder's music.tbl, mrmap.bin
+    // (else stage.tbl) and npc.tbl. False, with the object unchanged, when the base mod
+    // cannot be read or the folder has no map table.
+    bool CreateFromMod(const std::string& folder);
 
     // Name lists. Add gives the existing position of a listed name without looking at the
     // file; a new name is taken only when its picture file exists (else a message and -1).

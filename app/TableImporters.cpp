@@ -1,0 +1,176 @@
+#include "app/TableImporters.h"
+
+#include "app/MainWindow.h"
+#include "app/common/ErrorWindow.h"
+#include "model/BaseGameTables.h"
+#include "model/EditorMod.h"
+#include "platform/ui.h"
+
+#include <cstdio>
+
+using namespace tolva;
+
+namespace {
+
+std::string formatLine(const char* pattern, uint32_t a, uint32_t b = 0)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, pattern, a, b);
+    return line;
+}
+
+// How many entries the lists an import can add to hold, to tell whether a row changed the mod.
+size_t registeredCount(const ModConfigResource& mod)
+{
+    return mod.maps.size() + mod.backgrounds.size() + mod.tilesets.size() + mod.spritesheets.size() +
+           mod.music.size();
+}
+
+std::string importingStatus(const std::string& path, size_t done, size_t count)
+{
+    char text[4096];
+    std::snprintf(text, sizeof text, "Importing \"%s\"...\n\n(%zu / %zu)", path.c_str(), done, count);
+    return text;
+}
+
+// The frame every table import shares: the log window with its progress, one call per row,
+// and the final wait for OK or Cancel.
+template <typename Rows, typename ImportRow>
+void runTableImport(const std::string& path, const char* title, const Rows& rows, ImportRow&& importRow,
+                    bool refreshAfter)
+{
+    ErrorWindow log;
+    log.Create(nullptr);
+    const size_t count = rows.size();
+    log.ShowProgress(true);
+    log.SetProgressRange(0, static_cast<int>(count));
+    log.SetProgressPos(0);
+    log.SetTitle(title);
+    log.SetStatus(importingStatus(path, 1, count).c_str());
+    log.EnableCancel(true);
+    log.EnableOk(false);
+    log.Show(true);
+    ErrorWindow::PumpMessages();
+
+    bool changed = false;
+    const ImportLog write = [&log](const std::string& line) { log.Printf("%s", line.c_str()); };
+    for (size_t i = 0; i < count; ++i) {
+        // Cancel is only remembered: every row is imported, and the final wait ends at once.
+        changed = importRow(rows[i], i, write) || changed;
+        log.SetProgressPos(static_cast<int>(i + 1));
+        log.SetStatus(importingStatus(path, i + 1, count).c_str());
+        log.Printf("\r\n");
+        ErrorWindow::PumpMessages();
+    }
+    char done[4096];
+    std::snprintf(done, sizeof done, "Imported \"%s\"!\n\n(DONE)", path.c_str());
+    log.SetStatus(done);
+    log.ShowProgress(false);
+    log.EnableOk(true);
+    log.WaitForOkOrCancel();
+    log.Show(false);
+    // Every change to the open mod marks it modified, so that it is not lost on quit.
+    if (changed && g_MainDlg)
+        g_MainDlg->setModModified(true);
+    if (refreshAfter && g_MainDlg)
+        g_MainDlg->refreshLists();
+    log.Destroy();
+}
+
+void importMapRows(const std::string& path, const char* title, const std::vector<StageTableRow>& rows,
+                   uint32_t declared)
+{
+    runTableImport(
+        path, title, rows,
+        [&](const StageTableRow& row, size_t i, const ImportLog& write) {
+            write(formatLine("Importing stage @ 0x%08X\r\n", row.offset));
+            const size_t before = registeredCount(g_OpenMod.config);
+            RegisterStageRow(g_OpenMod.config, row, write);
+            if (i + 1 == rows.size() && declared > rows.size())
+                write(formatLine("  > The table names %u rows but holds only %u; the rest was not read.\r\n",
+                                 declared, static_cast<uint32_t>(rows.size())));
+            return registeredCount(g_OpenMod.config) != before;
+        },
+        false);
+}
+
+} // namespace
+
+void ImportStageTable(const std::string& path)
+{
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    if (!bytes)
+        return;
+    importMapRows(path, "Import STAGE.TBL", ParseStageTable(*bytes), 0);
+}
+
+void ImportMrmapBin(const std::string& path)
+{
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    if (!bytes)
+        return;
+    uint32_t declared = 0;
+    std::vector<StageTableRow> rows = ParseMrmapBin(*bytes, &declared);
+    importMapRows(path, "Import MRMAP.BIN", rows, declared);
+}
+
+void ImportMusicTable(const std::string& path)
+{
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    if (!bytes)
+        return;
+    runTableImport(
+        path, "Import MUSIC.TBL", ParseMusicTable(*bytes),
+        [](const std::string& name, size_t i, const ImportLog& write) {
+            write(formatLine("Importing music @ 0x%08X\r\n", static_cast<uint32_t>(i * kMusicTblRowSize)));
+            const size_t before = registeredCount(g_OpenMod.config);
+            RegisterMusicName(g_OpenMod.config, name, MUSIC_TYPE_NONE, write);
+            return registeredCount(g_OpenMod.config) != before;
+        },
+        true);
+}
+
+void OnImportMap()
+{
+    std::optional<std::vector<std::string>> paths = ui::host().openFiles(
+        g_MainDlg ? g_MainDlg->mainWidget() : nullptr, QStringLiteral("Open"), std::string(),
+        QStringLiteral("All Files (*.qvm stage.tbl mrmap.bin);;Nemra Map File (*.qvm);;Stage Table (stage.tbl);;"
+                       "Master Record Map Table (mrmap.bin)"));
+    if (!paths)
+        return;
+    bool added = false;
+    for (std::string path : *paths) {
+        if (path.find("stage.tbl") != std::string::npos) {
+            ImportStageTable(path);
+            continue;
+        }
+        if (path.find("mrmap.bin") != std::string::npos) {
+            ImportMrmapBin(path);
+            continue;
+        }
+        for (char& c : path)
+            if (c == '\\')
+                c = '/';
+        // Only a map tile file of the open mod's own Stage folder is registered.
+        const std::string stage = g_OpenMod.config.path + "/Stage";
+        if (path.compare(0, stage.size(), stage) != 0 || path.size() <= stage.size() + 1 || path[stage.size()] != '/')
+            continue;
+        std::string name = path.substr(stage.size() + 1);
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".qvm") != 0 ||
+            name.find('/') != std::string::npos)
+            continue;
+        name = name.substr(0, name.rfind('.'));
+        if (g_OpenMod.config.AddMap(name, name, "0", "0", "0", "0", 0, 0, -1) != -1)
+            added = true;
+    }
+    if (added && g_MainDlg)
+        g_MainDlg->setModModified(true);
+    if (g_MainDlg)
+        g_MainDlg->refreshLists();
+}
+
+void InstallTableImporters(CTolvaEditorDlg& window)
+{
+    window.SetCommandHandler(mainwnd::IDC_IMPORT_MAP, [] { OnImportMap(); });
+    window.SetCommandHandler(mainwnd::ID_DATA_IMPORT_MAPS, [] { OnImportMap(); });
+}

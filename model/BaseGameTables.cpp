@@ -1,0 +1,196 @@
+#include "model/BaseGameTables.h"
+
+#include "model/ModConfigResource.h"
+#include "model/NpcNameTable.h"
+#include "platform/fs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string fieldText(std::span<const uint8_t> bytes, size_t offset, size_t size)
+{
+    const auto* begin = reinterpret_cast<const char*>(bytes.data() + offset);
+    return std::string(begin, strnlen(begin, size));
+}
+
+uint32_t readU32(std::span<const uint8_t> bytes, size_t offset)
+{
+    return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
+           uint32_t(bytes[offset + 3]) << 24;
+}
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path)
+{
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path);
+    if (!bytes || bytes->empty())
+        return std::nullopt;
+    return bytes;
+}
+
+std::vector<StageTableRow> ParseStageTable(std::span<const uint8_t> bytes)
+{
+    std::vector<StageTableRow> rows(bytes.size() / kStageTblRowSize);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const size_t at = i * kStageTblRowSize;
+        std::span<const uint8_t> row = bytes.subspan(at, kStageTblRowSize);
+        StageTableRow& r = rows[i];
+        r.offset = static_cast<uint32_t>(at);
+        r.tileset = fieldText(row, 0, 32);
+        r.file = fieldText(row, 32, 32);
+        r.scrollType = row[64];   // the low byte of a little-endian 32-bit value
+        r.background = fieldText(row, 68, 32);
+        r.spritesheet1 = fieldText(row, 100, 32);
+        r.spritesheet2 = fieldText(row, 132, 32);
+        r.boss = row[164];
+        r.caption = fieldText(row, 197, 32);
+    }
+    return rows;
+}
+
+std::vector<StageTableRow> ParseMrmapBin(std::span<const uint8_t> bytes, uint32_t* declaredRows)
+{
+    if (declaredRows)
+        *declaredRows = 0;
+    if (bytes.size() < 4)
+        return {};
+    const uint32_t declared = readU32(bytes, 0);
+    if (declaredRows)
+        *declaredRows = declared;
+    const size_t whole = (bytes.size() - 4) / kMrmapRowSize;
+    std::vector<StageTableRow> rows(std::min<size_t>(declared, whole));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const size_t at = 4 + i * kMrmapRowSize;
+        std::span<const uint8_t> row = bytes.subspan(at, kMrmapRowSize);
+        StageTableRow& r = rows[i];
+        r.offset = static_cast<uint32_t>(at);
+        r.tileset = fieldText(row, 0, 16);
+        r.file = fieldText(row, 16, 16);
+        r.scrollType = row[32];
+        r.background = fieldText(row, 33, 16);
+        r.spritesheet1 = fieldText(row, 49, 16);
+        r.spritesheet2 = fieldText(row, 65, 16);
+        r.boss = row[81];
+        r.caption = fieldText(row, 82, 34);
+    }
+    return rows;
+}
+
+std::vector<std::string> ParseMusicTable(std::span<const uint8_t> bytes)
+{
+    std::vector<std::string> names(bytes.size() / kMusicTblRowSize);
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = fieldText(bytes, i * kMusicTblRowSize, kMusicTblRowSize);
+    return names;
+}
+
+std::string StageBackgroundName(const StageTableRow& row)
+{
+    return row.background.size() >= 3 ? row.background.substr(2) : row.background;
+}
+
+namespace {
+std::string format(const char* pattern, const std::string& a, const std::string& b = {})
+{
+    char line[512];
+    std::snprintf(line, sizeof line, pattern, a.c_str(), b.c_str());
+    return line;
+}
+
+void say(const ImportLog& log, const std::string& line)
+{
+    if (log)
+        log(line);
+}
+
+// One resource of a row: registered when the mod does not know it yet.
+void registerResource(ModConfigResource& mod, const std::string& name, const char* kind,
+                      int (ModConfigResource::*find)(std::string_view) const,
+                      int (ModConfigResource::*add)(std::string_view), const ImportLog& log)
+{
+    if ((mod.*find)(name) == -1) {
+        say(log, format("  > Registering %s \"%s\"...\r\n", kind, name));
+        if ((mod.*add)(name) == -1)
+            say(log, "    > Failed!\r\n");
+    } else {
+        say(log, format("  > Skipping %s \"%s\" (already registered)\r\n", kind, name));
+    }
+}
+} // namespace
+
+int RegisterStageRow(ModConfigResource& mod, const StageTableRow& row, const ImportLog& log)
+{
+    const std::string background = StageBackgroundName(row);
+    if (row.background.size() >= 3)
+        registerResource(mod, background, "background", &ModConfigResource::FindBackground,
+                         &ModConfigResource::AddBackground, log);
+    registerResource(mod, row.tileset, "tileset", &ModConfigResource::FindTileset, &ModConfigResource::AddTileset,
+                     log);
+    for (const std::string* sheet : {&row.spritesheet1, &row.spritesheet2})
+        registerResource(mod, *sheet, "spritesheet", &ModConfigResource::FindSpritesheet,
+                         &ModConfigResource::AddSpritesheet, log);
+    say(log, format("  > Registering stage \"%s\" (%s)\r\n", row.caption, row.file));
+    const int position = mod.AddMap(row.file, row.caption, row.tileset, row.spritesheet1, row.spritesheet2,
+                                    background, row.scrollType, row.boss, -1);
+    if (position == -1) {
+        say(log, "    > Failed to register this stage.\r\n");
+        say(log, "      This could be caused by missing assets.\r\n\r\n");
+    }
+    return position;
+}
+
+int RegisterMusicName(ModConfigResource& mod, const std::string& name, uint8_t type, const ImportLog& log)
+{
+    int position = mod.FindMusic(name);
+    if (position != -1) {
+        say(log, format("  > Skipping music file \"%s\" (already registered)\r\n", name));
+        return position;
+    }
+    say(log, format("  > Registering music file \"%s\"...\r\n", name));
+    position = mod.AddMusic(name, type);
+    if (position == -1)
+        say(log, "    > Failed!\r\n");
+    return position;
+}
+
+void ApplyNpcTableRows(std::vector<QVMOD_NPC_STRUCT>& records, const NpcNameTable& table)
+{
+    const uint32_t rows = std::min<uint32_t>(table.tblCount, kNpcTblRows);
+    for (uint32_t i = 0; i < rows; ++i) {
+        const NpcTblRecord& row = table.rows[i];
+        if (i >= records.size()) {
+            QVMOD_NPC_STRUCT fresh{};
+            std::snprintf(fresh.name, sizeof fresh.name, "Unnamed %u", i);
+            records.push_back(std::move(fresh));
+        }
+        QVMOD_NPC_STRUCT& r = records[i];
+        if (const QVMOD_NPC_STRUCT* builtIn = GetDefaultNpc(static_cast<int>(i))) {
+            r.dirtyNodes = builtIn->dirtyNodes;
+            r.transmitNodes = builtIn->transmitNodes;
+        } else {
+            r.dirtyNodes = row.dirtyNodes;
+            r.transmitNodes = row.transmitNodes;
+        }
+        r.flags = row.flags;
+        r.life = row.life;
+        r.surface = row.surface;
+        r.hurtSound = row.hurtSound;
+        r.deathSound = row.deathSound;
+        r.deathGraphic = row.size;
+        r.experience = row.experience;
+        r.attack = row.damage;
+        // The file stores each box front, top, back, bottom.
+        r.hitBoxLeft = row.hitBox.front;
+        r.hitBoxTop = row.hitBox.top;
+        r.hitBoxRight = row.hitBox.back;
+        r.hitBoxBottom = row.hitBox.bottom;
+        r.displayBoxLeft = row.viewBox.front;
+        r.displayBoxTop = row.viewBox.top;
+        r.displayBoxRight = row.viewBox.back;
+        r.displayBoxBottom = row.viewBox.bottom;
+    }
+}

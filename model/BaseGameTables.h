@@ -1,0 +1,58 @@
+#pragma once
+// The base game's map and music tables (stage.tbl, mrmap.bin, music.tbl), read as rows of
+// names, and the rows of an NPC table file applied to a list of NPC types. The main
+// window's importers and creating a mod from a classic mod folder both use them.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class ModConfigResource;
+class NpcNameTable;
+struct QVMOD_NPC_STRUCT;
+
+// One map row of stage.tbl or mrmap.bin. Names are the field's text up to its first zero
+// byte (the whole field when it has none); the background keeps its "bk" prefix.
+struct StageTableRow {
+    uint32_t offset = 0;   // the row's byte offset in its file
+    std::string tileset, file, background, spritesheet1, spritesheet2, caption;
+    uint8_t scrollType = 0;
+    uint8_t boss = 0;
+};
+
+inline constexpr size_t kStageTblRowSize = 229;
+inline constexpr size_t kMrmapRowSize = 116;
+inline constexpr size_t kMusicTblRowSize = 16;
+
+// The whole file; nullopt when it cannot be read or is empty.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+
+// stage.tbl: size / 229 rows, a remainder ignored.
+std::vector<StageTableRow> ParseStageTable(std::span<const uint8_t> bytes);
+// mrmap.bin: a row count, then the rows. A count beyond the data yields the rows that are
+// whole; declaredRows, when given, receives the count the file states.
+std::vector<StageTableRow> ParseMrmapBin(std::span<const uint8_t> bytes, uint32_t* declaredRows = nullptr);
+// music.tbl: size / 16 names, a remainder ignored.
+std::vector<std::string> ParseMusicTable(std::span<const uint8_t> bytes);
+
+// The map row's background without its two-letter "bk" prefix, when it has at least three
+// characters; otherwise unchanged.
+std::string StageBackgroundName(const StageTableRow& row);
+
+// Where the registration steps report, one line at a time ("\r\n" line ends); may be empty.
+using ImportLog = std::function<void(const std::string& line)>;
+
+// Registers a map row in a mod as the importers do: its background (without "bk"),
+// tileset and both sprite sheets when unknown, then the map, appended. Each step is
+// reported through log. The map's position, or -1 when it could not be added.
+int RegisterStageRow(ModConfigResource& mod, const StageTableRow& row, const ImportLog& log);
+// Registers a music name (type 0 for the importers) when unknown; its position or -1.
+int RegisterMusicName(ModConfigResource& mod, const std::string& name, uint8_t type, const ImportLog& log);
+
+// Applies the rows an NPC table file gave to a list of NPC types: row i updates record i
+// (appending a record "Unnamed %d" where there is none) with the row's numbers and boxes;
+// its masks come from built-in record i up to the last built-in type, else from the row.
+// The records' names, texts, sprite rectangle, acts and properties stay.
+void ApplyNpcTableRows(std::vector<QVMOD_NPC_STRUCT>& records, const NpcNameTable& table);

@@ -1,0 +1,91 @@
+#include "app/TableImporters.h"
+#include "app/common/ErrorWindow.h"
+#include "tests/app/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstring>
+
+namespace {
+std::string stageRow(const std::string& tileset, const std::string& file, const std::string& caption)
+{
+    std::string row(229, '\0');
+    std::memcpy(&row[0], tileset.data(), tileset.size());
+    std::memcpy(&row[32], file.data(), file.size());
+    std::memcpy(&row[197], caption.data(), caption.size());
+    return row;
+}
+
+// Presses OK in the log window once the import waits for it, keeping its log and title.
+struct LogWindowWatcher {
+    std::string log, title, status;
+    LogWindowWatcher()
+    {
+        QTimer::singleShot(0, [this] { poll(); });
+    }
+    void poll()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<DlgErrorWindow*>(w); dlg && dlg->isVisible() && dlg->okButton()->isEnabled()) {
+                log = dlg->logText();
+                title = dlg->windowTitle().toStdString();
+                dlg->okButton()->click();
+                return;
+            }
+        QTimer::singleShot(5, [this] { poll(); });
+    }
+};
+} // namespace
+
+TEST_F(MainWindowTest, StageTableImportLogsEveryRowAndMarksTheModModified)
+{
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    open();
+    ASSERT_FALSE(window->m_Modified);
+    const int mapsBefore = window->m_MapList->count();
+    writeBytes(dir.file("stage.tbl"), stageRow("0", "Cave1", "First Cave") + stageRow("0", "Cave2", "Second") + "x");
+    {
+        LogWindowWatcher watcher;
+        tolva::console::Capture quiet;
+        ImportStageTable(dir.file("stage.tbl"));
+        EXPECT_EQ(watcher.title, "Import STAGE.TBL");
+        EXPECT_NE(watcher.log.find("Importing stage @ 0x00000000\r\n"), std::string::npos);
+        EXPECT_NE(watcher.log.find("Importing stage @ 0x000000E5\r\n"), std::string::npos);
+        EXPECT_NE(watcher.log.find("  > Registering stage \"Second\" (Cave2)\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(g_OpenMod.config.maps.size(), static_cast<size_t>(mapsBefore) + 2);
+    EXPECT_TRUE(window->m_Modified);
+}
+
+TEST_F(MainWindowTest, ImportMapRegistersOnlyTileFilesOfTheModsStageFolder)
+{
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    open();
+    const size_t before = g_OpenMod.config.maps.size();
+    ScriptedUi ui;
+    ui.answerOpenFiles(std::vector<std::string>{mod + "/Stage/NewMap.qvm", dir.file("Elsewhere.qvm"),
+                                                mod + "/Stage/x.qv", mod + "/Stage/Sub/Deep.qvm", mod + "/Stage/A.QVM"});
+    window->OnCommand(mainwnd::IDC_IMPORT_MAP);
+    ASSERT_EQ(g_OpenMod.config.maps.size(), before + 1);
+    const QVMOD_MAP_STRUCT& added = g_OpenMod.config.maps.back();
+    EXPECT_STREQ(added.file, "NewMap");
+    EXPECT_STREQ(added.caption, "NewMap");
+    EXPECT_EQ(window->m_MapList->count(), static_cast<int>(before) + 1);
+    EXPECT_TRUE(window->m_Modified);
+}
+
+TEST_F(MainWindowTest, UnreadableTablesAreIgnoredWithoutAWindow)
+{
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    open();
+    writeBytes(dir.file("empty.tbl"), "");
+    ImportMusicTable(dir.file("empty.tbl"));
+    ImportStageTable(dir.file("missing/stage.tbl"));
+    ImportMrmapBin(dir.path());
+    EXPECT_FALSE(window->m_Modified);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<DlgErrorWindow*>(w), nullptr);
+}
