@@ -180,8 +180,8 @@ TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
 {
     // A command without its handler is greyed, never a silent no-op.
     const std::set<int> withoutModMenu = {32772, 32847, 32776};
-    const std::set<int> withModMenu = {32772, 32847, 32776, 57603};
-    const std::set<int> withModButtons = {1005};
+    const std::set<int> withModMenu = {32772, 32847, 32776, 57603, 32900, 32904};
+    const std::set<int> withModButtons = {1005, 1022};
 
     open();
     for (int id : kMainMenu)

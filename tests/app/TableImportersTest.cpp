@@ -1,5 +1,6 @@
 #include "app/TableImporters.h"
 #include "app/common/ErrorWindow.h"
+#include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
 
 #include <QApplication>
@@ -16,25 +17,6 @@ std::string stageRow(const std::string& tileset, const std::string& file, const 
     return row;
 }
 
-// Presses OK in the log window once the import waits for it, keeping its log and title.
-struct LogWindowWatcher {
-    std::string log, title, status;
-    LogWindowWatcher()
-    {
-        QTimer::singleShot(0, [this] { poll(); });
-    }
-    void poll()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dlg = qobject_cast<DlgErrorWindow*>(w); dlg && dlg->isVisible() && dlg->okButton()->isEnabled()) {
-                log = dlg->logText();
-                title = dlg->windowTitle().toStdString();
-                dlg->okButton()->click();
-                return;
-            }
-        QTimer::singleShot(5, [this] { poll(); });
-    }
-};
 } // namespace
 
 TEST_F(MainWindowTest, StageTableImportLogsEveryRowAndMarksTheModModified)

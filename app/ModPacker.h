@@ -1,0 +1,41 @@
+#pragma once
+// The mod packing utility: turns the open mod into a folder for players (release mod file,
+// compiled maps, pictures, music, sounds, fixed data files), reporting every step in a log
+// window. Its choices are kept in ModPacker.cfg in the current folder.
+#include <QDialog>
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class CTolvaEditorDlg;
+
+struct PackerSettings {
+    std::string outputPath;
+    bool includeDebug = false;
+    bool includeUncompiled = false;
+};
+
+// The settings from ModPacker.cfg, or the defaults ("%s/OUT/" of the mod path, both unticked).
+PackerSettings LoadPackerSettings(const std::string& modPath);
+bool SavePackerSettings(const PackerSettings& settings);
+
+class ModPackerDlg final : public QDialog {
+    Q_OBJECT
+public:
+    explicit ModPackerDlg(QWidget* parent = nullptr);
+
+    void OnPack();
+
+public slots:
+    void accept() override { OnPack(); }   // Enter presses the default PACK button
+
+private:
+    void OnBrowse();
+
+    QCheckBox* m_uncompiled;
+    QCheckBox* m_debug;
+    QLineEdit* m_path;
+};
+
+// Registers File > Pack Mod with the main window.
+void InstallModPacker(CTolvaEditorDlg& window);
