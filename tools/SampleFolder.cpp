@@ -14,6 +14,7 @@
 #include "platform/fs.h"
 #include "tools/SampleContent.h"
 #include "tools/SamplePictures.h"
+#include "tools/SampleTables.h"
 
 #include <QImage>
 
@@ -210,8 +211,11 @@ bool WriteSampleFolder(const std::string& root, const SampleFolderOptions& optio
         w.ok = false;
     writeBaseMod(w, options.full);
     // The mod first: a new mod gets its sub-folders only when its folder is new.
-    if (options.full)
+    if (options.full) {
         writeSampleMod(w, kSampleModName);
+        if (!WriteSampleTables(root))
+            w.ok = false;
+    }
     if (!InstallGameFiles(root, kSampleModName))
         w.ok = false;
     if (options.full)

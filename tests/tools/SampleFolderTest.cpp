@@ -3,7 +3,9 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"
+#include "model/BaseGameTables.h"
 #include "tools/SampleFolder.h"
+#include "tools/SampleTables.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -79,4 +81,37 @@ TEST(SampleFolder, SmallFixtureHasTheBaseEssentials)
     ModConfigResource base;
     ASSERT_TRUE(base.Load(dir.file("data"), false, false, false));
     EXPECT_EQ(base.maps.size(), 4u);
+}
+
+TEST(SampleFolder, BaseTablesAndTheClassicModCanBeImported)
+{
+    TempDir dir;
+    console::Capture quiet;
+    ASSERT_TRUE(WriteSampleFolder(dir.path()));
+    ModConfigResource base;
+    ASSERT_TRUE(base.Load(dir.file("data"), false, false, false));
+    auto stage = ReadWholeFile(dir.file("data/stage.tbl"));
+    auto mrmap = ReadWholeFile(dir.file("data/mrmap.bin"));
+    auto music = ReadWholeFile(dir.file("data/music.tbl"));
+    ASSERT_TRUE(stage && mrmap && music);
+    std::vector<StageTableRow> stageRows = ParseStageTable(*stage), mrmapRows = ParseMrmapBin(*mrmap);
+    ASSERT_EQ(stageRows.size(), mrmapRows.size());
+    EXPECT_GE(stageRows.size(), 100u);
+    EXPECT_EQ(stageRows[0].file, mrmapRows[0].file);
+    EXPECT_EQ(base.FindMap(stageRows[5].file), base.FindMap(mrmapRows[5].file));
+    EXPECT_EQ(ParseMusicTable(*music).size(), base.music.size());
+
+    const std::string cwd = fs::currentFolder();
+    fs::setCurrentFolder(dir.path());
+    ModConfigResource classic;
+    const bool created = classic.CreateFromMod(dir.file(kSampleClassicModName));
+    fs::setCurrentFolder(cwd);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(classic.maps.size(), 3u);
+    EXPECT_GE(classic.tilesets.size(), 1u);
+    // The base mod's music stays; the classic table's names are among it.
+    EXPECT_EQ(classic.music.size(), base.music.size());
+    // One NPC type per row of the game's table, which holds all of its 500 rows.
+    EXPECT_EQ(classic.npcs.size(), 500u);
+    EXPECT_FALSE(quiet.contains("Failed"));
 }
