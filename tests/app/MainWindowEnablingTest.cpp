@@ -115,6 +115,8 @@ TEST_F(EnablingTest, EveryStateOfTheTableWithAndWithoutAnOpenMod)
     }
     {
         setStartupMod(dir.file("NoSuchMod"));
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Failed to find mod path");
         open();
         registerEveryCommand();
         expectState({false, false}, "start-up mod fails");
@@ -123,6 +125,8 @@ TEST_F(EnablingTest, EveryStateOfTheTableWithAndWithoutAnOpenMod)
     {
         // A failed load keeps code loaded earlier: only Unload Mod Code stays usable.
         services.codeLoaded = true;
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Failed to find mod path");
         open();
         registerEveryCommand();
         expectState({false, true}, "start-up mod fails with earlier code loaded");
@@ -139,6 +143,7 @@ TEST_F(EnablingTest, AGoodLoadThenAFailedOneDisablesAndEmptiesEverything)
     {
         ScriptedUi ui;
         ui.answerOpenFile(dir.file("Missing/dbg-mod.qvmod"));
+        ui.answerMessage(Answer::Ok, "Failed to find mod path");
         tolva::console::Capture quiet;
         window->Action(ID_FILE_LOAD)->trigger();
     }
