@@ -89,6 +89,10 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent)
     // The colour depth follows the screen here; its edit stays hidden, as do its labels.
     m_colorDepth = named(new QLineEdit(this), 1206);
     m_colorDepth->hide();
+    auto* depthLabel = new QLabel(QStringLiteral("Display Color Depth:"), this);
+    auto* bitLabel = new QLabel(QStringLiteral("Bit"), this);
+    depthLabel->hide();
+    bitLabel->hide();
     m_compileRelease = named(new QCheckBox(QStringLiteral("Compile release mod on save"), this), 1205);
     m_editRects = named(new QCheckBox(QStringLiteral("Edit RECTs w/ (x, y, w, h) instead of (l, t, r, b)"), this), 1207);
     m_playSound = named(new QCheckBox(QStringLiteral("Play sound when placing caret on <SOU commands"), this), 1208);
