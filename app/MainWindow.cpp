@@ -3,6 +3,7 @@
 #include "app/EditorApp.h"
 #include "app/MainWindowAbout.h"
 #include "app/MainWindowCommands.h"
+#include "app/common/ConsoleErrors.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/Helpers.h"
@@ -496,13 +497,24 @@ void CTolvaEditorDlg::fillScriptList()
 bool CTolvaEditorDlg::LoadMod(const std::string& modPath)
 {
     GetMainWindowServices().StopSoundForLoad();
-    if (!g_OpenMod.Load(modPath)) {
+    std::string error;
+    bool loaded;
+    {
+        ConsoleErrors errors;
+        loaded = g_OpenMod.Load(modPath);
+        error = errors.firstError();
+    }
+    if (!loaded) {
         g_GameFolder.clear();
         g_OpenMod.Clear();
         // Nothing may keep showing a mod that is no longer open.
         UpdateEnabling();
         m_ScriptList->clear();
         RefreshLists();
+        // A failed load must not look like an empty mod: the reason is shown, not only printed.
+        if (error.empty())
+            error = "Could not load the mod \"" + modPath + "\".";
+        ui::messageBox(this, text::fromBytes(error), QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
         return false;
     }
     if (g_Options.startupModPath.empty()) {
@@ -546,8 +558,9 @@ bool CTolvaEditorDlg::OnSaveMod()
 
 void CTolvaEditorDlg::OnLoadModCommand()
 {
-    std::optional<std::string> picked =
-        ui::host().openFile(this, QStringLiteral("Load"), g_GameFolder, QStringLiteral("Nemra Mod File (*.qvmod)"));
+    // The chooser offers "mod.qvmod" in the folder of the last pick.
+    std::optional<std::string> picked = ui::host().openFile(this, QStringLiteral("Load"), g_GameFolder + "mod.qvmod",
+                                                            QStringLiteral("Nemra Mod File (*.qvmod)"));
     if (!picked)
         return;
     // The folder of the picked file is loaded; the file name only names the pick.

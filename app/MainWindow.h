@@ -75,7 +75,13 @@ public:
     // On the quit path: the sound system (and its audio thread) stops.
     virtual void ShutdownSoundSystem() {}
     virtual bool ModCodeLoaded() const { return false; }
-    // At shut-down, after the open mod was cleared.
+    // Whether a mod code host is installed; without one Load and Unload Mod Code get no
+    // handler and stay disabled.
+    virtual bool HasModCodeHost() const { return false; }
+    // Load Mod Code on the open mod's folder (the command is the user's consent); false
+    // when the host could not load it (it has shown its own messages).
+    virtual bool LoadModCode(const std::string& /*modPath*/) { return false; }
+    // Unload Mod Code, and at shut-down after the open mod was cleared.
     virtual void UnloadModCode() {}
 };
 MainWindowServices& GetMainWindowServices();

@@ -1,10 +1,12 @@
 #include "app/MainWindowCommands.h"
 
+#include "app/ModCommands.h"
 #include "app/ModPacker.h"
 #include "app/TableImporters.h"
 
 void InstallMainWindowCommands(CTolvaEditorDlg& window)
 {
+    RegisterModCommands(window);
     InstallTableImporters(window);
     InstallModPacker(window);
 }

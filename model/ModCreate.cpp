@@ -58,10 +58,11 @@ struct Creator {
         copyFromBase(data, mod.path, stage + ".qvpr");
     }
 };
-} // namespace
 
-bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, const char* newTitle,
-                                     const char* newAuthor, uint32_t packedVersion, bool withGameAssets)
+// Fills a mod that has just been constructed; false when the folder is refused or cannot
+// be made.
+bool buildNewMod(ModConfigResource& mod, const std::string& modPath, bool empty, const char* newTitle,
+                 const char* newAuthor, uint32_t packedVersion, bool withGameAssets)
 {
     std::string target = NormaliseModPath(modPath);
     std::string parent = fs::parentFolder(target);
@@ -70,7 +71,7 @@ bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, con
     // A new mod never goes into the game's own data folder, nor over an existing mod.
     if (!IsFolderFreeForNewMod(target))
         return false;
-    Clear();
+    std::string& path = mod.path;
     path = target;
     if (!fs::isDirectory(path)) {
         bool made = fs::makeDirectories(path);
@@ -83,32 +84,32 @@ bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, con
         }
     }
 
-    SetTitle(newTitle ? newTitle : "");
-    SetAuthor(newAuthor ? newAuthor : "");
+    mod.SetTitle(newTitle ? newTitle : "");
+    mod.SetAuthor(newAuthor ? newAuthor : "");
     ModVersion v = ModVersion::fromPacked(packedVersion);
     for (uint8_t& n : v.numbers)
         n = std::min<uint8_t>(n, 9);
-    version = v;
+    mod.version = v;
 
-    saveSlotCount = 30;
-    coreDrownFlag = 4000;
-    coreDrownEvent = 1100;
-    everyoneDiedEvent = 33;
-    drownEvent = 41;
-    deathEvent = 40;
-    titleMusic = 24;
-    netMenuMusic = 42;
-    allowCarryingPlayers = allowSpecialMove = allowFishing = true;
-    drawHealthBar = drawHealth = drawWeapons = drawAmmo = drawExpBar = drawLevel = true;
-    allowCollectables = false;
+    mod.saveSlotCount = 30;
+    mod.coreDrownFlag = 4000;
+    mod.coreDrownEvent = 1100;
+    mod.everyoneDiedEvent = 33;
+    mod.drownEvent = 41;
+    mod.deathEvent = 40;
+    mod.titleMusic = 24;
+    mod.netMenuMusic = 42;
+    mod.allowCarryingPlayers = mod.allowSpecialMove = mod.allowFishing = true;
+    mod.drawHealthBar = mod.drawHealth = mod.drawWeapons = mod.drawAmmo = mod.drawExpBar = mod.drawLevel = true;
+    mod.allowCollectables = false;
 
-    ResetDefaultTables();
+    mod.ResetDefaultTables();
     if (empty) {
-        AddArea("Default Area");
+        mod.AddArea("Default Area");
         return true;
     }
 
-    Creator c{*this, data};
+    Creator c{mod, data};
     c.background("0");
     c.spritesheet("NpcGuest", "Guest");
     c.spritesheet("Npc0", "0");
@@ -122,7 +123,7 @@ bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, con
             c.tileset(n);
     } else {
         c.tileset(basegame::kLobbyTileset);
-        AddArea("Default Area");
+        mod.AddArea("Default Area");
         c.lobbyMap();
     }
 
@@ -138,20 +139,20 @@ bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, con
     ModConfigResource base;
     bool baseRead = base.Load(data, false, false, false);
     if (baseRead) {
-        size_t n = std::min(npcs.size(), base.npcs.size());
+        size_t n = std::min(mod.npcs.size(), base.npcs.size());
         for (size_t i = 0; i < n; ++i)
-            npcs[i] = base.npcs[i];
+            mod.npcs[i] = base.npcs[i];
     }
 
     if (!withGameAssets) {
-        AddArea("Default Area");
+        mod.AddArea("Default Area");
     } else if (baseRead) {
         for (size_t k = 0; k <= basegame::kAreaNames.size(); ++k) {
             std::string_view name = k < basegame::kAreaNames.size() ? basegame::kAreaNames[k] : basegame::kSystemArea;
-            int at = AddArea(name);
+            int at = mod.AddArea(name);
             if (at < 0)
                 continue;
-            QVMOD_AREA_STRUCT& area = areas[static_cast<size_t>(at)];
+            QVMOD_AREA_STRUCT& area = mod.areas[static_cast<size_t>(at)];
             area.lobbyMap = 95 + static_cast<int>(k);
             area.singlePlayerOnly = false;
             area.keepInRelease = true;
@@ -170,20 +171,34 @@ bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, con
             }
             copyFromBase(data, path, "Stage/" + file + ".qvcm");
             auto name = [](const char* s) { return std::string_view(s ? s : ""); };
-            int at = AddMap(file, m.caption, name(base.tilesetName(m.tileset)), name(base.spritesheetName(m.spritesheet1)),
+            int at = mod.AddMap(file, m.caption, name(base.tilesetName(m.tileset)), name(base.spritesheetName(m.spritesheet1)),
                             name(base.spritesheetName(m.spritesheet2)), name(base.backgroundName(m.background)),
                             m.scrollType, m.bossFightId, -1);
             if (at < 0)
                 continue;
-            QVMOD_MAP_STRUCT& entry = maps[static_cast<size_t>(at)];
+            QVMOD_MAP_STRUCT& entry = mod.maps[static_cast<size_t>(at)];
             entry.area = m.area;
             entry.sharePickups = m.sharePickups;
             entry.centerCameraX = m.centerCameraX;
             entry.centerCameraY = m.centerCameraY;
         }
     } else {
-        AddArea("Default Area");
+        mod.AddArea("Default Area");
         c.lobbyMap();
     }
+    return true;
+}
+
+} // namespace
+
+bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, const char* newTitle,
+                                     const char* newAuthor, uint32_t packedVersion, bool withGameAssets)
+{
+    // Built apart and taken over only once it stands: a refused or failed creation leaves
+    // this mod as it was.
+    ModConfigResource fresh;
+    if (!buildNewMod(fresh, modPath, empty, newTitle, newAuthor, packedVersion, withGameAssets))
+        return false;
+    *this = std::move(fresh);
     return true;
 }

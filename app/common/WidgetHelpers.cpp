@@ -5,6 +5,8 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <algorithm>
+#include <cstdint>
 
 QWidget* CreateToolTip(int controlId, QWidget* dialog, const QString& text)
 {
@@ -64,4 +66,12 @@ void MakeEventNumberBox(QLineEdit* box)
         return;
     box->installEventFilter(new EventNumberFilter(box));
     FormatEventNumber(box);
+}
+
+int32_t ReadSignedNumber(const QString& text)
+{
+    std::optional<int64_t> n = tolva::text::parseInt(tolva::text::toBytes(text));
+    if (!n)
+        return 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(*n, INT32_MIN, INT32_MAX));
 }

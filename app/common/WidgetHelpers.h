@@ -1,6 +1,7 @@
 #pragma once
 // Tooltips and the "# %04d" event-number edit boxes.
 #include <QString>
+#include <cstdint>
 
 class QWidget;
 class QLineEdit;
@@ -16,3 +17,7 @@ void UnformatEventNumber(QLineEdit* box);
 // Gives a box the event-number behaviour: the plain number while it has the focus,
 // "# %04d" otherwise.
 void MakeEventNumberBox(QLineEdit* box);
+
+// A dialog edit's number: an optional sign and digits (blanks around them allowed);
+// anything else reads as 0. Values beyond 32 bits are clamped.
+int32_t ReadSignedNumber(const QString& text);

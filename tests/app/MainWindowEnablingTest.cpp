@@ -115,6 +115,8 @@ TEST_F(EnablingTest, EveryStateOfTheTableWithAndWithoutAnOpenMod)
     }
     {
         setStartupMod(dir.file("NoSuchMod"));
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Failed to find mod path");
         open();
         registerEveryCommand();
         expectState({false, false}, "start-up mod fails");
@@ -123,6 +125,8 @@ TEST_F(EnablingTest, EveryStateOfTheTableWithAndWithoutAnOpenMod)
     {
         // A failed load keeps code loaded earlier: only Unload Mod Code stays usable.
         services.codeLoaded = true;
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Failed to find mod path");
         open();
         registerEveryCommand();
         expectState({false, true}, "start-up mod fails with earlier code loaded");
@@ -139,6 +143,7 @@ TEST_F(EnablingTest, AGoodLoadThenAFailedOneDisablesAndEmptiesEverything)
     {
         ScriptedUi ui;
         ui.answerOpenFile(dir.file("Missing/dbg-mod.qvmod"));
+        ui.answerMessage(Answer::Ok, "Failed to find mod path");
         tolva::console::Capture quiet;
         window->Action(ID_FILE_LOAD)->trigger();
     }
@@ -179,8 +184,9 @@ TEST_F(EnablingTest, MusicSelectionMovesUpAndDown)
 TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
 {
     // A command without its handler is greyed, never a silent no-op.
-    const std::set<int> withoutModMenu = {32772, 32847, 32776};
-    const std::set<int> withModMenu = {32772, 32847, 32776, 57603, 32900, 32904};
+    const std::set<int> withoutModMenu = {57600, 32772, 32847, 32776, 32777};
+    const std::set<int> withModMenu = {57600, 32772, 32847, 32776, 32777, 57603, 32774,
+                                       32895, 32888, 32924, 32900, 32904};
     const std::set<int> withModButtons = {1005, 1022};
 
     open();

@@ -395,9 +395,13 @@ TEST_F(MainWindowTest, BadStartupModsStillOpenTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         setStartupMod(c.prepare());
+        // The reason is shown, not only printed: the window must not look like an empty mod.
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, c.console);
         tolva::console::Capture cap;
         window = std::make_unique<CTolvaEditorDlg>();
         EXPECT_TRUE(cap.contains(c.console)) << cap.text();
+        EXPECT_EQ(ui.prompts().back().caption, "Error");
         EXPECT_FALSE(CTolvaEditorDlg::ModIsOpen());
         EXPECT_EQ(window->m_MapList->count(), 0);
         // The user can choose another mod.

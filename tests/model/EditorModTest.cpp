@@ -112,6 +112,39 @@ TEST_F(OpenModTest, NewModNeverGoesOverAModOrIntoTheDataFolder)
     EXPECT_TRUE(cap.contains("data folder"));
 }
 
+TEST_F(OpenModTest, ANewModThatFailsLeavesTheModItWasAskedOnAsItWas)
+{
+    ASSERT_TRUE(makeMod());
+    mod.config.maps.resize(1);   // an unsaved change of the open mod
+    const ModConfigResource before = mod.config;
+    std::string blocker = dir.file("blocked");
+    const uint8_t byte = 'x';
+    ASSERT_TRUE(fs::replaceFileAtomically(blocker, std::span<const uint8_t>(&byte, 1), false));
+    ASSERT_TRUE(fs::isRegularFile(blocker));
+    struct Case {
+        const char* label;
+        std::string path;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the folder cannot be made", blocker + "/Sub", "Cannot create the folder"},
+        {"the folder holds a mod", modPath(), "already holds a mod"},
+        {"the game's data folder", dir.file("data"), "data folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        console::Capture cap;
+        EXPECT_FALSE(mod.config.CreateNewMod(c.path, false, "New", "Other", 1, true));
+        EXPECT_TRUE(cap.contains(c.line)) << cap.text();
+        EXPECT_TRUE(mod.config == before);
+    }
+    // One that works replaces the mod wholly.
+    console::Capture quiet;
+    ASSERT_TRUE(mod.config.CreateNewMod(dir.file("Second"), false, "New", "Other", 1, false));
+    EXPECT_EQ(mod.config.path, dir.file("Second"));
+    EXPECT_STREQ(mod.config.title, "New");
+}
+
 TEST_F(OpenModTest, LoadTakesEachSurfaceFromTheModElseTheBaseData)
 {
     ASSERT_TRUE(makeMod());

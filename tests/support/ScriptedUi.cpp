@@ -130,29 +130,31 @@ tolva::ui::Answer ScriptedUi::messageBox(QWidget*, const QString& text, const QS
     return a.message;
 }
 
-std::optional<std::string> ScriptedUi::openFile(QWidget*, const QString& caption, const std::string&, const QString&)
+std::optional<std::string> ScriptedUi::openFile(QWidget*, const QString& caption, const std::string& folder,
+                                                const QString&)
 {
     Answer a;
-    return take(Kind::OpenFile, {}, caption, a) ? a.path : std::nullopt;
+    return take(Kind::OpenFile, QString::fromStdString(folder), caption, a) ? a.path : std::nullopt;
 }
 
-std::optional<std::vector<std::string>> ScriptedUi::openFiles(QWidget*, const QString& caption, const std::string&,
-                                                                const QString&)
+std::optional<std::vector<std::string>> ScriptedUi::openFiles(QWidget*, const QString& caption,
+                                                                const std::string& folder, const QString&)
 {
     Answer a;
-    return take(Kind::OpenFiles, {}, caption, a) ? a.paths : std::nullopt;
+    return take(Kind::OpenFiles, QString::fromStdString(folder), caption, a) ? a.paths : std::nullopt;
 }
 
-std::optional<std::string> ScriptedUi::saveFile(QWidget*, const QString& caption, const std::string&, const QString&)
+std::optional<std::string> ScriptedUi::saveFile(QWidget*, const QString& caption, const std::string& suggested,
+                                                const QString&)
 {
     Answer a;
-    return take(Kind::SaveFile, {}, caption, a) ? a.path : std::nullopt;
+    return take(Kind::SaveFile, QString::fromStdString(suggested), caption, a) ? a.path : std::nullopt;
 }
 
-std::optional<std::string> ScriptedUi::chooseFolder(QWidget*, const QString& caption, const std::string&)
+std::optional<std::string> ScriptedUi::chooseFolder(QWidget*, const QString& caption, const std::string& start)
 {
     Answer a;
-    return take(Kind::Folder, {}, caption, a) ? a.path : std::nullopt;
+    return take(Kind::Folder, QString::fromStdString(start), caption, a) ? a.path : std::nullopt;
 }
 
 std::optional<uint32_t> ScriptedUi::chooseColour(QWidget*, uint32_t)
@@ -191,4 +193,9 @@ int ScriptedUi::execDialog(QDialog& dialog)
     return a.dialog ? a.dialog(dialog) : QDialog::Rejected;
 }
 
-int ScriptedUi::runModeless(QDialog& dialog) { return execDialog(dialog); }
+int ScriptedUi::runModeless(QDialog& dialog)
+{
+    const int result = execDialog(dialog);
+    m_prompts.back().modeless = true;
+    return result;
+}

@@ -15,8 +15,9 @@ public:
 
     struct Prompt {   // what was asked, for assertions
         Kind kind;
-        QString text;
+        QString text;      // a message's text; a chooser's start folder or suggested file
         QString caption;
+        bool modeless = false;   // a dialog run with runModeless
     };
 
     ScriptedUi();    // installs itself

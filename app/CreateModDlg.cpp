@@ -1,0 +1,136 @@
+#include "app/CreateModDlg.h"
+
+#include "model/ModFile.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace tolva;
+
+namespace {
+void refuse(QWidget* parent, const QString& text)
+{
+    ui::messageBox(parent, text, QStringLiteral("ERROR"), ui::Buttons::Ok);
+}
+} // namespace
+
+CCreateModDlg::CCreateModDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("id188"));
+    setWindowTitle(QStringLiteral("Create Mod"));
+    auto edit = [this](int id) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QStringLiteral("id%1").arg(id));
+        return e;
+    };
+    m_titleEdit = edit(1163);
+    m_authorEdit = edit(1164);
+    m_dataPathEdit = edit(1165);
+    m_assetsBox = new QCheckBox(QStringLiteral("Include Kestrune Assets"), this);
+    m_assetsBox->setObjectName(QStringLiteral("id1056"));
+    auto* create = new QPushButton(QStringLiteral("Create"), this);
+    create->setObjectName(QStringLiteral("id1"));
+    create->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("id2"));
+    cancel->setAutoDefault(false);
+    connect(create, &QPushButton::clicked, this, &CCreateModDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CCreateModDlg::reject);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Mod Title:"), this), 0, 0);
+    grid->addWidget(m_titleEdit, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Mod Author:"), this), 1, 0);
+    grid->addWidget(m_authorEdit, 1, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Data Path:"), this), 2, 0);
+    grid->addWidget(m_dataPathEdit, 2, 1, 1, 2);
+    grid->addWidget(m_assetsBox, 3, 0, 1, 3);
+    grid->addWidget(create, 4, 1);
+    grid->addWidget(cancel, 4, 2);
+}
+
+std::string CCreateModDlg::FilterText(const QString& text)
+{
+    std::string out;
+    for (unsigned char c : text::toBytes(text.left(254)))
+        if (c >= 0x20 && c <= 0x7E)
+            out += static_cast<char>(c);
+    return out;
+}
+
+std::string CCreateModDlg::FilterDataPath(const QString& text)
+{
+    std::string out;
+    for (unsigned char c : text::toBytes(text.left(31)))
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
+            out += static_cast<char>(c);
+    return out;
+}
+
+void CCreateModDlg::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CCreateModDlg::OnInitDialog()
+{
+    m_initialised = true;
+    m_titleEdit->setText(text::fromBytes(title));
+    m_authorEdit->setText(text::fromBytes(author));
+    m_dataPathEdit->setText(text::fromBytes(dataPath));
+    m_assetsBox->setChecked(false);
+}
+
+void CCreateModDlg::accept()
+{
+    if (!m_initialised)
+        OnInitDialog();
+    if (OnCreate())
+        QDialog::accept();
+}
+
+bool CCreateModDlg::OnCreate()
+{
+    std::string value = FilterText(m_titleEdit->text());
+    if (value.empty()) {
+        refuse(this, QStringLiteral("Please input something for the mod title!"));
+        return false;
+    }
+    title = value;
+    value = FilterText(m_authorEdit->text());
+    if (value.empty()) {
+        refuse(this, QStringLiteral("Please input something for the mod author!"));
+        return false;
+    }
+    author = value;
+    value = FilterDataPath(m_dataPathEdit->text());
+    if (value.empty()) {
+        refuse(this, QStringLiteral("Mod data path is invalid. It can only include a-z, 0-9 and '_'."));
+        return false;
+    }
+    dataPath = value;
+    if (!gameFolder.empty()) {
+        // A new mod must not write into the game's own data folder nor over another mod.
+        if (text::equalsNoCase(dataPath, "data")) {
+            refuse(this, QStringLiteral("\"data\" is the game's own data folder. Please choose another data path."));
+            return false;
+        }
+        const std::string target = gameFolder + dataPath;
+        for (const char* name : {kModFullFileName, kModReleaseFileName})
+            if (FileExists(target + "/" + name)) {
+                refuse(this, QStringLiteral("The folder \"%1\" already holds a mod. Please choose another data path.")
+                                 .arg(text::fromBytes(target)));
+                return false;
+            }
+    }
+    includeAssets = m_assetsBox->isChecked();
+    return true;
+}

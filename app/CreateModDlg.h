@@ -1,0 +1,47 @@
+#pragma once
+// The "Create Mod" dialog: the new mod's title, author, data folder name and whether the
+// base game's assets are copied in.
+#include <QDialog>
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+
+class CCreateModDlg final : public QDialog {
+    Q_OBJECT
+public:
+    explicit CCreateModDlg(QWidget* parent = nullptr);
+
+    // Each field is stored as soon as it passes its check on Create, so a later refusal
+    // leaves the earlier fields changed.
+    std::string title = "My Mod";
+    std::string author = "Me";
+    std::string dataPath = "mymod";
+    bool includeAssets = false;
+    // The mod folder's full path, filled by the new-mod command after the dialog closed.
+    std::string modPath;
+    // The game folder the mod goes into (with its trailing '/'), when known: Create then
+    // refuses a data path that names the game's own data folder or a folder that already
+    // holds a mod, and the dialog stays open.
+    std::string gameFolder;
+
+    // The filters of the fields: title and author keep the bytes 0x20..0x7E of their first
+    // 254 characters, the data path keeps a-z, 0-9 and '_' of its first 31.
+    static std::string FilterText(const QString& text);
+    static std::string FilterDataPath(const QString& text);
+
+public slots:
+    void accept() override;   // Create, also Enter
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnInitDialog();
+    bool OnCreate();
+    QLineEdit* m_titleEdit;
+    QLineEdit* m_authorEdit;
+    QLineEdit* m_dataPathEdit;
+    QCheckBox* m_assetsBox;
+    bool m_initialised = false;
+};

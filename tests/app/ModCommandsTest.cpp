@@ -1,0 +1,558 @@
+// The main window's mod commands, driven headless through the scripted prompt layer.
+#include "tests/app/MainWindowFixture.h"
+
+#include "app/ModCommands.h"
+#include "model/Helpers.h"
+#include "model/MapJobs.h"
+#include "model/ProgressJob.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QThread>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace mainwnd;
+using tolva::ui::Answer;
+
+namespace {
+namespace fs = tolva::fs;
+
+std::string readText(const std::string& path)
+{
+    std::optional<std::vector<uint8_t>> bytes = fs::readFile(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+void writeText(const std::string& path, std::string_view text)
+{
+    ASSERT_TRUE(fs::replaceFileAtomically(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), false));
+}
+
+// Sends this process's standard output (and so that of the programs it starts) to a file.
+class StdoutToFile {
+public:
+    explicit StdoutToFile(const std::string& path)
+    {
+        std::fflush(stdout);
+        m_saved = ::dup(1);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+    ~StdoutToFile()
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, 1);
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved = -1;
+};
+
+// What the stand-in game prints once it has run; empty when it did not finish in time.
+std::string waitForGameOutput(const std::string& file)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string text = readText(file);
+        size_t cwd = text.find("cwd = ");
+        if (cwd != std::string::npos && text.find('\n', cwd) != std::string::npos)
+            return text;
+        QThread::msleep(20);
+    }
+    return {};
+}
+
+struct HostServices : RecordingServices {
+    bool loadSucceeds = true;
+    std::vector<std::string> loads;
+    bool HasModCodeHost() const override { return true; }
+    bool LoadModCode(const std::string& modPath) override
+    {
+        loads.push_back(modPath);
+        codeLoaded = loadSucceeds;
+        return loadSucceeds;
+    }
+    void UnloadModCode() override
+    {
+        RecordingServices::UnloadModCode();
+        codeLoaded = false;
+    }
+};
+
+class ModCommandsTest : public MainWindowTest {
+protected:
+    // The small sample game folder with its stand-in game program.
+    void makeGame()
+    {
+        if (fs::isDirectory(gameFolder() + "/data"))
+            return;
+        tolva::console::Capture quiet;
+        SampleFolderOptions small;
+        small.full = false;
+        ASSERT_TRUE(WriteSampleFolder(gameFolder(), small));
+    }
+
+    CTolvaEditorDlg& openWithCommands()
+    {
+        open();
+        RegisterModCommands(*window);
+        return *window;
+    }
+
+    void command(int id)
+    {
+        tolva::console::Capture quiet;
+        window->OnCommand(id);
+    }
+
+    // The answers of one File > New up to the create-mod dialog's Create.
+    void answerNew(ScriptedUi& ui, const std::string& dataPath, bool assets, const std::string& program = {})
+    {
+        ui.answerMessage(Answer::Ok, "Please locate and select the Kestrune Multiplayer executable (Merrowin.exe).");
+        ui.answerOpenFile(program.empty() ? gameFolder() + "/Merrowin.exe" : program);
+        ui.answerDialog([dataPath, assets](QDialog& dialog) {
+            dialog.show();
+            dialog.findChild<QLineEdit*>("id1165")->setText(QString::fromStdString(dataPath));
+            dialog.findChild<QCheckBox*>("id1056")->setChecked(assets);
+            dialog.findChild<QPushButton*>("id1")->click();
+            return dialog.result();
+        });
+    }
+};
+} // namespace
+
+TEST_F(ModCommandsTest, NewSaveLoadCompileExtractAndTestAMod)
+{
+    for (bool assets : {true, false}) {
+        SCOPED_TRACE(assets ? "with assets" : "without assets");
+        makeGame();
+        const std::string name = assets ? "withassets" : "plain";
+        const std::string mod = gameFolder() + "/" + name;
+        openWithCommands();
+        window->m_Modified = true;   // New neither asks about nor clears it
+
+        // New
+        {
+            // The chooser offers the game program in the folder of the last pick.
+            const std::string lastFolder = g_GameFolder;
+            ScriptedUi ui;
+            answerNew(ui, name, assets);
+            ui.answerMessage(Answer::No, "as the startup mod?");
+            command(ID_FILE_NEW);
+            ASSERT_EQ(ui.prompts().size(), 4u);
+            EXPECT_EQ(ui.prompts()[0].caption, "Help - TolvaEditor 2.0");
+            EXPECT_EQ(ui.prompts()[1].text.toStdString(), lastFolder + "Merrowin.exe");
+            EXPECT_EQ(ui.prompts()[2].caption, "Create Mod");
+        }
+        ASSERT_EQ(g_OpenMod.config.path, mod);
+        EXPECT_EQ(g_GameFolder, gameFolder() + "/");
+        EXPECT_EQ(g_GameExePath, "Merrowin.exe");
+        EXPECT_TRUE(window->m_Modified);
+        const ModConfigResource& config = g_OpenMod.config;
+        EXPECT_STREQ(config.title, "My Mod");
+        EXPECT_STREQ(config.author, "Me");
+        EXPECT_EQ(config.version.packed(), ModVersion(1, 0, 0, 0).packed());
+        ASSERT_FALSE(config.maps.empty());
+        EXPECT_EQ(window->m_MapList->count(), static_cast<int>(config.maps.size()));
+        // Every map has its own files: exported from the copied compiled maps, or the lobby's.
+        for (const QVMOD_MAP_STRUCT& m : config.maps)
+            for (const char* ext : {".qvm", ".qve"})
+                EXPECT_TRUE(fs::isRegularFile(mod + "/Stage/" + m.file + ext)) << m.file << ext;
+        const std::string first = mod + "/Stage/" + config.maps[0].file;
+
+        // Save
+        {
+            ScriptedUi ui;
+            ui.answerMessage(Answer::Ok, "Successfully wrote to 'dbg-mod.qvmod'!\nSuccessfully wrote to 'mod.qvmod'!");
+            command(ID_FILE_SAVE);
+        }
+        EXPECT_FALSE(window->m_Modified);
+
+        // Load: the chooser offers mod.qvmod in the folder of the last pick.
+        {
+            ScriptedUi ui;
+            ui.answerOpenFile(mod + "/mod.qvmod");
+            ui.answerMessage(Answer::No, "as the startup mod?");
+            command(ID_FILE_LOAD);
+            EXPECT_EQ(ui.prompts()[0].text.toStdString(), gameFolder() + "/mod.qvmod");
+        }
+        EXPECT_EQ(g_OpenMod.config.path, mod);
+        EXPECT_EQ(g_GameExePath, "mod.qvmod");
+
+        // Compile Release Mod
+        ASSERT_TRUE(fs::removeFile(mod + "/mod.qvmod"));
+        {
+            ScriptedUi ui;
+            ui.answerMessage(Answer::Ok, "Compiled successfully!");
+            command(ID_FILE_COMPILE_RELEASE);
+            EXPECT_EQ(ui.prompts()[0].caption, "Success - TolvaEditor 2.0");
+        }
+        EXPECT_TRUE(fs::isRegularFile(mod + "/mod.qvmod"));
+
+        // Compile Maps, under the progress box.
+        {
+            HeadlessProgress progress;
+            // A mod made without assets has no compiled maps yet.
+            ASSERT_EQ(fs::removeFile(first + ".qvcm"), assets);
+            command(ID_DATA_COMPILE_MAPS);
+            EXPECT_TRUE(progress.isOpen());
+            tolva::console::Capture quiet;
+            progress.run();
+            EXPECT_TRUE(fs::isRegularFile(first + ".qvcm"));
+            EXPECT_EQ(progress.opens(), 1);
+        }
+
+        // Extract Maps: No does nothing, Yes rebuilds the map files.
+        {
+            HeadlessProgress progress;
+            ASSERT_TRUE(fs::removeFile(first + ".qvm"));
+            ScriptedUi ui;
+            ui.answerMessage(Answer::No, "Are you sure you want to extract all map data? It will overwrite all "
+                                         "existing map data.");
+            ui.answerMessage(Answer::Yes, "Are you sure");
+            command(ID_DATA_EXTRACT_MAPS);
+            EXPECT_FALSE(progress.isOpen());
+            EXPECT_EQ(ui.prompts()[0].caption, "Warning");
+            command(ID_DATA_EXTRACT_MAPS);
+            tolva::console::Capture quiet;
+            progress.run();
+            EXPECT_TRUE(fs::isRegularFile(first + ".qvm"));
+        }
+
+        // Save and Test: the game program of the game folder, its own name as the only argument.
+        ASSERT_TRUE(window->Action(ID_FILE_SAVE_AND_TEST)->isEnabled());
+        const std::string out = dir.file(name + "-game.txt");
+        {
+            ScriptedUi ui;
+            ui.answerMessage(Answer::Ok, "Successfully wrote to 'dbg-mod.qvmod'!");
+            StdoutToFile redirect(out);
+            command(ID_FILE_SAVE_AND_TEST);
+        }
+        EXPECT_EQ(waitForGameOutput(out), "argc = 1\nargv[0] = Merrowin.exe\ncwd = " +
+                                              std::filesystem::canonical(gameFolder()).string() + "\n");
+        window.reset();
+    }
+}
+
+TEST_F(ModCommandsTest, ANewThatFailsLeavesTheOpenModAsItWas)
+{
+    makeGame();
+    setStartupMod(makeMod("Open"));
+    writeText(gameFolder() + "/blocked", "a file where the mod folder would go");
+    ASSERT_TRUE(fs::makeDirectories(gameFolder() + "/taken"));
+    writeText(gameFolder() + "/taken/dbg-mod.qvmod", "x");
+    struct Case {
+        const char* label;
+        std::function<void(ScriptedUi&)> answers;
+    };
+    const Case cases[] = {
+        {"the folder cannot be made",
+         [&](ScriptedUi& ui) {
+             answerNew(ui, "blocked", true);
+             ui.answerMessage(Answer::Ok, "blocked");
+         }},
+        {"the folder holds a mod",
+         [&](ScriptedUi& ui) {
+             ui.answerMessage(Answer::Ok, "Please locate");
+             ui.answerOpenFile(gameFolder() + "/Merrowin.exe");
+             ui.answerDialog([](QDialog& dialog) {
+                 dialog.show();
+                 dialog.findChild<QLineEdit*>("id1165")->setText("taken");
+                 dialog.findChild<QPushButton*>("id1")->click();
+                 EXPECT_TRUE(dialog.isVisible());
+                 dialog.findChild<QPushButton*>("id2")->click();
+                 return dialog.result();
+             });
+             ui.answerMessage(Answer::Ok, "already holds a mod");
+         }},
+        {"the game program is missing",
+         [&](ScriptedUi& ui) {
+             ui.answerMessage(Answer::Ok, "Please locate");
+             ui.answerOpenFile(gameFolder() + "/NoSuch.exe");
+             ui.answerMessage(Answer::Ok, "was not found");
+         }},
+        {"the game program is a folder",
+         [&](ScriptedUi& ui) {
+             ui.answerMessage(Answer::Ok, "Please locate");
+             ui.answerOpenFile(gameFolder() + "/data");
+             ui.answerMessage(Answer::Ok, "was not found");
+         }},
+        {"the chooser is cancelled",
+         [&](ScriptedUi& ui) {
+             ui.answerMessage(Answer::Ok, "Please locate");
+             ui.answerOpenFile(std::nullopt);
+         }},
+        {"the dialog is cancelled",
+         [&](ScriptedUi& ui) {
+             ui.answerMessage(Answer::Ok, "Please locate");
+             ui.answerOpenFile(gameFolder() + "/Merrowin.exe");
+             ui.answerDialog([](QDialog&) { return QDialog::Rejected; });
+         }},
+    };
+    openWithCommands();
+    g_GameFolder = "/previous/";
+    g_GameExePath = "mod.qvmod";
+    const ModConfigResource before = g_OpenMod.config;
+    const QStringList maps = lines(window->m_MapList);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            ScriptedUi ui;
+            c.answers(ui);
+            command(ID_FILE_NEW);
+        }
+        EXPECT_TRUE(g_OpenMod.config == before);
+        EXPECT_EQ(lines(window->m_MapList), maps);
+        EXPECT_EQ(g_GameFolder, "/previous/");
+        EXPECT_EQ(g_GameExePath, "mod.qvmod");
+        EXPECT_FALSE(fs::exists(gameFolder() + "/blocked/dbg-mod.qvmod"));
+        EXPECT_EQ(readText(gameFolder() + "/taken/dbg-mod.qvmod"), "x");
+    }
+}
+
+TEST_F(ModCommandsTest, NewWritesTheEmbeddedBaseModOnlyWhereTheGameHasNone)
+{
+    makeGame();
+    const std::string base = gameFolder() + "/data/dbg-mod.qvmod";
+    const std::string sample = readText(base);
+    ASSERT_FALSE(sample.empty());
+    size_t length = 0;
+    std::unique_ptr<uint8_t[]> embedded = LoadRcData("5", length);
+    ASSERT_TRUE(embedded);
+    const std::string embeddedBytes(reinterpret_cast<const char*>(embedded.get()), length);
+    ASSERT_NE(sample, embeddedBytes);
+
+    openWithCommands();
+    for (const char* name : {"keeps", "writes"}) {
+        SCOPED_TRACE(name);
+        const bool missing = std::string(name) == "writes";
+        if (missing)
+            ASSERT_TRUE(fs::removeFile(base));
+        ScriptedUi ui;
+        answerNew(ui, name, false);
+        ui.answerMessage(Answer::No, "as the startup mod?");
+        command(ID_FILE_NEW);
+        EXPECT_EQ(g_OpenMod.config.path, gameFolder() + "/" + name);
+        EXPECT_EQ(readText(base), missing ? embeddedBytes : sample);
+    }
+}
+
+TEST_F(ModCommandsTest, SaveAndTestStartsNothingUnlessTheSaveWorked)
+{
+    makeGame();
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    openWithCommands();
+    ASSERT_TRUE(CTolvaEditorDlg::ModIsOpen());
+
+    // The mod file cannot be replaced: a folder stands in its place.
+    ASSERT_TRUE(fs::removeFile(mod + "/dbg-mod.qvmod"));
+    ASSERT_TRUE(fs::makeDirectories(mod + "/dbg-mod.qvmod"));
+    const std::string out = dir.file("game.txt");
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Could not write to 'dbg-mod.qvmod'.");
+        StdoutToFile redirect(out);
+        command(ID_FILE_SAVE_AND_TEST);
+    }
+    QThread::msleep(300);
+    EXPECT_EQ(readText(out).find("argc"), std::string::npos);
+
+    // A game program that cannot start is reported on the console.
+    ASSERT_TRUE(std::filesystem::remove(mod + "/dbg-mod.qvmod"));
+    ASSERT_TRUE(fs::removeFile(gameFolder() + "/Merrowin.exe"));
+    ScriptedUi ui;
+    ui.answerMessage(Answer::Ok, "Successfully wrote");
+    tolva::console::Capture cap;
+    window->OnCommand(ID_FILE_SAVE_AND_TEST);
+    EXPECT_TRUE(cap.contains("ERROR: CTolvaEditorDlg::OnSaveAndTest() - Could not start the game")) << cap.text();
+}
+
+TEST_F(ModCommandsTest, CompileReleaseReportsAFailedWrite)
+{
+    makeGame();
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    openWithCommands();
+    ASSERT_TRUE(fs::makeDirectories(mod + "/mod.qvmod"));
+    ScriptedUi ui;
+    ui.answerMessage(Answer::Ok, "Could not write to 'mod.qvmod'.");
+    command(ID_FILE_COMPILE_RELEASE);
+    EXPECT_EQ(ui.prompts()[0].caption, "Error");
+}
+
+TEST_F(ModCommandsTest, CommandsWithoutAMenuItemWorkWhenSent)
+{
+    makeGame();
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    openWithCommands();
+    window->m_Modified = true;
+    ASSERT_TRUE(fs::removeFile(mod + "/dbg-mod.qvmod"));
+    ScriptedUi none;   // the silent save asks and shows nothing
+    command(32886);
+    EXPECT_TRUE(fs::isRegularFile(mod + "/dbg-mod.qvmod"));
+    EXPECT_TRUE(fs::isRegularFile(mod + "/mod.qvmod"));
+    EXPECT_TRUE(window->m_Modified);
+    const ModConfigResource before = g_OpenMod.config;
+    for (int id : {32775, 32903}) {
+        EXPECT_TRUE(window->HasCommandHandler(id));
+        command(id);
+    }
+    EXPECT_TRUE(g_OpenMod.config == before);
+}
+
+TEST_F(ModCommandsTest, ASecondMapRunIsRefusedWhileOneGoes)
+{
+    makeGame();
+    setStartupMod(makeMod());
+    openWithCommands();
+    HeadlessProgress progress;
+    command(ID_DATA_COMPILE_MAPS);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Yes, "Are you sure");
+        command(ID_DATA_EXTRACT_MAPS);
+        command(ID_DATA_COMPILE_MAPS);
+    }
+    EXPECT_EQ(progress.opens(), 1);
+    tolva::console::Capture quiet;
+    progress.run();
+    EXPECT_FALSE(IsMapRunGoing());
+}
+
+TEST_F(ModCommandsTest, ModCodeCommandsNeedAHostAndSwapWhenUsed)
+{
+    makeGame();
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    openWithCommands();
+    EXPECT_FALSE(window->Action(ID_DATA_LOAD_MOD_CODE)->isEnabled());
+    EXPECT_FALSE(window->Action(ID_DATA_UNLOAD_MOD_CODE)->isEnabled());
+    window.reset();
+
+    HostServices host;
+    SetMainWindowServices(&host);
+    openWithCommands();
+    QAction* load = window->Action(ID_DATA_LOAD_MOD_CODE);
+    QAction* unload = window->Action(ID_DATA_UNLOAD_MOD_CODE);
+    EXPECT_TRUE(load->isEnabled());
+    EXPECT_FALSE(unload->isEnabled());
+
+    host.loadSucceeds = false;   // the host showed its own messages; nothing changes
+    load->trigger();
+    EXPECT_TRUE(load->isEnabled());
+    EXPECT_FALSE(unload->isEnabled());
+
+    host.loadSucceeds = true;
+    load->trigger();
+    EXPECT_EQ(host.loads, (std::vector<std::string>{mod, mod}));
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_TRUE(unload->isEnabled());
+
+    unload->trigger();
+    EXPECT_EQ(host.codeUnloads, 1);
+    EXPECT_TRUE(load->isEnabled());
+    EXPECT_FALSE(unload->isEnabled());
+    window.reset();
+    SetMainWindowServices(&services);
+}
+
+TEST_F(ModCommandsTest, OptionsRunsItsDialogWithOrWithoutAMod)
+{
+    openWithCommands();
+    ASSERT_TRUE(window->Action(ID_DATA_OPTIONS)->isEnabled());
+    ScriptedUi ui;
+    ui.answerDialog([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Options");
+        EXPECT_EQ(dialog.parent(), nullptr);
+        return int(QDialog::Rejected);
+    });
+    window->Action(ID_DATA_OPTIONS)->trigger();
+}
+
+TEST_F(ModCommandsTest, AFailedLoadShowsItsErrorLine)
+{
+    openWithCommands();
+    struct Case {
+        const char* label;
+        std::string path;
+        const char* error;
+    };
+    makeGame();
+    const std::string broken = makeMod("Broken");
+    writeText(broken + "/dbg-mod.qvmod", "QVMOD garbage");
+    const Case cases[] = {
+        {"missing folder", dir.file("Missing"), "ERROR: ModConfigResource::Load() - Failed to find mod path"},
+        {"unreadable mod file", broken, "ERROR: ModConfigResource::Load()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedUi ui;
+        ui.answerOpenFile(c.path + "/dbg-mod.qvmod");
+        ui.answerMessage(Answer::Ok, c.error);
+        tolva::console::Capture cap;
+        window->OnCommand(ID_FILE_LOAD);
+        EXPECT_TRUE(cap.contains(c.error)) << "the line still reaches the console";
+        EXPECT_EQ(ui.prompts().back().caption, "Error");
+        EXPECT_FALSE(CTolvaEditorDlg::ModIsOpen());
+    }
+}
+
+TEST_F(ModCommandsTest, ANewUserMakesAModFromTheSampleFolder)
+{
+    // The folder the run command lays out, with its start-up mod.
+    const std::string root = dir.file("sample");
+    {
+        tolva::console::Capture quiet;
+        ASSERT_TRUE(WriteSampleFolder(root));
+    }
+    g_StartDirectory = root;
+    fs::setCurrentFolder(root);
+    openWithCommands();
+    ASSERT_EQ(g_OpenMod.config.path, root + "/SampleMod");
+
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Please locate");
+        ui.answerOpenFile(root + "/Merrowin.exe");
+        ui.answerDialog([](QDialog& dialog) {
+            dialog.show();
+            dialog.findChild<QLineEdit*>("id1163")->setText("First Steps");
+            dialog.findChild<QLineEdit*>("id1165")->setText("first_mod");
+            dialog.findChild<QCheckBox*>("id1056")->setChecked(true);
+            dialog.findChild<QPushButton*>("id1")->click();
+            return dialog.result();
+        });
+        command(ID_FILE_NEW);   // a start-up mod is set: no start-up question
+    }
+    const std::string mod = root + "/first_mod";
+    ASSERT_EQ(g_OpenMod.config.path, mod);
+    EXPECT_STREQ(g_OpenMod.config.title, "First Steps");
+    EXPECT_EQ(g_OpenMod.config.maps.size(), 110u);
+    EXPECT_EQ(window->m_MapList->count(), 110);
+    EXPECT_GT(window->m_TileSetList->count(), 1);
+    EXPECT_GT(window->m_ScriptList->count(), 0);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Successfully wrote to 'dbg-mod.qvmod'!");
+        command(ID_FILE_SAVE);
+        ui.answerMessage(Answer::Ok, "Compiled successfully!");
+        command(ID_FILE_COMPILE_RELEASE);
+    }
+    HeadlessProgress progress;
+    const std::string compiled = mod + "/Stage/" + g_OpenMod.config.maps[0].file + ".qvcm";
+    ASSERT_TRUE(fs::removeFile(compiled));
+    command(ID_DATA_COMPILE_MAPS);
+    tolva::console::Capture cap;
+    progress.run();
+    EXPECT_TRUE(fs::isRegularFile(compiled));
+    EXPECT_EQ(cap.text().find("WARNING"), std::string::npos) << cap.text();
+}

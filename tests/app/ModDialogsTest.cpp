@@ -1,0 +1,350 @@
+// The create-mod and options dialogs as real widgets.
+#include "app/CreateModDlg.h"
+#include "app/OptionsDlg.h"
+#include "model/EditorSettings.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+using tolva::ui::Answer;
+
+namespace {
+template <class T = QWidget>
+T* child(QWidget& dialog, int id)
+{
+    T* w = dialog.findChild<T*>(QStringLiteral("id%1").arg(id));
+    EXPECT_NE(w, nullptr) << "control id" << id;
+    return w;
+}
+
+void writeFile(const std::string& path, std::string_view bytes)
+{
+    ASSERT_TRUE(tolva::fs::replaceFileAtomically(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), false));
+}
+} // namespace
+
+TEST(CreateModDlg, CreateFiltersEachFieldAndStoresItAsItPasses)
+{
+    const QString kTitleError = "Please input something for the mod title!";
+    const QString kAuthorError = "Please input something for the mod author!";
+    const QString kPathError = "Mod data path is invalid. It can only include a-z, 0-9 and '_'.";
+    struct Case {
+        const char* label;
+        QString title, author, path;
+        bool assets;
+        QString error;   // empty: the dialog closes with OK
+        const char* outTitle;
+        const char* outAuthor;
+        const char* outPath;
+    };
+    const Case cases[] = {
+        {"the initial texts", "My Mod", "Me", "mymod", false, {}, "My Mod", "Me", "mymod"},
+        {"capitals and blanks dropped from the path", "T", "A", "My Mod 2", true, {}, "T", "A", "yod2"},
+        {"control characters dropped from title and author", "Big\tMod\x01", "Ann\nB", "big_mod_9", false, {},
+         "BigMod", "AnnB", "big_mod_9"},
+        {"a path of capitals only", "New", "Who", "MYMOD", false, kPathError, "New", "Who", "mymod"},
+        {"a title above 0x7E only", QString::fromUtf8("\u00e9\u00fc\u00df"), "A", "x", false, kTitleError, "My Mod",
+         "Me", "mymod"},
+        {"an empty author after a good title", "Kept", "", "x", false, kAuthorError, "Kept", "Me", "mymod"},
+        {"a path with slashes and dots", "T", "A", "../up", false, {}, "T", "A", "up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedUi ui;
+        if (!c.error.isEmpty())
+            ui.answerMessage(Answer::Ok, c.error);
+        CCreateModDlg dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), "Create Mod");
+        EXPECT_EQ(child<QLineEdit>(dialog, 1163)->text(), "My Mod");
+        EXPECT_EQ(child<QLineEdit>(dialog, 1164)->text(), "Me");
+        EXPECT_EQ(child<QLineEdit>(dialog, 1165)->text(), "mymod");
+        EXPECT_FALSE(child<QCheckBox>(dialog, 1056)->isChecked());
+        child<QLineEdit>(dialog, 1163)->setText(c.title);
+        child<QLineEdit>(dialog, 1164)->setText(c.author);
+        child<QLineEdit>(dialog, 1165)->setText(c.path);
+        child<QCheckBox>(dialog, 1056)->setChecked(c.assets);
+        child<QPushButton>(dialog, 1)->click();
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.includeAssets, c.assets);
+        } else {
+            EXPECT_TRUE(dialog.isVisible());   // stays open
+            ASSERT_EQ(ui.prompts().size(), 1u);
+            EXPECT_EQ(ui.prompts()[0].caption, "ERROR");
+            EXPECT_FALSE(dialog.includeAssets);
+        }
+        EXPECT_EQ(dialog.title, c.outTitle);
+        EXPECT_EQ(dialog.author, c.outAuthor);
+        EXPECT_EQ(dialog.dataPath, c.outPath);
+    }
+}
+
+TEST(CreateModDlg, FieldsAreReadUpToTheirLengths)
+{
+    CCreateModDlg dialog;
+    dialog.show();
+    child<QLineEdit>(dialog, 1163)->setText(QString(300, 'a'));
+    child<QLineEdit>(dialog, 1164)->setText(QString(254, 'b') + "cc");
+    child<QLineEdit>(dialog, 1165)->setText(QString(31, 'd') + "eee");
+    QTest::keyClick(child(dialog, 1165), Qt::Key_Return);   // Enter is Create
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.title, std::string(254, 'a'));
+    EXPECT_EQ(dialog.author, std::string(254, 'b'));
+    EXPECT_EQ(dialog.dataPath, std::string(31, 'd'));
+
+    CCreateModDlg other;
+    other.show();
+    QTest::keyClick(child(other, 1163), Qt::Key_Escape);
+    EXPECT_EQ(other.result(), QDialog::Rejected);
+    EXPECT_EQ(other.title, "My Mod");
+}
+
+TEST(CreateModDlg, RefusesTheGameDataFolderAndAFolderHoldingAMod)
+{
+    TempDir dir;
+    const std::string game = dir.path() + "/";
+    ASSERT_TRUE(tolva::fs::makeDirectories(game + "taken"));
+    writeFile(game + "taken/mod.qvmod", "x");
+    ASSERT_TRUE(tolva::fs::makeDirectories(game + "fresh"));   // a folder without a mod is fine
+    struct Case {
+        const char* path;
+        const char* error;
+    };
+    const Case cases[] = {{"data", "game's own data folder"}, {"taken", "already holds a mod"}, {"fresh", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ScriptedUi ui;
+        if (c.error)
+            ui.answerMessage(Answer::Ok, c.error);
+        CCreateModDlg dialog;
+        dialog.gameFolder = game;
+        dialog.show();
+        child<QLineEdit>(dialog, 1165)->setText(c.path);
+        child<QPushButton>(dialog, 1)->click();
+        EXPECT_EQ(dialog.isVisible(), c.error != nullptr);
+        EXPECT_EQ(dialog.result(), c.error ? QDialog::Rejected : QDialog::Accepted);
+    }
+}
+
+class OptionsDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = g_Options;
+        m_savedStart = g_StartDirectory;
+        g_StartDirectory = dir.path();
+        g_Options = EditorOptions();
+    }
+    void TearDown() override
+    {
+        g_Options = m_saved;
+        g_StartDirectory = m_savedStart;
+    }
+    TempDir dir;
+
+private:
+    EditorOptions m_saved;
+    std::string m_savedStart;
+};
+
+TEST_F(OptionsDlgTest, EveryControlShowsAndStoresItsSetting)
+{
+    EditorOptions& o = g_Options;
+    o.defaultZoom = 3;
+    o.wheelZooms = true;
+    o.separateTilesetWindow = false;
+    o.defaultTilesetZoom = -2;
+    o.tileTypeOpacity = 77;
+    o.colorDepth = 16;
+    o.compileReleaseOnSave = false;
+    o.editRectsAsXYWH = false;
+    o.playSoundOnCaret = true;
+    o.startupModPath = "/games/Mod";
+    o.focusMapWindowOnLoad = false;
+    o.maximizeMapWindow = true;
+    o.syncToolsAcrossTabs = false;
+    o.clearReadOnly = true;
+
+    OptionsDlg dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Options");
+    EXPECT_EQ(child<QLineEdit>(dialog, 1163)->text(), "3");
+    EXPECT_TRUE(child<QRadioButton>(dialog, 1165)->isChecked());
+    EXPECT_FALSE(child<QRadioButton>(dialog, 1166)->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(dialog, 1167)->isChecked());
+    EXPECT_FALSE(child(dialog, 1167)->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(dialog, 1164)->text(), "-2");
+    EXPECT_EQ(child<QSlider>(dialog, 1170)->minimum(), 0);
+    EXPECT_EQ(child<QSlider>(dialog, 1170)->maximum(), 255);
+    EXPECT_EQ(child<QSlider>(dialog, 1170)->value(), 77);
+    EXPECT_EQ(child<QLabel>(dialog, 1169)->text(), "77");
+    EXPECT_EQ(child<QLineEdit>(dialog, 1206)->text(), "16");
+    EXPECT_FALSE(child(dialog, 1206)->isVisible());
+    EXPECT_FALSE(child<QCheckBox>(dialog, 1205)->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(dialog, 1207)->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(dialog, 1208)->isChecked());
+    EXPECT_EQ(child<QLabel>(dialog, 1379)->text(), "/games/Mod");
+    EXPECT_EQ(child<QPushButton>(dialog, 1122)->text(), "X");
+    EXPECT_FALSE(child<QCheckBox>(dialog, 1209)->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(dialog, 1210)->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(dialog, 1211)->isChecked());
+
+    child<QLineEdit>(dialog, 1163)->setText("4");
+    child<QRadioButton>(dialog, 1166)->setChecked(true);
+    child<QLineEdit>(dialog, 1164)->setText("zoom");   // not a number: 0
+    child<QSlider>(dialog, 1170)->setValue(200);
+    EXPECT_EQ(child<QLabel>(dialog, 1169)->text(), "200");
+    child<QCheckBox>(dialog, 1205)->setChecked(true);
+    child<QCheckBox>(dialog, 1207)->setChecked(true);
+    child<QCheckBox>(dialog, 1208)->setChecked(false);
+    child<QCheckBox>(dialog, 1209)->setChecked(true);
+    child<QCheckBox>(dialog, 1210)->setChecked(false);
+    child<QCheckBox>(dialog, 1211)->setChecked(true);
+    child<QPushButton>(dialog, 1)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    EXPECT_EQ(o.defaultZoom, 4);
+    EXPECT_FALSE(o.wheelZooms);
+    EXPECT_FALSE(o.separateTilesetWindow);
+    EXPECT_EQ(o.defaultTilesetZoom, 0);
+    EXPECT_EQ(o.tileTypeOpacity, 200);
+    EXPECT_EQ(o.colorDepth, 16);
+    EXPECT_TRUE(o.compileReleaseOnSave);
+    EXPECT_TRUE(o.editRectsAsXYWH);
+    EXPECT_FALSE(o.playSoundOnCaret);
+    EXPECT_TRUE(o.focusMapWindowOnLoad);
+    EXPECT_FALSE(o.maximizeMapWindow);
+    EXPECT_TRUE(o.syncToolsAcrossTabs);
+    EXPECT_FALSE(o.clearReadOnly);
+
+    // What OK wrote is what the settings file now gives back.
+    const EditorOptions stored = o;
+    g_Options = EditorOptions();
+    ASSERT_TRUE(LoadEditorSettings());
+    EXPECT_EQ(g_Options.defaultZoom, stored.defaultZoom);
+    EXPECT_EQ(g_Options.tileTypeOpacity, stored.tileTypeOpacity);
+    EXPECT_EQ(g_Options.startupModPath, stored.startupModPath);
+    EXPECT_EQ(g_Options.syncToolsAcrossTabs, stored.syncToolsAcrossTabs);
+    EXPECT_FALSE(g_Options.clearReadOnly);
+}
+
+TEST_F(OptionsDlgTest, OkWithoutChangesWritesTheSettingsFileAndCancelWritesNothing)
+{
+    const std::string file = EditorSettingsPath();
+    ASSERT_FALSE(tolva::fs::exists(file));
+    {
+        OptionsDlg dialog;
+        dialog.show();
+        child<QLineEdit>(dialog, 1163)->setText("5");
+        QTest::keyClick(child(dialog, 1163), Qt::Key_Escape);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(g_Options.defaultZoom, 2);
+    EXPECT_FALSE(tolva::fs::exists(file));
+
+    g_Options.clearReadOnly = true;
+    OptionsDlg dialog;
+    dialog.show();
+    QTest::keyClick(child(dialog, 1163), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(g_Options.clearReadOnly);
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(file);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), 18u);
+}
+
+TEST_F(OptionsDlgTest, StartupModButtonPicksOrClearsAtOnce)
+{
+    struct Case {
+        const char* picked;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"/games/X/MyMod/mod.qvmod", "/games/X/MyMod"},
+        {"C:\\Games\\X\\MyMod\\mod.qvmod", "C:/Games/X/MyMod"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked);
+        g_Options.startupModPath.clear();
+        ScriptedUi ui;
+        ui.answerOpenFile(std::string(c.picked));
+        OptionsDlg dialog;
+        dialog.show();
+        EXPECT_EQ(child<QLabel>(dialog, 1379)->text(), "N/A");
+        QPushButton* button = child<QPushButton>(dialog, 1122);
+        EXPECT_EQ(button->text(), "...");
+        button->click();
+        EXPECT_EQ(ui.prompts().back().text, "mod.qvmod");
+        EXPECT_EQ(g_Options.startupModPath, c.stored);
+        EXPECT_EQ(child<QLabel>(dialog, 1379)->text(), c.stored);
+        EXPECT_EQ(button->text(), "X");
+        // Clearing acts at once too, and a Cancel does not take it back.
+        button->click();
+        EXPECT_EQ(g_Options.startupModPath, "");
+        EXPECT_EQ(child<QLabel>(dialog, 1379)->text(), "N/A");
+        EXPECT_EQ(button->text(), "...");
+        child<QPushButton>(dialog, 2)->click();
+        EXPECT_EQ(g_Options.startupModPath, "");
+    }
+
+    // A chooser cancelled changes nothing; a folder too long to store is not cut.
+    ScriptedUi ui;
+    ui.answerOpenFile(std::nullopt);
+    const std::string longFolder = "/" + std::string(300, 'm');
+    ui.answerOpenFile(longFolder + "/mod.qvmod");
+    OptionsDlg dialog;
+    dialog.show();
+    child<QPushButton>(dialog, 1122)->click();
+    EXPECT_EQ(g_Options.startupModPath, "");
+    tolva::console::Capture cap;
+    child<QPushButton>(dialog, 1122)->click();
+    EXPECT_EQ(g_Options.startupModPath, "");
+    EXPECT_TRUE(cap.contains("WARNING")) << cap.text();
+    EXPECT_EQ(child<QLabel>(dialog, 1379)->text(), "N/A");
+}
+
+TEST_F(OptionsDlgTest, OpacityPreviewVeilsTheTextWithTheSlidersAlpha)
+{
+    OptionsDlg dialog;
+    dialog.show();
+    auto* preview = child<OpacityPreview>(dialog, 1171);
+    ASSERT_NE(preview, nullptr);
+    preview->resize(160, 40);
+    auto inner = [&](int alpha) {
+        child<QSlider>(dialog, 1170)->setValue(alpha);
+        EXPECT_EQ(preview->opacity(), alpha);
+        return preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QImage clear = inner(0);
+    QImage black = inner(255);
+    QImage half = inner(128);
+    // Inside the frame: at 255 everything is black; at 0 the text shows on the window colour.
+    const QRgb window = preview->palette().color(QPalette::Window).rgb();
+    int textDots = 0;
+    for (int y = 1; y < 39; ++y)
+        for (int x = 1; x < 159; ++x) {
+            EXPECT_EQ(black.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+            if (clear.pixel(x, y) != window)
+                ++textDots;
+            if (testing::Test::HasFailure())
+                return;
+        }
+    EXPECT_GT(textDots, 20);   // "Testing Transparency" was drawn
+    EXPECT_EQ(clear.pixel(150, 35), window);
+    const int mid = qRed(half.pixel(150, 35));
+    EXPECT_NEAR(mid, qRed(window) * 127 / 255, 3);
+}
