@@ -1,0 +1,153 @@
+#include "app/GameSettingsDlg.h"
+#include "tests/app/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+struct GameSettingsTest : MainWindowTest {
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        setStartupMod(makeMod());
+        open();
+        window->m_Modified = false;
+    }
+    template <class T>
+    static T* field(QDialog& d, int id)
+    {
+        return d.findChild<T*>(QStringLiteral("id%1").arg(id));
+    }
+    // Runs Mod Settings with a handler that edits the dialog before OK.
+    int run(const std::function<void(GameSettingsDlg&)>& edit)
+    {
+        int result = -1;
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            auto& dlg = static_cast<GameSettingsDlg&>(d);
+            dlg.OnInitDialog();
+            edit(dlg);
+            dlg.accept();
+            result = dlg.result();
+            return result;
+        });
+        window->OnCommand(mainwnd::IDC_MOD_SETTINGS);
+        return result;
+    }
+};
+} // namespace
+
+TEST_F(GameSettingsTest, OkWithoutAChangeIsCancelAndMarksNothing)
+{
+    const ModConfigResource before = g_OpenMod.config;
+    EXPECT_EQ(run([](GameSettingsDlg&) {}), QDialog::Rejected);
+    EXPECT_FALSE(window->m_Modified);
+    EXPECT_TRUE(g_OpenMod.config == before);
+}
+
+TEST_F(GameSettingsTest, EditedFieldsComeBackAndMarkTheModModified)
+{
+    g_OpenMod.config.startFlags = 0x1234;
+    EXPECT_EQ(run([](GameSettingsDlg& d) {
+                  field<QLineEdit>(d, 1181)->setText("New Title");
+                  field<QLineEdit>(d, 1186)->setText("7");
+                  field<QCheckBox>(d, 1103)->setChecked(true);
+                  field<QComboBox>(d, 1202)->setCurrentIndex(0);
+                  field<QCheckBox>(d, 1371)->setChecked(true);
+              }),
+              QDialog::Accepted);
+    EXPECT_TRUE(window->m_Modified);
+    const ModConfigResource& mod = g_OpenMod.config;
+    EXPECT_STREQ(mod.title, "New Title");
+    EXPECT_EQ(mod.startHp, 7);
+    EXPECT_EQ(mod.startMap, 0);
+    EXPECT_TRUE(mod.allowCollectables);
+    // Bit 1 ticked in the low byte; the bits above the eight boxes stay.
+    EXPECT_EQ(mod.startFlags, (0x1200u | (0x34u | 0x02u)));
+}
+
+TEST_F(GameSettingsTest, StraightWritesChangeTheModAndMarkItEvenAsCancel)
+{
+    EXPECT_EQ(run([](GameSettingsDlg& d) {
+                  auto* saveSlots = field<QLineEdit>(d, 1170);
+                  saveSlots->clear();
+                  QTest::keyClicks(saveSlots, "350");
+                  EXPECT_EQ(saveSlots->text(), "300");
+                  auto* death = field<QLineEdit>(d, 1166);
+                  death->setText("123");
+              }),
+              QDialog::Rejected);
+    EXPECT_EQ(g_OpenMod.config.saveSlotCount, 300);
+    EXPECT_EQ(g_OpenMod.config.deathEvent, 123);
+    EXPECT_TRUE(window->m_Modified);
+}
+
+TEST_F(GameSettingsTest, VersionDigitsAdvanceAndAuthorIsCutWhileTyping)
+{
+    std::strcpy(g_OpenMod.config.author, "An author longer than twelve");
+    GameSettingsDlg dlg(window.get());
+    dlg.author = g_OpenMod.config.author;
+    dlg.OnInitDialog();
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    auto* author = field<QLineEdit>(dlg, 1182);
+    EXPECT_EQ(author->text().toStdString(), dlg.author);   // a stored author is not cut when shown
+    author->clear();
+    QTest::keyClicks(author, "abcdefghijklmnop");
+    EXPECT_EQ(author->text(), "abcdefghijkl");
+
+    auto* d1 = field<QLineEdit>(dlg, 1183);
+    auto* d2 = field<QLineEdit>(dlg, 1184);
+    d1->setFocus();
+    d1->selectAll();
+    QTest::keyClick(d1, Qt::Key_5);
+    EXPECT_EQ(d1->text(), "5");
+    EXPECT_TRUE(d2->hasFocus());
+    d2->setText("37");   // a second digit typed after the old one
+    EXPECT_EQ(d2->text(), "7");
+    d2->clear();
+    EXPECT_TRUE(d1->hasFocus());
+    d1->setText("-4");
+    EXPECT_EQ(d1->text(), "4");
+}
+
+TEST_F(GameSettingsTest, RectanglesInXywhAndTheHudBoxes)
+{
+    g_Options.editRectsAsXYWH = true;
+    g_OpenMod.config.collectableLeft = 16;
+    g_OpenMod.config.collectableTop = 32;
+    g_OpenMod.config.collectableRight = 48;
+    g_OpenMod.config.collectableBottom = 64;
+    g_OpenMod.config.drawHealthBar = true;
+    g_OpenMod.config.drawHealth = true;
+    run([](GameSettingsDlg& d) {
+        EXPECT_EQ(field<QLineEdit>(d, 1135)->text(), "32");
+        EXPECT_EQ(field<QLineEdit>(d, 1136)->text(), "32");
+        EXPECT_FALSE(field<QComboBox>(d, 1372)->isEnabled());
+        auto* bar = field<QCheckBox>(d, 1373);
+        auto* health = field<QCheckBox>(d, 1374);
+        EXPECT_TRUE(health->isChecked() && health->isEnabled());
+        bar->click();
+        EXPECT_FALSE(health->isChecked());
+        EXPECT_FALSE(health->isEnabled());
+    });
+    EXPECT_EQ(g_OpenMod.config.collectableRight, 48);
+    EXPECT_EQ(g_OpenMod.config.collectableBottom, 64);
+    EXPECT_FALSE(g_OpenMod.config.drawHealthBar);
+    EXPECT_FALSE(g_OpenMod.config.drawHealth);
+}
+
+TEST(GameSettingsPreview, RectangleIsScaledAndCentred)
+{
+    struct Case {
+        int sw, sh;
+        QRect expected;
+    } cases[] = {{16, 16, {3, 3, 90, 90}}, {32, 16, {3, 26, 90, 45}}, {8, 16, {26, 3, 45, 90}}, {0, 0, {}}, {-5, 3, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sw);
+        EXPECT_EQ(GameSettingsDlg::PreviewRect(96, 96, c.sw, c.sh), c.expected);
+    }
+}
