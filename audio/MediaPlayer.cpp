@@ -1,5 +1,7 @@
 #include "audio/MediaPlayer.h"
 
+#include "audio/Mixer.h"
+#include "audio/SoundBuffer.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 
@@ -17,6 +19,9 @@ constexpr uint64_t kMaxDecodedFrames = 30ull * 60 * 96000;
 constexpr int kTooLong = -1;
 
 SDL_AudioDeviceID s_device = 0;
+// Without a device of their own (a driver that gives one device only) the pieces are
+// mixed on the sound system's device, under its lock.
+bool s_shared = false;
 uint32_t s_rate = 0;
 MciFilePlayer* s_head = nullptr;
 std::vector<std::unique_ptr<MciFilePlayer>> s_players;
@@ -62,15 +67,27 @@ void mediaCallback(void*, uint8_t* stream, int bytes)
         MediaRender(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(bytes) / 4);
 }
 
+void mixMedia(int32_t* acc, uint32_t frames);
+
+bool shareMixerDevice()
+{
+    if (!g_AudioDevice || !g_OutputRate)
+        return false;
+    s_shared = true;
+    s_rate = g_OutputRate;
+    SetMixerExtraSource(mixMedia);
+    return true;
+}
+
 // Opens the media device on first use; it then stays open until DestroyMediaPlayers.
 bool openDevice()
 {
-    if (s_device)
+    if (s_device || s_shared)
         return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Our own share of SDL's audio: the sound system may stop and start its own around us.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
+        return shareMixerDevice();
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
     want.freq = 48000;
@@ -83,7 +100,7 @@ bool openDevice()
         if (id)
             SDL_CloseAudioDevice(id);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return shareMixerDevice();
     }
     s_device = id;
     s_rate = static_cast<uint32_t>(have.freq);
@@ -198,7 +215,7 @@ std::optional<MediaClip> DecodeMediaBytes(std::span<const uint8_t> bytes, uint32
     return clip;
 }
 
-MediaDeviceLock::MediaDeviceLock() : m_device(s_device)
+MediaDeviceLock::MediaDeviceLock() : m_device(s_shared ? g_AudioDevice : s_device)
 {
     if (m_device)
         SDL_LockAudioDevice(m_device);
@@ -210,8 +227,19 @@ MediaDeviceLock::~MediaDeviceLock()
         SDL_UnlockAudioDevice(m_device);
 }
 
-uint32_t MediaDevice() { return s_device; }
+uint32_t MediaDevice() { return s_shared ? g_AudioDevice : s_device; }
+bool MediaSharesTheMixerDevice() { return s_shared; }
 uint32_t MediaOutputRate() { return s_rate; }
+
+namespace {
+void mixMedia(int32_t* acc, uint32_t n)
+{
+    for (MciFilePlayer* p = s_head; p; p = p->next)
+        p->mix(acc, n);
+    if (s_preview.active && s_preview.clip)
+        s_preview.active = mixClip(*s_preview.clip, s_preview.head, s_preview.looping, 1000, acc, n);
+}
+} // namespace
 
 void MediaRender(int16_t* out, uint32_t frames)
 {
@@ -219,10 +247,7 @@ void MediaRender(int16_t* out, uint32_t frames)
     while (frames > 0) {
         uint32_t n = std::min(frames, kChunkFrames);
         std::memset(acc, 0, sizeof(int32_t) * 2 * n);
-        for (MciFilePlayer* p = s_head; p; p = p->next)
-            p->mix(acc, n);
-        if (s_preview.active && s_preview.clip)
-            s_preview.active = mixClip(*s_preview.clip, s_preview.head, s_preview.looping, 1000, acc, n);
+        mixMedia(acc, n);
         for (uint32_t i = 0; i < 2 * n; ++i)
             out[i] = static_cast<int16_t>(std::clamp<int32_t>(acc[i], -32767, 32767));
         out += 2 * n;
@@ -414,6 +439,10 @@ bool PreviewSoundPlaying()
 
 void DestroyMediaPlayers()
 {
+    if (s_shared) {
+        SetMixerExtraSource(nullptr);
+        s_shared = false;
+    }
     if (s_device) {
         SDL_AudioDeviceID id = s_device;
         s_device = 0;

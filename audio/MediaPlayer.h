@@ -1,6 +1,7 @@
 #pragma once
 // Music files (.wav, .ogg, .mp3) and program sounds, decoded with libsndfile and played on
-// a second SDL output device of their own, beside the mixer's. One MciFilePlayer per music
+// a second SDL output device of their own, beside the mixer's (or, where the driver gives
+// only one device, mixed on the mixer's device). One MciFilePlayer per music
 // file that has been played, kept in a list (newest first) for reuse; each holds its file
 // decoded in memory, so a file that vanishes while it plays changes nothing.
 //
@@ -82,8 +83,10 @@ bool PlayPreviewSound(std::span<const uint8_t> fileBytes, bool loop, bool noStop
 void StopPreviewSounds();
 bool PreviewSoundPlaying();
 
-// The media device: 0 while closed; its granted rate once opened.
+// The media device: 0 while closed; its granted rate once opened. When the driver gives
+// no second device, the pieces play on the sound system's device instead.
 uint32_t MediaDevice();
+bool MediaSharesTheMixerDevice();
 uint32_t MediaOutputRate();
 // Renders frames of the media device's output (stereo 16-bit, clamped), as its callback
 // does. The caller holds the media device lock (MediaDeviceLock), or no device is open.

@@ -74,7 +74,8 @@ int formatCode(SampleMediaFormat format)
     return 0;
 }
 
-std::vector<uint8_t> encode(SampleMediaFormat format, int rate, int channels, const std::vector<float>& mono)
+std::vector<uint8_t> encode(SampleMediaFormat format, int rate, int channels, const std::vector<float>& mono,
+                            float rightLevel)
 {
     SF_INFO info{};
     info.samplerate = rate;
@@ -94,7 +95,7 @@ std::vector<uint8_t> encode(SampleMediaFormat format, int rate, int channels, co
         block.assign(n * size_t(channels), 0.0f);
         for (size_t i = 0; i < n; ++i)
             for (int c = 0; c < channels; ++c)
-                block[i * size_t(channels) + size_t(c)] = mono[at + i] * (c == 1 ? 0.8f : 1.0f);
+                block[i * size_t(channels) + size_t(c)] = mono[at + i] * (c == 1 ? rightLevel : 1.0f);
         sf_writef_float(sf, block.data(), sf_count_t(n));
     }
     sf_close(sf);
@@ -228,7 +229,7 @@ std::vector<uint8_t> EncodeSampleTune(SampleMediaFormat format, int seed, int ra
         double v = std::sin(kTwoPi * hz * t) + 0.35 * std::sin(kTwoPi * 2 * hz * t) + 0.15 * std::sin(kTwoPi * 3 * hz * t);
         mono[i] = float(0.45 * env * v);
     }
-    return encode(format, rate, channels, mono);
+    return encode(format, rate, channels, mono, 0.8f);
 }
 
 std::vector<uint8_t> EncodeSampleTone(SampleMediaFormat format, double hz, int rate, int channels, double seconds)
@@ -236,7 +237,7 @@ std::vector<uint8_t> EncodeSampleTone(SampleMediaFormat format, double hz, int r
     std::vector<float> mono(size_t(seconds * rate));
     for (size_t i = 0; i < mono.size(); ++i)
         mono[i] = float(0.5 * std::sin(kTwoPi * hz * double(i) / rate));
-    return encode(format, rate, channels, mono);
+    return encode(format, rate, channels, mono, 1.0f);
 }
 
 const std::vector<SampleMediaPiece>& SampleMediaPieces()
