@@ -85,15 +85,15 @@ void BM_MixerAloneSameVoices(benchmark::State& state)
     std::mt19937 rng(11);
     std::vector<std::unique_ptr<SoundBuffer>> voices;
     for (int i = 0; i < count; ++i) {
-        // Instrument-like buffers: one cycle of 8..256 samples at a melody's rate.
-        uint32_t size = 8u << (rng() % 6);
+        // The mixer benchmark's own kind of voice: 256..8192 samples at 8..60 kHz.
+        uint32_t size = 256u << (rng() % 6);
         auto b = std::make_unique<SoundBuffer>(size);
         int8_t* smp = nullptr;
         b->Lock(&smp, nullptr);
         for (uint32_t k = 0; k < size; ++k)
             smp[k] = static_cast<int8_t>(int(rng() % 201) - 100);
         b->Unlock();
-        b->SetFrequency(16000 + int32_t(rng() % 48000));
+        b->SetFrequency(8000 + int32_t(rng() % 52000));
         b->SetVolume(-int32_t(rng() % 1500));
         b->SetPan(int32_t(rng() % 2001) - 1000);
         b->Play(true);

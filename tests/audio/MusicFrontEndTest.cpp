@@ -212,6 +212,30 @@ TEST_F(MusicFrontEndFixture, AFileKeepsPlayingAcrossAModLoad)
     EXPECT_TRUE(p->playing);
 }
 
+TEST_F(MusicFrontEndFixture, FilesThatVanishWhilePlayingPlayOnFromMemory)
+{
+    start();
+    int wav = entry("Gone", {"wav"});
+    int brl = entry("Away", {"brl"});
+    PlayModMusic(wav);
+    MciFilePlayer* p = playerOf(musicFile("Gone", "wav"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(tolva::fs::removeFile(musicFile("Gone", "wav")));
+    EXPECT_EQ(PlayFile(musicFile("Gone", "wav"), false), 1) << "its player restarts it";
+    EXPECT_TRUE(p->playing);
+    PlayModMusic(brl);
+    ASSERT_TRUE(tolva::fs::removeFile(musicFile("Away", "brl")));
+    const int32_t at = BrelodyGetPosition();
+    for (int i = 0; i < 100 && BrelodyGetPosition() == at; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(BrelodyGetPosition(), at) << "the song ticks on";
+    // Asked for again, the entry finds no file: the song player is left with an empty song.
+    tolva::console::Capture cap;
+    PlayModMusic(brl);
+    EXPECT_TRUE(cap.contains("Failed to open " + musicFile("Away", "brl") + "\n"));
+    EXPECT_FALSE(BrelodyIsPlaying());
+}
+
 TEST_F(MusicFrontEndFixture, PlayingASongStopsAPlayingFileAndTheOtherWayRound)
 {
     start();
