@@ -204,6 +204,18 @@ void BrelodyPlayer::SetPosition(int32_t tick)
     m_fading = false;
 }
 
+void BrelodyPlayer::FadeOut()
+{
+    AudioDeviceLock lock;
+    m_fading = true;
+}
+
+int32_t BrelodyPlayer::GetPosition() const
+{
+    AudioDeviceLock lock;
+    return m_position;
+}
+
 bool BrelodyPlayer::SetVolume(int volume)
 {
     if (volume < 0 || volume > 100)

@@ -48,9 +48,9 @@ public:
     void Stop();
     bool IsPlaying() const;
     void SetPosition(int32_t tick);
-    int32_t GetPosition() const { return m_position; }
+    int32_t GetPosition() const;
     bool SetVolume(int volume);
-    void FadeOut() { m_fading = true; }
+    void FadeOut();
     void Tick();
 
     // What a song and its tracks are doing, for the tests and the benchmarks.

@@ -64,6 +64,44 @@ sf_count_t sWrite(const void* ptr, sf_count_t count, void* u)
 }
 sf_count_t sTell(void* u) { return static_cast<Sink*>(u)->at; }
 
+// The Ogg writer gives every stream a random serial number; a fixed one (with each page's
+// checksum made again) keeps the sample folder the same bytes on every run.
+uint32_t oggCrc(const uint8_t* data, size_t size)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= uint32_t(data[i]) << 24;
+        for (int b = 0; b < 8; ++b)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+void fixOggSerial(std::vector<uint8_t>& bytes)
+{
+    constexpr uint32_t kSerial = 0x546F6C76;
+    size_t at = 0;
+    while (at + 27 <= bytes.size() && std::memcmp(bytes.data() + at, "OggS", 4) == 0) {
+        const size_t segments = bytes[at + 26];
+        if (at + 27 + segments > bytes.size())
+            return;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += bytes[at + 27 + i];
+        const size_t length = 27 + segments + body;
+        if (at + length > bytes.size())
+            return;
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + 14 + size_t(i)] = uint8_t(kSerial >> (8 * i));
+            bytes[at + 22 + size_t(i)] = 0;
+        }
+        const uint32_t crc = oggCrc(bytes.data() + at, length);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 22 + size_t(i)] = uint8_t(crc >> (8 * i));
+        at += length;
+    }
+}
+
 int formatCode(SampleMediaFormat format)
 {
     switch (format) {
@@ -99,6 +137,8 @@ std::vector<uint8_t> encode(SampleMediaFormat format, int rate, int channels, co
         sf_writef_float(sf, block.data(), sf_count_t(n));
     }
     sf_close(sf);
+    if (format == SampleMediaFormat::Ogg)
+        fixOggSerial(sink.bytes);
     return std::move(sink.bytes);
 }
 } // namespace
