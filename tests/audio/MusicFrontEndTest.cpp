@@ -456,13 +456,23 @@ TEST_F(MusicFrontEndFixture, EveryFormReachesTheDevice)
     int ogg = entry("O", {"ogg"});
     int mp3 = entry("M", {"mp3"});
     int brl = entry("B", {"brl"});
-    for (int n : {wav, ogg, mp3}) {
-        PlayModMusic(n);
-        waitFrames(std::chrono::milliseconds(150));
+    // Each piece plays a fifth of a second (however slowly a loaded machine runs the
+    // device), then the next one replaces it.
+    const char* names[] = {"W", "O", "M"};
+    const char* exts[] = {"wav", "ogg", "mp3"};
+    for (int i : {0, 1, 2}) {
+        PlayModMusic(i == 0 ? wav : i == 1 ? ogg : mp3);
+        MciFilePlayer* p = playerOf(musicFile(names[i], exts[i]));
+        ASSERT_NE(p, nullptr) << exts[i];
+        for (int k = 0; k < 300 && p->framePosition() < 9600; ++k)
+            waitFrames(std::chrono::milliseconds(10));
+        EXPECT_GE(p->framePosition(), 9600u) << exts[i];
     }
     StopMusic();
     PlayModMusic(brl);
-    waitFrames(std::chrono::milliseconds(250));
+    for (int k = 0; k < 300 && BrelodyGetPosition() < 12; ++k)
+        waitFrames(std::chrono::milliseconds(10));
+    EXPECT_GE(BrelodyGetPosition(), 12);
     StopMusic();
     DestroyMediaPlayers();
     ShutdownSoundSystem();
