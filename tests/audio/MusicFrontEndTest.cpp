@@ -456,19 +456,33 @@ TEST_F(MusicFrontEndFixture, EveryFormReachesTheDevice)
     int ogg = entry("O", {"ogg"});
     int mp3 = entry("M", {"mp3"});
     int brl = entry("B", {"brl"});
-    // Each piece plays a fifth of a second (however slowly a loaded machine runs the
-    // device), then the next one replaces it.
+    // Each piece plays at least a fifth of a second (however slowly a loaded machine runs
+    // the device), then the next one replaces it. How far each got is read under the
+    // device's lock, in the same moment as the next one stops it.
     const char* names[] = {"W", "O", "M"};
     const char* exts[] = {"wav", "ogg", "mp3"};
+    const int entries[] = {wav, ogg, mp3};
+    uint64_t played[3] = {};
+    MciFilePlayer* previous = nullptr;
     for (int i : {0, 1, 2}) {
-        PlayModMusic(i == 0 ? wav : i == 1 ? ogg : mp3);
+        {
+            MediaDeviceLock lock;
+            if (previous)
+                played[i - 1] = previous->framePosition();
+            PlayModMusic(entries[i]);
+        }
         MciFilePlayer* p = playerOf(musicFile(names[i], exts[i]));
         ASSERT_NE(p, nullptr) << exts[i];
         for (int k = 0; k < 300 && p->framePosition() < 9600; ++k)
             waitFrames(std::chrono::milliseconds(10));
         EXPECT_GE(p->framePosition(), 9600u) << exts[i];
+        previous = p;
     }
-    StopMusic();
+    {
+        MediaDeviceLock lock;
+        played[2] = previous->framePosition();
+        StopMusic();
+    }
     PlayModMusic(brl);
     for (int k = 0; k < 300 && BrelodyGetPosition() < 12; ++k)
         waitFrames(std::chrono::milliseconds(10));
@@ -477,27 +491,33 @@ TEST_F(MusicFrontEndFixture, EveryFormReachesTheDevice)
     DestroyMediaPlayers();
     ShutdownSoundSystem();
 
-    // The media device: each piece from its start, at the device's rate.
+    // The media device got each piece's decoded frames from its start, exactly as far as it
+    // played, one after the other (with silence between them while the next one decoded).
     std::vector<int16_t> media = deviceOutput(mediaOut);
-    size_t at = firstSound(media);
-    ASSERT_LT(at, media.size()) << "nothing but silence reached the media device";
-    int error = 0;
-    auto bytes = tolva::fs::readFile(musicFile("W", "wav"));
-    std::optional<MediaClip> clip = DecodeMediaBytes(*bytes, 48000, error);
-    ASSERT_TRUE(clip);
-    size_t expectedAt = firstSound(clip->samples);
-    const size_t n = 4800 * 2;
-    ASSERT_GE(media.size() - at, n);
-    EXPECT_TRUE(std::equal(clip->samples.begin() + long(expectedAt), clip->samples.begin() + long(expectedAt + n),
-                           media.begin() + long(at)));
-    // The three pieces have tones of 440, 660 and 880 Hz: the output holds all of them.
-    auto crossingsPerSecond = [&](size_t from) {
-        int c = 0;
-        for (size_t i = from + 2; i < from + 2 * 4800; i += 2)
-            c += (media[i - 2] < 0) != (media[i] < 0);
-        return c * 10;
-    };
-    EXPECT_NEAR(crossingsPerSecond(at), 880, 40);
+    size_t at = 0;
+    for (int i : {0, 1, 2}) {
+        SCOPED_TRACE(exts[i]);
+        int error = 0;
+        auto bytes = tolva::fs::readFile(musicFile(names[i], exts[i]));
+        ASSERT_TRUE(bytes);
+        std::optional<MediaClip> clip = DecodeMediaBytes(*bytes, 48000, error);
+        ASSERT_TRUE(clip);
+        const size_t from = firstSound(clip->samples);
+        const size_t to = 2 * size_t(played[i]);
+        ASSERT_LT(from, to);
+        while (at < media.size() && media[at] == 0)
+            ++at;
+        at &= ~size_t(1);
+        ASSERT_GE(media.size() - at, to - from) << "the piece was cut short";
+        EXPECT_TRUE(std::equal(clip->samples.begin() + long(from), clip->samples.begin() + long(to),
+                               media.begin() + long(at)));
+        // Tones of 440, 660 and 880 Hz: twice as many sign changes a second.
+        int crossings = 0;
+        for (size_t k = at + 2; k < at + 2 * 4800; k += 2)
+            crossings += (media[k - 2] < 0) != (media[k] < 0);
+        EXPECT_NEAR(crossings * 10, 880 * (i + 2) / 2, 40);
+        at += to - from;
+    }
 
     // The mixer device: the song's first note (key 48: 33536 Hz over a 64-sample cycle).
     std::vector<int16_t> mixed = deviceOutput(mixerOut);
