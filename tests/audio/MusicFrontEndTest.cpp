@@ -531,6 +531,18 @@ TEST_F(MusicFrontEndFixture, EveryFormReachesTheDevice)
     }
     EXPECT_GT(energy / 4800, 300);
     EXPECT_NEAR(crossings * 10, 2 * 524, 60);
+    // And sample for sample what the mixer renders of the same song without a device, for
+    // the ten ticks (20 ms each) the device surely played.
+    BrelodyStartup(m_dir.file("data"));
+    BrelodyLoadSong(musicFile("B", "brl"));
+    g_MixerTickCountdown = 0;
+    BrelodyPlay();
+    std::vector<int16_t> expected = render(9600 + 4800);
+    BrelodyShutdown();
+    size_t e = firstSound(expected);
+    const size_t frames = 9600 * 2;
+    ASSERT_GE(mixed.size() - s, frames);
+    EXPECT_TRUE(std::equal(expected.begin() + long(e), expected.begin() + long(e + frames), mixed.begin() + long(s)));
 }
 
 } // namespace
