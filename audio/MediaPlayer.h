@@ -44,7 +44,7 @@ public:
     void Pause();
     void Resume();
     void Rewind();
-    void SetVolume(int percent);   // 0..100 (as a byte, like the original)
+    void SetVolume(int percent);   // 0..100, taken as a byte
 
     MciFilePlayer* next = nullptr;
     MciFilePlayer* prev = nullptr;
