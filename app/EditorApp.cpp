@@ -2,7 +2,10 @@
 
 #include "app/MainWindow.h"
 #include "app/common/ProgressBox.h"
+#include "audio/AudioPrompt.h"
+#include "audio/MediaPlayer.h"
 #include "audio/Mixer.h"
+#include "audio/MusicPlayer.h"
 #include "audio/SoundSystem.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
@@ -11,6 +14,7 @@
 #include "model/TileTypeTable.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/ui.h"
 #include "res/Resources.h"
 
 #include <QApplication>
@@ -24,7 +28,13 @@ namespace {
 // The sound system as the main window and the mod loader reach it.
 class EditorServices final : public MainWindowServices, public SoundSystem {
 public:
-    void StopSoundForLoad() override { ::ShutdownSoundSystem(); }
+    // The music player stops and shuts down with the audio device (once per load); a stop
+    // after that finds nothing sounding.
+    void StopSoundForLoad() override
+    {
+        ::ShutdownSoundSystem();
+        BrelodyStop();
+    }
     void ShutdownSoundSystem() override { ::ShutdownSoundSystem(); }
     bool IsInitialised() const override { return g_SoundInitialised; }
     bool Init(const std::string& dataFolder) override { return InitSoundSystem(dataFolder); }
@@ -74,6 +84,12 @@ int RunEditor(int argc, char** argv)
     EditorServices services;
     SetMainWindowServices(&services);
     SetSoundSystem(&services);
+    // The audio device starts and stops the music player; its message boxes come here.
+    InstallBrelodyPlayer();
+    SetAudioMessageHandler([](const std::string& text, const std::string& caption) {
+        tolva::ui::messageBox(g_MainDlg ? g_MainDlg->mainWidget() : nullptr, QString::fromStdString(text),
+                              QString::fromStdString(caption));
+    });
     // Long jobs run under the progress box; a saved map is compiled through it.
     InstallProgressBox();
     InstallMapCompiler();
@@ -92,6 +108,9 @@ int RunEditor(int argc, char** argv)
         services.ShutdownSoundSystem();
 
     window.reset();
+    // Music files play on their own device until the program ends.
+    DestroyMediaPlayers();
+    SetAudioMessageHandler({});
     ShutdownEditor();
     SetSoundSystem(nullptr);
     SetMainWindowServices(nullptr);

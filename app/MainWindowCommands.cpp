@@ -3,6 +3,7 @@
 #include "app/GameSettingsDlg.h"
 #include "app/ModCommands.h"
 #include "app/ModPacker.h"
+#include "app/MusicCommands.h"
 #include "app/TableImporters.h"
 
 void InstallMainWindowCommands(CTolvaEditorDlg& window)
@@ -11,4 +12,5 @@ void InstallMainWindowCommands(CTolvaEditorDlg& window)
     InstallTableImporters(window);
     InstallModPacker(window);
     InstallModSettings(window);
+    InstallMusicCommands(window);
 }

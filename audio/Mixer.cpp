@@ -25,6 +25,7 @@ std::array<std::unique_ptr<SoundBuffer>, kSoundSlotCount> g_SoundSlots;
 namespace {
 constexpr uint32_t kChunkFrames = 2048;
 MusicPlayerHooks s_musicHooks;
+MixerExtraSource s_extraSource = nullptr;
 bool s_audioSubsystemHeld = false;
 
 void mixAll(int32_t* accumulator, uint32_t frames)
@@ -93,6 +94,8 @@ void MixerRender(int16_t* out, uint32_t frames)
         uint32_t n = std::min(frames, kChunkFrames);
         std::memset(accumulator, 0, sizeof(int32_t) * 2 * n);
         MixSoundBuffers(accumulator, n);
+        if (s_extraSource)
+            s_extraSource(accumulator, n);
         for (uint32_t i = 0; i < 2 * n; ++i)
             out[i] = static_cast<int16_t>(std::clamp<int32_t>(accumulator[i], -32767, 32767));
         out += 2 * n;
@@ -105,6 +108,12 @@ void AudioCallback(void*, uint8_t* stream, int bytes)
     if (bytes <= 0)
         return;
     MixerRender(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(bytes) / 4);
+}
+
+void SetMixerExtraSource(MixerExtraSource source)
+{
+    AudioDeviceLock lock;
+    s_extraSource = source;
 }
 
 void SetMusicPlayerHooks(const MusicPlayerHooks& hooks)

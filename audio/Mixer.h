@@ -38,6 +38,11 @@ void MixSoundBuffers(int32_t* accumulator, uint32_t frames);
 void MixerRender(int16_t* out, uint32_t frames);
 void AudioCallback(void* userData, uint8_t* stream, int bytes);
 
+// Sound mixed on this device beside the buffers (music files, when they cannot have a
+// device of their own): called once per chunk after the buffers, lock held.
+using MixerExtraSource = void (*)(int32_t* accumulator, uint32_t frames);
+void SetMixerExtraSource(MixerExtraSource source);
+
 // The music player plugs in here: the device starts it with the data folder once it runs,
 // and shuts it down when it closes.
 struct MusicPlayerHooks {

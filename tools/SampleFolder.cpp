@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleMusic.h"
 #include "tools/SamplePictures.h"
 #include "tools/SampleTables.h"
 
@@ -96,7 +97,8 @@ void writeTextFiles(Writer& w, bool full)
     w.script("data/ArmsItem.tsc", sample::armsItemScript());
     w.script("data/StageSelect.tsc", sample::stageSelectScript());
     w.script("data/Credit.tsc", sample::creditScript());
-    w.bytes("data/Music/" + std::string(basegame::kFirstMusic) + ".brl", sample::brelodySong(0));
+    // The first piece every new mod copies: a song on all sixteen tracks.
+    w.bytes("data/Music/" + std::string(basegame::kFirstMusic) + ".brl", EncodeBrelodySong(MakeDemoSong()));
     w.bytes("data/Music/" + std::string(basegame::kLobbyMusic) + ".brl", sample::brelodySong(1));
     if (!full)
         return;
@@ -170,6 +172,14 @@ void writeSampleMod(Writer& w, const std::string& name)
     if (!mod.CreateNewMod(path, false, "Sample Mod", "TolvaEditor", ModVersion(1, 0, 0, 0).packed(), true)) {
         w.ok = false;
         return;
+    }
+    // Music in the other forms the editor plays, beside the songs copied from the base data.
+    const int kinds[] = {MUSIC_TYPE_WAVE, MUSIC_TYPE_OGG, MUSIC_TYPE_MP3};
+    int seed = 0;
+    for (const SampleMediaPiece& piece : SampleMediaPieces()) {
+        std::vector<uint8_t> bytes = EncodeSampleTune(piece.format, seed++, 44100, 2, 4.0);
+        if (w.bytes(name + "/Music/" + piece.name + SampleMediaExtension(piece.format), bytes))
+            mod.AddMusic(piece.name, static_cast<uint8_t>(kinds[int(piece.format)]));
     }
     for (const QVMOD_MAP_STRUCT& m : mod.maps) {
         if (m.isFreeSlot() || !fs::isSafeName(m.file))

@@ -187,7 +187,7 @@ TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
     const std::set<int> withoutModMenu = {57600, 32772, 32847, 32776, 32777};
     const std::set<int> withModMenu = {57600, 32772, 32847, 32776, 32777, 57603, 32774,
                                        32895, 32888, 32924, 32900, 32904};
-    const std::set<int> withModButtons = {1005, 1011, 1022};
+    const std::set<int> withModButtons = {1005, 1011, 1022, 1046};
 
     open();
     for (int id : kMainMenu)

@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 #include "model/BaseGameTables.h"
 #include "tools/SampleFolder.h"
+#include "tools/SampleMusic.h"
 #include "tools/SampleTables.h"
 
 #include <filesystem>
@@ -63,7 +64,16 @@ TEST(SampleFolder, BaseGameAndSampleModAreComplete)
     ASSERT_TRUE(mod.Load(dir.file(kSampleModName)));
     EXPECT_EQ(mod.config.maps.size(), 110u);
     EXPECT_EQ(mod.config.tilesets.size(), 21u);
-    EXPECT_EQ(mod.config.music.size(), 43u);
+    // The base game's 43 songs and one piece in each other form the editor plays.
+    ASSERT_EQ(mod.config.music.size(), 43u + SampleMediaPieces().size());
+    EXPECT_EQ(SampleMediaPieces().size(), 3u) << "this libsndfile writes .wav, .ogg and .mp3";
+    for (size_t i = 0; i < SampleMediaPieces().size(); ++i) {
+        const SampleMediaPiece& piece = SampleMediaPieces()[i];
+        const QVMOD_MUSIC_STRUCT& entry = mod.config.music[43 + i];
+        EXPECT_STREQ(entry.name, piece.name);
+        EXPECT_TRUE(fs::isRegularFile(dir.file(kSampleModName) + "/Music/" + piece.name +
+                                      SampleMediaExtension(piece.format)));
+    }
     for (const SurfaceFile& s : g_SurfaceFiles)
         EXPECT_FALSE(mod.Surface(s.id)->IsNull()) << s.name;
     EXPECT_FALSE(quiet.contains("Failed to load default surface"));

@@ -1,0 +1,39 @@
+#include "app/MusicCommands.h"
+
+#include "app/MainWindow.h"
+#include "audio/MusicFrontEnd.h"
+#include "audio/MusicPlayer.h"
+#include "platform/ui.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+void OnPlayMusic(CTolvaEditorDlg& window)
+{
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("id%1").arg(mainwnd::IDC_PLAY_MUSIC));
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("id%1").arg(mainwnd::IDC_MUSIC_LIST));
+    if (!button || !list)
+        return;
+    // Only the sequenced song counts: a music file, once started, plays on and the button
+    // keeps its text.
+    if (IsMusicPlaying()) {
+        BrelodyStop();
+        button->setText(QStringLiteral("Play Music"));
+        return;
+    }
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty()) {
+        tolva::ui::messageBox(&window, QStringLiteral("Select a piece of music first."), QStringLiteral("Error"));
+        return;
+    }
+    PlayModMusic(list->row(selected.first()));
+    if (IsMusicPlaying())
+        button->setText(QStringLiteral("Stop Music"));
+}
+} // namespace
+
+void InstallMusicCommands(CTolvaEditorDlg& window)
+{
+    window.SetCommandHandler(mainwnd::IDC_PLAY_MUSIC, [&window] { OnPlayMusic(window); });
+}
