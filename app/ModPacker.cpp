@@ -280,6 +280,8 @@ private:
 };
 } // namespace
 
+void PackOpenMod(ErrorWindow& log, const PackerSettings& settings) { Packer(log, settings).run(); }
+
 PackerSettings LoadPackerSettings(const std::string& modPath)
 {
     PackerSettings s;
@@ -409,7 +411,7 @@ void ModPackerDlg::OnPack()
     log.Show(true);
     ErrorWindow::PumpMessages();
 
-    Packer(log, s).run();
+    PackOpenMod(log, s);
 
     log.ShowProgress(false);
     log.SetStatus("Finished packing your mod!");

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <string>
 
+class ErrorWindow;
 class QCheckBox;
 class QLineEdit;
 class CTolvaEditorDlg;
@@ -18,6 +19,10 @@ struct PackerSettings {
 // The settings from ModPacker.cfg, or the defaults ("%s/OUT/" of the mod path, both unticked).
 PackerSettings LoadPackerSettings(const std::string& modPath);
 bool SavePackerSettings(const PackerSettings& settings);
+
+// Packs the open mod into the settings' output folder, writing each step to the log (a log
+// without a window takes nothing). Asks before creating a missing output folder.
+void PackOpenMod(ErrorWindow& log, const PackerSettings& settings);
 
 class ModPackerDlg final : public QDialog {
     Q_OBJECT

@@ -1,0 +1,103 @@
+// Packing the full sample mod (release form, every map compiled, pictures, music and fixed
+// files copied) against copying the same files with std::filesystem::copy_file and
+// compiling the same maps.
+#include "app/ModPacker.h"
+#include "app/common/ErrorWindow.h"
+#include "model/EditorMod.h"
+#include "model/MapJobs.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "tools/SampleFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+namespace stdfs = std::filesystem;
+
+const std::string& sampleRoot()
+{
+    static const std::string root = [] {
+        std::string r = stdfs::temp_directory_path().string() + "/tolva-bench-packer";
+        stdfs::remove_all(r);
+        tolva::console::Capture quiet;
+        WriteSampleFolder(r);
+        tolva::fs::setCurrentFolder(r);
+        g_OpenMod.Load(r + "/" + kSampleModName);
+        return r;
+    }();
+    return root;
+}
+
+// The files one pack copies, relative to the mod folder (learnt from a first pack).
+const std::vector<std::string>& packedFiles()
+{
+    static const std::vector<std::string> files = [] {
+        const std::string out = sampleRoot() + "/plan";
+        stdfs::create_directories(out);
+        ErrorWindow noWindow;
+        tolva::console::Capture quiet;
+        PackOpenMod(noWindow, PackerSettings{out, true, true});
+        std::vector<std::string> f;
+        for (const auto& e : stdfs::recursive_directory_iterator(out))
+            if (e.is_regular_file() && e.path().extension() != ".qvcm")
+                f.push_back(stdfs::relative(e.path(), out).string());
+        stdfs::remove_all(out);
+        return f;
+    }();
+    return files;
+}
+
+void PackSampleMod(benchmark::State& state)
+{
+    const std::string out = sampleRoot() + "/packed";
+    packedFiles();
+    tolva::console::Capture quiet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stdfs::remove_all(out);
+        stdfs::create_directories(out);
+        quiet.clear();
+        state.ResumeTiming();
+        ErrorWindow noWindow;
+        PackOpenMod(noWindow, PackerSettings{out, true, true});
+    }
+    state.counters["files"] = static_cast<double>(packedFiles().size());
+}
+
+void CopyFilesAndCompileMaps(benchmark::State& state)
+{
+    const std::string mod = g_OpenMod.config.path;
+    const std::string out = sampleRoot() + "/copied";
+    const std::vector<std::string>& files = packedFiles();
+    tolva::console::Capture quiet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stdfs::remove_all(out);
+        quiet.clear();
+        state.ResumeTiming();
+        for (const char* sub : {"Npc", "Stage", "Music", "Saves", "Demos"})
+            stdfs::create_directories(out + "/" + sub);
+        g_OpenMod.config.Save(true);
+        for (size_t i = 0; i < g_OpenMod.config.maps.size(); ++i)
+            CompileMapToFile(g_OpenMod.config, static_cast<int>(i), false);
+        for (const std::string& f : files) {
+            std::error_code ec;
+            stdfs::create_directories(stdfs::path(out + "/" + f).parent_path(), ec);
+            stdfs::copy_file(mod + "/" + f, out + "/" + f, stdfs::copy_options::overwrite_existing, ec);
+        }
+        for (const QVMOD_MAP_STRUCT& m : g_OpenMod.config.maps) {
+            std::error_code ec;
+            if (!m.isFreeSlot())
+                stdfs::copy_file(mod + "/Stage/" + m.file + ".qvcm", out + "/Stage/" + m.file + ".qvcm",
+                                 stdfs::copy_options::overwrite_existing, ec);
+        }
+    }
+}
+} // namespace
+
+BENCHMARK(PackSampleMod)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyFilesAndCompileMaps)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
