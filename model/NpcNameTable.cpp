@@ -1,7 +1,7 @@
 #include "model/NpcNameTable.h"
 
-#include "model/EditorMod.h"
 #include "model/ModConfigResource.h"
+#include "model/OpenModSource.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 
@@ -12,20 +12,9 @@ NpcNameTable* g_CurrentNpcNameTable = nullptr;
 
 namespace {
 
-const ModConfigResource* editorOpenMod()
-{
-    return &g_OpenMod.config;
-}
-
-std::function<const ModConfigResource*()>& modSource()
-{
-    static std::function<const ModConfigResource*()> source = editorOpenMod;
-    return source;
-}
-
 const ModConfigResource* openMod()
 {
-    return modSource() ? modSource()() : nullptr;
+    return tolva::model::openModConfig();
 }
 
 template <size_t N>
@@ -142,11 +131,6 @@ void appendLittle(std::vector<uint8_t>& out, uint64_t v, int n)
 }
 
 } // namespace
-
-void NpcNameTable::SetModSource(std::function<const ModConfigResource*()> source)
-{
-    modSource() = source ? std::move(source) : std::function<const ModConfigResource*()>(editorOpenMod);
-}
 
 NpcNameTable::NpcNameTable() : entries(kNpcNameTableEntries)
 {

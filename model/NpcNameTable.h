@@ -5,7 +5,6 @@
 // current one.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,11 +71,6 @@ public:
     // not be written.
     bool SaveNpcTable(const std::string& name) const;
     bool SaveNpcTable(const std::string& name, const ModConfigResource& mod) const;
-
-    // Where the table finds the open mod; by default (and after an empty function) the
-    // editor's open mod. Tests and tools may point it elsewhere; a source that returns
-    // null means no mod is open.
-    static void SetModSource(std::function<const ModConfigResource*()> source);
 
     uint32_t tblCount = 0;        // rows of the last NPC table file read (at most 500)
     std::string tblPath;          // the name or path it was read from

@@ -2,6 +2,7 @@
 
 #include "model/EditorSettings.h"
 #include "model/Helpers.h"
+#include "model/OpenModSource.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -27,12 +28,6 @@ constexpr const char* kModCatalogueName = "TE_Commands.txt";
 constexpr const char* kArgNamesName = "TE_TSC_argNames.txt";
 // The built-in copy of the editor's catalogue.
 constexpr const char* kBuiltInCatalogueId = "15";
-
-std::function<std::string()>& modFolderSource()
-{
-    static std::function<std::string()> source;
-    return source;
-}
 
 void copyCut(char* field, size_t size, std::string_view text)
 {
@@ -268,11 +263,6 @@ std::string SampleTscArgNamesText()
 
 // ---- the live catalogue ------------------------------------------------------------------
 
-void TscCommandInfo::SetModFolderSource(std::function<std::string()> source)
-{
-    modFolderSource() = std::move(source);
-}
-
 TscCommandInfo::TscCommandInfo() : entries(kTscMaxCommands)
 {
     std::memset(entries.data(), 0, entries.size() * sizeof(TscCommandEntry));
@@ -319,8 +309,8 @@ void TscCommandInfo::Parse()
     }
     count = ParseTscCatalogueText(text, entries.data(), kTscMaxCommands, count).count;
 
-    // Before any mod is open there is no mod command file to read.
-    std::string folder = modFolderSource() ? modFolderSource()() : std::string();
+    // While no mod is open there is no mod command file to read.
+    std::string folder = tolva::model::openModFolder();
     if (folder.empty())
         return;
     if (readCatalogueFile(tolva::fs::join(folder, kModCatalogueName), kModCatalogueName, text) != ReadResult::Read)

@@ -4,7 +4,6 @@
 // TE_TSC_Info.txt (or the built-in copy) followed by the open mod's TE_Commands.txt.
 // Also the one table of names for argument values, read from TE_TSC_argNames.txt.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,10 +108,6 @@ public:
     // Index of the first entry whose code equals the text exactly, or -1.
     int FindCommand(std::string_view code) const;
     int FindCommandByString(const std::string& code) const { return FindCommand(code); }
-
-    // Where the mod pass finds the open mod: its folder, empty while no mod is open (the
-    // mod pass is then skipped). Set once by the open mod at start-up.
-    static void SetModFolderSource(std::function<std::string()> source);
 
     TscCommandInfo* next = nullptr;
     TscCommandInfo* prev = nullptr;

@@ -1,5 +1,5 @@
 #include "model/TileTypeTable.h"
-#include "tests/model/MapFixture.h"
+#include "tests/support/MapFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "model/EditorSettings.h"
 #include "model/Helpers.h"
+#include "model/ModConfigResource.h"
+#include "model/OpenModSource.h"
 #include "model/TscCommandInfo.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -28,8 +30,6 @@ const char* const kBuiltInCodes =
     "<SVP <TAM <TAR <TEA <TEC <TEJ <TMT <TRA <TRN <TTM <TUR <UNI <UNJ <USE <WAD <WAI <WAN <WAS <XX1 "
     "<YNJ <ZAM";
 
-std::string g_testModFolder;
-
 // Each test gets its own start folder and, on request, an open mod folder.
 class CatalogueTest : public ::testing::Test {
 protected:
@@ -37,21 +37,21 @@ protected:
     {
         m_savedStart = g_StartDirectory;
         g_StartDirectory = m_dir.path();
-        g_testModFolder.clear();
-        TscCommandInfo::SetModFolderSource([] { return g_testModFolder; });
+        tolva::model::setOpenModSource([this] { return &m_mod; });
     }
     void TearDown() override
     {
-        TscCommandInfo::SetModFolderSource(nullptr);
+        tolva::model::setOpenModSource({});
         g_StartDirectory = m_savedStart;
     }
     std::string openMod()
     {
-        g_testModFolder = m_dir.path() + "/Mod";
-        EXPECT_TRUE(tolva::fs::makeDirectories(g_testModFolder));
-        return g_testModFolder;
+        m_mod.path = m_dir.path() + "/Mod";
+        EXPECT_TRUE(tolva::fs::makeDirectories(m_mod.path));
+        return m_mod.path;
     }
     TempDir m_dir;
+    ModConfigResource m_mod;
     std::string m_savedStart;
 };
 
