@@ -1,7 +1,7 @@
 #include "model/MapJobs.h"
 
 #include "model/CompiledMapResource.h"
-#include "model/Helpers.h"
+#include "model/FormatStatic.h"
 #include "model/ModConfigResource.h"
 #include "model/OpenModSource.h"
 #include "model/ProgressJob.h"

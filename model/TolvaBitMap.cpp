@@ -1,7 +1,7 @@
 #include "model/TolvaBitMap.h"
 
 #include "model/EditorSettings.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/TileTypeTable.h"
 #include "platform/console.h"
 #include "platform/fs.h"

@@ -1,7 +1,7 @@
 #include "model/TscCommandInfo.h"
 
 #include "model/EditorSettings.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/OpenModSource.h"
 #include "platform/console.h"
 #include "platform/fs.h"

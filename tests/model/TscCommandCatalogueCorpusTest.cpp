@@ -1,6 +1,6 @@
 // Mutated catalogues and value-name files: the parsers stay inside their buffers and every
 // entry they fill keeps its limits.
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/TscCommandInfo.h"
 #include "platform/console.h"
 #include "platform/fs.h"

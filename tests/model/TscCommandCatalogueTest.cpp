@@ -1,5 +1,5 @@
 #include "model/EditorSettings.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/ModConfigResource.h"
 #include "model/OpenModSource.h"
 #include "model/TscCommandInfo.h"
