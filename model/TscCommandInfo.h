@@ -91,8 +91,6 @@ extern TscArgNameBlock g_TscArgNames[TSC_ARG_TYPE_COUNT];
 void ClearTscArgNames();
 // Reads the blocks of a value-name file into g_TscArgNames (CRs ignored).
 void ReadTscArgNames(std::string_view text);
-// A TE_TSC_argNames.txt content for the sample game folder.
-std::string SampleTscArgNamesText();
 
 class TscCommandInfo {
 public:

@@ -4,6 +4,7 @@
 #include "model/TscCommandInfo.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "tools/SampleContent.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ std::vector<std::string> seeds()
     auto builtIn = LoadRcData("15", length);
     if (builtIn)
         out.emplace_back(reinterpret_cast<const char*>(builtIn.get()), length);
-    out.push_back(SampleTscArgNamesText());
+    out.push_back(sample::tscArgNamesText());
     for (const std::string& name : tolva::fs::listFiles(corpusFolder(), "*.txt"))
         if (auto text = tolva::fs::readTextFile(corpusFolder() + "/" + name))
             out.push_back(*text);

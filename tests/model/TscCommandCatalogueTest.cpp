@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"
+#include "tools/SampleContent.h"
 
 #include <gtest/gtest.h>
 
@@ -386,7 +387,7 @@ TEST(TscArgNames, BlocksFillTheirTypes)
 
 TEST_F(CatalogueTest, ConstructorReadsValueNamesAndParseLeavesThem)
 {
-    ASSERT_TRUE(writeBytes(m_dir.file("TE_TSC_argNames.txt"), SampleTscArgNamesText()));
+    ASSERT_TRUE(writeBytes(m_dir.file("TE_TSC_argNames.txt"), sample::tscArgNamesText()));
     auto info = std::make_unique<TscCommandInfo>();
     EXPECT_EQ(g_TscArgNames[TSC_ARG_FLAG].lastIndex, 4);
     EXPECT_STREQ(g_TscArgNames[TSC_ARG_FLAG].names[0], "Intro seen");
