@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace tolva::model;
+
 namespace {
 
 const std::string& builtInCatalogue()

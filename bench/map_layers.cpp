@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <random>
 
+using namespace tolva::model;
+
 using tolva::gfx::Bitmap;
 
 namespace {

@@ -4,6 +4,8 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 
+using namespace tolva::model;
+
 EditorOptions g_Options;
 std::string g_StartDirectory;
 std::string g_GameFolder;

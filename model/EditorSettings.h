@@ -32,8 +32,12 @@ extern std::string g_GameFolder;
 // The bare name of that file.
 extern std::string g_GameExePath;
 
+namespace tolva::model {
+
 inline constexpr int kEditorSettingsVersion = 2;
 inline constexpr int kStartupModPathField = 260;
+
+} // namespace tolva::model
 
 std::string EditorSettingsPath();
 

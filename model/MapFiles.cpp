@@ -28,7 +28,7 @@ using namespace tolva;
 
 namespace {
 
-MapCompiler* s_compiler = nullptr;
+MapCompiler* g_compiler = nullptr;
 
 // Larger files than these are not map files of any size the editor can show.
 constexpr uint64_t kMaxQvmBytes = 64ull * 1024 * 1024;
@@ -244,8 +244,8 @@ bool loadNamedPicture(TolvaBitMap& picture, const std::string& folder, const std
 
 } // namespace
 
-void setMapCompiler(MapCompiler* compiler) { s_compiler = compiler; }
-MapCompiler* mapCompiler() { return s_compiler; }
+void setMapCompiler(MapCompiler* compiler) { g_compiler = compiler; }
+MapCompiler* mapCompiler() { return g_compiler; }
 
 namespace {
 // The open mod's folder, or empty (with a message) when no mod is open.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace tolva::model;
+
 NpcNameTable* g_CurrentNpcNameTable = nullptr;
 
 namespace {

@@ -42,8 +42,12 @@ struct NpcTblRecord {
     bool operator==(const NpcTblRecord&) const = default;
 };
 
+namespace tolva::model {
+
 inline constexpr int kNpcNameTableEntries = 1500;
 inline constexpr int kNpcTblRows = 500;
+
+} // namespace tolva::model
 
 class NpcNameTable {
 public:
@@ -74,7 +78,7 @@ public:
 
     uint32_t tblCount = 0;        // rows of the last NPC table file read (at most 500)
     std::string tblPath;          // the name or path it was read from
-    std::array<NpcTblRecord, kNpcTblRows> rows{};
+    std::array<NpcTblRecord, tolva::model::kNpcTblRows> rows{};
     int32_t count = 0;            // filled entries
     std::vector<NpcNameEntry> entries;   // kNpcNameTableEntries entries
 

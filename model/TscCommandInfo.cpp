@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+using namespace tolva::model;
+
 const char* const g_TscArgTypeNames[TSC_ARG_TYPE_COUNT] = {
     "",     "Arms",  "Ammo",   "Direction", "Event",   "Face",     "Flag",
     "Graphic", "Illustration", "Item", "Map", "Music", "NPC",  "NPC Type",

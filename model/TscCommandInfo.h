@@ -34,14 +34,22 @@ enum TscArgType : uint8_t {
     TSC_ARG_TYPE_COUNT
 };
 
+namespace tolva::model {
+
 inline constexpr std::string_view kTscArgTypeLetters = "-aAdefFglimuNnstxy#.E";
+
+} // namespace tolva::model
 // "", "Arms", "Ammo", ... "Equip": the names value-name blocks are headed by.
 extern const char* const g_TscArgTypeNames[TSC_ARG_TYPE_COUNT];
 // The type of a letter; a letter outside kTscArgTypeLetters is TSC_ARG_NONE.
 TscArgType TscArgTypeFromLetter(char letter);
 
+namespace tolva::model {
+
 inline constexpr int kTscMaxArgs = 32;
 inline constexpr int kTscMaxCommands = 512;
+
+} // namespace tolva::model
 
 enum TscCommandKind : int32_t {
     TSC_KIND_PLAIN = 0,
@@ -84,7 +92,11 @@ struct TscArgNameBlock {
     char names[100][128];
     int32_t lastIndex;
 };
+namespace tolva::model {
+
 inline constexpr int kTscArgNamesPerType = 100;
+
+} // namespace tolva::model
 extern TscArgNameBlock g_TscArgNames[TSC_ARG_TYPE_COUNT];
 
 // Zero-fills the whole table.

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace tolva::model;
+
 using namespace mainwnd;
 using tolva::ui::Answer;
 

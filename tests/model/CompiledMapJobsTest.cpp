@@ -14,6 +14,8 @@
 #include <set>
 #include <tuple>
 
+using namespace tolva::model;
+
 namespace {
 struct Property {
     int entity;

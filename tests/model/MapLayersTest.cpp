@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tolva::model;
+
 using tolva::gfx::Bitmap;
 using tolva::gfx::Color;
 using tolva::gfx::rgb;

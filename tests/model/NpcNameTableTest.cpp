@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::model;
+
 namespace {
 
 // Distinct values per row and column, so a misaligned column shows.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::model;
+
 namespace {
 
 std::string corpusFolder()

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::model;
+
 namespace {
 
 const char* const kBuiltInCodes =
