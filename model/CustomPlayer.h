@@ -83,11 +83,15 @@ struct AnimKindInfo {
 };
 extern const AnimKindInfo g_AnimKindInfo[tolva::model::kAnimationKindCount];
 
+namespace tolva::model {
+
 // Index of a table row by id, or -1.
 int FindFrameById(uint32_t id);
 int FindFaceById(uint32_t id);
 int FindSoundSlotById(uint32_t id);
 int FindAnimKindById(uint32_t id);
+
+} // namespace tolva::model
 
 struct PlayerFrame {
     std::string name;
@@ -223,5 +227,9 @@ private:
     void takeContentFrom(CustomPlayer& other);
 };
 
+namespace tolva::model {
+
 // The hash of custom frame, sound and character names.
 inline uint32_t PlayerNameHash(std::string_view text) { return SuperFastHash(text.data(), text.size()); }
+
+} // namespace tolva::model

@@ -124,7 +124,7 @@ int findById(const Row (&table)[N], uint32_t id)
 }
 } // namespace
 
-int FindFrameById(uint32_t id) { return findById(gAnimFrameInfo, id); }
-int FindFaceById(uint32_t id) { return findById(g_FaceInfo, id); }
-int FindSoundSlotById(uint32_t id) { return findById(g_SoundSlotInfo, id); }
-int FindAnimKindById(uint32_t id) { return findById(g_AnimKindInfo, id); }
+int tolva::model::FindFrameById(uint32_t id) { return findById(gAnimFrameInfo, id); }
+int tolva::model::FindFaceById(uint32_t id) { return findById(g_FaceInfo, id); }
+int tolva::model::FindSoundSlotById(uint32_t id) { return findById(g_SoundSlotInfo, id); }
+int tolva::model::FindAnimKindById(uint32_t id) { return findById(g_AnimKindInfo, id); }

@@ -11,7 +11,7 @@ std::string g_StartDirectory;
 std::string g_GameFolder;
 std::string g_GameExePath;
 
-std::string EditorSettingsPath() { return tolva::fs::join(g_StartDirectory, "TolvaEditor.ini"); }
+std::string tolva::model::EditorSettingsPath() { return tolva::fs::join(g_StartDirectory, "TolvaEditor.ini"); }
 
 void WriteEditorSettings(SharedBitStream& s, const EditorOptions& o)
 {

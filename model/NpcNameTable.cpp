@@ -229,7 +229,7 @@ bool NpcNameTable::LoadNpcTable(const std::string& name, const ModConfigResource
     return true;
 }
 
-std::vector<uint8_t> WriteNpcTblFile(const NpcTblRecord* rows, uint32_t rowCount)
+std::vector<uint8_t> tolva::model::WriteNpcTblFile(const NpcTblRecord* rows, uint32_t rowCount)
 {
     std::vector<uint8_t> out;
     out.reserve(kHeaderBytes + static_cast<size_t>(rowCount) * 42);

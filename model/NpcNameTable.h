@@ -89,5 +89,9 @@ private:
 // The table constructed last; null after any table is destroyed.
 extern NpcNameTable* g_CurrentNpcNameTable;
 
+namespace tolva::model {
+
 // The bytes of an NPC table file of the given rows: a PNT4 file, column by column.
 std::vector<uint8_t> WriteNpcTblFile(const NpcTblRecord* rows, uint32_t rowCount);
+
+} // namespace tolva::model

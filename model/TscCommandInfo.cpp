@@ -97,12 +97,12 @@ struct LetterTable {
 constexpr LetterTable kLetterTypes;
 } // namespace
 
-TscArgType TscArgTypeFromLetter(char letter)
+TscArgType tolva::model::TscArgTypeFromLetter(char letter)
 {
     return kLetterTypes.types[static_cast<uint8_t>(letter)];
 }
 
-void ParseTscCommandLine(std::string_view line, TscCommandEntry& entry)
+void tolva::model::ParseTscCommandLine(std::string_view line, TscCommandEntry& entry)
 {
     std::memset(&entry, 0, sizeof entry);
     size_t start = 0;
@@ -143,7 +143,7 @@ void ParseTscCommandLine(std::string_view line, TscCommandEntry& entry)
     }
 }
 
-TscCatalogueParseResult ParseTscCatalogueText(std::string_view rawText, TscCommandEntry* entries,
+TscCatalogueParseResult tolva::model::ParseTscCatalogueText(std::string_view rawText, TscCommandEntry* entries,
                                               int capacity, int count)
 {
     std::string storage;
@@ -170,12 +170,12 @@ TscCatalogueParseResult ParseTscCatalogueText(std::string_view rawText, TscComma
 
 // ---- value names -------------------------------------------------------------------------
 
-void ClearTscArgNames()
+void tolva::model::ClearTscArgNames()
 {
     std::memset(g_TscArgNames, 0, sizeof g_TscArgNames);
 }
 
-void ReadTscArgNames(std::string_view rawText)
+void tolva::model::ReadTscArgNames(std::string_view rawText)
 {
     std::string storage;
     std::string_view text = withoutCarriageReturns(rawText, storage);
