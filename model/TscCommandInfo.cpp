@@ -143,7 +143,7 @@ void tolva::model::ParseTscCommandLine(std::string_view line, TscCommandEntry& e
     }
 }
 
-TscCatalogueParseResult tolva::model::ParseTscCatalogueText(std::string_view rawText, TscCommandEntry* entries,
+tolva::model::TscCatalogueParseResult tolva::model::ParseTscCatalogueText(std::string_view rawText, TscCommandEntry* entries,
                                               int capacity, int count)
 {
     std::string storage;

@@ -34,26 +34,8 @@ enum TscArgType : uint8_t {
     TSC_ARG_TYPE_COUNT
 };
 
-namespace tolva::model {
-
-inline constexpr std::string_view kTscArgTypeLetters = "-aAdefFglimuNnstxy#.E";
-
-} // namespace tolva::model
 // "", "Arms", "Ammo", ... "Equip": the names value-name blocks are headed by.
 extern const char* const g_TscArgTypeNames[TSC_ARG_TYPE_COUNT];
-namespace tolva::model {
-
-// The type of a letter; a letter outside kTscArgTypeLetters is TSC_ARG_NONE.
-TscArgType TscArgTypeFromLetter(char letter);
-
-} // namespace tolva::model
-
-namespace tolva::model {
-
-inline constexpr int kTscMaxArgs = 32;
-inline constexpr int kTscMaxCommands = 512;
-
-} // namespace tolva::model
 
 enum TscCommandKind : int32_t {
     TSC_KIND_PLAIN = 0,
@@ -74,29 +56,6 @@ struct TscCommandEntry {
 };
 static_assert(sizeof(TscCommandEntry) == 344);
 
-namespace tolva::model {
-
-// Fills one entry from a catalogue line that starts with "<" (no line end, no CR). The
-// entry is cleared first, so a field the line lacks reads as 0 or empty.
-void ParseTscCommandLine(std::string_view line, TscCommandEntry& entry);
-
-} // namespace tolva::model
-
-struct TscCatalogueParseResult {
-    int count;           // entries filled after this text, including those before it
-    bool skippedRest;    // the table was full and further command lines were met
-};
-namespace tolva::model {
-
-// The one catalogue parser every reader uses: every CR of the text is ignored, lines end
-// with LF, each line that starts with "<" fills entries[count] and counts it. When
-// capacity entries are filled and another command line comes, prints the skipping line
-// and stops.
-TscCatalogueParseResult ParseTscCatalogueText(std::string_view text, TscCommandEntry* entries,
-                                              int capacity, int count);
-
-} // namespace tolva::model
-
 // Names for argument values: one block per argument type, 100 names of up to 127
 // characters each. lastIndex is the index of the last name stored by the type's block
 // (-1 for a block without names); a type whose block the file lacks keeps the cleared 0.
@@ -104,14 +63,32 @@ struct TscArgNameBlock {
     char names[100][128];
     int32_t lastIndex;
 };
-namespace tolva::model {
-
-inline constexpr int kTscArgNamesPerType = 100;
-
-} // namespace tolva::model
 extern TscArgNameBlock g_TscArgNames[TSC_ARG_TYPE_COUNT];
 
 namespace tolva::model {
+
+inline constexpr std::string_view kTscArgTypeLetters = "-aAdefFglimuNnstxy#.E";
+inline constexpr int kTscMaxArgs = 32;
+inline constexpr int kTscMaxCommands = 512;
+inline constexpr int kTscArgNamesPerType = 100;
+
+// The type of a letter; a letter outside kTscArgTypeLetters is TSC_ARG_NONE.
+TscArgType TscArgTypeFromLetter(char letter);
+
+// Fills one entry from a catalogue line that starts with "<" (no line end, no CR). The
+// entry is cleared first, so a field the line lacks reads as 0 or empty.
+void ParseTscCommandLine(std::string_view line, TscCommandEntry& entry);
+
+struct TscCatalogueParseResult {
+    int count;           // entries filled after this text, including those before it
+    bool skippedRest;    // the table was full and further command lines were met
+};
+// The one catalogue parser every reader uses: every CR of the text is ignored, lines end
+// with LF, each line that starts with "<" fills entries[count] and counts it. When
+// capacity entries are filled and another command line comes, prints the skipping line
+// and stops.
+TscCatalogueParseResult ParseTscCatalogueText(std::string_view text, TscCommandEntry* entries,
+                                              int capacity, int count);
 
 // Zero-fills the whole table.
 void ClearTscArgNames();
