@@ -6,7 +6,7 @@
 #include "app/common/ConsoleErrors.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/NpcNameTable.h"
 #include "platform/fs.h"
 #include "platform/text.h"

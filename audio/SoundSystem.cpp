@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+using namespace tolva::audio;
+
 namespace {
 constexpr Uint32 kSdlFlags = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_EVENTS;
 
@@ -31,12 +33,12 @@ const std::array<SynthraEffectRow, kSynthraEffectCount> kEffects = {{
 #undef ROW
 } // namespace
 
-const std::array<SynthraEffectRow, kSynthraEffectCount>& SynthraEffectList()
+const std::array<SynthraEffectRow, kSynthraEffectCount>& tolva::audio::SynthraEffectList()
 {
     return kEffects;
 }
 
-int BuildSynthraEffects(const std::string& dataFolder)
+int tolva::audio::BuildSynthraEffects(const std::string& dataFolder)
 {
     int total = 0;
     int missing = 0;

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+namespace tolva::audio {
+
 // The built-in effects: a slot and its synthesis file below the data folder.
 struct SynthraEffectRow {
     int slot;
@@ -14,6 +16,8 @@ struct SynthraEffectRow {
 constexpr int kSynthraEffectCount = 86;
 const std::array<SynthraEffectRow, kSynthraEffectCount>& SynthraEffectList();
 
+} // namespace tolva::audio
+
 // Starts SDL and the audio device and builds the effects. False, with a console line, when
 // SDL or the device does not start; the sound system then stays off (g_SoundInitialised
 // false) and every sound call does nothing. A second call while running does nothing.
@@ -22,6 +26,10 @@ bool InitSoundSystem(const std::string& dataFolder);
 // slots keep their buffers.
 void ShutdownSoundSystem();
 
+namespace tolva::audio {
+
 // Loads and builds every effect of the list from the data folder into its slot; a missing or
 // malformed file leaves its slot as it was. Returns the total length in samples.
 int BuildSynthraEffects(const std::string& dataFolder);
+
+} // namespace tolva::audio

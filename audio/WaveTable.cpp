@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-std::string WaveDatPath(const std::string& dataFolder)
+std::string tolva::audio::WaveDatPath(const std::string& dataFolder)
 {
     return tolva::fs::join(dataFolder, "Resource/WAVE/Wave.dat");
 }
 
-bool ReadWaveDat(const std::string& dataFolder, WaveTable& waves)
+bool tolva::audio::ReadWaveDat(const std::string& dataFolder, WaveTable& waves)
 {
     std::string path = tolva::fs::resolveCaseInsensitive(WaveDatPath(dataFolder));
     auto size = tolva::fs::fileSize(path);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tolva::audio {
+
 constexpr int kWaveCount = 100;
 constexpr int kWaveLength = 256;
 constexpr size_t kWaveDatSize = size_t(kWaveCount) * kWaveLength;   // 25600 bytes
@@ -16,3 +18,5 @@ std::string WaveDatPath(const std::string& dataFolder);
 // Reads Wave.dat into waves. False when it is missing, and (with an ERROR line) when it does
 // not hold exactly 25600 bytes; waves are then left as they were.
 bool ReadWaveDat(const std::string& dataFolder, WaveTable& waves);
+
+} // namespace tolva::audio

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace tolva::audio;
+
 namespace {
 const std::string& dataFolder()
 {

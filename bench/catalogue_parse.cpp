@@ -1,7 +1,7 @@
 // The catalogue parser over the built-in catalogue and over a 1 MB catalogue file, against
 // a plain split of the same bytes into lines (std::string_view::find of each line end).
 // Goal: the parser at no less than 1/20 of the split's bytes per second.
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/TscCommandInfo.h"
 #include "res/Resources.h"
 
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+using namespace tolva::model;
 
 namespace {
 

@@ -4,6 +4,7 @@
 // pictures for 200 x 200 and 999 x 999 maps and whether a 999 x 999 map loads.
 #include "model/MapCompileHook.h"
 #include "model/ModConfigResource.h"
+#include "model/OpenModSource.h"
 #include "model/TileTypeTable.h"
 #include "model/TolvaMap.h"
 #include "platform/console.h"
@@ -15,6 +16,8 @@
 #include <array>
 #include <cstdlib>
 #include <random>
+
+using namespace tolva::model;
 
 using tolva::gfx::Bitmap;
 
@@ -51,14 +54,14 @@ struct BenchMod {
         bk.savePng(mod.path + "/bkBench.png");
         Bitmap sheet(64, 64, 32);
         sheet.savePng(mod.path + "/Npc/NpcBench.png");
-        setMapModSource([this] { return &mod; });
+        tolva::model::setOpenModSource([this] { return &mod; });
 
         g_TileTypeTable[kTileTypeShownRow][1] = g_TileTypeTable[kTileTypeShownRow][2] = true;
         g_TileTypeTable[kTileTypeFrontRow][2] = true;
     }
     ~BenchMod()
     {
-        setMapModSource({});
+        tolva::model::setOpenModSource({});
         std::system(("rm -rf '" + root + "'").c_str());
     }
 

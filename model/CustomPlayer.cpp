@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace tolva::model;
+
 namespace {
 
-CustomPlayer* s_listHead = nullptr;
+CustomPlayer* g_listHead = nullptr;
 
 // Default offsetA y of the built-in frames after a reset.
 struct OffsetDefault {
@@ -155,7 +157,7 @@ bool BodyReader::readSoundSlots()
                 tolva::console::printf("ERROR: CustomPlayer::LoadPlayer() - Failed to resolve sound ID 0x%04X!", id);
                 continue;
             }
-            p.soundSlots[gSoundSlotInfo[slot].slot] = value;
+            p.soundSlots[g_SoundSlotInfo[slot].slot] = value;
         }
     }
     return !s.overrun();
@@ -370,11 +372,11 @@ void PlayerAnimation::recount()
 CustomPlayer::CustomPlayer(bool linkIt)
 {
     initAnimations();
-    for (const SoundSlotInfo& slot : gSoundSlotInfo)
+    for (const SoundSlotInfo& slot : g_SoundSlotInfo)
         soundSlots[slot.slot] = slot.defaultSound;
     if (linkIt) {
-        next = s_listHead;
-        s_listHead = this;
+        next = g_listHead;
+        g_listHead = this;
         linked = true;
     }
 }
@@ -382,7 +384,7 @@ CustomPlayer::CustomPlayer(bool linkIt)
 CustomPlayer::~CustomPlayer()
 {
     Reset();
-    for (CustomPlayer** link = &s_listHead; *link; link = &(*link)->next)
+    for (CustomPlayer** link = &g_listHead; *link; link = &(*link)->next)
         if (*link == this) {
             *link = next;
             break;
@@ -399,7 +401,7 @@ void CustomPlayer::initAnimations()
         a.owner = this;
         a.kind = i;
         a.aliasOf = kNoAlias;
-        a.flags = gAnimKindInfo[i].initialFlags;
+        a.flags = g_AnimKindInfo[i].initialFlags;
         a.totalLength = 0;
         a.lastKey = 0;
     }
@@ -420,7 +422,7 @@ void CustomPlayer::Reset()
     frameOffsetB.fill(PlayerPoint{});
     frameOffsetC.fill(PlayerPoint{});
     initAnimations();
-    for (const SoundSlotInfo& slot : gSoundSlotInfo)
+    for (const SoundSlotInfo& slot : g_SoundSlotInfo)
         soundSlots[slot.slot] = slot.defaultSound;
     settingA = settingB = settingC = settingD = 0;
     boxA = {5, 8, 5, 8};
@@ -497,8 +499,8 @@ bool CustomPlayer::LoadPlayerFromBytes(std::span<const uint8_t> bytes, const std
     }
 
     for (int i = 0; i < kFaceCount; ++i)
-        if (gFaceInfo[i].firstVersion > version && gFaceInfo[i].fallback >= 0)
-            loaded.faceRects[i] = loaded.faceRects[gFaceInfo[i].fallback];
+        if (g_FaceInfo[i].firstVersion > version && g_FaceInfo[i].fallback >= 0)
+            loaded.faceRects[i] = loaded.faceRects[g_FaceInfo[i].fallback];
 
     // Box B is bounded by the largest of the frames that set its bounds.
     int64_t widest = 0, tallest = 0;
@@ -687,7 +689,7 @@ bool CustomPlayer::RemoveSound(std::string_view path)
 int CustomPlayer::ListPosition() const
 {
     int i = 0;
-    for (const CustomPlayer* p = s_listHead; p; p = p->next, ++i)
+    for (const CustomPlayer* p = g_listHead; p; p = p->next, ++i)
         if (p == this)
             return i;
     return -1;
@@ -695,7 +697,7 @@ int CustomPlayer::ListPosition() const
 
 CustomPlayer* CustomPlayer::AtListPosition(int position)
 {
-    CustomPlayer* p = s_listHead;
+    CustomPlayer* p = g_listHead;
     for (int i = 0; p && i < position; ++i)
         p = p->next;
     return p;
@@ -703,7 +705,7 @@ CustomPlayer* CustomPlayer::AtListPosition(int position)
 
 CustomPlayer* CustomPlayer::FindByName(std::string_view characterName)
 {
-    for (CustomPlayer* p = s_listHead; p; p = p->next)
+    for (CustomPlayer* p = g_listHead; p; p = p->next)
         if (tolva::text::equalsNoCase(p->name, characterName))
             return p;
     return nullptr;
@@ -711,7 +713,7 @@ CustomPlayer* CustomPlayer::FindByName(std::string_view characterName)
 
 CustomPlayer* CustomPlayer::FindByNameHash(uint32_t hash)
 {
-    for (CustomPlayer* p = s_listHead; p; p = p->next)
+    for (CustomPlayer* p = g_listHead; p; p = p->next)
         if (PlayerNameHash(p->name) == hash)
             return p;
     return nullptr;
@@ -719,12 +721,12 @@ CustomPlayer* CustomPlayer::FindByNameHash(uint32_t hash)
 
 CustomPlayer* CustomPlayer::First()
 {
-    return s_listHead;
+    return g_listHead;
 }
 
 CustomPlayer* CustomPlayer::Last()
 {
-    CustomPlayer* p = s_listHead;
+    CustomPlayer* p = g_listHead;
     while (p && p->next)
         p = p->next;
     return p;

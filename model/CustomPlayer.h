@@ -22,6 +22,8 @@ struct PlayerPoint {
     bool operator==(const PlayerPoint&) const = default;
 };
 
+namespace tolva::model {
+
 inline constexpr int kBuiltInFrameCount = 42;
 inline constexpr int kFaceCount = 9;
 inline constexpr int kSoundSlotCount = 14;
@@ -44,6 +46,8 @@ inline constexpr uint32_t kAnimationSecondFlag = 0x8;
 // Custom frames of files before offsetB was stored.
 inline constexpr uint32_t kFrameOldOffsets = 0x800;
 
+} // namespace tolva::model
+
 // The character model's built-in tables. Character files refer to frames, faces, sound
 // slots and animations by these ids.
 struct AnimFrameInfo {
@@ -54,7 +58,7 @@ struct AnimFrameInfo {
     PlayerPoint defaultOffsetC;   // for files before offsetC was stored
     PlayerPoint defaultOffsetB;   // for files before offsetB was stored
 };
-extern const AnimFrameInfo gAnimFrameInfo[kBuiltInFrameCount];
+extern const AnimFrameInfo gAnimFrameInfo[tolva::model::kBuiltInFrameCount];
 
 struct SoundSlotInfo {
     const char* identifier;
@@ -62,7 +66,7 @@ struct SoundSlotInfo {
     uint32_t id;
     int32_t defaultSound;
 };
-extern const SoundSlotInfo gSoundSlotInfo[kSoundSlotCount];
+extern const SoundSlotInfo g_SoundSlotInfo[tolva::model::kSoundSlotCount];
 
 struct FaceInfo {
     const char* identifier;
@@ -70,20 +74,24 @@ struct FaceInfo {
     int firstVersion;   // the first file version that stores this face
     int fallback;       // the face whose rectangle it takes in older files; -1 for none
 };
-extern const FaceInfo gFaceInfo[kFaceCount];
+extern const FaceInfo g_FaceInfo[tolva::model::kFaceCount];
 
 struct AnimKindInfo {
     const char* identifier;
     uint32_t id;
     uint32_t initialFlags;
 };
-extern const AnimKindInfo gAnimKindInfo[kAnimationKindCount];
+extern const AnimKindInfo g_AnimKindInfo[tolva::model::kAnimationKindCount];
+
+namespace tolva::model {
 
 // Index of a table row by id, or -1.
 int FindFrameById(uint32_t id);
 int FindFaceById(uint32_t id);
 int FindSoundSlotById(uint32_t id);
 int FindAnimKindById(uint32_t id);
+
+} // namespace tolva::model
 
 struct PlayerFrame {
     std::string name;
@@ -127,7 +135,7 @@ public:
     bool updatePending = false;
     CustomPlayer* owner = nullptr;
     int kind = 0;              // 0..98
-    int aliasOf = kNoAlias;    // the kind whose keyframes it uses
+    int aliasOf = tolva::model::kNoAlias;    // the kind whose keyframes it uses
     uint32_t flags = 0;
     // Kept for the game: the sum of the keyframe lengths and the last key.
     int64_t totalLength = 0;
@@ -195,15 +203,15 @@ public:
     std::string folder;   // of the file last loaded: forward slashes, no trailing slash
     std::string name;
     std::string info;
-    std::array<int32_t, kSoundSlotCount> soundSlots{};
-    std::array<PlayerRect, kBuiltInFrameCount> frameRects{};
-    std::array<PlayerRect, kFaceCount> faceRects{};
-    std::array<PlayerPoint, kBuiltInFrameCount> frameOffsetA{}, frameOffsetB{}, frameOffsetC{};
+    std::array<int32_t, tolva::model::kSoundSlotCount> soundSlots{};
+    std::array<PlayerRect, tolva::model::kBuiltInFrameCount> frameRects{};
+    std::array<PlayerRect, tolva::model::kFaceCount> faceRects{};
+    std::array<PlayerPoint, tolva::model::kBuiltInFrameCount> frameOffsetA{}, frameOffsetB{}, frameOffsetC{};
     struct FrameBuffer {
         bool flag = false;
         std::vector<uint8_t> data;
     };
-    std::array<FrameBuffer, kBuiltInFrameCount> frameBuffers{};
+    std::array<FrameBuffer, tolva::model::kBuiltInFrameCount> frameBuffers{};
     std::vector<PlayerSound> sounds;
     std::vector<PlayerFrame> customFrames;
     std::array<int32_t, 4> boxLow{8, 8, 8, 8};
@@ -211,7 +219,7 @@ public:
     int32_t settingA = 0, settingB = 0, settingC = 0, settingD = 0;
     std::array<int32_t, 4> boxA{5, 8, 5, 8};
     std::array<int32_t, 4> boxB{8, 8, 8, 8};
-    std::array<PlayerAnimation, kAnimationKindCount> animations;
+    std::array<PlayerAnimation, tolva::model::kAnimationKindCount> animations;
     bool linked = false;
 
 private:
@@ -219,5 +227,9 @@ private:
     void takeContentFrom(CustomPlayer& other);
 };
 
+namespace tolva::model {
+
 // The hash of custom frame, sound and character names.
 inline uint32_t PlayerNameHash(std::string_view text) { return SuperFastHash(text.data(), text.size()); }
+
+} // namespace tolva::model

@@ -2,6 +2,8 @@
 // animation kinds that character files refer to by id.
 #include "model/CustomPlayer.h"
 
+using namespace tolva::model;
+
 namespace {
 
 constexpr uint32_t kFrameIdBase = 0x1000;
@@ -71,7 +73,7 @@ const AnimFrameInfo gAnimFrameInfo[kBuiltInFrameCount] = {
 
 #undef FRAME
 
-const SoundSlotInfo gSoundSlotInfo[kSoundSlotCount] = {
+const SoundSlotInfo g_SoundSlotInfo[kSoundSlotCount] = {
     {"SOUND_WALK", 0, 1, 4},      {"SOUND_JUMP", 1, 2, 3},        {"SOUND_LAND", 2, 3, 2},
     {"SOUND_HURT", 3, 4, 6},      {"SOUND_BUMP_HEAD", 4, 5, 0},   {"SOUND_DIE", 5, 6, 27},
     {"SOUND_SPLASH", 6, 7, 28},   {"SOUND_SWIM", 7, 8, 29},       {"SOUND_PICK_UP", 8, 9, 1},
@@ -79,7 +81,7 @@ const SoundSlotInfo gSoundSlotInfo[kSoundSlotCount] = {
     {"SOUND_EXTRA_1", 12, 13, kNoSound}, {"SOUND_EXTRA_2", 13, 14, kNoSound},
 };
 
-const FaceInfo gFaceInfo[kFaceCount] = {
+const FaceInfo g_FaceInfo[kFaceCount] = {
     {"FACE_NORMAL", kFaceIdBase + 0, 2, -1},   {"FACE_HAPPY", kFaceIdBase + 1, 2, -1},
     {"FACE_SAD", kFaceIdBase + 2, 2, -1},      {"FACE_ANGRY", kFaceIdBase + 3, 2, -1},
     {"FACE_HURT", kFaceIdBase + 4, 2, -1},     {"FACE_BLINK", kFaceIdBase + 5, 7, 0},
@@ -95,7 +97,7 @@ const FaceInfo gFaceInfo[kFaceCount] = {
 
 constexpr uint32_t kLoop = kAnimationLoops;
 
-const AnimKindInfo gAnimKindInfo[kAnimationKindCount] = {
+const AnimKindInfo g_AnimKindInfo[kAnimationKindCount] = {
     KIND3(0, "IDLE", kLoop),         KIND3(1, "WALK", kLoop),          KIND3(2, "RUN", kLoop),
     KIND3(3, "JUMP", 0),             KIND3(4, "FALL", kLoop),          KIND3(5, "LAND", 0),
     KIND3(6, "CROUCH", 0),           KIND3(7, "SLIDE", 0),             KIND3(8, "CLIMB", kLoop),
@@ -122,7 +124,7 @@ int findById(const Row (&table)[N], uint32_t id)
 }
 } // namespace
 
-int FindFrameById(uint32_t id) { return findById(gAnimFrameInfo, id); }
-int FindFaceById(uint32_t id) { return findById(gFaceInfo, id); }
-int FindSoundSlotById(uint32_t id) { return findById(gSoundSlotInfo, id); }
-int FindAnimKindById(uint32_t id) { return findById(gAnimKindInfo, id); }
+int tolva::model::FindFrameById(uint32_t id) { return findById(gAnimFrameInfo, id); }
+int tolva::model::FindFaceById(uint32_t id) { return findById(g_FaceInfo, id); }
+int tolva::model::FindSoundSlotById(uint32_t id) { return findById(g_SoundSlotInfo, id); }
+int tolva::model::FindAnimKindById(uint32_t id) { return findById(g_AnimKindInfo, id); }

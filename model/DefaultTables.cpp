@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace tolva::model;
+
 // The tables are our own: built once from a few rules below, so that the fixed points a
 // mod relies on hold (the counts, the empty NPC type and weapon, the bullets of the empty
 // weapon, the special move, the weapon-to-bullet layout) and the rest is plausible data.

@@ -69,7 +69,6 @@ bool EditorMod::Load(const std::string& modPath)
     if (SoundSystem* sound = GetSoundSystem(); sound && !sound->IsInitialised())
         sound->Init(parent + "/data");
 
-    TscCommandInfo::SetModFolderSource([] { return g_OpenMod.config.path; });
     ReparseAllTscCommandInfo();
     return true;
 }

@@ -4,12 +4,14 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 
+using namespace tolva::model;
+
 EditorOptions g_Options;
 std::string g_StartDirectory;
 std::string g_GameFolder;
 std::string g_GameExePath;
 
-std::string EditorSettingsPath() { return tolva::fs::join(g_StartDirectory, "TolvaEditor.ini"); }
+std::string tolva::model::EditorSettingsPath() { return tolva::fs::join(g_StartDirectory, "TolvaEditor.ini"); }
 
 void WriteEditorSettings(SharedBitStream& s, const EditorOptions& o)
 {

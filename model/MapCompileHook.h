@@ -1,12 +1,7 @@
 #pragma once
-// What the map model needs of the open mod, which lives higher up: the mod whose folder
-// every map path is built from and whose map list decides whether a saved map gets
-// compiled, and the compiler that does it. Both are registered once at start-up; while
-// no mod source is set, map loads and saves fail with a message, and while no compiler
-// is set, a save asks for no compile.
-#include <functional>
-
-class ModConfigResource;
+// The map compiler, which lives higher up: a saved map that the open mod's map list holds
+// gets compiled through it. Registered once at start-up; while none is set, a save asks
+// for no compile. (The open mod itself comes from model/OpenModSource.h.)
 
 class MapCompiler {
 public:
@@ -18,7 +13,3 @@ public:
 
 void setMapCompiler(MapCompiler* compiler);
 MapCompiler* mapCompiler();
-
-// The open mod's configuration, or null while none is open.
-void setMapModSource(std::function<const ModConfigResource*()> source);
-const ModConfigResource* mapModSource();

@@ -7,10 +7,10 @@
 #include "model/TolvaMap.h"
 
 #include "model/EditorSettings.h"
-#include "model/EditorMod.h"
 #include "model/MapCompileHook.h"
 #include "model/MapFileFormats.h"
 #include "model/ModConfigResource.h"
+#include "model/OpenModSource.h"
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -28,8 +28,7 @@ using namespace tolva;
 
 namespace {
 
-MapCompiler* s_compiler = nullptr;
-std::function<const ModConfigResource*()> s_modSource;
+MapCompiler* g_compiler = nullptr;
 
 // Larger files than these are not map files of any size the editor can show.
 constexpr uint64_t kMaxQvmBytes = 64ull * 1024 * 1024;
@@ -245,22 +244,17 @@ bool loadNamedPicture(TolvaBitMap& picture, const std::string& folder, const std
 
 } // namespace
 
-void setMapCompiler(MapCompiler* compiler) { s_compiler = compiler; }
-MapCompiler* mapCompiler() { return s_compiler; }
-void setMapModSource(std::function<const ModConfigResource*()> source) { s_modSource = std::move(source); }
-// Without a source of its own the map model follows the open mod.
-const ModConfigResource* mapModSource() { return s_modSource ? s_modSource() : &g_OpenMod.config; }
+void setMapCompiler(MapCompiler* compiler) { g_compiler = compiler; }
+MapCompiler* mapCompiler() { return g_compiler; }
 
 namespace {
 // The open mod's folder, or empty (with a message) when no mod is open.
-std::string openModFolder(const char* caller)
+std::string requireOpenModFolder(const char* caller)
 {
-    const ModConfigResource* mod = mapModSource();
-    if (!mod || mod->path.empty()) {
+    std::string folder = model::openModFolder();
+    if (folder.empty())
         console::printf("ERROR: TolvaMap::%s() - No mod is open\r\n", caller);
-        return {};
-    }
-    return mod->path;
+    return folder;
 }
 } // namespace
 
@@ -298,7 +292,7 @@ void TolvaMap::getLoadErrorText(int code, char* buffer, size_t size)
 
 int TolvaMap::load(const StageRecord& record)
 {
-    const std::string folder = openModFolder("load");
+    const std::string folder = requireOpenModFolder("load");
     if (folder.empty())
         return MAP_LOAD_NO_QVM;
     return load(record, folder);
@@ -395,7 +389,7 @@ bool TolvaMap::checkTilesAgainstTileset()
 
 bool TolvaMap::loadTilesetAndBackground()
 {
-    const std::string folder = openModFolder("loadTilesetAndBackground");
+    const std::string folder = requireOpenModFolder("loadTilesetAndBackground");
     return !folder.empty() && loadTilesetAndBackground(folder);
 }
 
@@ -434,7 +428,7 @@ bool TolvaMap::save(bool compile) { return saveAs(fieldText(info.file, sizeof in
 
 bool TolvaMap::saveAs(const std::string& name, bool compile)
 {
-    const std::string folder = openModFolder("saveAs");
+    const std::string folder = requireOpenModFolder("saveAs");
     return !folder.empty() && saveAs(name, compile, folder);
 }
 
@@ -503,7 +497,7 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
     loadedName = name;
 
     if (compile) {
-        const ModConfigResource* mod = mapModSource();
+        const ModConfigResource* mod = model::openModConfig();
         MapCompiler* compiler = mapCompiler();
         if (mod && compiler) {
             for (size_t i = 0; i < mod->maps.size(); ++i) {

@@ -1,8 +1,9 @@
 #include "model/MapJobs.h"
 
 #include "model/CompiledMapResource.h"
-#include "model/Helpers.h"
+#include "model/FormatStatic.h"
 #include "model/ModConfigResource.h"
+#include "model/OpenModSource.h"
 #include "model/ProgressJob.h"
 #include "model/StageRecord.h"
 #include "model/TolvaMap.h"
@@ -317,7 +318,7 @@ void ExtractMapsProgressStep(void** arguments)
 
 bool ModMapCompiler::CompileMaps(int first, int count)
 {
-    const ModConfigResource* mod = mapModSource();
+    const ModConfigResource* mod = tolva::model::openModConfig();
     if (!mod)
         return false;
     return ::CompileMaps(*mod, first, count);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+using namespace tolva::model;
 using namespace tolva;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace tolva::model;
+
 namespace {
 
 // Copies text into a fixed field, cut to size - 1 bytes; the rest of the field is zeroed

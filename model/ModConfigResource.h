@@ -41,9 +41,13 @@ struct ModNameSlot {
     bool operator==(const ModNameSlot&) const = default;
 };
 
+namespace tolva::model {
+
 // The file name that marks a free map slot: listed, but never compiled or extracted.
 // It holds a backslash, so test for it before checking a file name for safety.
 inline constexpr const char* kEmptyMapFile = "\\empty";
+
+} // namespace tolva::model
 
 // One map entry of the mod.
 struct QVMOD_MAP_STRUCT {

@@ -1,31 +1,22 @@
 #include "model/NpcNameTable.h"
 
-#include "model/EditorMod.h"
 #include "model/ModConfigResource.h"
+#include "model/OpenModSource.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 
 #include <algorithm>
 #include <cstring>
 
+using namespace tolva::model;
+
 NpcNameTable* g_CurrentNpcNameTable = nullptr;
 
 namespace {
 
-const ModConfigResource* editorOpenMod()
-{
-    return &g_OpenMod.config;
-}
-
-std::function<const ModConfigResource*()>& modSource()
-{
-    static std::function<const ModConfigResource*()> source = editorOpenMod;
-    return source;
-}
-
 const ModConfigResource* openMod()
 {
-    return modSource() ? modSource()() : nullptr;
+    return tolva::model::openModConfig();
 }
 
 template <size_t N>
@@ -143,11 +134,6 @@ void appendLittle(std::vector<uint8_t>& out, uint64_t v, int n)
 
 } // namespace
 
-void NpcNameTable::SetModSource(std::function<const ModConfigResource*()> source)
-{
-    modSource() = source ? std::move(source) : std::function<const ModConfigResource*()>(editorOpenMod);
-}
-
 NpcNameTable::NpcNameTable() : entries(kNpcNameTableEntries)
 {
     fill(openMod(), false);
@@ -243,7 +229,7 @@ bool NpcNameTable::LoadNpcTable(const std::string& name, const ModConfigResource
     return true;
 }
 
-std::vector<uint8_t> WriteNpcTblFile(const NpcTblRecord* rows, uint32_t rowCount)
+std::vector<uint8_t> tolva::model::WriteNpcTblFile(const NpcTblRecord* rows, uint32_t rowCount)
 {
     std::vector<uint8_t> out;
     out.reserve(kHeaderBytes + static_cast<size_t>(rowCount) * 42);

@@ -5,7 +5,6 @@
 // current one.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,8 +42,12 @@ struct NpcTblRecord {
     bool operator==(const NpcTblRecord&) const = default;
 };
 
+namespace tolva::model {
+
 inline constexpr int kNpcNameTableEntries = 1500;
 inline constexpr int kNpcTblRows = 500;
+
+} // namespace tolva::model
 
 class NpcNameTable {
 public:
@@ -73,14 +76,9 @@ public:
     bool SaveNpcTable(const std::string& name) const;
     bool SaveNpcTable(const std::string& name, const ModConfigResource& mod) const;
 
-    // Where the table finds the open mod; by default (and after an empty function) the
-    // editor's open mod. Tests and tools may point it elsewhere; a source that returns
-    // null means no mod is open.
-    static void SetModSource(std::function<const ModConfigResource*()> source);
-
     uint32_t tblCount = 0;        // rows of the last NPC table file read (at most 500)
     std::string tblPath;          // the name or path it was read from
-    std::array<NpcTblRecord, kNpcTblRows> rows{};
+    std::array<NpcTblRecord, tolva::model::kNpcTblRows> rows{};
     int32_t count = 0;            // filled entries
     std::vector<NpcNameEntry> entries;   // kNpcNameTableEntries entries
 
@@ -91,5 +89,9 @@ private:
 // The table constructed last; null after any table is destroyed.
 extern NpcNameTable* g_CurrentNpcNameTable;
 
+namespace tolva::model {
+
 // The bytes of an NPC table file of the given rows: a PNT4 file, column by column.
 std::vector<uint8_t> WriteNpcTblFile(const NpcTblRecord* rows, uint32_t rowCount);
+
+} // namespace tolva::model

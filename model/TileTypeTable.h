@@ -8,8 +8,12 @@
 
 using TileTypeTable = std::array<std::array<bool, 256>, 5>;
 
+namespace tolva::model {
+
 inline constexpr int kTileTypeFrontRow = 3;
 inline constexpr int kTileTypeShownRow = 4;
+
+} // namespace tolva::model
 
 extern TileTypeTable g_TileTypeTable;
 

@@ -1,7 +1,7 @@
 #include "model/TolvaBitMap.h"
 
 #include "model/EditorSettings.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/TileTypeTable.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -152,7 +152,7 @@ void TolvaBitMap::SetPixelIndex(int x, int y, int index)
 
 // ---- tile attributes file ------------------------------------------------------------------
 
-std::vector<uint8_t> EncodeTileAttributes(std::span<const uint8_t> attributes, int columns, int rows)
+std::vector<uint8_t> tolva::model::EncodeTileAttributes(std::span<const uint8_t> attributes, int columns, int rows)
 {
     constexpr int kRow = TolvaTileset::kMaxColumns;
     std::vector<uint8_t> out(size_t(std::max(rows, 0)) * kRow, 0);
@@ -166,7 +166,7 @@ std::vector<uint8_t> EncodeTileAttributes(std::span<const uint8_t> attributes, i
     return out;
 }
 
-size_t DecodeTileAttributes(std::span<const uint8_t> file, int columns, int rows,
+size_t tolva::model::DecodeTileAttributes(std::span<const uint8_t> file, int columns, int rows,
                             std::vector<uint8_t>& attributes)
 {
     constexpr int kRow = TolvaTileset::kMaxColumns;
@@ -271,7 +271,7 @@ bool TolvaTileset::Load(const std::string& modFolder, const std::string& tileset
     if (bytes->size() != expected)
         console::printf("WARNING: TolvaTileset::Load() - \"%s\" holds %zu bytes for %zu tile attribute bytes\r\n",
                         qva.c_str(), bytes->size(), expected);
-    DecodeTileAttributes(*bytes, columns, rows, attributes);
+    tolva::model::DecodeTileAttributes(*bytes, columns, rows, attributes);
     return true;
 }
 
@@ -285,7 +285,7 @@ bool TolvaTileset::SaveAttributes(const std::string& newName)
     if (!picture.SaveToLoadedPath())
         return false;
     const int columns = Columns(), rows = picture.GetHeight() / kTileSize;
-    std::vector<uint8_t> bytes = EncodeTileAttributes(attributes, columns, rows);
+    std::vector<uint8_t> bytes = tolva::model::EncodeTileAttributes(attributes, columns, rows);
     return fs::replaceFileAtomically(stagePath(folder, name + ".qva"), bytes, g_Options.clearReadOnly);
 }
 

@@ -158,6 +158,8 @@ private:
     static int s_liveCount;
 };
 
+namespace tolva::model {
+
 // The .qva layout: 16 bytes per tile row of the picture, column c of row r at r * 16 + c;
 // columns at or beyond the picture's width in tiles are 0 in the file and skipped on reading.
 std::vector<uint8_t> EncodeTileAttributes(std::span<const uint8_t> attributes, int columns, int rows);
@@ -165,3 +167,5 @@ std::vector<uint8_t> EncodeTileAttributes(std::span<const uint8_t> attributes, i
 // of file bytes that were used (at most rows * 16).
 size_t DecodeTileAttributes(std::span<const uint8_t> file, int columns, int rows,
                             std::vector<uint8_t>& attributes);
+
+} // namespace tolva::model

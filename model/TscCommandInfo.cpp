@@ -1,7 +1,8 @@
 #include "model/TscCommandInfo.h"
 
 #include "model/EditorSettings.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
+#include "model/OpenModSource.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+using namespace tolva::model;
 
 const char* const g_TscArgTypeNames[TSC_ARG_TYPE_COUNT] = {
     "",     "Arms",  "Ammo",   "Direction", "Event",   "Face",     "Flag",
@@ -27,12 +30,6 @@ constexpr const char* kModCatalogueName = "TE_Commands.txt";
 constexpr const char* kArgNamesName = "TE_TSC_argNames.txt";
 // The built-in copy of the editor's catalogue.
 constexpr const char* kBuiltInCatalogueId = "15";
-
-std::function<std::string()>& modFolderSource()
-{
-    static std::function<std::string()> source;
-    return source;
-}
 
 void copyCut(char* field, size_t size, std::string_view text)
 {
@@ -100,12 +97,12 @@ struct LetterTable {
 constexpr LetterTable kLetterTypes;
 } // namespace
 
-TscArgType TscArgTypeFromLetter(char letter)
+TscArgType tolva::model::TscArgTypeFromLetter(char letter)
 {
     return kLetterTypes.types[static_cast<uint8_t>(letter)];
 }
 
-void ParseTscCommandLine(std::string_view line, TscCommandEntry& entry)
+void tolva::model::ParseTscCommandLine(std::string_view line, TscCommandEntry& entry)
 {
     std::memset(&entry, 0, sizeof entry);
     size_t start = 0;
@@ -146,7 +143,7 @@ void ParseTscCommandLine(std::string_view line, TscCommandEntry& entry)
     }
 }
 
-TscCatalogueParseResult ParseTscCatalogueText(std::string_view rawText, TscCommandEntry* entries,
+tolva::model::TscCatalogueParseResult tolva::model::ParseTscCatalogueText(std::string_view rawText, TscCommandEntry* entries,
                                               int capacity, int count)
 {
     std::string storage;
@@ -173,12 +170,12 @@ TscCatalogueParseResult ParseTscCatalogueText(std::string_view rawText, TscComma
 
 // ---- value names -------------------------------------------------------------------------
 
-void ClearTscArgNames()
+void tolva::model::ClearTscArgNames()
 {
     std::memset(g_TscArgNames, 0, sizeof g_TscArgNames);
 }
 
-void ReadTscArgNames(std::string_view rawText)
+void tolva::model::ReadTscArgNames(std::string_view rawText)
 {
     std::string storage;
     std::string_view text = withoutCarriageReturns(rawText, storage);
@@ -233,45 +230,7 @@ void ReadTscArgNames(std::string_view rawText)
     }
 }
 
-std::string SampleTscArgNamesText()
-{
-    struct Block {
-        const char* type;
-        std::vector<const char*> names;
-    };
-    const Block blocks[] = {
-        {"Flag", {"Intro seen", "Met the keeper", "Door key taken", "Bridge lowered", "Boss beaten"}},
-        {"Sound", {"Silence", "Menu move", "Text blip", "Door", "Jump", "Hurt", "Pick up", "Shot", "Explosion"}},
-        {"Illustration", {"Empty", "Harbour at dusk", "The old tower", "Final gate"}},
-        {"Event", {"None", "Start", "Save point", "Refill", "Door"}},
-        {"Ammo", {"None", "Ten", "Twenty", "Fifty", "Full"}},
-        {"Ticks", {"No wait"}},
-    };
-    std::string out;
-    for (const Block& b : blocks) {
-        out += b.type;
-        out += ' ';
-        out += std::to_string(b.names.size());
-        out += '\n';
-        for (size_t i = 0; i < b.names.size(); ++i)
-            out += std::to_string(i) + "\t" + b.names[i] + "\n";
-        out += '\n';
-    }
-    // Music lines carry a third column.
-    const char* songs[][2] = {{"Quiet", "none"}, {"Harbour", "brl"}, {"Tower", "brl"}, {"Gate", "ogg"}};
-    out += "Music 4\n";
-    for (size_t i = 0; i < 4; ++i)
-        out += std::to_string(i) + "\t" + songs[i][0] + "\t" + songs[i][1] + "\n";
-    out += '\n';
-    return out;
-}
-
 // ---- the live catalogue ------------------------------------------------------------------
-
-void TscCommandInfo::SetModFolderSource(std::function<std::string()> source)
-{
-    modFolderSource() = std::move(source);
-}
 
 TscCommandInfo::TscCommandInfo() : entries(kTscMaxCommands)
 {
@@ -319,8 +278,8 @@ void TscCommandInfo::Parse()
     }
     count = ParseTscCatalogueText(text, entries.data(), kTscMaxCommands, count).count;
 
-    // Before any mod is open there is no mod command file to read.
-    std::string folder = modFolderSource() ? modFolderSource()() : std::string();
+    // While no mod is open there is no mod command file to read.
+    std::string folder = tolva::model::openModFolder();
     if (folder.empty())
         return;
     if (readCatalogueFile(tolva::fs::join(folder, kModCatalogueName), kModCatalogueName, text) != ReadResult::Read)

@@ -4,7 +4,6 @@
 // TE_TSC_Info.txt (or the built-in copy) followed by the open mod's TE_Commands.txt.
 // Also the one table of names for argument values, read from TE_TSC_argNames.txt.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,14 +34,8 @@ enum TscArgType : uint8_t {
     TSC_ARG_TYPE_COUNT
 };
 
-inline constexpr std::string_view kTscArgTypeLetters = "-aAdefFglimuNnstxy#.E";
 // "", "Arms", "Ammo", ... "Equip": the names value-name blocks are headed by.
 extern const char* const g_TscArgTypeNames[TSC_ARG_TYPE_COUNT];
-// The type of a letter; a letter outside kTscArgTypeLetters is TSC_ARG_NONE.
-TscArgType TscArgTypeFromLetter(char letter);
-
-inline constexpr int kTscMaxArgs = 32;
-inline constexpr int kTscMaxCommands = 512;
 
 enum TscCommandKind : int32_t {
     TSC_KIND_PLAIN = 0,
@@ -63,6 +56,25 @@ struct TscCommandEntry {
 };
 static_assert(sizeof(TscCommandEntry) == 344);
 
+// Names for argument values: one block per argument type, 100 names of up to 127
+// characters each. lastIndex is the index of the last name stored by the type's block
+// (-1 for a block without names); a type whose block the file lacks keeps the cleared 0.
+struct TscArgNameBlock {
+    char names[100][128];
+    int32_t lastIndex;
+};
+extern TscArgNameBlock g_TscArgNames[TSC_ARG_TYPE_COUNT];
+
+namespace tolva::model {
+
+inline constexpr std::string_view kTscArgTypeLetters = "-aAdefFglimuNnstxy#.E";
+inline constexpr int kTscMaxArgs = 32;
+inline constexpr int kTscMaxCommands = 512;
+inline constexpr int kTscArgNamesPerType = 100;
+
+// The type of a letter; a letter outside kTscArgTypeLetters is TSC_ARG_NONE.
+TscArgType TscArgTypeFromLetter(char letter);
+
 // Fills one entry from a catalogue line that starts with "<" (no line end, no CR). The
 // entry is cleared first, so a field the line lacks reads as 0 or empty.
 void ParseTscCommandLine(std::string_view line, TscCommandEntry& entry);
@@ -78,22 +90,12 @@ struct TscCatalogueParseResult {
 TscCatalogueParseResult ParseTscCatalogueText(std::string_view text, TscCommandEntry* entries,
                                               int capacity, int count);
 
-// Names for argument values: one block per argument type, 100 names of up to 127
-// characters each. lastIndex is the index of the last name stored by the type's block
-// (-1 for a block without names); a type whose block the file lacks keeps the cleared 0.
-struct TscArgNameBlock {
-    char names[100][128];
-    int32_t lastIndex;
-};
-inline constexpr int kTscArgNamesPerType = 100;
-extern TscArgNameBlock g_TscArgNames[TSC_ARG_TYPE_COUNT];
-
 // Zero-fills the whole table.
 void ClearTscArgNames();
 // Reads the blocks of a value-name file into g_TscArgNames (CRs ignored).
 void ReadTscArgNames(std::string_view text);
-// A TE_TSC_argNames.txt content for the sample game folder.
-std::string SampleTscArgNamesText();
+
+} // namespace tolva::model
 
 class TscCommandInfo {
 public:
@@ -109,10 +111,6 @@ public:
     // Index of the first entry whose code equals the text exactly, or -1.
     int FindCommand(std::string_view code) const;
     int FindCommandByString(const std::string& code) const { return FindCommand(code); }
-
-    // Where the mod pass finds the open mod: its folder, empty while no mod is open (the
-    // mod pass is then skipped). Set once by the open mod at start-up.
-    static void SetModFolderSource(std::function<std::string()> source);
 
     TscCommandInfo* next = nullptr;
     TscCommandInfo* prev = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // A generator source registers each embedded file it makes:
 //   static const ResourceRegistration reg("PNG", "TE_Tiles.png", &drawTileIcons);
-// The file is compiled in as ":/PNG/TE_Tiles.png" (see ResourcePath in model/Helpers.h).
+// The file is compiled in as ":/PNG/TE_Tiles.png" (see ResourcePath in model/EmbeddedResources.h).
 #include <cstdint>
 #include <functional>
 #include <string>

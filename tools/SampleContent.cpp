@@ -154,4 +154,37 @@ std::vector<uint8_t> brelodySong(int seed)
     return out;
 }
 
+std::string tscArgNamesText()
+{
+    struct Block {
+        const char* type;
+        std::vector<const char*> names;
+    };
+    const Block blocks[] = {
+        {"Flag", {"Intro seen", "Met the keeper", "Door key taken", "Bridge lowered", "Boss beaten"}},
+        {"Sound", {"Silence", "Menu move", "Text blip", "Door", "Jump", "Hurt", "Pick up", "Shot", "Explosion"}},
+        {"Illustration", {"Empty", "Harbour at dusk", "The old tower", "Final gate"}},
+        {"Event", {"None", "Start", "Save point", "Refill", "Door"}},
+        {"Ammo", {"None", "Ten", "Twenty", "Fifty", "Full"}},
+        {"Ticks", {"No wait"}},
+    };
+    std::string out;
+    for (const Block& b : blocks) {
+        out += b.type;
+        out += ' ';
+        out += std::to_string(b.names.size());
+        out += '\n';
+        for (size_t i = 0; i < b.names.size(); ++i)
+            out += std::to_string(i) + "\t" + b.names[i] + "\n";
+        out += '\n';
+    }
+    // Music lines carry a third column.
+    const char* songs[][2] = {{"Quiet", "none"}, {"Harbour", "brl"}, {"Tower", "brl"}, {"Gate", "ogg"}};
+    out += "Music 4\n";
+    for (size_t i = 0; i < 4; ++i)
+        out += std::to_string(i) + "\t" + songs[i][0] + "\t" + songs[i][1] + "\n";
+    out += '\n';
+    return out;
+}
+
 } // namespace sample

@@ -20,6 +20,10 @@ std::string creditScript();
 // The script of a base-game map.
 std::string mapScript(int mapIndex, const std::string& caption);
 
+// The value names of TE_TSC_argNames.txt: a few names per argument type, and music
+// lines with their third column.
+std::string tscArgNamesText();
+
 // A short sequenced song: a melody on one track and a beat on one drum track.
 std::vector<uint8_t> brelodySong(int seed);
 

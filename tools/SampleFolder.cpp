@@ -91,7 +91,7 @@ void writePictures(Writer& w, bool full)
 void writeTextFiles(Writer& w, bool full)
 {
     w.text("TE_Tiles.ini", sample::tileTypeCatalogue());
-    w.text("TE_TSC_argNames.txt", SampleTscArgNamesText());
+    w.text("TE_TSC_argNames.txt", sample::tscArgNamesText());
     w.bytes("data/npc.tbl", sample::npcTable(500));
     w.script("data/Head.tsc", sample::headScript());
     w.script("data/ArmsItem.tsc", sample::armsItemScript());

@@ -1,6 +1,6 @@
 #include "app/common/WidgetHelpers.h"
 
-#include "model/Helpers.h"
+#include "model/EventNumberText.h"
 #include "platform/text.h"
 
 #include <QEvent>
@@ -29,19 +29,19 @@ bool AttachToolTip(QWidget* control, const QString& text)
 
 int ParseEventNumber(QLineEdit* box)
 {
-    return box ? ParseEventNumberText(tolva::text::toBytes(box->text())) : 0;
+    return box ? tolva::model::ParseEventNumberText(tolva::text::toBytes(box->text())) : 0;
 }
 
 void FormatEventNumber(QLineEdit* box)
 {
     if (box)
-        box->setText(tolva::text::fromBytes(FormatEventNumberText(tolva::text::toBytes(box->text()))));
+        box->setText(tolva::text::fromBytes(tolva::model::FormatEventNumberText(tolva::text::toBytes(box->text()))));
 }
 
 void UnformatEventNumber(QLineEdit* box)
 {
     if (box)
-        box->setText(tolva::text::fromBytes(UnformatEventNumberText(tolva::text::toBytes(box->text()))));
+        box->setText(tolva::text::fromBytes(tolva::model::UnformatEventNumberText(tolva::text::toBytes(box->text()))));
 }
 
 namespace {

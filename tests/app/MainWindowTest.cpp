@@ -1,7 +1,7 @@
 // The main window's lists, quit path, keys, context menus, About box and mod loading.
 #include "tests/app/MainWindowFixture.h"
 
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "platform/text.h"
 
 #include <QAction>
@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+using namespace tolva::model;
 
 using namespace mainwnd;
 using tolva::ui::Answer;

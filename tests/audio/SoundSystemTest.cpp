@@ -14,6 +14,8 @@
 #include <optional>
 #include <thread>
 
+using namespace tolva::audio;
+
 namespace {
 
 // Sets an environment variable for a scope (SDL reads its driver choice when it starts).

@@ -5,7 +5,7 @@
 #include "model/TscFile.h"
 #include "platform/console.h"
 #include "platform/fs.h"
-#include "tests/model/MapFixture.h"
+#include "tests/support/MapFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

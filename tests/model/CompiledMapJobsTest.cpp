@@ -6,13 +6,15 @@
 #include "model/SharedBitStream.h"
 #include "model/TscFile.h"
 #include "platform/console.h"
-#include "tests/model/MapFixture.h"
+#include "tests/support/MapFixture.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <set>
 #include <tuple>
+
+using namespace tolva::model;
 
 namespace {
 struct Property {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::model;
+
 namespace {
 
 std::string corpusFolder()

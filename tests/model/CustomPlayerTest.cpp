@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+using namespace tolva::model;
+
 namespace {
 
 const int32_t kDefaultSlots[kSoundSlotCount] = {4, 3, 2, 6, 0, 27, 28, 29, 1, 30, 31, 5, 0xFFFF, 0xFFFF};
@@ -49,29 +51,29 @@ TEST(CustomPlayerTables, MeetTheirCountsAndFlags)
     EXPECT_GT(boundFrames, 0);
 
     for (int i = 0; i < kSoundSlotCount; ++i) {
-        EXPECT_EQ(gSoundSlotInfo[i].slot, i);
-        EXPECT_EQ(gSoundSlotInfo[i].id, static_cast<uint32_t>(i + 1));
-        EXPECT_EQ(gSoundSlotInfo[i].defaultSound, kDefaultSlots[i]);
+        EXPECT_EQ(g_SoundSlotInfo[i].slot, i);
+        EXPECT_EQ(g_SoundSlotInfo[i].id, static_cast<uint32_t>(i + 1));
+        EXPECT_EQ(g_SoundSlotInfo[i].defaultSound, kDefaultSlots[i]);
     }
 
     ids.clear();
     int later = 0;
-    for (const FaceInfo& f : gFaceInfo) {
+    for (const FaceInfo& f : g_FaceInfo) {
         ids.insert(f.id);
         if (f.firstVersion > 6) {
             ++later;
             EXPECT_GE(f.fallback, 0);
-            EXPECT_LE(gFaceInfo[f.fallback].firstVersion, 6);
+            EXPECT_LE(g_FaceInfo[f.fallback].firstVersion, 6);
         }
     }
     EXPECT_EQ(ids.size(), 9u);
     EXPECT_EQ(later, 4);
 
     ids.clear();
-    for (const AnimKindInfo& k : gAnimKindInfo)
+    for (const AnimKindInfo& k : g_AnimKindInfo)
         ids.insert(k.id);
     EXPECT_EQ(ids.size(), 99u);
-    EXPECT_EQ(FindAnimKindById(gAnimKindInfo[98].id), 98);
+    EXPECT_EQ(FindAnimKindById(g_AnimKindInfo[98].id), 98);
     EXPECT_EQ(FindFrameById(0xDEAD), -1);
 }
 
@@ -87,7 +89,7 @@ TEST(CustomPlayerModel, NewAndResetCharactersHoldTheDefaults)
     for (int i = 0; i < kAnimationKindCount; ++i) {
         EXPECT_EQ(p.animations[i].kind, i);
         EXPECT_EQ(p.animations[i].aliasOf, kNoAlias);
-        EXPECT_EQ(p.animations[i].flags, gAnimKindInfo[i].initialFlags);
+        EXPECT_EQ(p.animations[i].flags, g_AnimKindInfo[i].initialFlags);
         EXPECT_EQ(p.animations[i].owner, &p);
     }
     EXPECT_EQ(p.GetFrameRect(42), nullptr);
@@ -152,8 +154,8 @@ TEST_F(CharacterFileTest, EveryVersionReadsItsFields)
         for (int i = 0; i < kFaceCount && v >= 2; ++i)
             faces[i] = {48 * i, 96 + i, 48 * i + 48, 96 + i + 48};
         for (int i = 0; i < kFaceCount; ++i)
-            if (gFaceInfo[i].firstVersion > v && gFaceInfo[i].fallback >= 0)
-                faces[i] = faces[gFaceInfo[i].fallback];
+            if (g_FaceInfo[i].firstVersion > v && g_FaceInfo[i].fallback >= 0)
+                faces[i] = faces[g_FaceInfo[i].fallback];
         for (int i = 0; i < kFaceCount; ++i)
             EXPECT_EQ(*p.GetFaceRect(i), faces[i]) << "face " << i;
 
@@ -179,7 +181,7 @@ TEST_F(CharacterFileTest, EveryVersionReadsItsFields)
         EXPECT_EQ(p.sounds[1].handle, -1);
 
         const PlayerAnimation& idle = p.animations[0];
-        uint32_t idleFlags = gAnimKindInfo[0].initialFlags & ~kAnimationLoops;
+        uint32_t idleFlags = g_AnimKindInfo[0].initialFlags & ~kAnimationLoops;
         if (v >= 13)
             idleFlags |= kAnimationSecondFlag;
         EXPECT_EQ(idle.flags, idleFlags);
@@ -236,7 +238,7 @@ TEST_F(CharacterFileTest, OddValuesLoadAsTheRulesSay)
              EXPECT_EQ(p.soundSlots[1], 12);
          }},
         {"ten faces still read the animations after them",
-         [](CharacterFileSpec& s) { s.faces.push_back({gFaceInfo[0].id, 999, 999}); },
+         [](CharacterFileSpec& s) { s.faces.push_back({g_FaceInfo[0].id, 999, 999}); },
          [](const CustomPlayer& p, const std::string&) {
              EXPECT_EQ(p.faceRects[0], (PlayerRect{0, 96, 48, 144}));
              EXPECT_EQ(p.animations[0].KeyframeCount(), 3);

@@ -1,5 +1,7 @@
 #include "model/EditorSettings.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
+#include "model/EventNumberText.h"
+#include "model/FormatStatic.h"
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -155,7 +157,7 @@ TEST(EventNumbers, FormatClampsAndPads)
     } cases[] = {{"12345", "# 9999"}, {"-3", "# 0000"}, {"7", "# 0007"}, {"0042", "# 0042"}, {"", "# 0000"}};
     for (const Case& c : cases) {
         tolva::console::Capture cap;
-        EXPECT_EQ(FormatEventNumberText(c.typed), c.shown) << c.typed;
+        EXPECT_EQ(tolva::model::FormatEventNumberText(c.typed), c.shown) << c.typed;
         EXPECT_TRUE(cap.contains(std::string("  > Got \"") + c.shown + "\"\r\n"));
     }
 }
@@ -164,12 +166,12 @@ TEST(EventNumbers, ParseReadsEitherForm)
 {
     for (const char* text : {"# 0042", "0042", "42"}) {
         tolva::console::Capture cap;
-        EXPECT_EQ(ParseEventNumberText(text), 42) << text;
+        EXPECT_EQ(tolva::model::ParseEventNumberText(text), 42) << text;
         EXPECT_EQ(cap.text(), "Got Value \"42\"\r\n");
     }
     tolva::console::Capture quiet;
-    EXPECT_EQ(ParseEventNumberText("70000"), 9999);   // bounded, not wrapped to 16 bits
-    EXPECT_EQ(UnformatEventNumberText("# 0105"), "105");
+    EXPECT_EQ(tolva::model::ParseEventNumberText("70000"), 9999);   // bounded, not wrapped to 16 bits
+    EXPECT_EQ(tolva::model::UnformatEventNumberText("# 0105"), "105");
 }
 
 TEST(Resources, EmbeddedDataCarriesTwoZeroBytes)

@@ -1,5 +1,5 @@
 #include "platform/console.h"
-#include "tests/model/MapFixture.h"
+#include "tests/support/MapFixture.h"
 
 #include <gtest/gtest.h>
 #include <climits>

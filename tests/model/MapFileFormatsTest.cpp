@@ -6,7 +6,7 @@
 #include "model/SharedBitStream.h"
 #include "model/TscFile.h"
 #include "platform/console.h"
-#include "tests/model/MapFixture.h"
+#include "tests/support/MapFixture.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <gtest/gtest.h>

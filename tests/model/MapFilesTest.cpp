@@ -2,7 +2,7 @@
 #include "model/SharedBitStream.h"
 #include "model/TileTypeTable.h"
 #include "platform/console.h"
-#include "tests/model/MapFixture.h"
+#include "tests/support/MapFixture.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
@@ -514,7 +514,7 @@ TEST(MapFiles, RenameMovesAllSixFilesAndNeverReplaces)
 
 TEST(MapFiles, NoOpenModRefusesLoadAndSave)
 {
-    setMapModSource({});
+    tolva::model::setOpenModSource({});
     TolvaMap map;
     StageRecord r;
     r.setFile("x");

@@ -1,7 +1,9 @@
 #include "model/TileTypeTable.h"
-#include "tests/model/MapFixture.h"
+#include "tests/support/MapFixture.h"
 
 #include <gtest/gtest.h>
+
+using namespace tolva::model;
 
 using tolva::gfx::Bitmap;
 using tolva::gfx::Color;

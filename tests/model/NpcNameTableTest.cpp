@@ -1,5 +1,6 @@
 #include "model/ModConfigResource.h"
 #include "model/NpcNameTable.h"
+#include "model/OpenModSource.h"
 #include "platform/console.h"
 #include "tests/support/TempDir.h"
 
@@ -9,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using namespace tolva::model;
 
 namespace {
 
@@ -110,9 +113,9 @@ protected:
     void SetUp() override
     {
         m_mod.path = m_dir.path();
-        NpcNameTable::SetModSource([this] { return &m_mod; });
+        tolva::model::setOpenModSource([this] { return &m_mod; });
     }
-    void TearDown() override { NpcNameTable::SetModSource(nullptr); }
+    void TearDown() override { tolva::model::setOpenModSource({}); }
     std::string absolute(const std::string& file) { return std::string("\x01") + m_dir.file(file); }
     TempDir m_dir;
     ModConfigResource m_mod;
@@ -290,10 +293,10 @@ TEST_F(NpcNameTableTest, DestroyingAnyTableClearsTheCurrentOne)
 
 TEST(NpcNameTableNoMod, WithoutAModTheTableIsEmpty)
 {
-    NpcNameTable::SetModSource([]() -> const ModConfigResource* { return nullptr; });
+    tolva::model::setOpenModSource([]() -> const ModConfigResource* { return nullptr; });
     NpcNameTable table;
     EXPECT_EQ(table.count, 0);
     EXPECT_FALSE(table.LoadNpcTable("npc.tbl"));
     EXPECT_FALSE(table.SaveNpcTable("npc.tbl"));
-    NpcNameTable::SetModSource(nullptr);
+    tolva::model::setOpenModSource({});
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tolva::model;
+
 using namespace tolva;
 using gfx::Bitmap;
 using gfx::rgb;

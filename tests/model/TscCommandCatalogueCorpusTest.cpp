@@ -1,9 +1,10 @@
 // Mutated catalogues and value-name files: the parsers stay inside their buffers and every
 // entry they fill keeps its limits.
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/TscCommandInfo.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "tools/SampleContent.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace tolva::model;
 
 namespace {
 
@@ -28,7 +31,7 @@ std::vector<std::string> seeds()
     auto builtIn = LoadRcData("15", length);
     if (builtIn)
         out.emplace_back(reinterpret_cast<const char*>(builtIn.get()), length);
-    out.push_back(SampleTscArgNamesText());
+    out.push_back(sample::tscArgNamesText());
     for (const std::string& name : tolva::fs::listFiles(corpusFolder(), "*.txt"))
         if (auto text = tolva::fs::readTextFile(corpusFolder() + "/" + name))
             out.push_back(*text);

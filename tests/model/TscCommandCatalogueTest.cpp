@@ -1,9 +1,12 @@
 #include "model/EditorSettings.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
+#include "model/ModConfigResource.h"
+#include "model/OpenModSource.h"
 #include "model/TscCommandInfo.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"
+#include "tools/SampleContent.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace tolva::model;
 
 namespace {
 
@@ -28,8 +33,6 @@ const char* const kBuiltInCodes =
     "<SVP <TAM <TAR <TEA <TEC <TEJ <TMT <TRA <TRN <TTM <TUR <UNI <UNJ <USE <WAD <WAI <WAN <WAS <XX1 "
     "<YNJ <ZAM";
 
-std::string g_testModFolder;
-
 // Each test gets its own start folder and, on request, an open mod folder.
 class CatalogueTest : public ::testing::Test {
 protected:
@@ -37,21 +40,21 @@ protected:
     {
         m_savedStart = g_StartDirectory;
         g_StartDirectory = m_dir.path();
-        g_testModFolder.clear();
-        TscCommandInfo::SetModFolderSource([] { return g_testModFolder; });
+        tolva::model::setOpenModSource([this] { return &m_mod; });
     }
     void TearDown() override
     {
-        TscCommandInfo::SetModFolderSource(nullptr);
+        tolva::model::setOpenModSource({});
         g_StartDirectory = m_savedStart;
     }
     std::string openMod()
     {
-        g_testModFolder = m_dir.path() + "/Mod";
-        EXPECT_TRUE(tolva::fs::makeDirectories(g_testModFolder));
-        return g_testModFolder;
+        m_mod.path = m_dir.path() + "/Mod";
+        EXPECT_TRUE(tolva::fs::makeDirectories(m_mod.path));
+        return m_mod.path;
     }
     TempDir m_dir;
+    ModConfigResource m_mod;
     std::string m_savedStart;
 };
 
@@ -386,7 +389,7 @@ TEST(TscArgNames, BlocksFillTheirTypes)
 
 TEST_F(CatalogueTest, ConstructorReadsValueNamesAndParseLeavesThem)
 {
-    ASSERT_TRUE(writeBytes(m_dir.file("TE_TSC_argNames.txt"), SampleTscArgNamesText()));
+    ASSERT_TRUE(writeBytes(m_dir.file("TE_TSC_argNames.txt"), sample::tscArgNamesText()));
     auto info = std::make_unique<TscCommandInfo>();
     EXPECT_EQ(g_TscArgNames[TSC_ARG_FLAG].lastIndex, 4);
     EXPECT_STREQ(g_TscArgNames[TSC_ARG_FLAG].names[0], "Intro seen");

@@ -1,4 +1,4 @@
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/ModFile.h"
 #include "model/TolvaBitMap.h"
 #include "platform/console.h"

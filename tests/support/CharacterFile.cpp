@@ -2,6 +2,8 @@
 
 #include "model/SharedBitStream.h"
 
+using namespace tolva::model;
+
 std::string BuildCharacterFile(const CharacterFileSpec& spec)
 {
     const int v = spec.version;
@@ -143,7 +145,7 @@ CharacterFileSpec SampleCharacterSpec(int version)
         spec.builtInFrames.push_back(f);
     }
     for (int i = 0; i < kFaceCount; ++i)
-        spec.faces.push_back({gFaceInfo[i].id, 48 * i, 96 + i});
+        spec.faces.push_back({g_FaceInfo[i].id, 48 * i, 96 + i});
     spec.customFrames = {
         {"Wave", 0x10, {1, 2, 3, 4}, {5, 6}, {7, 8}, {9, 10}},
         {"Bow", 0x20, {11, 12, 13, 14}, {15, 16}, {17, 18}, {19, 20}},
@@ -153,7 +155,7 @@ CharacterFileSpec SampleCharacterSpec(int version)
     spec.slot0 = 40;
     spec.slot1 = 42;
     CharacterFileSpec::Animation idle;
-    idle.kindId = gAnimKindInfo[0].id;
+    idle.kindId = g_AnimKindInfo[0].id;
     idle.loops = false;   // against the table's initial value
     idle.second = true;
     idle.keyframes = {
@@ -162,13 +164,13 @@ CharacterFileSpec SampleCharacterSpec(int version)
         {20, kBuiltInFrameCount + 1, 7, 6, 5, 6},   // custom frame 1
     };
     CharacterFileSpec::Animation jump;
-    jump.kindId = gAnimKindInfo[9].id;
+    jump.kindId = g_AnimKindInfo[9].id;
     jump.loops = true;
     jump.keyframes = {{0, 11, 1, 2, 0, 0}};
     CharacterFileSpec::Animation alias;
-    alias.kindId = gAnimKindInfo[1].id;
+    alias.kindId = g_AnimKindInfo[1].id;
     alias.isAlias = true;
-    alias.aliasId = gAnimKindInfo[0].id;
+    alias.aliasId = g_AnimKindInfo[0].id;
     spec.animations = {idle, jump, alias};
     return spec;
 }

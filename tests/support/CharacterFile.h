@@ -10,7 +10,7 @@
 #include <vector>
 
 struct CharacterFileSpec {
-    int version = kCharacterFileVersion;
+    int version = tolva::model::kCharacterFileVersion;
     std::string name = "Tester";
     std::string info = "A test character";
     int32_t settings[4] = {11, 22, 33, 44};    // A, B (from 3), C, D (from 4)

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace tolva::model;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);

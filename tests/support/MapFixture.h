@@ -1,9 +1,10 @@
 #pragma once
 // A mod folder with everything a map load needs: a Stage folder with a tileset picture
 // and its attributes, a background and two sprite sheets. Registers its mod as the open
-// one for the map model while alive.
+// one for the model while alive. Shared by every test folder that loads or edits maps.
 #include "model/MapCompileHook.h"
 #include "model/ModConfigResource.h"
+#include "model/OpenModSource.h"
 #include "model/SharedBitStream.h"
 #include "model/TolvaMap.h"
 #include "platform/fs.h"
@@ -40,11 +41,11 @@ public:
         writePicture(mod.path + "/bkBlue.png", 24, 20, tolva::gfx::rgb(0, 0, 200));
         writePicture(mod.path + "/Npc/NpcOne.png", 32, 32, tolva::gfx::rgb(1, 2, 3));
         writePicture(mod.path + "/Npc/NpcTwo.png", 32, 32, tolva::gfx::rgb(4, 5, 6));
-        setMapModSource([this] { return &mod; });
+        tolva::model::setOpenModSource([this] { return &mod; });
     }
     ~MapFixture()
     {
-        setMapModSource({});
+        tolva::model::setOpenModSource({});
         setMapCompiler(nullptr);
     }
 
