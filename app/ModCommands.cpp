@@ -7,7 +7,7 @@
 #include "model/CompiledMapResource.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/MapJobs.h"
 #include "model/ModFile.h"
 #include "model/NpcNameTable.h"

@@ -4,7 +4,7 @@
 #include "audio/Mixer.h"
 #include "audio/MusicPlayer.h"
 #include "model/EditorMod.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace tolva::audio;
+
 namespace {
 struct OctaveRow {
     int waveSize;

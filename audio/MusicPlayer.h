@@ -67,7 +67,7 @@ public:
     {
         return m_melody[size_t(track)].buffers[size_t(octave)][size_t(twinIndex)].get();
     }
-    const WaveTable& waves() const { return m_waves; }
+    const tolva::audio::WaveTable& waves() const { return m_waves; }
 
 private:
     struct MelodyTrack {
@@ -91,7 +91,7 @@ private:
     void applyVolume(SoundBuffer* buffer, int track) const;
     static void applyPan(SoundBuffer* buffer, int pan);
 
-    WaveTable m_waves{};
+    tolva::audio::WaveTable m_waves{};
     bool m_started = false;
     BrelodySongFile m_header;
     std::array<std::vector<BrelodyNote>, kBrelodyTrackCount> m_notes;

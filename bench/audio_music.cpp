@@ -32,7 +32,7 @@ struct SongSetup {
         g_OutputRate = kRate;
         std::string data = dir.file("data");
         WriteSampleAudio(data);
-        BuildSynthraEffects(data);
+        tolva::audio::BuildSynthraEffects(data);
         BrelodyStartup(data);
         song = dir.file("demo.brl");
         std::vector<uint8_t> bytes = EncodeBrelodySong(MakeDemoSong());

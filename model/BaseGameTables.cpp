@@ -159,7 +159,7 @@ int RegisterMusicName(ModConfigResource& mod, const std::string& name, uint8_t t
 
 void ApplyNpcTableRows(std::vector<QVMOD_NPC_STRUCT>& records, const NpcNameTable& table)
 {
-    const uint32_t rows = std::min<uint32_t>(table.tblCount, kNpcTblRows);
+    const uint32_t rows = std::min<uint32_t>(table.tblCount, tolva::model::kNpcTblRows);
     for (uint32_t i = 0; i < rows; ++i) {
         const NpcTblRecord& row = table.rows[i];
         if (i >= records.size()) {

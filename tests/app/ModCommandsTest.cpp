@@ -2,7 +2,7 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include "app/ModCommands.h"
-#include "model/Helpers.h"
+#include "model/EmbeddedResources.h"
 #include "model/MapJobs.h"
 #include "model/ProgressJob.h"
 

@@ -244,7 +244,7 @@ TEST_F(OptionsDlgTest, EveryControlShowsAndStoresItsSetting)
 
 TEST_F(OptionsDlgTest, OkWithoutChangesWritesTheSettingsFileAndCancelWritesNothing)
 {
-    const std::string file = EditorSettingsPath();
+    const std::string file = tolva::model::EditorSettingsPath();
     ASSERT_FALSE(tolva::fs::exists(file));
     {
         OptionsDlg dialog;

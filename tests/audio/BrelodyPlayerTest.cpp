@@ -439,7 +439,7 @@ TEST_F(BrelodyFixture, ShutdownWhileANoteSoundsCanRunTwiceAndStartAgain)
 
 TEST_F(BrelodyFixture, MissingOrShortWaveDatShowsItsBoxAndKeepsTheWaves)
 {
-    const WaveTable before = player().waves();
+    const tolva::audio::WaveTable before = player().waves();
     ASSERT_NE(before[256 * 4], 0);
     struct Case {
         const char* what;

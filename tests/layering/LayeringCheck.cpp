@@ -34,6 +34,9 @@ const std::map<std::string, std::set<std::string>>& folderTable()
         t["res"] = {"platform", "model"};
         t["game"] = {"modhost/abi"};
         t["tools"] = {"platform", "model", "res"};
+        // Fuzz targets drive the readers of whichever folder they test, as tests do.
+        t["tools/fuzz"] = {"platform", "model", "audio", "modhost", "modhost/abi", "app/common", "script",
+                           "mapedit", "tables", "res", "tools"};
         return t;
     }();
     return table;

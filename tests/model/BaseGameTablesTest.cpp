@@ -260,7 +260,7 @@ TEST_F(CreateFromModTest, BuildsTheModFromTheFolderTables)
     writeBytes(dir.file("Classic/mrmap.bin"), mrmapFile(1, mrmapRow("Cave", "Only", 0, "", "", "", 0, "Only Map")));
     NpcTblRecord rows[2]{};
     rows[1].life = 33;
-    std::vector<uint8_t> npc = WriteNpcTblFile(rows, 2);
+    std::vector<uint8_t> npc = tolva::model::WriteNpcTblFile(rows, 2);
     writeBytes(dir.file("Classic/npc.tbl"), std::string(npc.begin(), npc.end()));
 
     ModConfigResource mod;
