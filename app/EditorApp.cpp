@@ -1,6 +1,7 @@
 #include "app/EditorApp.h"
 
 #include "app/MainWindow.h"
+#include "app/ModCodeCommands.h"
 #include "app/common/ProgressBox.h"
 #include "audio/Mixer.h"
 #include "audio/SoundSystem.h"
@@ -9,6 +10,7 @@
 #include "model/MapJobs.h"
 #include "model/OpenModHooks.h"
 #include "model/TileTypeTable.h"
+#include "modhost/ModCodeHost.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "res/Resources.h"
@@ -21,13 +23,19 @@
 
 
 namespace {
-// The sound system as the main window and the mod loader reach it.
+// The sound system and the mod code host as the main window and the mod loader reach them.
 class EditorServices final : public MainWindowServices, public SoundSystem {
 public:
+    explicit EditorServices(ModCodeHost& host) : m_host(host) {}
     void StopSoundForLoad() override { ::ShutdownSoundSystem(); }
     void ShutdownSoundSystem() override { ::ShutdownSoundSystem(); }
+    bool ModCodeLoaded() const override { return m_host.codeLoaded(); }
+    void UnloadModCode() override { m_host.Unload(); }
     bool IsInitialised() const override { return g_SoundInitialised; }
     bool Init(const std::string& dataFolder) override { return InitSoundSystem(dataFolder); }
+
+private:
+    ModCodeHost& m_host;
 };
 
 // Ends the event loop once the watched window has painted: the moment a user sees it.
@@ -71,7 +79,11 @@ int RunEditor(int argc, char** argv)
     // Only the main window's close path ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    EditorServices services;
+    // The mod code host lives for the whole run; a mod load reaches it through the model's hook.
+    ModCodeHost modCodeHost;
+    g_ModCodeHost = &modCodeHost;
+    SetModCodeLoader(&modCodeHost);
+    EditorServices services(modCodeHost);
     SetMainWindowServices(&services);
     SetSoundSystem(&services);
     // Long jobs run under the progress box; a saved map is compiled through it.
@@ -80,6 +92,7 @@ int RunEditor(int argc, char** argv)
 
     // The constructor reads the settings from the start folder and opens the start-up mod.
     auto window = std::make_unique<CTolvaEditorDlg>();
+    InstallModCodeCommands(*window, modCodeHost);
     QObject::connect(window.get(), &QDialog::finished, &app, &QCoreApplication::quit);
     QuitWhenShown quitWhenShown;
     const bool quitWhenShownSet = qEnvironmentVariable("TOLVA_QUIT_WHEN_SHOWN") == QLatin1String("1");
@@ -95,5 +108,7 @@ int RunEditor(int argc, char** argv)
     ShutdownEditor();
     SetSoundSystem(nullptr);
     SetMainWindowServices(nullptr);
+    SetModCodeLoader(nullptr);
+    g_ModCodeHost = nullptr;
     return 0;
 }
