@@ -201,7 +201,10 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
     std::string libraryPath = m_modPath + "/" + m_folderName + ".so";
     printf("Searching for Mod DLL '%s'...\n", libraryPath.c_str());
     bool ownLibrary = isReadable(libraryPath);
-    if (!ownLibrary) {
+    if (ownLibrary) {
+        // Mods made on Windows mix letter case; the loader wants the name as it is on disk.
+        libraryPath = tolva::fs::resolveCaseInsensitive(libraryPath);
+    } else {
         const std::string stray = m_modPath + "/data.so";
         if (!tolva::text::equalsNoCase(m_folderName, "data") && tolva::fs::exists(stray)) {
             const std::string question = format(
