@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 ModCodeHost* g_ModCodeHost = nullptr;
 
@@ -353,39 +355,47 @@ bool ModCodeHost::findInteropExports()
     return true;
 }
 
-bool ModCodeHost::redirectOne(const std::string& name, const void* replacement)
-{
-    void* at = m_gameModule.symbol(name.c_str());
-    RedirectResult result = at ? tolva::loader::redirect(at, replacement) : RedirectResult::NotAFunctionStart;
-    switch (result) {
-    case RedirectResult::Ok:
-        return true;
-    case RedirectResult::NotAFunctionStart:
-        tolva::console::printf("FAIL] Failed to find function '%s'!\n", name.c_str());
-        return false;
-    case RedirectResult::TooShort:
-        tolva::console::printf("FAIL] Function '%s' is too short to redirect!\n", name.c_str());
-        return false;
-    case RedirectResult::ProtectFailed:
-        tolva::console::printf("FAIL] Failed to redirect function '%s'!\n", name.c_str());
-        return false;
-    }
-    return false;
-}
-
 bool ModCodeHost::redirectExports()
 {
-    // The game's font and picture-cache members, found by their C++ names.
-    for (const std::string& name : m_gameModule.exportedFunctions()) {
-        const void* replacement = modhost::MemberReplacementFor(name);
-        if (replacement && !redirectOne(name, replacement))
-            return false;
+    using tolva::loader::Redirection;
+    const std::vector<tolva::loader::ExportedFunction> exported = m_gameModule.exportedFunctions();
+    std::unordered_map<std::string_view, const tolva::loader::ExportedFunction*> byName;
+    byName.reserve(exported.size());
+    for (const tolva::loader::ExportedFunction& f : exported)
+        byName.emplace(f.name, &f);
+
+    // The game's font and picture-cache members, found by their C++ names, then the fixed
+    // list in its order, up to the first name the game lacks.
+    std::vector<Redirection> redirections;
+    for (const tolva::loader::ExportedFunction& f : exported)
+        if (const void* replacement = modhost::MemberReplacementFor(f.name))
+            redirections.push_back({&f, replacement});
+    const char* missing = nullptr;
+    for (const char* name : abi::kHookedExportNames) {
+        auto it = byName.find(name);
+        if (it == byName.end()) {
+            missing = name;
+            break;
+        }
+        redirections.push_back({it->second, modhost::ReplacementFor(name)});
     }
-    // The fixed list, in its order.
-    for (const char* name : abi::kHookedExportNames)
-        if (!redirectOne(name, modhost::ReplacementFor(name)))
-            return false;
-    return true;
+
+    const tolva::loader::RedirectAllResult done = tolva::loader::redirectAll(redirections);
+    if (done.result == RedirectResult::Ok && !missing)
+        return true;
+    const char* name = done.applied < redirections.size() ? redirections[done.applied].function->name.c_str() : missing;
+    switch (done.applied < redirections.size() ? done.result : RedirectResult::NotAFunctionStart) {
+    case RedirectResult::TooShort:
+        tolva::console::printf("FAIL] Function '%s' is too short to redirect!\n", name);
+        break;
+    case RedirectResult::ProtectFailed:
+        tolva::console::printf("FAIL] Failed to redirect function '%s'!\n", name);
+        break;
+    default:
+        tolva::console::printf("FAIL] Failed to find function '%s'!\n", name);
+        break;
+    }
+    return false;
 }
 
 void ModCodeHost::Unload()

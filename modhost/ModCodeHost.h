@@ -127,7 +127,6 @@ private:
     bool loadGame(const std::string& gamePath);
     bool findInteropExports();
     bool redirectExports();
-    bool redirectOne(const std::string& name, const void* replacement);
     // Runs one call into hosted code; a fault prints the exception line and gives false.
     template <typename F> bool hosted(F&& call);
     void closeLibrary(tolva::loader::Library& library);

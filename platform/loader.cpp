@@ -1,5 +1,6 @@
 #include "platform/loader.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -88,9 +89,9 @@ int Library::symbolType(const char* name) const
     return sym ? int(ELF64_ST_TYPE(sym->st_info)) : -1;
 }
 
-std::vector<std::string> Library::exportedFunctions() const
+std::vector<ExportedFunction> Library::exportedFunctions() const
 {
-    std::vector<std::string> names;
+    std::vector<ExportedFunction> names;
     if (!m_handle)
         return names;
     const auto* map = reinterpret_cast<const link_map*>(m_base);
@@ -144,7 +145,11 @@ std::vector<std::string> Library::exportedFunctions() const
         if (s.st_shndx == SHN_UNDEF || ELF64_ST_TYPE(s.st_info) != STT_FUNC ||
             (bind != STB_GLOBAL && bind != STB_WEAK) || s.st_name >= strsz)
             continue;
-        names.emplace_back(strtab + s.st_name, strnlen(strtab + s.st_name, strsz - s.st_name));
+        ExportedFunction f;
+        f.name.assign(strtab + s.st_name, strnlen(strtab + s.st_name, strsz - s.st_name));
+        f.address = reinterpret_cast<void*>(map->l_addr + s.st_value);
+        f.size = s.st_size;
+        names.push_back(std::move(f));
     }
     return names;
 }
@@ -168,31 +173,110 @@ bool isLoaded(const std::string& path)
 
 // ---- Redirection -------------------------------------------------------------------------
 
+
 namespace {
-struct SegmentQuery {
-    uintptr_t address;
-    int protection;
-    bool found;
+void writeJump(void* at, const void* to)
+{
+    unsigned char jump[kRedirectBytes] = {0xFF, 0x25, 0, 0, 0, 0};
+    std::memcpy(jump + 6, &to, sizeof to);
+    std::memcpy(at, jump, sizeof jump);
+    __builtin___clear_cache(static_cast<char*>(at), static_cast<char*>(at) + kRedirectBytes);
+}
+
+struct Segment {
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    int protection = 0;
+    bool found = false;
 };
 
 int findSegment(dl_phdr_info* info, size_t, void* data)
 {
-    auto* q = static_cast<SegmentQuery*>(data);
+    auto* q = static_cast<std::pair<uintptr_t, Segment>*>(data);
     for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& ph = info->dlpi_phdr[i];
         if (ph.p_type != PT_LOAD)
             continue;
         const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
-        if (q->address >= start && q->address < start + ph.p_memsz) {
-            q->protection = ((ph.p_flags & PF_R) ? PROT_READ : 0) | ((ph.p_flags & PF_W) ? PROT_WRITE : 0) |
-                            ((ph.p_flags & PF_X) ? PROT_EXEC : 0);
-            q->found = true;
+        if (q->first >= start && q->first < start + ph.p_memsz) {
+            q->second.start = start;
+            q->second.end = start + ph.p_memsz;
+            q->second.protection = ((ph.p_flags & PF_R) ? PROT_READ : 0) | ((ph.p_flags & PF_W) ? PROT_WRITE : 0) |
+                                   ((ph.p_flags & PF_X) ? PROT_EXEC : 0);
+            q->second.found = true;
             return 1;
         }
     }
     return 0;
 }
+
+Segment segmentOf(const void* address)
+{
+    std::pair<uintptr_t, Segment> query{reinterpret_cast<uintptr_t>(address), {}};
+    ::dl_iterate_phdr(findSegment, &query);
+    return query.second;
+}
+
+// Makes [first, last) writable, runs the writes, and gives the pages back the protection of
+// their segment.
+template <typename F> bool withWritable(uintptr_t first, uintptr_t last, int protection, F&& writes)
+{
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = first & ~(page - 1);
+    void* region = reinterpret_cast<void*>(from);
+    const size_t length = last - from;
+    // Other functions on the pages stay runnable during the write where the system allows it.
+    if (::mprotect(region, length, PROT_READ | PROT_WRITE | PROT_EXEC) != 0 &&
+        ::mprotect(region, length, PROT_READ | PROT_WRITE) != 0)
+        return false;
+    writes();
+    return ::mprotect(region, length, protection) == 0;
+}
 } // namespace
+
+RedirectAllResult redirectAll(const std::vector<Redirection>& redirections)
+{
+    size_t valid = 0;
+    RedirectResult stop = RedirectResult::Ok;
+    for (; valid < redirections.size(); ++valid) {
+        const ExportedFunction* f = redirections[valid].function;
+        if (!f || !f->address) {
+            stop = RedirectResult::NotAFunctionStart;
+            break;
+        }
+        if (f->size < kRedirectBytes) {
+            stop = RedirectResult::TooShort;
+            break;
+        }
+    }
+    if (valid == 0)
+        return {0, stop};
+
+    // One protection change over every page written, when they all lie in one segment.
+    const Segment segment = segmentOf(redirections[0].function->address);
+    uintptr_t first = UINTPTR_MAX;
+    uintptr_t last = 0;
+    bool oneSegment = segment.found;
+    for (size_t i = 0; i < valid && oneSegment; ++i) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(redirections[i].function->address);
+        oneSegment = at >= segment.start && at + kRedirectBytes <= segment.end;
+        first = std::min(first, at);
+        last = std::max(last, at + kRedirectBytes);
+    }
+    if (oneSegment) {
+        const bool written = withWritable(first, last, segment.protection, [&] {
+            for (size_t i = 0; i < valid; ++i)
+                writeJump(redirections[i].function->address, redirections[i].to);
+        });
+        return written ? RedirectAllResult{valid, stop} : RedirectAllResult{0, RedirectResult::ProtectFailed};
+    }
+    for (size_t i = 0; i < valid; ++i) {
+        RedirectResult r = redirect(redirections[i].function->address, redirections[i].to);
+        if (r != RedirectResult::Ok)
+            return {i, r};
+    }
+    return {valid, stop};
+}
 
 RedirectResult redirect(void* at, const void* to)
 {
@@ -203,23 +287,11 @@ RedirectResult redirect(void* at, const void* to)
     if (sym->st_size < kRedirectBytes)
         return RedirectResult::TooShort;
 
-    SegmentQuery segment{reinterpret_cast<uintptr_t>(at), 0, false};
-    ::dl_iterate_phdr(findSegment, &segment);
-    if (!segment.found)
+    const Segment segment = segmentOf(at);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(at);
+    if (!segment.found || start + kRedirectBytes > segment.end)
         return RedirectResult::ProtectFailed;
-    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t first = reinterpret_cast<uintptr_t>(at) & ~(page - 1);
-    const size_t length = reinterpret_cast<uintptr_t>(at) + kRedirectBytes - first;
-    void* region = reinterpret_cast<void*>(first);
-    // Other functions on the page stay runnable during the write where the system allows it.
-    if (::mprotect(region, length, PROT_READ | PROT_WRITE | PROT_EXEC) != 0 &&
-        ::mprotect(region, length, PROT_READ | PROT_WRITE) != 0)
-        return RedirectResult::ProtectFailed;
-    unsigned char jump[kRedirectBytes] = {0xFF, 0x25, 0, 0, 0, 0};
-    std::memcpy(jump + 6, &to, sizeof to);
-    std::memcpy(at, jump, sizeof jump);
-    __builtin___clear_cache(static_cast<char*>(at), static_cast<char*>(at) + kRedirectBytes);
-    if (::mprotect(region, length, segment.protection) != 0)
+    if (!withWritable(start, start + kRedirectBytes, segment.protection, [&] { writeJump(at, to); }))
         return RedirectResult::ProtectFailed;
     return RedirectResult::Ok;
 }
