@@ -139,15 +139,6 @@ const ModConfigResource& ModCodeHost::ActiveConfig() const
     return m_useEditorConfig ? g_OpenMod.config : *m_ownConfig;
 }
 
-template <typename F> bool ModCodeHost::hosted(F&& call)
-{
-    HostedFault fault;
-    if (tolva::loader::runGuarded(call, &fault))
-        return true;
-    modhost::ReportHostedException(fault);
-    return false;
-}
-
 bool ModCodeHost::fail()
 {
     Unload();
@@ -159,7 +150,7 @@ void ModCodeHost::closeLibrary(tolva::loader::Library& library)
     if (!library.isOpen())
         return;
     // Releasing runs the library's destructors, which are hosted code too.
-    if (!hosted([&] { library.close(); })) {
+    if (!CallHosted([&] { library.close(); })) {
         // The system loader may hold its lock or a half-removed object: leave the object
         // alone and never enter the loader for hosted code again in this run.
         m_loaderUnusable = true;
@@ -249,7 +240,7 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
     // 9. The interoperability layer, on the editor's heap.
     printf("DONE]\n[WAIT] Initializing Kestrune Multiplayer...\r[");
     bool initialised = false;
-    if (!hosted([&] { initialised = m_teInit(&std::calloc, &std::malloc, &std::realloc, &std::free); }))
+    if (!CallHosted([&] { initialised = m_teInit(&std::calloc, &std::malloc, &std::realloc, &std::free); }))
         return fail();
     if (!initialised) {
         printf("FAIL]\n");
@@ -261,7 +252,7 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
     // 10. The mod's library; its constructors make its interface the game's current one.
     printf("DONE]\n[WAIT] Loading Mod DLL from '%s'...\r[", libraryPath.c_str());
     bool opened = false;
-    if (!hosted([&] { opened = m_modModule.open(libraryPath); })) {
+    if (!CallHosted([&] { opened = m_modModule.open(libraryPath); })) {
         m_loaderUnusable = true;
         return fail();
     }
@@ -274,20 +265,20 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
 
     // 11. The game's own NPCs.
     printf("DONE]\n[WAIT] Registering default NPCs...\r[");
-    if (!hosted([&] { m_teRegisterDefaults(); }))
+    if (!CallHosted([&] { m_teRegisterDefaults(); }))
         return fail();
 
     // 12. The mod's registrations.
     printf("DONE]\n[WAIT] Registering mod code...\r[");
     BaseModInterface* modInterface = nullptr;
-    if (!hosted([&] { modInterface = m_teGetInterface(); }))
+    if (!CallHosted([&] { modInterface = m_teGetInterface(); }))
         return fail();
     if (!modInterface) {
         showError("Failed to load mod interface from mod dll.");
         return fail();
     }
     int result = 0;
-    if (!hosted([&] { result = modInterface->OnInit(); }))
+    if (!CallHosted([&] { result = modInterface->OnInit(); }))
         return fail();
     if (result != 0) {
         showError(format("OnInit() failed with code %s!", std::to_string(result)));
@@ -303,7 +294,7 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
 bool ModCodeHost::loadGame(const std::string& gamePath)
 {
     bool opened = false;
-    if (gamePath != "<error>" && !hosted([&] { opened = m_gameModule.open(gamePath); })) {
+    if (gamePath != "<error>" && !CallHosted([&] { opened = m_gameModule.open(gamePath); })) {
         m_loaderUnusable = true;
         return false;
     }
@@ -413,7 +404,7 @@ void ModCodeHost::Unload()
     if (m_gameModule.isOpen() && m_teFree) {
         abi::TE_Free_fn* teFree = m_teFree;
         m_teFree = nullptr;
-        hosted([&] { teFree(); });
+        CallHosted([&] { teFree(); });
     }
     closeLibrary(m_modModule);
     closeLibrary(m_gameModule);
@@ -452,6 +443,6 @@ void ModCodeHost::SetMagnification(int32_t magnification)
     abi::TE_SetMagnification_fn* setMagnification = m_teSetMagnification;
     const int32_t value = magnification < 1 ? 1 : magnification;
     // A fault leaves the game in an unknown state, as one in an NPC's act does.
-    if (!hosted([&] { setMagnification(value); }))
+    if (!CallHosted([&] { setMagnification(value); }))
         Unload();
 }

@@ -108,6 +108,18 @@ public:
     using SoundSink = std::function<void(int32_t soundNo, int32_t mode)>;
     void SetSoundSink(SoundSink sink) { m_soundSink = std::move(sink); }
 
+    // Runs one call into hosted code (an NPC's act, a callback) under the fault guard: a
+    // fault or a C++ exception inside it prints the exception line and gives false; what
+    // follows (an unload) is the caller's. Show no box and run no event loop inside the call.
+    template <typename F> bool CallHosted(F&& call)
+    {
+        tolva::loader::HostedFault fault;
+        if (tolva::loader::runGuarded(call, &fault))
+            return true;
+        modhost::ReportHostedException(fault);
+        return false;
+    }
+
     // True while a fault inside the system loader left its state unknown: no further load
     // is tried until the editor restarts.
     bool loaderUnusable() const { return m_loaderUnusable; }
@@ -122,13 +134,10 @@ public:
     int32_t magnification = 0;
 
 private:
-    enum class Step { Done, Failed };
     bool fail();
     bool loadGame(const std::string& gamePath);
     bool findInteropExports();
     bool redirectExports();
-    // Runs one call into hosted code; a fault prints the exception line and gives false.
-    template <typename F> bool hosted(F&& call);
     void closeLibrary(tolva::loader::Library& library);
     void resetPreviewState();
 

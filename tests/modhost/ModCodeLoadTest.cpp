@@ -470,3 +470,27 @@ TEST(ModCodeLoadFailure, GameProgramOfAnotherArchitectureOrMissing)
         EXPECT_FALSE(isLoaded(game + "/Mod/Mod.so"));
     }
 }
+
+TEST(ModCodeLoadFailure, FaultInAHostedCallIsReportedAndTheEditorGoesOn)
+{
+    ModCodeHost host;
+    const std::string modPath = gameroots::modFolder("TestMod");
+    ASSERT_TRUE(load(host, modPath).result);
+    auto* faulty = reinterpret_cast<NpcActFunc>(host.npcActs().Get(standin::kModFaulty));
+    auto* walker = reinterpret_cast<NpcActFunc>(host.npcActs().Get(standin::kModWalker));
+    ASSERT_TRUE(faulty && walker);
+    NpChar& slot = host.npcSlots()[0];
+    slot.type = standin::kModFaulty;
+    {
+        Capture console;
+        EXPECT_FALSE(host.CallHosted([&] { faulty(&slot); }));
+        EXPECT_EQ(console.text(), "Merrowin.exe | EXCEPTION | 0xC0000005 (-1073741819)\n");
+        EXPECT_TRUE(host.CallHosted([&] { walker(&slot); })) << "the next call runs";
+        EXPECT_EQ(slot.xm, -standin::kWalkSpeed);
+        host.Unload();
+    }
+    EXPECT_FALSE(isLoaded(libraryOf("TestMod")));
+    EXPECT_FALSE(isLoaded(gameOf("gameroot")));
+    EXPECT_EQ(host.npcSlots()[0].xm, 0) << "an unload empties the slots";
+    EXPECT_TRUE(load(host, modPath).result);
+}
