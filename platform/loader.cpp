@@ -22,7 +22,7 @@ Library& Library::operator=(Library&& other) noexcept
     if (this != &other) {
         close();
         m_handle = std::exchange(other.m_handle, nullptr);
-        m_base = std::exchange(other.m_base, 0);
+        m_linkMap = std::exchange(other.m_linkMap, 0);
         m_path = std::move(other.m_path);
         m_error = std::move(other.m_error);
     }
@@ -47,7 +47,7 @@ bool Library::open(const std::string& path)
         m_handle = nullptr;
         return false;
     }
-    m_base = reinterpret_cast<uintptr_t>(map);
+    m_linkMap = reinterpret_cast<uintptr_t>(map);
     return true;
 }
 
@@ -61,7 +61,7 @@ void* Library::symbol(const char* name) const
     // dlsym searches the library's dependencies too; only the library's own definitions count.
     Dl_info info{};
     void* owner = nullptr;
-    if (!::dladdr1(p, &info, &owner, RTLD_DL_LINKMAP) || reinterpret_cast<uintptr_t>(owner) != m_base)
+    if (!::dladdr1(p, &info, &owner, RTLD_DL_LINKMAP) || reinterpret_cast<uintptr_t>(owner) != m_linkMap)
         return nullptr;
     return p;
 }
@@ -94,7 +94,7 @@ std::vector<ExportedFunction> Library::exportedFunctions() const
     std::vector<ExportedFunction> names;
     if (!m_handle)
         return names;
-    const auto* map = reinterpret_cast<const link_map*>(m_base);
+    const auto* map = reinterpret_cast<const link_map*>(m_linkMap);
     // The loader relocates these entries in place where the dynamic section is writable;
     // where it is not they are still offsets from the load address.
     auto address = [map](ElfW(Addr) p) { return p < map->l_addr ? p + map->l_addr : p; };
@@ -159,7 +159,7 @@ void Library::close()
     if (m_handle)
         ::dlclose(m_handle);
     m_handle = nullptr;
-    m_base = 0;
+    m_linkMap = 0;
 }
 
 bool isLoaded(const std::string& path)

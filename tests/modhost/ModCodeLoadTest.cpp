@@ -494,3 +494,41 @@ TEST(ModCodeLoadFailure, FaultInAHostedCallIsReportedAndTheEditorGoesOn)
     EXPECT_EQ(host.npcSlots()[0].xm, 0) << "an unload empties the slots";
     EXPECT_TRUE(load(host, modPath).result);
 }
+
+TEST(ModCodeLoad, OwnConfigurationIsReadFromTheModWhenTheEditorsIsNotUsed)
+{
+    TempDir dir;
+    const std::string game = dir.path() + "/Game";
+    ASSERT_TRUE(gameroots::layOut(game, "OwnMod"));
+    ModCodeHost host;
+    {
+        // No mod file yet.
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Failed to load ModConfigResource for this mod!");
+        Capture quiet;
+        EXPECT_FALSE(host.LoadModCode(game + "/OwnMod", false, ModCodeConsent::Given));
+        EXPECT_FALSE(isLoaded(game + "/Merrowin.exe"));
+        EXPECT_FALSE(host.ReloadModConfig()) << "nothing loaded";
+    }
+    {
+        Capture quiet;
+        ModConfigResource mod;
+        ASSERT_TRUE(mod.CreateNewMod(game + "/OwnMod", false, "Title", "Author", 1, false));
+        ASSERT_GE(mod.weapons.size(), 3u);
+        std::snprintf(mod.weapons[2].name, sizeof mod.weapons[2].name, "%s", "spark RIFLE");
+        ASSERT_TRUE(mod.Save(false));
+    }
+    Load l;
+    {
+        Capture capture;
+        l.result = host.LoadModCode(game + "/OwnMod", false, ModCodeConsent::Given);
+        l.console = capture.text();
+    }
+    ASSERT_TRUE(l.result) << l.console;
+    EXPECT_FALSE(host.useEditorConfig());
+    EXPECT_EQ(std::string(host.ActiveConfig().weapons[2].name), "spark RIFLE");
+    EXPECT_EQ(l.console.find("Failed to register weapon"), std::string::npos) << "found in the mod's own weapons";
+    EXPECT_NE(host.weapons().Get(2), 0u);
+    Capture quiet;
+    EXPECT_TRUE(host.ReloadModConfig());
+}
