@@ -333,13 +333,23 @@ std::once_flag g_installed;
 std::mutex g_altStacksLock;
 std::vector<std::unique_ptr<char[]>> g_altStacks;  // kept: the kernel may still use them
 
-void onFault(int signal, siginfo_t* info, void*)
+void onFault(int signal, siginfo_t* info, void* context)
 {
     GuardFrame* frame = t_guard;
     if (!frame) {
-        // Not inside hosted code: the handler that was there before takes the fault. For a
-        // fault raised by an instruction, returning runs it again into that handler.
-        ::sigaction(signal, &g_previousActions[signal], nullptr);
+        // Not inside hosted code: the handler that was there before takes the fault.
+        const struct sigaction& previous = g_previousActions[signal];
+        if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
+            previous.sa_sigaction(signal, info, context);
+            return;
+        }
+        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(signal);
+            return;
+        }
+        // The default action: for a fault raised by an instruction, returning runs it again
+        // into that action.
+        ::sigaction(signal, &previous, nullptr);
         if (info && info->si_code <= 0)
             ::raise(signal);
         return;

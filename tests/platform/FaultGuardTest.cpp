@@ -113,4 +113,12 @@ TEST(FaultGuardDeathTest, FaultOutsideAnyGuardStillEndsTheProcess)
             writeNull();
         },
         "");
+    // With no handler before the guard's, the fault ends the process by the signal itself.
+    EXPECT_EXIT(
+        {
+            ::signal(SIGSEGV, SIG_DFL);
+            runGuarded([] {}, nullptr);
+            writeNull();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
 }
