@@ -301,7 +301,7 @@ bool ModCodeHost::loadGame(const std::string& gamePath)
     if (opened)
         return true;
     tolva::console::printf("FAIL]\n");
-    const std::string& reason = m_gameModule.error();
+    const std::string reason = gamePath == "<error>" ? std::string() : m_gameModule.error();
     showError(reason.empty() ? std::string("Failed to load Merrowin.exe + FormatMessage Failed") : reason);
     return false;
 }

@@ -532,3 +532,25 @@ TEST(ModCodeLoad, OwnConfigurationIsReadFromTheModWhenTheEditorsIsNotUsed)
     Capture quiet;
     EXPECT_TRUE(host.ReloadModConfig());
 }
+
+TEST(ModCodeLoadFailure, GamePathWithoutAnAbsoluteForm)
+{
+    // A relative mod path while the current folder no longer exists.
+    const std::string saved = tolva::fs::currentFolder();
+    std::string gone;
+    {
+        TempDir dir;
+        gone = dir.path() + "/gone";
+        ASSERT_TRUE(tolva::fs::makeDirectories(gone));
+        ASSERT_TRUE(tolva::fs::setCurrentFolder(gone));
+        std::filesystem::remove(gone);
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Failed to load Merrowin.exe + FormatMessage Failed");
+        ModCodeHost host;
+        Load l = load(host, "Games/SomeMod");
+        EXPECT_FALSE(l.result);
+        EXPECT_NE(l.console.find("[WAIT] Loading Merrowin.exe from '<error>'...\r[FAIL]\n"), std::string::npos)
+            << l.console;
+        tolva::fs::setCurrentFolder(saved);
+    }
+}
