@@ -8,6 +8,8 @@
 #include "platform/ui.h"
 
 #include <cstdlib>
+#include <deque>
+#include <elf.h>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -361,14 +363,23 @@ bool ModCodeHost::redirectExports()
     for (const tolva::loader::ExportedFunction& f : exported)
         if (const void* replacement = modhost::MemberReplacementFor(f.name))
             redirections.push_back({&f, replacement});
+    // A name the table walk did not list (a library without a symbol hash table) is still
+    // found by the loader's own lookup.
+    std::deque<tolva::loader::ExportedFunction> lookedUp;
     const char* missing = nullptr;
     for (const char* name : abi::kHookedExportNames) {
-        auto it = byName.find(name);
-        if (it == byName.end()) {
+        const tolva::loader::ExportedFunction* function = nullptr;
+        if (auto it = byName.find(name); it != byName.end()) {
+            function = it->second;
+        } else if (void* address = m_gameModule.symbol(name); address && m_gameModule.symbolType(name) == STT_FUNC) {
+            function = &lookedUp.emplace_back(
+                tolva::loader::ExportedFunction{name, address, m_gameModule.symbolSize(name)});
+        }
+        if (!function) {
             missing = name;
             break;
         }
-        redirections.push_back({it->second, modhost::ReplacementFor(name)});
+        redirections.push_back({function, modhost::ReplacementFor(name)});
     }
 
     const tolva::loader::RedirectAllResult done = tolva::loader::redirectAll(redirections);
