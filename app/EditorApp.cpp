@@ -12,6 +12,7 @@
 #include "model/MapJobs.h"
 #include "model/OpenModHooks.h"
 #include "model/TileTypeTable.h"
+#include "modhost/ModCodeHost.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/ui.h"
@@ -25,9 +26,10 @@
 
 
 namespace {
-// The sound system as the main window and the mod loader reach it.
+// The sound system and the mod code host as the main window and the mod loader reach them.
 class EditorServices final : public MainWindowServices, public SoundSystem {
 public:
+    explicit EditorServices(ModCodeHost& host) : m_host(host) {}
     // The music player stops and shuts down with the audio device (once per load); a stop
     // after that finds nothing sounding.
     void StopSoundForLoad() override
@@ -36,8 +38,19 @@ public:
         BrelodyStop();
     }
     void ShutdownSoundSystem() override { ::ShutdownSoundSystem(); }
+    bool ModCodeLoaded() const override { return m_host.codeLoaded(); }
+    bool HasModCodeHost() const override { return true; }
+    // The command itself is the user's consent to run the mod's code: no question.
+    bool LoadModCode(const std::string& modPath) override
+    {
+        return m_host.LoadModCode(modPath, true, ModCodeConsent::Given);
+    }
+    void UnloadModCode() override { m_host.Unload(); }
     bool IsInitialised() const override { return g_SoundInitialised; }
     bool Init(const std::string& dataFolder) override { return InitSoundSystem(dataFolder); }
+
+private:
+    ModCodeHost& m_host;
 };
 
 // Ends the event loop once the watched window has painted: the moment a user sees it.
@@ -81,7 +94,11 @@ int RunEditor(int argc, char** argv)
     // Only the main window's close path ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    EditorServices services;
+    // The mod code host lives for the whole run; a mod load reaches it through the model's hook.
+    ModCodeHost modCodeHost;
+    g_ModCodeHost = &modCodeHost;
+    SetModCodeLoader(&modCodeHost);
+    EditorServices services(modCodeHost);
     SetMainWindowServices(&services);
     SetSoundSystem(&services);
     // The audio device starts and stops the music player; its message boxes come here.
@@ -114,5 +131,7 @@ int RunEditor(int argc, char** argv)
     ShutdownEditor();
     SetSoundSystem(nullptr);
     SetMainWindowServices(nullptr);
+    SetModCodeLoader(nullptr);
+    g_ModCodeHost = nullptr;
     return 0;
 }

@@ -170,6 +170,8 @@ TOLVA_GAME_API void TE_Free()
     std::memset(gNativeActs, 0, sizeof gNativeActs);
     std::memset(gNativeCounts, 0, sizeof gNativeCounts);
 #ifdef GAME_TE_FREE_FAULT
+    // The state above is released before the fault, not merely in the program's order.
+    __asm__ __volatile__("" ::: "memory");
     *gNowhere = 2;
 #endif
 }

@@ -51,7 +51,7 @@ bool EditorMod::Load(const std::string& modPath)
         return false;
 
     if (ModCodeLoader* code = GetModCodeLoader())
-        code->LoadModCode(config.path, true);
+        code->LoadModCode(config.path, true, ModCodeConsent::AskFirst);
 
     // Each picture comes from the mod folder, else from the base data folder beside it.
     std::string parent = fs::parentFolder(config.path);

@@ -4,12 +4,16 @@
 // nothing is registered a load runs without code and without sound.
 #include <string>
 
+// Whether the user already agreed to run the mod's code library: the explicit Load Mod Code
+// command is consent; a mod being opened asks first.
+enum class ModCodeConsent { AskFirst, Given };
+
 class ModCodeLoader {
 public:
     virtual ~ModCodeLoader() = default;
     // Loads the game and the mod's code library for the mod folder; the result is only
     // reported, a load goes on either way.
-    virtual bool LoadModCode(const std::string& modPath, bool useEditorConfig) = 0;
+    virtual bool LoadModCode(const std::string& modPath, bool useEditorConfig, ModCodeConsent consent) = 0;
 };
 
 class SoundSystem {

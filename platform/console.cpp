@@ -26,13 +26,18 @@ void write(std::string_view text)
 
 void printf(const char* format, ...)
 {
-    char small[512];
     va_list args;
     va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+}
+
+void vprintf(const char* format, va_list args)
+{
+    char small[512];
     va_list copy;
     va_copy(copy, args);
     int needed = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
     if (needed < 0) {
         va_end(copy);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // The one sink for the editor's console lines (level word, class and method, text).
 // Everything goes to standard output unless a test has installed a capture.
+#include <cstdarg>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@ void write(std::string_view text);
 
 // printf-style formatting into the sink; output longer than 64 KiB is cut.
 void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same with the values already gathered (for callers that are variadic themselves).
+void vprintf(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // While alive, every console line is appended to text() instead of standard output.
 class Capture {

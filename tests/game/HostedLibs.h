@@ -3,8 +3,9 @@
 #include "game/StandIns.h"
 #include "modhost/abi/ModAbi.h"
 
-#include <dlfcn.h>
-#include <link.h>
+#include "platform/loader.h"
+
+#include <elf.h>
 #include <string>
 
 namespace gametest {
@@ -14,37 +15,20 @@ std::string gameRoot(const std::string& variant = "gameroot");
 std::string gameExe(const std::string& variant = "gameroot");
 std::string modLib(const std::string& folder, const std::string& variant = "gameroot");
 
-// True while the object at path is mapped in this process.
-bool isLoaded(const std::string& path);
+using tolva::loader::isLoaded;
 
-// A dlopen handle. Symbols are accepted only when they lie inside this library.
-class Library {
+// The platform's library, opened on construction.
+class Library : public tolva::loader::Library {
 public:
-    explicit Library(const std::string& path);
-    ~Library() { close(); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    bool ok() const { return m_handle != nullptr; }
-    const std::string& error() const { return m_error; }
-    void* symbol(const char* name) const;
-    template <typename F> F* function(const char* name) const
-    {
-        return reinterpret_cast<F*>(symbol(name));
-    }
-    // The symbol's size and type from the dynamic symbol table (0 when unknown).
-    size_t symbolSize(const char* name) const;
-    int symbolType(const char* name) const;
-    void close();
-
-private:
-    void* m_handle = nullptr;
-    uintptr_t m_base = 0;
-    std::string m_error;
+    explicit Library(const std::string& path) { open(path); }
+    bool ok() const { return isOpen(); }
 };
 
 // Writes an absolute jump to 'to' over the entry of 'at', as the editor's host does.
-bool redirect(void* at, const void* to);
+inline bool redirect(void* at, const void* to)
+{
+    return tolva::loader::redirect(at, to) == tolva::loader::RedirectResult::Ok;
+}
 
 // The heap functions the host passes to TE_Init.
 bool initGame(const Library& game);

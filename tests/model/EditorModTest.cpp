@@ -15,9 +15,11 @@ using namespace tolva;
 namespace {
 struct RecordingCode : ModCodeLoader {
     std::vector<std::string> loads;
-    bool LoadModCode(const std::string& modPath, bool) override
+    std::vector<ModCodeConsent> consents;
+    bool LoadModCode(const std::string& modPath, bool, ModCodeConsent consent) override
     {
         loads.push_back(modPath);
+        consents.push_back(consent);
         return false;
     }
 };
@@ -160,6 +162,8 @@ TEST_F(OpenModTest, LoadTakesEachSurfaceFromTheModElseTheBaseData)
     EXPECT_TRUE(mod.Surface(SURFACE_ID_FADE)->IsNull());
     EXPECT_EQ(mod.Surface(48), nullptr);
     EXPECT_EQ(code.loads, std::vector<std::string>{modPath()});
+    // Opening a mod is no consent to run its code: the host must ask.
+    EXPECT_EQ(code.consents, std::vector<ModCodeConsent>{ModCodeConsent::AskFirst});
     EXPECT_EQ(sound.inits, std::vector<std::string>{dir.path() + "/data"});
 
     // A second load does not start the sound system again.

@@ -1,0 +1,122 @@
+// The main window's Load Mod Code and Unload Mod Code on the real host, and the question a
+// mod with a code library asks when it is opened.
+#include "modhost/ModCodeHost.h"
+#include "model/OpenModHooks.h"
+#include "platform/loader.h"
+#include "tests/app/MainWindowFixture.h"
+
+#include <QAction>
+
+using namespace mainwnd;
+using tolva::ui::Answer;
+
+namespace {
+
+struct HostServices : MainWindowServices {
+    explicit HostServices(ModCodeHost& h) : host(h) {}
+    bool ModCodeLoaded() const override { return host.codeLoaded(); }
+    bool HasModCodeHost() const override { return true; }
+    // The command itself is the user's consent to run the mod's code: no question.
+    bool LoadModCode(const std::string& modPath) override
+    {
+        return host.LoadModCode(modPath, true, ModCodeConsent::Given);
+    }
+    void UnloadModCode() override { host.Unload(); }
+    ModCodeHost& host;
+};
+
+class ModCodeCommandsTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        SetMainWindowServices(&hostServices);
+        SetModCodeLoader(&host);
+        modPath = makeMod(kSampleModName);
+        setStartupMod(modPath);
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        SetModCodeLoader(nullptr);
+        host.Unload();
+    }
+
+    CTolvaEditorDlg& openWithCommands()
+    {
+        return open();
+    }
+    bool enabled(int id) const { return window->Action(id) && window->Action(id)->isEnabled(); }
+    std::string question() const
+    {
+        return "This mod contains a code library (" + modPath + "/" + kSampleModName +
+               ".so) that runs as part of the editor. Load it?";
+    }
+    std::string gameExe() const { return gameFolder() + "/Merrowin.exe"; }
+
+    ModCodeHost host;
+    HostServices hostServices{host};
+    std::string modPath;
+};
+
+} // namespace
+
+TEST_F(ModCodeCommandsTest, YesLoadsTheCodeThenTheDataMenuUnloadsAndReloadsIt)
+{
+    ScriptedUi ui;
+    ui.answerMessage(Answer::Yes, QString::fromStdString(question()));
+    openWithCommands();
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_EQ(ui.prompts()[0].text.toStdString(), question());
+    EXPECT_TRUE(host.codeLoaded());
+    EXPECT_TRUE(tolva::loader::isLoaded(gameExe()));
+    EXPECT_TRUE(enabled(ID_DATA_UNLOAD_MOD_CODE));
+    EXPECT_FALSE(enabled(ID_DATA_LOAD_MOD_CODE));
+
+    {
+        tolva::console::Capture console;
+        window->OnCommand(ID_DATA_UNLOAD_MOD_CODE);
+        EXPECT_TRUE(console.contains("TE_Free()"));
+    }
+    EXPECT_FALSE(host.codeLoaded());
+    EXPECT_FALSE(tolva::loader::isLoaded(gameExe()));
+    EXPECT_FALSE(enabled(ID_DATA_UNLOAD_MOD_CODE));
+    EXPECT_TRUE(enabled(ID_DATA_LOAD_MOD_CODE));
+
+    // The command is the consent: no second question.
+    tolva::console::Capture console;
+    window->OnCommand(ID_DATA_LOAD_MOD_CODE);
+    EXPECT_TRUE(console.contains("Successfully loaded this mod's code into memory!\n"));
+    EXPECT_EQ(ui.prompts().size(), 1u);
+    EXPECT_TRUE(host.codeLoaded());
+    EXPECT_TRUE(enabled(ID_DATA_UNLOAD_MOD_CODE));
+    EXPECT_FALSE(enabled(ID_DATA_LOAD_MOD_CODE));
+}
+
+TEST_F(ModCodeCommandsTest, NoOpensTheModWithoutCode)
+{
+    ScriptedUi ui;
+    ui.answerMessage(Answer::No, QString::fromStdString(question()));
+    openWithCommands();
+    EXPECT_TRUE(CTolvaEditorDlg::ModIsOpen());
+    EXPECT_EQ(g_OpenMod.config.path, modPath);
+    EXPECT_FALSE(host.codeLoaded());
+    EXPECT_FALSE(tolva::loader::isLoaded(gameExe()));
+    EXPECT_FALSE(enabled(ID_DATA_UNLOAD_MOD_CODE));
+    EXPECT_TRUE(enabled(ID_DATA_LOAD_MOD_CODE));
+}
+
+TEST_F(ModCodeCommandsTest, FailedLoadKeepsTheItemsAsTheyWere)
+{
+    ScriptedUi ui;
+    ui.answerMessage(Answer::No, QString::fromStdString(question()));
+    openWithCommands();
+    // Without the game program the load fails with the loader's reason.
+    ASSERT_TRUE(tolva::fs::removeFile(gameExe()));
+    ui.answerMessage(Answer::Ok, "cannot open shared object file");
+    tolva::console::Capture quiet;
+    window->OnCommand(ID_DATA_LOAD_MOD_CODE);
+    EXPECT_FALSE(host.codeLoaded());
+    EXPECT_FALSE(enabled(ID_DATA_UNLOAD_MOD_CODE));
+    EXPECT_TRUE(enabled(ID_DATA_LOAD_MOD_CODE));
+}
