@@ -1,0 +1,62 @@
+#include "app/ScriptCommands.h"
+
+#include "app/MainWindow.h"
+#include "model/EditorMod.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "script/ScriptEditorDlg.h"
+
+#include <QListWidget>
+#include <QPointer>
+
+namespace {
+QPointer<ScriptEditorDlg> g_scriptEditor;
+
+void showScript(const std::string& path, int mapIndex)
+{
+    if (!g_scriptEditor)
+        return;
+    g_scriptEditor->show();
+    g_scriptEditor->raise();
+    g_scriptEditor->activateWindow();
+    g_scriptEditor->OpenScript(path, mapIndex);
+}
+
+void OnEditScript(CTolvaEditorDlg& window)
+{
+    QListWidgetItem* item = window.m_ScriptList->currentItem();
+    if (!item || !item->isSelected()) {
+        tolva::ui::messageBox(&window, QStringLiteral("Select a script first."), QString::fromLatin1(kApplicationName));
+        return;
+    }
+    const std::string line = tolva::text::toBytes(item->text());
+    if (line.empty())
+        return;
+    // The scripts of this list belong to no map.
+    showScript(g_OpenMod.config.path + "/" + line + ".tsc", -1);
+}
+
+void OnEditMapScript(CTolvaEditorDlg& window)
+{
+    const int index = window.m_MapList->currentRow();
+    if (index < 0 || index >= static_cast<int>(g_OpenMod.config.mapCount()))
+        return;
+    const char* file = g_OpenMod.config.maps[static_cast<size_t>(index)].file;
+    showScript(g_OpenMod.config.path + "/Stage/" + std::string(file) + ".tsc", index);
+}
+} // namespace
+
+ScriptEditorDlg* MainScriptEditor() { return g_scriptEditor.data(); }
+
+void InstallScriptCommands(CTolvaEditorDlg& window)
+{
+    // A window of its own (not a child) that the main window destroys with itself.
+    g_scriptEditor = new ScriptEditorDlg(&window);
+    g_scriptEditor->hide();
+    window.SetCommandHandler(mainwnd::IDC_EDIT_SCRIPT, [&window] { OnEditScript(window); });
+    window.SetCommandHandler(mainwnd::ID_CTX_EDIT_SCRIPT, [&window] { OnEditScript(window); });
+    window.SetCommandHandler(mainwnd::ID_CTX_EDIT_MAP_SCRIPT, [&window] { OnEditMapScript(window); });
+    window.SetScriptOpener([](const std::string& path, int mapIndex) { showScript(path, mapIndex); });
+    // Quitting never drops unsaved script text without a question.
+    window.AddCloseQuestion([] { return !g_scriptEditor || g_scriptEditor->MaybeSaveChanges(); }, true);
+}
