@@ -522,10 +522,12 @@ bool ScriptEditorDlg::SaveScript()
 
 void ScriptEditorDlg::OnSave() { SaveScript(); }
 
-void ScriptEditorDlg::ColorizeScript(bool) { m_highlighter->rehighlight(); }
+void ScriptEditorDlg::ColorizeScript(bool) { m_highlighter->catalogueChanged(); }
 
 void ScriptEditorDlg::OnScriptChange(int, int removed, int added)
 {
+    if (m_highlighter && m_highlighter->busy())
+        return;
     m_modelTextStale = true;
     if (!m_loading && (removed > 0 || added > 0))
         m_Unsaved = true;

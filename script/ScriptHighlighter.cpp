@@ -65,10 +65,19 @@ ScriptHighlighter::ScriptHighlighter(QTextDocument* document, const TscCommandIn
     connect(document, &QTextDocument::contentsChange, this, &ScriptHighlighter::redoBlocksBefore);
 }
 
+ScriptHighlighter::~ScriptHighlighter()
+{
+    if (document())
+        disconnect(document(), nullptr, this, nullptr);
+}
+
 void ScriptHighlighter::catalogueChanged()
 {
     m_lookup = std::make_unique<TscCodeLookup>(m_catalogue);
+    const bool was = m_redoing;
+    m_redoing = true;
     rehighlight();
+    m_redoing = was;
 }
 
 void ScriptHighlighter::redoBlocksBefore(int position, int, int)

@@ -25,10 +25,14 @@ class ScriptHighlighter final : public QSyntaxHighlighter {
     Q_OBJECT
 public:
     ScriptHighlighter(QTextDocument* document, const TscCommandInfo& catalogue);
+    ~ScriptHighlighter() override;
 
     // The catalogue was read again: colour everything anew.
     void catalogueChanged();
     // The format the highlighter gives a kind of token.
+    // While the highlighter itself changes formats: the document then reports a change of
+    // its contents that is none.
+    bool busy() const { return m_redoing; }
     const QTextCharFormat& tokenFormat(TokenFormat format) const { return m_formats[static_cast<size_t>(format)]; }
 
 protected:
