@@ -58,5 +58,5 @@ void InstallScriptCommands(CTolvaEditorDlg& window)
     window.SetCommandHandler(mainwnd::ID_CTX_EDIT_MAP_SCRIPT, [&window] { OnEditMapScript(window); });
     window.SetScriptOpener([](const std::string& path, int mapIndex) { showScript(path, mapIndex); });
     // Quitting never drops unsaved script text without a question.
-    window.AddCloseQuestion([] { return !g_scriptEditor || g_scriptEditor->MaybeSaveChanges(); }, true);
+    window.AddCloseQuestion([] { return !g_scriptEditor || g_scriptEditor->MaybeSaveChanges(); }, false);
 }
