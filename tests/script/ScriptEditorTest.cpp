@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -443,6 +444,57 @@ TEST_F(ScriptEditorTest, MusicPreviewGoesThroughTheInstalledFrontEnd)
     EXPECT_EQ(stops, 1);
     // Without a front end nothing happens.
     dlg->PreviewSoundOrMusic(90);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScriptEditorTest, OnlyAScriptInAStageFolderNamedAfterAMapCompilesIt)
+{
+    g_OpenMod.config.path = dir.path();
+    for (const char* name : {"Cave", "Sky"}) {
+        QVMOD_MAP_STRUCT m;
+        std::strncpy(m.file, name, sizeof m.file - 1);
+        g_OpenMod.config.maps.push_back(m);
+    }
+    ASSERT_TRUE(tolva::fs::makeDirectories(dir.file("Stage")));
+    struct Case {
+        std::string file;
+        int compiled;   // map index, or -1
+    } cases[] = {
+        {"Stage/sky.old.tsc", 1},
+        {"Stage/Cave.tsc", 0},
+        {"Stage/None.tsc", -1},
+        {"Cave.tsc", -1},
+        {"stage/Cave.tsc", -1},
+    };
+    ASSERT_TRUE(tolva::fs::makeDirectories(dir.file("stage")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        HeadlessProgress progress;
+        tolva::console::Capture quiet;
+        ASSERT_TRUE(dlg->OpenScript(writeScript(c.file, "#0001<END"), -1));
+        ASSERT_TRUE(dlg->SaveScript());
+        EXPECT_EQ(IsMapRunGoing(), c.compiled >= 0);
+        if (c.compiled >= 0) {
+            EXPECT_EQ(g_CompileRun.firstIndex, c.compiled);
+            EXPECT_EQ(g_CompileRun.totalCount, 1);
+        }
+        progress.run();
+        EXPECT_FALSE(IsMapRunGoing());
+    }
+}
+
+TEST_F(ScriptEditorTest, AScriptThatIsNotEncodedLoadsAsItDecodes)
+{
+    // Plain text stored without the shift decodes to other bytes, and nothing fails.
+    const std::string stored = "#0001\r\n<MSGplain text\r\n";
+    ASSERT_TRUE(writeBytes(dir.file("plain.tsc"), stored));
+    ASSERT_TRUE(dlg->OpenScript(dir.file("plain.tsc"), -1));
+    const std::string decoded = DecodeTsc(stored);
+    EXPECT_EQ(dlg->scriptText(), decoded);
+    EXPECT_EQ(dlg->FindTransferMap(1), -1);
 }
 
 } // namespace
