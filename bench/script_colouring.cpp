@@ -6,6 +6,7 @@
 #include "model/TscLanguage.h"
 #include "script/ScriptColouring.h"
 #include "script/ScriptHighlighter.h"
+#include "res/Resources.h"
 
 #include <QApplication>
 #include <QPlainTextDocumentLayout>
@@ -153,6 +154,7 @@ BENCHMARK(BM_HighlighterKeystroke)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    InitEmbeddedResources();   // the built-in command catalogue
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
