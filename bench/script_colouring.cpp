@@ -9,6 +9,7 @@
 #include "res/Resources.h"
 
 #include <QApplication>
+#include <QSyntaxHighlighter>
 #include <QPlainTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -131,6 +132,26 @@ void BM_HighlighterWholePass(benchmark::State& state)
         doc.highlighter->rehighlight();
 }
 BENCHMARK(BM_HighlighterWholePass)->Unit(benchmark::kMillisecond);
+
+// Qt's own part of a whole pass: a highlighter that colours nothing, over the same document.
+class EmptyHighlighter final : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+    void highlightBlock(const QString&) override {}
+};
+
+void BM_EmptyHighlighterWholePass(benchmark::State& state)
+{
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    auto* highlighter = new EmptyHighlighter(&document);
+    QString text = QString::fromLatin1(script().data(), static_cast<qsizetype>(script().size()));
+    text.remove(QChar('\r'));
+    document.setPlainText(text);
+    for (auto _ : state)
+        highlighter->rehighlight();
+}
+BENCHMARK(BM_EmptyHighlighterWholePass)->Unit(benchmark::kMillisecond);
 
 // One typed character in the middle of a command's argument, and its removal: two edits.
 void BM_HighlighterKeystroke(benchmark::State& state)

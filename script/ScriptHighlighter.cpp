@@ -10,8 +10,6 @@
 namespace script {
 namespace {
 
-// The longest reach of a token past its first character: a code with 32 arguments.
-constexpr int kLongestToken = 4 + 5 * kTscMaxArgs;
 
 struct CarryData final : QTextBlockUserData {
     int resume = 0;                  // where the scan goes on in the next block
@@ -30,15 +28,21 @@ int stateOf(const CarryData& data)
     return static_cast<int>(h & 0x7fffffff);
 }
 
+int longestTokenOf(const TscCommandInfo& catalogue)
+{
+    int args = 0;
+    for (int i = 0; i < catalogue.count && i < static_cast<int>(catalogue.entries.size()); ++i)
+        args = std::max(args, std::clamp(catalogue.entries[static_cast<size_t>(i)].argCount, 0, kTscMaxArgs));
+    return std::max(5, 4 + 5 * args);
+}
+
 QColor qColour(uint32_t rgb) { return QColor(int(rgb & 0xff), int(rgb >> 8 & 0xff), int(rgb >> 16 & 0xff)); }
 
 } // namespace
 
-char scriptByteOf(QChar c)
+char scriptByteOfWide(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u < 0x100))
-        return static_cast<char>(u);
     if (u == 0x2028 || u == 0x2029)
         return '\n';
     return tolva::text::toBytes(QString(c))[0];
@@ -56,6 +60,7 @@ std::string scriptBytesOf(QStringView text)
 ScriptHighlighter::ScriptHighlighter(QTextDocument* document, const TscCommandInfo& catalogue)
     : QSyntaxHighlighter(document), m_catalogue(catalogue), m_lookup(std::make_unique<TscCodeLookup>(catalogue))
 {
+    m_longestToken = longestTokenOf(catalogue);
     for (size_t i = 0; i < m_formats.size(); ++i) {
         const auto format = static_cast<TokenFormat>(i);
         m_formats[i].setForeground(qColour(formatColour(format)));
@@ -74,6 +79,7 @@ ScriptHighlighter::~ScriptHighlighter()
 void ScriptHighlighter::catalogueChanged()
 {
     m_lookup = std::make_unique<TscCodeLookup>(m_catalogue);
+    m_longestToken = longestTokenOf(m_catalogue);
     const bool was = m_redoing;
     m_redoing = true;
     rehighlight();
@@ -87,7 +93,8 @@ void ScriptHighlighter::redoBlocksBefore(int position, int, int)
     m_redoing = true;
     QTextBlock changed = document()->findBlock(position);
     std::vector<QTextBlock> before;
-    for (QTextBlock b = changed.previous(); b.isValid() && position - b.position() <= kLongestToken + 1;
+    // Every block whose last characters lie within a token's reach of the change.
+    for (QTextBlock b = changed.previous(); b.isValid() && position - (b.position() + b.length()) < m_longestToken;
          b = b.previous())
         before.push_back(b);
     for (auto it = before.rbegin(); it != before.rend(); ++it)
@@ -128,14 +135,20 @@ void ScriptHighlighter::highlightBlock(const QString& text)
     if (resume >= len + 1) {
         out->resume = resume - (len + 1);
     } else {
-        // The block's text and enough of the following text for a token's reach.
-        m_buffer = scriptBytesOf(text);
-        for (QTextBlock next = block.next(); next.isValid() && static_cast<int>(m_buffer.size()) < len + kLongestToken + 1;
+        // The block's text and as much of the following text as a token starting in the
+        // block may reach (one character more, for the checks of what remains).
+        m_buffer.resize(static_cast<size_t>(len));
+        for (int i = 0; i < len; ++i)
+            m_buffer[static_cast<size_t>(i)] = scriptByteOf(text[i]);
+        const int lastStart = static_cast<int>(m_buffer.find_last_of("#<"));
+        const int want = lastStart < resume || lastStart == -1 ? 0 : lastStart + m_longestToken + 1 - len;
+        for (QTextBlock next = block.next(); next.isValid() && static_cast<int>(m_buffer.size()) < len + want;
              next = next.next()) {
             m_buffer.push_back('\n');
             const QString nextText = next.text();
-            const qsizetype room = len + kLongestToken + 1 - static_cast<qsizetype>(m_buffer.size());
-            m_buffer += scriptBytesOf(QStringView(nextText).left(std::max<qsizetype>(room, 0)));
+            const qsizetype room = len + want - static_cast<qsizetype>(m_buffer.size());
+            for (qsizetype i = 0; i < nextText.size() && i < room; ++i)
+                m_buffer.push_back(scriptByteOf(nextText[i]));
         }
         m_spans.clear();
         const int stop = scanColourSpans(m_buffer, resume, len, m_catalogue, *m_lookup, m_spans);

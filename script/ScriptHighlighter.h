@@ -17,7 +17,12 @@ namespace script {
 
 // One character of the control's text as the script byte it stands for (Windows-1252; the
 // control's own line separators read as line feeds).
-char scriptByteOf(QChar c);
+char scriptByteOfWide(QChar c);
+inline char scriptByteOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x80 || (u >= 0xA0 && u < 0x100) ? static_cast<char>(u) : scriptByteOfWide(c);
+}
 // The control's text as script bytes; the positions stay those of the control.
 std::string scriptBytesOf(QStringView text);
 
@@ -43,6 +48,7 @@ private:
 
     const TscCommandInfo& m_catalogue;
     std::unique_ptr<TscCodeLookup> m_lookup;
+    int m_longestToken = 4;   // the reach of the longest code of the catalogue with its arguments
     std::array<QTextCharFormat, 7> m_formats;
     std::string m_buffer;
     std::vector<ColourSpan> m_spans;
