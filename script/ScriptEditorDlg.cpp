@@ -146,6 +146,7 @@ ScriptEditorDlg::ScriptEditorDlg(QWidget* parent) : QDialog(parent)
     setAcceptDrops(true);
     m_MapIndex = 0;
     m_DetailsShown = true;
+    m_NpcNames = std::make_unique<NpcNameTable>();
     buildControls();
     OnInitDialog();
 }
@@ -429,7 +430,7 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
         m_Map.load(record);   // only the NPC names of the details pane use it
     }
     // The names and commands of the mod as it is now.
-    m_NpcNames = std::make_unique<NpcNameTable>();
+    m_NpcNames->Refresh();
     fillCommandList();
     m_highlighter->catalogueChanged();
     m_RichEdit->setPlainText(controlTextOf(m_ScriptText));

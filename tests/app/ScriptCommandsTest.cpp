@@ -154,3 +154,27 @@ TEST_F(ScriptCommandsTest, QuittingWithUnsavedScriptTextAsks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScriptCommandsTest, AMapWhoseScriptIsMissingSaysSoAndLosesNothing)
+{
+    ScriptEditorDlg& editor = openWithMod();
+    window->m_ScriptList->setCurrentRow(0);
+    window->OnCommand(IDC_EDIT_SCRIPT);
+    const std::string opened = editor.scriptPath();
+    const std::string text = editor.controlText();
+    const std::string script = g_OpenMod.config.path + "/Stage/" + g_OpenMod.config.maps[0].file + ".tsc";
+    ASSERT_TRUE(tolva::fs::removeFile(script));
+    window->m_MapList->setCurrentRow(0);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "could not be opened");
+        window->OnCommand(ID_CTX_EDIT_MAP_SCRIPT);
+    }
+    EXPECT_EQ(editor.scriptPath(), opened);
+    EXPECT_EQ(editor.controlText(), text);
+    EXPECT_FALSE(tolva::fs::exists(script));
+}
+
+} // namespace
