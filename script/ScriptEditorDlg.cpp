@@ -157,7 +157,7 @@ void ScriptEditorDlg::SetMusicPreview(ScriptMusicPreview preview) { g_musicPrevi
 
 void ScriptEditorDlg::buildControls()
 {
-    resize(800, 560);
+    resize(960, 600);
     auto remember = [this](QWidget* w, int id) {
         w->setObjectName(idName(id));
         m_controls[id] = w;
@@ -339,9 +339,9 @@ void ScriptEditorDlg::layoutControls()
     place(IDC_CHECK_SYNTAX, 7, h - 32, 96, 26);
     place(IDC_SAVE, 108, h - 32, 72, 26);
     place(IDC_CLOSE, 185, h - 32, 72, 26);
-    place(IDC_HIDE_DETAILS, textRight - 150, h - 32, 150, 26);
-    place(IDC_COMMAND, textRight - 240, h - 32, 84, 26);
-    place(IDC_TOGGLE_TEXTBOX, textRight - 350, h - 32, 104, 26);
+    place(IDC_HIDE_DETAILS, textRight - 170, h - 32, 170, 26);
+    place(IDC_COMMAND, textRight - 262, h - 32, 86, 26);
+    place(IDC_TOGGLE_TEXTBOX, textRight - 380, h - 32, 112, 26);
     // Hidden and shown again so that they repaint over the moved controls.
     for (int id : {IDC_SELECTED_GROUP, IDC_AVAILABLE_GROUP}) {
         m_controls[id]->hide();
