@@ -534,21 +534,42 @@ void ScriptEditorDlg::OnScriptChange(int, int removed, int added)
         m_Unsaved = true;
 }
 
+std::string ScriptEditorDlg::documentBytes(int from, int length) const
+{
+    // Reads only the characters asked for: the caret moves on every key, and the whole text
+    // of a long script is not copied for that.
+    const QTextDocument* document = m_RichEdit->document();
+    const int end = std::min(from + length, document->characterCount() - 1);
+    std::string out;
+    for (int i = std::max(from, 0); i < end; ++i)
+        out.push_back(script::scriptByteOf(document->characterAt(i)));
+    return out;
+}
+
 void ScriptEditorDlg::OnScriptSelChange()
 {
-    const std::string& model = controlText();
-    const int c = std::min(m_RichEdit->textCursor().selectionStart(), static_cast<int>(model.size()));
+    const int c = m_RichEdit->textCursor().selectionStart();
     if (c <= 0)
         return;
-    const size_t s = std::string_view(model).substr(0, static_cast<size_t>(c)).rfind('<');
-    if (s == std::string::npos)
+    // The last '<' before the caret, looked for line by line backwards.
+    int s = -1;
+    for (QTextBlock b = m_RichEdit->document()->findBlock(c - 1); b.isValid() && s < 0; b = b.previous()) {
+        const QString line = b.text();
+        const int limit = std::min(c - 1 - b.position(), static_cast<int>(line.size()) - 1);
+        if (limit < 0)
+            continue;
+        const int k = static_cast<int>(line.lastIndexOf(QLatin1Char('<'), limit));
+        if (k >= 0)
+            s = b.position() + k;
+    }
+    if (s < 0)
         return;
-    const int index = m_Commands.FindCommand(std::string_view(model).substr(s, 4));
+    const int index = m_Commands.FindCommand(documentBytes(s, 4));
     if (index < 0)
         return;
-    m_CommandStart = static_cast<int>(s);
+    m_CommandStart = s;
     m_CommandIndex = index;
-    ShowCommandDetails(index, static_cast<int>(s) + 4);
+    ShowCommandDetails(index, s + 4);
 }
 
 void ScriptEditorDlg::ShowCommandDetails(int index, int textPosition)
@@ -563,7 +584,10 @@ void ScriptEditorDlg::ShowCommandDetails(int index, int textPosition)
     context.npcNames = m_NpcNames.get();
     context.playSoundOnCaret = g_Options.playSoundOnCaret;
     context.soundCount = g_SynthraSoundCount;
-    const script::CommandDetails details = script::DescribeCommand(entry, controlText(), textPosition, context);
+    // The walk reads at most every argument of the entry from the text position on.
+    const std::string arguments = textPosition < 0 ? std::string() : documentBytes(textPosition, 5 * kTscMaxArgs + 4);
+    const script::CommandDetails details =
+        script::DescribeCommand(entry, arguments, textPosition < 0 ? -1 : 0, context);
 
     static_cast<QLabel*>(m_controls[IDC_SHORT_NAME])->setText(text::fromBytes(details.shortName));
     static_cast<QLabel*>(m_controls[IDC_DESCRIPTION])->setText(text::fromBytes(details.description));

@@ -145,6 +145,8 @@ private:
     void OnContextMenu(const QPoint& globalPos);
     void OnDropFiles(const QStringList& paths);
     void clearSlots();
+    // The script bytes of length characters of the control from a position (fewer at the end).
+    std::string documentBytes(int from, int length) const;
     bool closeWithQuestion();
 
     QSize m_MinTrackSize;

@@ -391,6 +391,21 @@ TEST_F(ScriptEditorTest, CaretOnACommandShowsItsArguments)
     EXPECT_EQ(control<QLabel>(1063)->text(), "<CMPXXXX:YYYY:ZZZZ");
 }
 
+TEST_F(ScriptEditorTest, CaretTrackingFindsTheCommandOnAnEarlierLine)
+{
+    ASSERT_TRUE(dlg->OpenScript(writeScript("lines.tsc", "#0001\n<WAI\n\n0020 and text"), -1));
+    dlg->editor()->moveCursor(QTextCursor::End);
+    EXPECT_EQ(dlg->commandStart(), 6);
+    EXPECT_EQ(control<QLabel>(1062)->text(), "WAIt");
+    EXPECT_EQ(control<QLabel>(3006)->text(), "Ticks");
+    EXPECT_EQ(dlg->argValues()[0], 0);
+    // Before the first command nothing is shown anew.
+    QTextCursor cursor = dlg->editor()->textCursor();
+    cursor.setPosition(3);
+    dlg->editor()->setTextCursor(cursor);
+    EXPECT_EQ(dlg->commandStart(), 6);
+}
+
 TEST_F(ScriptEditorTest, FaceArgumentPictureOrFailedLoadLine)
 {
     ASSERT_TRUE(dlg->OpenScript(writeScript("face.tsc", "<FAC0001"), -1));
