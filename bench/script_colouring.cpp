@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QSyntaxHighlighter>
 #include <QPlainTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -152,6 +154,32 @@ void BM_EmptyHighlighterWholePass(benchmark::State& state)
         highlighter->rehighlight();
 }
 BENCHMARK(BM_EmptyHighlighterWholePass)->Unit(benchmark::kMillisecond);
+
+// Qt's floor for showing the colours at all: the whole pass's spans, computed beforehand,
+// handed to every line's layout directly.
+void BM_QtSetFormatsFloor(benchmark::State& state)
+{
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    QString text = QString::fromLatin1(script().data(), static_cast<qsizetype>(script().size()));
+    text.remove(QChar('\r'));
+    document.setPlainText(text);
+    const std::string bytes = text.toStdString();
+    const std::vector<script::ColourSpan> spans = script::colourSpans(bytes, catalogue());
+    script::ScriptHighlighter formats(nullptr, catalogue());
+    for (auto _ : state) {
+        size_t k = 0;
+        for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+            const int start = b.position(), end = start + b.length();
+            QList<QTextLayout::FormatRange> ranges;
+            for (; k < spans.size() && spans[k].start < end; ++k)
+                ranges.push_back({spans[k].start - start, spans[k].length, formats.tokenFormat(spans[k].format)});
+            b.layout()->setFormats(ranges);
+        }
+        document.markContentsDirty(0, document.characterCount());
+    }
+}
+BENCHMARK(BM_QtSetFormatsFloor)->Unit(benchmark::kMillisecond);
 
 // One typed character in the middle of a command's argument, and its removal: two edits.
 void BM_HighlighterKeystroke(benchmark::State& state)

@@ -67,7 +67,8 @@ ScriptHighlighter::ScriptHighlighter(QTextDocument* document, const TscCommandIn
         m_formats[i].setFontWeight(formatBold(format) ? QFont::Bold : QFont::Normal);
     }
     // Runs after the highlighter's own pass over the changed blocks.
-    connect(document, &QTextDocument::contentsChange, this, &ScriptHighlighter::redoBlocksBefore);
+    if (document)
+        connect(document, &QTextDocument::contentsChange, this, &ScriptHighlighter::redoBlocksBefore);
 }
 
 ScriptHighlighter::~ScriptHighlighter()

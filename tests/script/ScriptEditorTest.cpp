@@ -90,11 +90,16 @@ TEST_F(ScriptEditorTest, InitialWindowListsTheCatalogue)
 
 TEST_F(ScriptEditorTest, EveryByteSurvivesOpenAndSave)
 {
+    // Every byte but VT, which the control keeps as a line break; LF stands after CR, as
+    // every saved line end does.
     std::string plain;
-    for (int b = 1; b < 256; ++b)
-        if (b != '\n' && b != '\r' && b != '\v')
-            plain.push_back(static_cast<char>(b));
-    plain += "\r\nend\r\n";
+    for (int b = 1; b < 256; ++b) {
+        if (b == '\v' || b == '\n')
+            continue;
+        plain.push_back(static_cast<char>(b));
+        if (b == '\r')
+            plain.push_back('\n');
+    }
     // '#' and '<' make faults here; the save asks and goes on.
     const std::string path = writeScript("bytes.tsc", plain);
     ASSERT_TRUE(dlg->OpenScript(path, -1));
@@ -157,6 +162,31 @@ TEST_F(ScriptEditorTest, CheckButtonWalksThroughEveryFault)
     // The last fault stays selected; the clean end shows nothing.
     EXPECT_EQ(dlg->editor()->textCursor().selectionStart(), 18);
     EXPECT_EQ(dlg->editor()->textCursor().selectionEnd(), 22);
+}
+
+TEST_F(ScriptEditorTest, CheckButtonShowsEachKindOfFault)
+{
+    struct Case {
+        const char* script;
+        const char* message;
+        int selectionStart, selectionEnd;
+    } cases[] = {
+        {"#10a0", "Invalid Event Number @ Line # 0", 0, 5},
+        {"#0200\r\n#0100", "Events should be ordered from least to greatest @ Line # 1", 6, 11},
+        {"#0100\r\n<XYZ", "Unknown Script Command @ Line # 1", 6, 10},
+        {"#0100\r\n\r\n<WAI00a1", "Invalid Command Parameter @ Line # 2", 11, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(dlg->OpenScript(writeScript("kinds.tsc", c.script), -1));
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Cancel, c.message);
+        control<QPushButton>(1057)->click();
+        EXPECT_EQ(ui.prompts().at(0).text, c.message);
+        EXPECT_EQ(ui.prompts().at(0).caption, "Syntax Error");
+        EXPECT_EQ(dlg->editor()->textCursor().selectionStart(), c.selectionStart);
+        EXPECT_EQ(dlg->editor()->textCursor().selectionEnd(), c.selectionEnd);
+    }
 }
 
 TEST_F(ScriptEditorTest, CancelStopsTheCheckAtTheFirstFault)
