@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -130,6 +131,21 @@ TEST_F(ScriptEditorTest, EveryLineEndIsSavedAsCrLf)
     QTest::keyClicks(dlg->editor(), "f");
     ASSERT_TRUE(dlg->SaveScript());
     EXPECT_EQ(savedPlain(path), "a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf");
+}
+
+TEST_F(ScriptEditorTest, PastedTextKeepsOneLineBreakPerLineEnd)
+{
+    const std::string path = writeScript("paste.tsc", "#0001");
+    ASSERT_TRUE(dlg->OpenScript(path, -1));
+    auto* rich = new QMimeData;
+    rich->setHtml("<b>bold</b>");
+    rich->setText("p\r\nq\rr");
+    QApplication::clipboard()->setMimeData(rich);
+    dlg->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClick(dlg->editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(dlg->controlText(), "#0001p\nq\nr");
+    ASSERT_TRUE(dlg->SaveScript());
+    EXPECT_EQ(savedPlain(path), "#0001p\r\nq\r\nr");
 }
 
 TEST_F(ScriptEditorTest, TypedEditsAreCheckedAndSaved)
