@@ -115,10 +115,8 @@ void ScriptTextEdit::insertFromMimeData(const QMimeData* source)
     }
     if (!source->hasText())
         return;
-    // Plain text only; line ends of other systems become the control's own.
+    // Plain text only (the insertion turns every kind of line end into a line break).
     QString pasted = source->text();
-    pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    pasted.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const int room = m_TextLimit - (document()->characterCount() - 1) + textCursor().selectedText().size();
     if (room <= 0)
         return;
