@@ -112,6 +112,13 @@ public:
     int FindCommand(std::string_view code) const;
     int FindCommandByString(const std::string& code) const { return FindCommand(code); }
 
+    // True when event n of the script, or an event it jumps to or calls, holds a command of
+    // the wanted kind; result then holds that command's text. All commands of an event are
+    // looked at before any jump is followed; the jumps are followed in their order, depth
+    // first, and every event is searched at most once per lookup.
+    static bool FindCommandOfKind(const TscCommandInfo& catalogue, std::string_view script, int n, int kind,
+                                  std::string& result);
+
     TscCommandInfo* next = nullptr;
     TscCommandInfo* prev = nullptr;
     std::vector<TscCommandEntry> entries;   // always kTscMaxCommands slots

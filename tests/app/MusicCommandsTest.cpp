@@ -44,7 +44,6 @@ protected:
         EXPECT_TRUE(writeBytes(mod + "/Music/Tone.wav", std::string(wav.begin(), wav.end())));
         setStartupMod(mod);
         CTolvaEditorDlg& w = open();
-        InstallMusicCommands(w);
         g_OpenMod.config.AddMusic("Tone", MUSIC_TYPE_WAVE);
         w.RefreshLists();
         return w;

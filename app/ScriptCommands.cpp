@@ -1,0 +1,72 @@
+#include "app/ScriptCommands.h"
+
+#include "app/MainWindow.h"
+#include "model/EditorMod.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "script/ScriptEditorDlg.h"
+
+#include <QListWidget>
+#include <QPointer>
+
+namespace {
+QPointer<ScriptEditorDlg> g_scriptEditor;
+QPointer<CTolvaEditorDlg> g_scriptOwner;
+
+// Made on first use, as a window of its own (not a child) that the main window destroys
+// with itself.
+ScriptEditorDlg* editor()
+{
+    if (!g_scriptEditor && g_scriptOwner) {
+        g_scriptEditor = new ScriptEditorDlg(g_scriptOwner.data());
+        g_scriptEditor->hide();
+    }
+    return g_scriptEditor.data();
+}
+
+void showScript(const std::string& path, int mapIndex)
+{
+    if (!editor())
+        return;
+    g_scriptEditor->show();
+    g_scriptEditor->raise();
+    g_scriptEditor->activateWindow();
+    g_scriptEditor->OpenScript(path, mapIndex);
+}
+
+void OnEditScript(CTolvaEditorDlg& window)
+{
+    QListWidgetItem* item = window.m_ScriptList->currentItem();
+    if (!item || !item->isSelected()) {
+        tolva::ui::messageBox(&window, QStringLiteral("Select a script first."), QString::fromLatin1(kApplicationName));
+        return;
+    }
+    const std::string line = tolva::text::toBytes(item->text());
+    if (line.empty())
+        return;
+    // The scripts of this list belong to no map.
+    showScript(g_OpenMod.config.path + "/" + line + ".tsc", -1);
+}
+
+void OnEditMapScript(CTolvaEditorDlg& window)
+{
+    const int index = window.m_MapList->currentRow();
+    if (index < 0 || index >= static_cast<int>(g_OpenMod.config.mapCount()))
+        return;
+    const char* file = g_OpenMod.config.maps[static_cast<size_t>(index)].file;
+    showScript(g_OpenMod.config.path + "/Stage/" + std::string(file) + ".tsc", index);
+}
+} // namespace
+
+ScriptEditorDlg* MainScriptEditor() { return editor(); }
+
+void InstallScriptCommands(CTolvaEditorDlg& window)
+{
+    g_scriptOwner = &window;
+    window.SetCommandHandler(mainwnd::IDC_EDIT_SCRIPT, [&window] { OnEditScript(window); });
+    window.SetCommandHandler(mainwnd::ID_CTX_EDIT_SCRIPT, [&window] { OnEditScript(window); });
+    window.SetCommandHandler(mainwnd::ID_CTX_EDIT_MAP_SCRIPT, [&window] { OnEditMapScript(window); });
+    window.SetScriptOpener([](const std::string& path, int mapIndex) { showScript(path, mapIndex); });
+    // Quitting never drops unsaved script text without a question.
+    window.AddCloseQuestion([] { return !g_scriptEditor || g_scriptEditor->MaybeSaveChanges(); }, false);
+}

@@ -1,0 +1,790 @@
+#include "script/ScriptEditorDlg.h"
+
+#include "app/common/DragReorderListBox.h"
+#include "audio/Mixer.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "model/MapJobs.h"
+#include "model/NpcNameTable.h"
+#include "model/StageRecord.h"
+#include "model/TscFile.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "platform/gfx.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "script/ScriptHighlighter.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QUrl>
+#include <algorithm>
+#include <cstring>
+
+namespace ui = tolva::ui;
+namespace text = tolva::text;
+
+namespace {
+constexpr const char* kApplicationTitle = "TolvaEditor";
+constexpr int kSlotCount = 3;
+ScriptMusicPreview g_musicPreview;
+
+enum ControlId : int {
+    IDC_SCRIPT = 1067, IDC_COMMAND_LIST = 1065, IDC_CHECK_SYNTAX = 1057, IDC_SAVE = 1059, IDC_CLOSE = 2,
+    IDC_TOGGLE_TEXTBOX = 1066, IDC_COMMAND = 1058, IDC_HIDE_DETAILS = 1061, IDC_DETAILS_FRAME = 1082,
+    IDC_SELECTED_GROUP = 1198, IDC_AVAILABLE_GROUP = 1199, IDC_COMMAND_CAPTION = 1197,
+    IDC_DESCRIPTION_CAPTION = 1196, IDC_DETAILS_CAPTION = 1200, IDC_SHORT_NAME = 1062, IDC_DESCRIPTION = 1064,
+    IDC_TEMPLATE = 1063, IDC_SLOT_LABEL = 3006, IDC_SLOT_VALUE = 3000, IDC_SLOT_PICTURE = 3003,
+    IDC_SLOT_SOUND = 1122, IDC_SLOT_COMBO = 3009,
+};
+enum MenuId : int { ID_NEW_COMMAND = 32929, ID_REORDER_COMMANDS = 32930, ID_EDIT_COMMAND = 32927, ID_DELETE_COMMAND = 32928 };
+
+QString idName(int id) { return QStringLiteral("id%1").arg(id); }
+
+// What the control holds for a line of a file: lines end in LF, a VT (the original control's
+// soft line break) becomes the control's own line separator.
+QString controlTextOf(std::string_view bytes)
+{
+    std::string normal;
+    normal.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            normal.push_back('\n');
+        } else {
+            normal.push_back(c);
+        }
+    }
+    QString out = text::fromBytes(normal);
+    out.replace(QChar(0x0B), QChar(0x2028));
+    return out;
+}
+
+// The saved form of the control's text: every line break CR LF, as the original control's
+// paragraph ends (CR), soft breaks (VT) and lone CRs all became.
+std::string savedTextOf(std::string_view model)
+{
+    std::string out;
+    out.reserve(model.size() + model.size() / 16);
+    for (size_t i = 0; i < model.size(); ++i) {
+        const char c = model[i];
+        if (c == '\r' && i + 1 < model.size() && model[i + 1] == '\n')
+            ++i;
+        if (c == '\r' || c == '\n' || c == '\v')
+            out += "\r\n";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+} // namespace
+
+namespace script {
+
+ScriptTextEdit::ScriptTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+bool ScriptTextEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasUrls() || source->hasText();
+}
+
+void ScriptTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (source->hasUrls()) {
+        QStringList paths;
+        for (const QUrl& url : source->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+        emit filesDropped(paths);
+        return;
+    }
+    if (!source->hasText())
+        return;
+    // Plain text only (the insertion turns every kind of line end into a line break).
+    QString pasted = source->text();
+    const int room = m_TextLimit - (document()->characterCount() - 1) + textCursor().selectedText().size();
+    if (room <= 0)
+        return;
+    if (pasted.size() > room)
+        pasted.truncate(room);
+    textCursor().insertText(pasted);
+}
+
+void ScriptTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    const bool inserts = !typed.isEmpty() && (typed[0].isPrint() || event->key() == Qt::Key_Return ||
+                                              event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab);
+    if (inserts && !textCursor().hasSelection() && document()->characterCount() - 1 >= m_TextLimit)
+        return;
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+} // namespace script
+
+ScriptEditorDlg::ScriptEditorDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(idName(137));
+    setWindowTitle(QStringLiteral("Script Editor"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+    setAcceptDrops(true);
+    m_MapIndex = 0;
+    m_DetailsShown = true;
+    m_NpcNames = std::make_unique<NpcNameTable>();
+    buildControls();
+    OnInitDialog();
+}
+
+ScriptEditorDlg::~ScriptEditorDlg() = default;
+
+void ScriptEditorDlg::SetMusicPreview(ScriptMusicPreview preview) { g_musicPreview = std::move(preview); }
+
+void ScriptEditorDlg::buildControls()
+{
+    resize(960, 600);
+    auto remember = [this](QWidget* w, int id) {
+        w->setObjectName(idName(id));
+        m_controls[id] = w;
+        return w;
+    };
+    m_RichEdit = new script::ScriptTextEdit(this);
+    remember(m_RichEdit, IDC_SCRIPT);
+    m_RichEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_RichEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_RichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_RichEdit->setAccessibleName(QStringLiteral("Script"));
+    // Undo never reaches back past a colouring pass, which runs after every edit.
+    m_RichEdit->setUndoRedoEnabled(false);
+    QPalette palette = m_RichEdit->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    m_RichEdit->setPalette(palette);
+
+    auto* frame = new QFrame(this);
+    remember(frame, IDC_DETAILS_FRAME);
+    frame->setFrameShape(QFrame::NoFrame);
+    auto group = [&](int id, const char* title) {
+        auto* g = new QGroupBox(QString::fromLatin1(title), this);
+        g->setAccessibleName(g->title());
+        return static_cast<QGroupBox*>(remember(g, id));
+    };
+    group(IDC_SELECTED_GROUP, "Selected Command");
+    group(IDC_AVAILABLE_GROUP, "Available Commands");
+    auto label = [&](int id, const char* textValue) {
+        auto* l = new QLabel(QString::fromLatin1(textValue), this);
+        l->setAccessibleName(l->text());
+        return static_cast<QLabel*>(remember(l, id));
+    };
+    label(IDC_COMMAND_CAPTION, "Command:");
+    label(IDC_DESCRIPTION_CAPTION, "Description:");
+    label(IDC_DETAILS_CAPTION, "Script Details:");
+    label(IDC_SHORT_NAME, "");
+    label(IDC_DESCRIPTION, "")->setWordWrap(true);
+    label(IDC_TEMPLATE, "");
+    for (int n = 0; n < kSlotCount; ++n) {
+        m_slotLabel[n] = label(IDC_SLOT_LABEL + n, "");
+        auto* value = new QTextEdit(this);
+        value->setReadOnly(true);
+        value->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        value->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_slotValue[n] = static_cast<QTextEdit*>(remember(value, IDC_SLOT_VALUE + n));
+        auto* picture = new QLabel(this);
+        picture->setFrameShape(QFrame::Box);
+        m_slotPicture[n] = static_cast<QLabel*>(remember(picture, IDC_SLOT_PICTURE + n));
+        auto* button = new QPushButton(QStringLiteral("Sound"), this);
+        button->setAutoDefault(false);
+        m_slotButton[n] = static_cast<QPushButton*>(remember(button, IDC_SLOT_SOUND + n));
+        connect(button, &QPushButton::clicked, this, [this, n] { PreviewSoundOrMusic(m_SlotSound[n]); });
+        auto* combo = new QComboBox(this);
+        m_slotCombo[n] = static_cast<QComboBox*>(remember(combo, IDC_SLOT_COMBO + n));
+        combo->hide();
+    }
+    m_CommandList = new CDragReorderListBox(this);
+    remember(m_CommandList, IDC_COMMAND_LIST);
+    m_CommandList->setAccessibleName(QStringLiteral("Available Commands"));
+    m_CommandList->installEventFilter(this);
+    m_CommandList->viewport()->installEventFilter(this);
+
+    auto button = [&](int id, const char* title, auto handler) {
+        auto* b = new QPushButton(QString::fromLatin1(title), this);
+        b->setAutoDefault(false);
+        b->setAccessibleName(b->text());
+        remember(b, id);
+        connect(b, &QPushButton::clicked, this, handler);
+        return b;
+    };
+    button(IDC_CHECK_SYNTAX, "Check Syntax", [this] { OnCheckSyntax(); });
+    button(IDC_SAVE, "Save", [this] { OnSave(); });
+    button(IDC_CLOSE, "Close", [this] { reject(); });
+    // The text-box preview and the transfer command editor are not part of this window yet.
+    button(IDC_TOGGLE_TEXTBOX, "Toggle Textbox", [] {})->setEnabled(false);
+    button(IDC_COMMAND, "Command...", [] {})->setEnabled(false);
+    button(IDC_HIDE_DETAILS, "Hide Details", [this] { OnHideDetails(); });
+
+    m_TscOptions = new QMenu(QStringLiteral("TscOptions"), this);
+    m_TscOptions->setObjectName(QStringLiteral("menu236"));
+    auto addItem = [this](int id, const char* title, auto handler) {
+        QAction* a = m_TscOptions->addAction(QString::fromLatin1(title));
+        a->setObjectName(idName(id));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    addItem(ID_NEW_COMMAND, "&New Command...", [] { tolva::console::write("New command!\n"); });
+    m_reorderAction = addItem(ID_REORDER_COMMANDS, "&Reorder Commands", [this] { OnReorderCommands(); });
+    addItem(ID_EDIT_COMMAND, "&Edit Command...", [] { tolva::console::write("Edit command!\n"); });
+    addItem(ID_DELETE_COMMAND, "Delete Command", [] { tolva::console::write("Delete command!\n"); });
+
+    connect(m_RichEdit, &script::ScriptTextEdit::filesDropped, this, [this](const QStringList& p) { OnDropFiles(p); });
+    connect(m_RichEdit->document(), &QTextDocument::contentsChange, this, &ScriptEditorDlg::OnScriptChange);
+    connect(m_RichEdit, &QPlainTextEdit::cursorPositionChanged, this, &ScriptEditorDlg::OnScriptSelChange);
+    connect(m_CommandList, &QListWidget::currentRowChanged, this, [this] { OnCommandListSelChange(); });
+    connect(m_CommandList, &QListWidget::itemDoubleClicked, this, [this] { OnCommandListDblClk(); });
+}
+
+void ScriptEditorDlg::OnInitDialog()
+{
+    m_ClientSize = size();
+    m_MinTrackSize = size();
+    setMinimumSize(m_MinTrackSize);
+    m_SlotSound.fill(0);
+    // The console face of the script, a monospace one here.
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(9);
+    m_RichEdit->setFont(font);
+    m_RichEdit->m_TextLimit = 500000;
+    m_highlighter = new script::ScriptHighlighter(m_RichEdit->document(), m_Commands);
+    m_Initialised = true;
+    fillCommandList();
+    clearSlots();
+    layoutControls();
+}
+
+void ScriptEditorDlg::fillCommandList()
+{
+    QSignalBlocker block(m_CommandList);
+    m_CommandList->clear();
+    for (int i = 0; i < m_Commands.count && i < static_cast<int>(m_Commands.entries.size()); ++i) {
+        const TscCommandEntry& e = m_Commands.entries[static_cast<size_t>(i)];
+        const std::string line = std::string(e.code, strnlen(e.code, sizeof e.code)) + "  -  " +
+                                 std::string(e.shortName, strnlen(e.shortName, sizeof e.shortName));
+        auto* item = new QListWidgetItem(text::fromBytes(line));
+        // The catalogue index travels with the line when the user reorders the list.
+        item->setData(Qt::UserRole, i);
+        m_CommandList->addItem(item);
+    }
+}
+
+void ScriptEditorDlg::clearSlots()
+{
+    for (int n = 0; n < kSlotCount; ++n) {
+        m_slotLabel[n]->clear();
+        m_slotValue[n]->clear();
+        m_slotButton[n]->setText(QString());
+        m_slotButton[n]->setAccessibleName(QString());
+        m_slotButton[n]->hide();
+        m_slotCombo[n]->hide();
+        m_slotPicture[n]->hide();
+        m_slotValue[n]->show();
+    }
+    m_controls[IDC_COMMAND]->setEnabled(false);
+}
+
+void ScriptEditorDlg::layoutControls()
+{
+    const int w = width(), h = height();
+    if (w == 0 || h == 0 || !m_Initialised)
+        return;
+    const int pane = m_paneWidth;
+    // The pane keeps its distance from the right edge; hidden, it lies beyond that edge.
+    const int x0 = (m_DetailsShown ? w - pane : w) + 4;
+    const int inner = pane - 12;
+    auto place = [this](int id, int x, int y, int cw, int ch) { m_controls[id]->setGeometry(x, y, cw, ch); };
+    place(IDC_DETAILS_FRAME, x0 - 4, 0, pane, h);
+    place(IDC_SELECTED_GROUP, x0, 4, inner, 300);
+    place(IDC_COMMAND_CAPTION, x0 + 8, 22, 80, 16);
+    place(IDC_SHORT_NAME, x0 + 90, 22, inner - 98, 16);
+    place(IDC_DESCRIPTION_CAPTION, x0 + 8, 42, 120, 16);
+    place(IDC_DESCRIPTION, x0 + 8, 58, inner - 16, 48);
+    place(IDC_DETAILS_CAPTION, x0 + 8, 110, 120, 16);
+    place(IDC_TEMPLATE, x0 + 8, 128, inner - 16, 16);
+    for (int n = 0; n < kSlotCount; ++n) {
+        const int y = 150 + n * 50;
+        place(IDC_SLOT_LABEL + n, x0 + 8, y, 70, 16);
+        place(IDC_SLOT_VALUE + n, x0 + 80, y, 120, 46);
+        place(IDC_SLOT_PICTURE + n, x0 + 80, y - 1, 48, 48);
+        place(IDC_SLOT_SOUND + n, x0 + 206, y, 64, 24);
+        place(IDC_SLOT_COMBO + n, x0 + 80, y, 120, 24);
+    }
+    place(IDC_AVAILABLE_GROUP, x0, 308, inner, h - 312);
+    place(IDC_COMMAND_LIST, x0 + 8, 326, inner - 16, h - 340);
+    const int textRight = (m_DetailsShown ? w - pane : w) - 4;
+    place(IDC_SCRIPT, 7, 7, std::max(10, textRight - 7), std::max(10, h - 46));
+    place(IDC_CHECK_SYNTAX, 7, h - 32, 96, 26);
+    place(IDC_SAVE, 108, h - 32, 72, 26);
+    place(IDC_CLOSE, 185, h - 32, 72, 26);
+    place(IDC_HIDE_DETAILS, textRight - 170, h - 32, 170, 26);
+    place(IDC_COMMAND, textRight - 262, h - 32, 86, 26);
+    place(IDC_TOGGLE_TEXTBOX, textRight - 380, h - 32, 112, 26);
+    // Hidden and shown again so that they repaint over the moved controls.
+    for (int id : {IDC_SELECTED_GROUP, IDC_AVAILABLE_GROUP}) {
+        m_controls[id]->hide();
+        m_controls[id]->show();
+        m_controls[id]->lower();
+    }
+    m_controls[IDC_DETAILS_FRAME]->lower();
+    m_ClientSize = size();
+}
+
+void ScriptEditorDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    layoutControls();
+}
+
+void ScriptEditorDlg::OnHideDetails()
+{
+    auto* button = static_cast<QPushButton*>(m_controls[IDC_HIDE_DETAILS]);
+    QRect frame = geometry();
+    if (m_DetailsShown) {
+        button->setText(QStringLiteral("Show Command Details"));
+        // The smallest size the user may drag to loses the pane while it is hidden.
+        setMinimumSize(std::max(1, m_MinTrackSize.width() - m_paneWidth), m_MinTrackSize.height());
+        frame.setRight(frame.right() - m_paneWidth);
+    } else {
+        button->setText(QStringLiteral("Hide Command Details"));
+        frame.setRight(frame.right() + m_paneWidth);
+    }
+    button->setAccessibleName(button->text());
+    m_DetailsShown = !m_DetailsShown;
+    setGeometry(frame);
+    if (m_DetailsShown)
+        setMinimumSize(m_MinTrackSize);
+    layoutControls();
+}
+
+const std::string& ScriptEditorDlg::controlText() const
+{
+    if (m_modelTextStale) {
+        m_modelText = script::scriptBytesOf(m_RichEdit->document()->toRawText());
+        m_modelTextStale = false;
+    }
+    return m_modelText;
+}
+
+bool ScriptEditorDlg::MaybeSaveChanges()
+{
+    if (!m_Unsaved)
+        return true;
+    switch (ui::messageBox(this, QStringLiteral("Do you want to save your changes?"),
+                           QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNoCancel, ui::Icon::Question)) {
+    case ui::Answer::Yes: return SaveScript();
+    case ui::Answer::No: return true;
+    default: return false;
+    }
+}
+
+bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
+{
+    if (!MaybeSaveChanges())
+        return false;
+    // Read and decode first: a file that cannot be read leaves the open script as it was.
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path);
+    if (!bytes) {
+        ui::messageBox(this, QStringLiteral("The file \"%1\" could not be opened.").arg(text::fromBytes(path)),
+                       QString::fromLatin1(kApplicationTitle), ui::Buttons::Ok, ui::Icon::Error);
+        return false;
+    }
+    std::string decoded(bytes->begin(), bytes->end());
+    DecodeTscInPlace(decoded);
+
+    m_loading = true;
+    m_ScriptPath = path;
+    m_OwnerMapEditor.clear();
+    m_ownerMarkModified = nullptr;
+    setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromBytes(path)));
+    m_FileLength = static_cast<int>(decoded.size());
+    m_ScriptText = std::move(decoded);
+    m_ScriptLength = static_cast<int>(m_ScriptText.size());
+    m_MapIndex = mapIndex;
+    const ModConfigResource& mod = g_OpenMod.config;
+    if (mapIndex >= 0 && mapIndex < static_cast<int>(mod.mapCount())) {
+        StageRecord record;
+        record.FromModMap(mod.maps[static_cast<size_t>(mapIndex)], mod);
+        m_Map.load(record);   // only the NPC names of the details pane use it
+    }
+    // The names and commands of the mod as it is now.
+    m_NpcNames->Refresh();
+    fillCommandList();
+    m_highlighter->catalogueChanged();
+    m_RichEdit->setPlainText(controlTextOf(m_ScriptText));
+    m_RichEdit->moveCursor(QTextCursor::Start);
+    m_modelTextStale = true;
+    m_Unsaved = false;
+    m_loading = false;
+    return true;
+}
+
+void ScriptEditorDlg::SetOwnerMapEditor(QObject* editor, std::function<void()> markModified)
+{
+    m_OwnerMapEditor = editor;
+    m_ownerMarkModified = std::move(markModified);
+}
+
+bool ScriptEditorDlg::CheckSyntax(int start)
+{
+    if (std::optional<ScriptError> error = FindScriptError(controlText(), start, m_Commands))
+        throw *error;
+    return true;
+}
+
+void ScriptEditorDlg::OnCheckSyntax()
+{
+    int start = 0;
+    for (;;) {
+        try {
+            CheckSyntax(start);
+            if (start == 0)
+                ui::messageBox(this, QStringLiteral("No Syntax Errors."), QString::fromLatin1(kApplicationTitle));
+            break;
+        } catch (const ScriptError& error) {
+            // The fault may lie past the end of the text (an argument cut short).
+            const int n = static_cast<int>(controlText().size());
+            QTextCursor cursor = m_RichEdit->textCursor();
+            cursor.setPosition(std::min(error.position, n));
+            cursor.setPosition(std::min(error.position + error.length, n), QTextCursor::KeepAnchor);
+            m_RichEdit->setTextCursor(cursor);
+            if (ui::messageBox(this, text::fromBytes(error.message), QStringLiteral("Syntax Error"),
+                               ui::Buttons::OkCancel) != ui::Answer::Ok)
+                break;
+            start = error.position + error.length;
+        }
+    }
+    m_RichEdit->setFocus();
+}
+
+bool ScriptEditorDlg::SaveScript()
+{
+    try {
+        CheckSyntax(0);
+    } catch (const ScriptError& error) {
+        const QString question =
+            QStringLiteral("Found a script error:\n\n\"%1\"\n\nAre you sure you want to save?").arg(text::fromBytes(error.message));
+        if (ui::messageBox(this, question, QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNo) != ui::Answer::Yes)
+            return false;
+    }
+    std::string saved = savedTextOf(controlText());
+    m_ScriptLength = static_cast<int>(saved.size());
+    m_ScriptText = saved;
+    const bool written = SaveTscFile(m_ScriptPath, m_ScriptText, g_Options.clearReadOnly);
+    if (written) {
+        m_Unsaved = false;
+        if (m_OwnerMapEditor && m_ownerMarkModified)
+            m_ownerMarkModified();
+    } else {
+        ui::messageBox(this, QStringLiteral("Error writing to file!"), QString::fromLatin1(kApplicationTitle));
+    }
+
+    // A map's script is compiled into its map.
+    if (m_ScriptPath.find("Stage") != std::string::npos) {
+        size_t slash = m_ScriptPath.rfind('/');
+        if (slash == std::string::npos)
+            slash = m_ScriptPath.rfind('\\');
+        std::string title = slash == std::string::npos ? m_ScriptPath : m_ScriptPath.substr(slash + 1);
+        title = title.substr(0, title.find('.'));
+        const ModConfigResource& mod = g_OpenMod.config;
+        for (int i = 0; i < static_cast<int>(mod.mapCount()); ++i) {
+            const char* file = mod.maps[static_cast<size_t>(i)].file;
+            if (text::equalsNoCase(title, std::string_view(file, strnlen(file, sizeof mod.maps[0].file)))) {
+                if (written)
+                    CompileMaps(mod, i, 1);
+                break;
+            }
+        }
+    }
+    return written;
+}
+
+void ScriptEditorDlg::OnSave() { SaveScript(); }
+
+void ScriptEditorDlg::ColorizeScript(bool) { m_highlighter->catalogueChanged(); }
+
+void ScriptEditorDlg::OnScriptChange(int, int removed, int added)
+{
+    if (m_highlighter && m_highlighter->busy())
+        return;
+    m_modelTextStale = true;
+    if (!m_loading && (removed > 0 || added > 0))
+        m_Unsaved = true;
+}
+
+std::string ScriptEditorDlg::documentBytes(int from, int length) const
+{
+    // Reads only the characters asked for: the caret moves on every key, and the whole text
+    // of a long script is not copied for that.
+    const QTextDocument* document = m_RichEdit->document();
+    const int end = std::min(from + length, document->characterCount() - 1);
+    std::string out;
+    for (int i = std::max(from, 0); i < end; ++i)
+        out.push_back(script::scriptByteOf(document->characterAt(i)));
+    return out;
+}
+
+void ScriptEditorDlg::OnScriptSelChange()
+{
+    const int c = m_RichEdit->textCursor().selectionStart();
+    if (c <= 0)
+        return;
+    // The last '<' before the caret, looked for line by line backwards.
+    int s = -1;
+    for (QTextBlock b = m_RichEdit->document()->findBlock(c - 1); b.isValid() && s < 0; b = b.previous()) {
+        const QString line = b.text();
+        const int limit = std::min(c - 1 - b.position(), static_cast<int>(line.size()) - 1);
+        if (limit < 0)
+            continue;
+        const int k = static_cast<int>(line.lastIndexOf(QLatin1Char('<'), limit));
+        if (k >= 0)
+            s = b.position() + k;
+    }
+    if (s < 0)
+        return;
+    const int index = m_Commands.FindCommand(documentBytes(s, 4));
+    if (index < 0)
+        return;
+    m_CommandStart = s;
+    m_CommandIndex = index;
+    ShowCommandDetails(index, s + 4);
+}
+
+void ScriptEditorDlg::ShowCommandDetails(int index, int textPosition)
+{
+    if (index < 0 || index >= m_Commands.count)
+        return;
+    const TscCommandEntry& entry = m_Commands.entries[static_cast<size_t>(index)];
+    script::DetailsContext context;
+    context.mod = !g_OpenMod.config.path.empty() ? &g_OpenMod.config : nullptr;
+    context.mapIndex = m_MapIndex;
+    context.map = &m_Map;
+    context.npcNames = m_NpcNames.get();
+    context.playSoundOnCaret = g_Options.playSoundOnCaret;
+    context.soundCount = g_SynthraSoundCount;
+    // The walk reads at most every argument of the entry from the text position on.
+    const std::string arguments = textPosition < 0 ? std::string() : documentBytes(textPosition, 5 * tolva::model::kTscMaxArgs + 4);
+    const script::CommandDetails details =
+        script::DescribeCommand(entry, arguments, textPosition < 0 ? -1 : 0, context);
+
+    static_cast<QLabel*>(m_controls[IDC_SHORT_NAME])->setText(text::fromBytes(details.shortName));
+    static_cast<QLabel*>(m_controls[IDC_DESCRIPTION])->setText(text::fromBytes(details.description));
+    clearSlots();
+    if (textPosition != -1) {
+        m_ArgValues = details.argValues;
+        m_CommandLength = details.commandLength;
+        for (size_t n = 0; n < details.argSlots.size(); ++n) {
+            const script::ArgumentSlot& slot = details.argSlots[n];
+            m_slotLabel[n]->setText(text::fromBytes(slot.label));
+            m_slotValue[n]->setPlainText(text::fromBytes(slot.value));
+            m_slotValue[n]->selectAll();
+            m_slotValue[n]->setAlignment(Qt::AlignHCenter);
+            m_slotValue[n]->moveCursor(QTextCursor::Start);
+            m_slotValue[n]->setAccessibleName(m_slotValue[n]->toPlainText());
+            m_slotValue[n]->setVisible(slot.valueShown);
+            if (slot.button != script::ArgumentSlot::Button::None) {
+                const QString caption = slot.button == script::ArgumentSlot::Button::Sound ? QStringLiteral("Sound")
+                                                                                          : QStringLiteral("Music");
+                m_slotButton[n]->setText(caption);
+                m_slotButton[n]->setAccessibleName(caption);
+                m_slotButton[n]->show();
+                m_SlotSound[n] = slot.slotSound;
+                if (slot.previewNow)
+                    PreviewSoundOrMusic(slot.slotSound);
+            }
+            if (slot.pictureShown) {
+                m_slotPicture[n]->show();
+                ShowArgumentImage(static_cast<int>(n), slot.picture.sheet, slot.picture.cell, slot.picture.cellWidth,
+                                  slot.picture.cellHeight);
+            }
+        }
+    }
+    static_cast<QLabel*>(m_controls[IDC_TEMPLATE])->setText(text::fromBytes(details.insertTemplate));
+    for (int id : {IDC_SHORT_NAME, IDC_DESCRIPTION, IDC_TEMPLATE})
+        m_controls[id]->setAccessibleName(static_cast<QLabel*>(m_controls[id])->text());
+}
+
+bool ScriptEditorDlg::ShowArgumentImage(int slot, const std::string& sheetPath, int cell, int cellWidth, int cellHeight)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    QLabel* frame = m_slotPicture[static_cast<size_t>(slot)];
+    m_SlotImages[static_cast<size_t>(slot)] = QPixmap();
+    frame->clear();
+    tolva::gfx::Bitmap sheet;
+    // A sheet narrower than one cell has no cells to show.
+    if (!sheet.loadFile(sheetPath) || cellWidth <= 0 || cellHeight <= 0 || sheet.width() < cellWidth) {
+        tolva::console::printf("Failed to load \"%s\"!\r\n", sheetPath.c_str());
+        return false;
+    }
+    const QSize size = frame->contentsRect().size().isEmpty() ? frame->size() : frame->contentsRect().size();
+    QPixmap picture(size);
+    picture.fill(Qt::white);
+    const int perRow = sheet.width() / cellWidth;
+    const int column = cell >= 0 ? cell % perRow : 0;
+    const int row = cell >= 0 ? cell / perRow : 0;
+    const QRect source(column * cellWidth, row * cellHeight, cellWidth, cellHeight);
+    // A cell beyond the sheet, or a negative cell number, draws nothing.
+    if (cell >= 0 && QRect(0, 0, sheet.width(), sheet.height()).contains(source)) {
+        QPainter painter(&picture);
+        const QImage image = sheet.displayImage();
+        if (cellWidth == cellHeight) {
+            painter.drawImage(QRect(QPoint(0, 0), size), image, source);
+        } else {
+            const int top = size.height() / 2 - size.width() / 2;
+            painter.drawImage(QRect(0, top, size.width(), size.width() / 2), image, source);
+        }
+    }
+    m_SlotImages[static_cast<size_t>(slot)] = picture;
+    frame->setPixmap(picture);
+    return true;
+}
+
+void ScriptEditorDlg::PreviewSoundOrMusic(int number)
+{
+    if (number < g_SynthraSoundCount) {
+        PlaySoundEffect(number, 1);
+        return;
+    }
+    if (g_musicPreview.brelodyIsPlaying && g_musicPreview.brelodyIsPlaying()) {
+        if (g_musicPreview.brelodyStop)
+            g_musicPreview.brelodyStop();
+    } else if (g_musicPreview.playModMusic) {
+        g_musicPreview.playModMusic(number - g_SynthraSoundCount);
+    }
+}
+
+int ScriptEditorDlg::FindTransferMap(int event) const
+{
+    if (m_ScriptText.empty())
+        return -1;
+    std::string found;
+    if (!TscCommandInfo::FindCommandOfKind(m_Commands, m_ScriptText, event, TSC_KIND_TRANSFER, found))
+        return -1;
+    const int index = m_Commands.FindCommand(std::string_view(found).substr(0, std::min<size_t>(found.size(), 4)));
+    if (index < 0)
+        return -1;
+    const TscCommandEntry& entry = m_Commands.entries[static_cast<size_t>(index)];
+    const int args = std::min(4, std::clamp(entry.argCount, 0, tolva::model::kTscMaxArgs));
+    for (int i = 0; i < args; ++i) {
+        if (entry.argTypes[i] != TSC_ARG_MAP)
+            continue;
+        const size_t at = 4 + 5 * static_cast<size_t>(i);
+        return at < found.size() ? ParseFixedNumber(std::string_view(found).substr(at), 4) : 0;
+    }
+    return -1;
+}
+
+void ScriptEditorDlg::OnCommandListSelChange()
+{
+    QListWidgetItem* item = m_CommandList->currentItem();
+    if (item)
+        ShowCommandDetails(item->data(Qt::UserRole).toInt(), -1);
+}
+
+void ScriptEditorDlg::OnCommandListDblClk()
+{
+    QListWidgetItem* item = m_CommandList->currentItem();
+    if (!item)
+        return;
+    const int index = item->data(Qt::UserRole).toInt();
+    if (index < 0 || index >= m_Commands.count)
+        return;
+    const char* code = m_Commands.entries[static_cast<size_t>(index)].code;
+    m_RichEdit->textCursor().insertText(text::fromBytes(std::string_view(code, strnlen(code, 8))));
+    m_RichEdit->setFocus();
+}
+
+void ScriptEditorDlg::OnContextMenu(const QPoint& globalPos)
+{
+    const QPoint local = m_CommandList->viewport()->mapFromGlobal(globalPos);
+    if (!m_CommandList->viewport()->rect().contains(local))
+        return;
+    if (QListWidgetItem* item = m_CommandList->itemAt(local))
+        m_CommandList->setCurrentItem(item);
+    if (QAction* chosen = ui::host().popupMenu(*m_TscOptions, globalPos + QPoint(1, 0)))
+        chosen->trigger();
+}
+
+void ScriptEditorDlg::OnReorderCommands()
+{
+    m_CommandList->m_DragEnabled = !m_CommandList->m_DragEnabled;
+    m_reorderAction->setText(m_CommandList->m_DragEnabled ? QStringLiteral("&Save Command Order")
+                                                          : QStringLiteral("&Reorder Commands"));
+}
+
+bool ScriptEditorDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_CommandList || watched == m_CommandList->viewport()) && event->type() == QEvent::ContextMenu) {
+        OnContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ScriptEditorDlg::OnDropFiles(const QStringList& paths)
+{
+    // A dropped file is opened as the script of the mod's first map.
+    if (paths.size() == 1)
+        OpenScript(QFile::encodeName(paths.front()).toStdString(), 0);
+}
+
+void ScriptEditorDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void ScriptEditorDlg::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    OnDropFiles(paths);
+    event->acceptProposedAction();
+}
+
+bool ScriptEditorDlg::closeWithQuestion()
+{
+    if (!MaybeSaveChanges())
+        return false;
+    hide();
+    return true;
+}
+
+void ScriptEditorDlg::accept() { reject(); }
+
+void ScriptEditorDlg::reject() { closeWithQuestion(); }
+
+void ScriptEditorDlg::closeEvent(QCloseEvent* event)
+{
+    if (!MaybeSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

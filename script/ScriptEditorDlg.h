@@ -1,0 +1,188 @@
+#pragma once
+// The modeless editor of one event script: the coloured text, the command catalogue beside
+// it, a details pane explaining the command under the caret, the syntax check and the save,
+// which recompiles the map the script belongs to. Closing only hides it; unsaved text is
+// never dropped without a question.
+#include "model/TolvaMap.h"
+#include "model/TscCommandInfo.h"
+#include "model/TscLanguage.h"
+#include "script/ScriptDetails.h"
+
+#include <QDialog>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class CDragReorderListBox;
+class NpcNameTable;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QAction;
+class QPushButton;
+class QComboBox;
+class QTextEdit;
+
+namespace script {
+class ScriptHighlighter;
+
+// The script control: plain text only, a bounded length for what the user types or pastes
+// (a longer file still loads whole), and files dropped on it handed to the window.
+class ScriptTextEdit final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ScriptTextEdit(QWidget* parent = nullptr);
+    int m_TextLimit = 500000;
+
+signals:
+    void filesDropped(const QStringList& paths);
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+} // namespace script
+
+// The music front end as the script editor reaches it; until the audio side installs its
+// functions, asking for music does nothing.
+struct ScriptMusicPreview {
+    std::function<bool()> brelodyIsPlaying;
+    std::function<void()> brelodyStop;
+    std::function<void(int)> playModMusic;
+};
+
+class ScriptEditorDlg final : public QDialog {
+    Q_OBJECT
+public:
+    explicit ScriptEditorDlg(QWidget* parent = nullptr);
+    ~ScriptEditorDlg() override;
+
+    // Loads a script file (decoded) into the window; mapIndex is the map it belongs to, or
+    // -1. Asks first when the text holds unsaved edits. False when nothing was opened (the
+    // previous script, path and owner then stay). Callers show the window themselves.
+    bool OpenScript(const std::string& path, int mapIndex);
+    // Writes the control's text to the script's file with CR LF line ends; true only when
+    // the file was written. A script of a map of the open mod recompiles that map.
+    bool SaveScript();
+    // Checks the control's text from a start position; true when clean, else throws the
+    // first ScriptError.
+    bool CheckSyntax(int start);
+    // Colours the whole text anew (the control keeps its colours up to date as it is edited).
+    void ColorizeScript(bool partial);
+    // Fills the details pane for a catalogue entry; textPosition is the first argument of an
+    // occurrence of the command, or -1 for the entry alone.
+    void ShowCommandDetails(int index, int textPosition);
+    // Puts one cell of a picture sheet into a slot's frame; false for a slot outside 0..2
+    // or a sheet that does not load.
+    bool ShowArgumentImage(int slot, const std::string& sheetPath, int cell, int cellWidth, int cellHeight);
+    // A sound effect below the sound count plays once; from it on, music (toggling).
+    void PreviewSoundOrMusic(int number);
+    // The map that an event leads to through map-transfer commands (following jumps and
+    // calls) in the script as loaded or last saved, or -1.
+    int FindTransferMap(int event) const;
+
+    // The map editor that opened the script: its markModified runs after each successful
+    // save while editor lives. Cleared by every OpenScript.
+    void SetOwnerMapEditor(QObject* editor, std::function<void()> markModified);
+    // Whether the text holds edits that were not saved.
+    bool HasUnsavedText() const { return m_Unsaved; }
+    // Asks "Do you want to save your changes?" when there are unsaved edits; false when the
+    // caller must not go on (Cancel, or Yes and the save did not happen).
+    bool MaybeSaveChanges();
+
+    static void SetMusicPreview(ScriptMusicPreview preview);
+
+    // The Check Syntax button.
+    void OnCheckSyntax();
+    void OnSave();
+    void OnHideDetails();
+    void OnReorderCommands();
+
+    const std::string& scriptPath() const { return m_ScriptPath; }
+    int mapIndex() const { return m_MapIndex; }
+    const std::string& scriptText() const { return m_ScriptText; }
+    // The control's text as script bytes (line breaks as LF).
+    const std::string& controlText() const;
+    script::ScriptTextEdit* editor() const { return m_RichEdit; }
+    CDragReorderListBox* commandList() const { return m_CommandList; }
+    TscCommandInfo& commands() { return m_Commands; }
+    QMenu* commandMenu() const { return m_TscOptions; }
+    script::ScriptHighlighter* highlighter() const { return m_highlighter; }
+    const QPixmap& slotImage(int slot) const { return m_SlotImages[static_cast<size_t>(slot)]; }
+    int commandStart() const { return m_CommandStart; }
+    int commandIndex() const { return m_CommandIndex; }
+    int commandLength() const { return m_CommandLength; }
+    const std::array<int, tolva::model::kTscMaxArgs>& argValues() const { return m_ArgValues; }
+    bool detailsShown() const { return m_DetailsShown; }
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void buildControls();
+    void fillCommandList();
+    void layoutControls();
+    void OnScriptChange(int position, int removed, int added);
+    void OnScriptSelChange();
+    void OnCommandListSelChange();
+    void OnCommandListDblClk();
+    void OnContextMenu(const QPoint& globalPos);
+    void OnDropFiles(const QStringList& paths);
+    void clearSlots();
+    // The script bytes of length characters of the control from a position (fewer at the end).
+    std::string documentBytes(int from, int length) const;
+    bool closeWithQuestion();
+
+    QSize m_MinTrackSize;
+    int m_MapIndex = 0;
+    std::array<int, tolva::model::kTscMaxArgs> m_ArgValues{};
+    int m_CommandStart = 0;
+    int m_CommandIndex = 0;
+    int m_CommandLength = 0;
+    std::array<int, 3> m_SlotSound{};
+    std::array<QPixmap, 3> m_SlotImages;
+    script::ScriptTextEdit* m_RichEdit = nullptr;
+    CDragReorderListBox* m_CommandList = nullptr;
+    QMenu* m_TscOptions = nullptr;
+    QAction* m_reorderAction = nullptr;
+    TolvaMap m_Map;
+    std::unique_ptr<NpcNameTable> m_NpcNames;
+    TscCommandInfo m_Commands;
+    std::string m_ScriptPath;
+    int m_FileLength = 0;
+    bool m_DetailsShown = true;
+    bool m_Initialised = false;
+    std::string m_ScriptText;
+    int m_ScriptLength = 0;
+    QSize m_ClientSize;
+    QPointer<QObject> m_OwnerMapEditor;
+    std::function<void()> m_ownerMarkModified;
+
+    bool m_Unsaved = false;
+    bool m_loading = false;
+    mutable std::string m_modelText;
+    mutable bool m_modelTextStale = true;
+    script::ScriptHighlighter* m_highlighter = nullptr;
+    int m_paneWidth = 300;
+    std::map<int, QWidget*> m_controls;
+    std::array<QLabel*, 3> m_slotLabel{}, m_slotPicture{};
+    std::array<QTextEdit*, 3> m_slotValue{};
+    std::array<QPushButton*, 3> m_slotButton{};
+    std::array<QComboBox*, 3> m_slotCombo{};
+};

@@ -1,0 +1,164 @@
+#include "script/ScriptHighlighter.h"
+
+#include "platform/text.h"
+
+#include <QTextBlock>
+#include <QTextBlockUserData>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace script {
+namespace {
+
+
+struct CarryData final : QTextBlockUserData {
+    int resume = 0;                  // where the scan goes on in the next block
+    std::vector<ColourSpan> carry;   // spans that lie in the next blocks, from its start
+};
+
+int stateOf(const CarryData& data)
+{
+    uint32_t h = 2166136261u ^ static_cast<uint32_t>(data.resume);
+    auto mix = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
+    for (const ColourSpan& s : data.carry) {
+        mix(static_cast<uint32_t>(s.start));
+        mix(static_cast<uint32_t>(s.length));
+        mix(static_cast<uint32_t>(s.format));
+    }
+    return static_cast<int>(h & 0x7fffffff);
+}
+
+int longestTokenOf(const TscCommandInfo& catalogue)
+{
+    int args = 0;
+    for (int i = 0; i < catalogue.count && i < static_cast<int>(catalogue.entries.size()); ++i)
+        args = std::max(args, std::clamp(catalogue.entries[static_cast<size_t>(i)].argCount, 0, tolva::model::kTscMaxArgs));
+    return std::max(5, 4 + 5 * args);
+}
+
+QColor qColour(uint32_t rgb) { return QColor(int(rgb & 0xff), int(rgb >> 8 & 0xff), int(rgb >> 16 & 0xff)); }
+
+} // namespace
+
+char scriptByteOfWide(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == 0x2028 || u == 0x2029)
+        return '\n';
+    return tolva::text::toBytes(QString(c))[0];
+}
+
+std::string scriptBytesOf(QStringView text)
+{
+    std::string out;
+    out.resize(static_cast<size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[static_cast<size_t>(i)] = scriptByteOf(text[i]);
+    return out;
+}
+
+ScriptHighlighter::ScriptHighlighter(QTextDocument* document, const TscCommandInfo& catalogue)
+    : QSyntaxHighlighter(document), m_catalogue(catalogue), m_lookup(std::make_unique<TscCodeLookup>(catalogue))
+{
+    m_longestToken = longestTokenOf(catalogue);
+    for (size_t i = 0; i < m_formats.size(); ++i) {
+        const auto format = static_cast<TokenFormat>(i);
+        m_formats[i].setForeground(qColour(formatColour(format)));
+        m_formats[i].setFontWeight(formatBold(format) ? QFont::Bold : QFont::Normal);
+    }
+    // Runs after the highlighter's own pass over the changed blocks.
+    if (document)
+        connect(document, &QTextDocument::contentsChange, this, &ScriptHighlighter::redoBlocksBefore);
+}
+
+ScriptHighlighter::~ScriptHighlighter()
+{
+    if (document())
+        disconnect(document(), nullptr, this, nullptr);
+}
+
+void ScriptHighlighter::catalogueChanged()
+{
+    m_lookup = std::make_unique<TscCodeLookup>(m_catalogue);
+    m_longestToken = longestTokenOf(m_catalogue);
+    const bool was = m_redoing;
+    m_redoing = true;
+    rehighlight();
+    m_redoing = was;
+}
+
+void ScriptHighlighter::redoBlocksBefore(int position, int, int)
+{
+    if (m_redoing || !document())
+        return;
+    m_redoing = true;
+    QTextBlock changed = document()->findBlock(position);
+    std::vector<QTextBlock> before;
+    // Every block whose last characters lie within a token's reach of the change.
+    for (QTextBlock b = changed.previous(); b.isValid() && position - (b.position() + b.length()) < m_longestToken;
+         b = b.previous())
+        before.push_back(b);
+    for (auto it = before.rbegin(); it != before.rend(); ++it)
+        rehighlightBlock(*it);
+    m_redoing = false;
+}
+
+void ScriptHighlighter::highlightBlock(const QString& text)
+{
+    const QTextBlock block = currentBlock();
+    const int len = static_cast<int>(text.size());
+    int resume = 0;
+    std::vector<ColourSpan> carryIn;
+    if (QTextBlock prev = block.previous(); prev.isValid()) {
+        if (auto* data = static_cast<CarryData*>(prev.userData())) {
+            resume = data->resume;
+            carryIn = data->carry;
+        }
+    }
+
+    auto out = std::make_unique<CarryData>();
+    // A span of the whole text, given from this block's start: its part in this block is
+    // painted, its part in later blocks is handed on (the line break itself has no format).
+    auto place = [&](const ColourSpan& s) {
+        const int end = s.start + s.length;
+        if (s.start < len) {
+            const int paintEnd = std::min(end, len);
+            setFormat(s.start, paintEnd - s.start, m_formats[static_cast<size_t>(s.format)]);
+        }
+        if (end > len + 1) {
+            const int from = std::max(s.start, len + 1);
+            out->carry.push_back({from - (len + 1), end - from, s.format});
+        }
+    };
+    for (const ColourSpan& s : carryIn)
+        place(s);
+
+    if (resume >= len + 1) {
+        out->resume = resume - (len + 1);
+    } else {
+        // The block's text and as much of the following text as a token starting in the
+        // block may reach (one character more, for the checks of what remains).
+        m_buffer.resize(static_cast<size_t>(len));
+        for (int i = 0; i < len; ++i)
+            m_buffer[static_cast<size_t>(i)] = scriptByteOf(text[i]);
+        const int lastStart = static_cast<int>(m_buffer.find_last_of("#<"));
+        const int want = lastStart < resume || lastStart == -1 ? 0 : lastStart + m_longestToken + 1 - len;
+        for (QTextBlock next = block.next(); next.isValid() && static_cast<int>(m_buffer.size()) < len + want;
+             next = next.next()) {
+            m_buffer.push_back('\n');
+            const QString nextText = next.text();
+            const qsizetype room = len + want - static_cast<qsizetype>(m_buffer.size());
+            for (qsizetype i = 0; i < nextText.size() && i < room; ++i)
+                m_buffer.push_back(scriptByteOf(nextText[i]));
+        }
+        m_spans.clear();
+        const int stop = scanColourSpans(m_buffer, resume, len, m_catalogue, *m_lookup, m_spans);
+        for (const ColourSpan& s : m_spans)
+            place(s);
+        out->resume = std::max(0, stop - (len + 1));
+    }
+    setCurrentBlockState(stateOf(*out));
+    setCurrentBlockUserData(out.release());
+}
+
+} // namespace script

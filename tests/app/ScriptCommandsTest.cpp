@@ -1,0 +1,179 @@
+// The main window's script commands: Edit Script, Edit Map Script and the opener that
+// other windows reach through g_MainDlg, with a save that recompiles the map.
+#include "app/ScriptCommands.h"
+#include "model/MapJobs.h"
+#include "model/ProgressJob.h"
+#include "model/TscFile.h"
+#include "platform/text.h"
+#include "script/ScriptEditorDlg.h"
+#include "tests/app/MainWindowFixture.h"
+
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+using tolva::ui::Answer;
+using namespace mainwnd;
+
+class ScriptCommandsTest : public MainWindowTest {
+protected:
+    ScriptEditorDlg& openWithMod()
+    {
+        setStartupMod(makeMod());
+        open();
+        window->show();
+        EXPECT_TRUE(MainScriptEditor());
+        return *MainScriptEditor();
+    }
+    void typeAtEnd(ScriptEditorDlg& editor, const QString& keys)
+    {
+        editor.editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor.editor(), keys);
+    }
+    // Replaces the whole text by typing a clean script.
+    void retype(ScriptEditorDlg& editor, const QString& keys)
+    {
+        QTest::keyClick(editor.editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor.editor(), keys);
+    }
+    std::string plainOf(const std::string& path) { return DecodeTsc(readBytes(path)); }
+};
+
+TEST_F(ScriptCommandsTest, EditScriptOpensTheSelectedScriptOfTheModFolder)
+{
+    ScriptEditorDlg& editor = openWithMod();
+    ASSERT_GT(window->m_ScriptList->count(), 0);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Select a script first.");
+        window->OnCommand(IDC_EDIT_SCRIPT);
+    }
+    EXPECT_FALSE(editor.isVisible());
+    window->m_ScriptList->setCurrentRow(0);
+    const std::string name = tolva::text::toBytes(window->m_ScriptList->item(0)->text());
+    const std::string path = g_OpenMod.config.path + "/" + name + ".tsc";
+    const std::string before = plainOf(path);
+    window->OnCommand(ID_CTX_EDIT_SCRIPT);
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.scriptPath(), path);
+    EXPECT_EQ(editor.mapIndex(), -1);
+
+    EXPECT_EQ(editor.controlText().size(), before.size() - std::count(before.begin(), before.end(), '\r'));
+    retype(editor, "#0001<MSGHello");
+    QTest::keyClick(editor.editor(), Qt::Key_Return);
+    QTest::keyClicks(editor.editor(), "<END");
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "No Syntax Errors.");
+        editor.OnCheckSyntax();
+    }
+    ScriptedUi ui;   // a clean script saves without a question
+    ASSERT_TRUE(editor.SaveScript());
+    EXPECT_EQ(plainOf(path), "#0001<MSGHello\r\n<END");
+}
+
+TEST_F(ScriptCommandsTest, AMapScriptSaveRecompilesThatMap)
+{
+    ScriptEditorDlg& editor = openWithMod();
+    ASSERT_GT(g_OpenMod.config.mapCount(), 0);
+    const std::string file = g_OpenMod.config.maps[0].file;
+    const std::string script = g_OpenMod.config.path + "/Stage/" + file + ".tsc";
+    const std::string compiled = g_OpenMod.config.path + "/Stage/" + file + ".qvcm";
+    window->m_MapList->setCurrentRow(0);
+    window->OnCommand(ID_CTX_EDIT_MAP_SCRIPT);
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.scriptPath(), script);
+    EXPECT_EQ(editor.mapIndex(), 0);
+
+    tolva::fs::removeFile(compiled);
+    retype(editor, "#0090<MSGCompiled!<END");
+    HeadlessProgress progress;
+    tolva::console::Capture quiet;
+    ScriptedUi ui;
+    ASSERT_TRUE(editor.SaveScript());
+    progress.run();
+    EXPECT_TRUE(tolva::fs::exists(compiled));
+    EXPECT_NE(readBytes(compiled).size(), 0u);
+    EXPECT_EQ(plainOf(script), "#0090<MSGCompiled!<END");
+}
+
+TEST_F(ScriptCommandsTest, OtherWindowsOpenScriptsThroughTheMainWindowLink)
+{
+    ScriptEditorDlg& editor = openWithMod();
+    const std::string script = g_OpenMod.config.path + "/Stage/" + g_OpenMod.config.maps[0].file + ".tsc";
+    ASSERT_TRUE(g_MainDlg);
+    g_MainDlg->openScript(script, 0);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.scriptPath(), script);
+
+    // The owning map editor is marked by a successful save only.
+    QObject mapEditor;
+    int marks = 0;
+    editor.SetOwnerMapEditor(&mapEditor, [&] { ++marks; });
+    retype(editor, "#0001<END");
+    HeadlessProgress progress;
+    tolva::console::Capture quiet;
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Error writing to file!");
+        ASSERT_TRUE(tolva::fs::setReadOnly(script, true));
+        EXPECT_FALSE(editor.SaveScript());
+    }
+    EXPECT_EQ(marks, 0);
+    EXPECT_TRUE(editor.HasUnsavedText());
+    ASSERT_TRUE(tolva::fs::setReadOnly(script, false));
+    {
+        ScriptedUi ui;
+        EXPECT_TRUE(editor.SaveScript());
+    }
+    EXPECT_EQ(marks, 1);
+    progress.run();
+}
+
+TEST_F(ScriptCommandsTest, QuittingWithUnsavedScriptTextAsks)
+{
+    ScriptEditorDlg& editor = openWithMod();
+    window->m_ScriptList->setCurrentRow(0);
+    window->OnCommand(IDC_EDIT_SCRIPT);
+    typeAtEnd(editor, "x");
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Cancel, "Do you want to save your changes?");
+        window->Action(ID_FILE_EXIT)->trigger();
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(editor.HasUnsavedText());
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::No, "Do you want to save your changes?");
+        window->Action(ID_FILE_EXIT)->trigger();
+    }
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScriptCommandsTest, AMapWhoseScriptIsMissingSaysSoAndLosesNothing)
+{
+    ScriptEditorDlg& editor = openWithMod();
+    window->m_ScriptList->setCurrentRow(0);
+    window->OnCommand(IDC_EDIT_SCRIPT);
+    const std::string opened = editor.scriptPath();
+    const std::string text = editor.controlText();
+    const std::string script = g_OpenMod.config.path + "/Stage/" + g_OpenMod.config.maps[0].file + ".tsc";
+    ASSERT_TRUE(tolva::fs::removeFile(script));
+    window->m_MapList->setCurrentRow(0);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "could not be opened");
+        window->OnCommand(ID_CTX_EDIT_MAP_SCRIPT);
+    }
+    EXPECT_EQ(editor.scriptPath(), opened);
+    EXPECT_EQ(editor.controlText(), text);
+    EXPECT_FALSE(tolva::fs::exists(script));
+}
+
+} // namespace

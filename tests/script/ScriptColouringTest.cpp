@@ -1,0 +1,116 @@
+#include "script/ScriptColouring.h"
+#include "script/ScriptHighlighter.h"
+#include "tests/support/ScriptFixture.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+using script::ColourSpan;
+using script::TokenFormat;
+using scripttest::makeCatalogue;
+
+TEST(ScriptColouring, WholePassSpansFollowTheTokenRules)
+{
+    auto catalogue = makeCatalogue();
+    struct Case {
+        std::string text;
+        std::vector<ColourSpan> spans;
+    } cases[] = {
+        {"#0100\n<MSG", {{1, 4, TokenFormat::EventNumber}, {6, 4, TokenFormat::Code}}},
+        {"#01a0", {{1, 4, TokenFormat::BadEventNumber}}},
+        // A '#' or '<' in the last four characters is not coloured.
+        {"ab#012", {}},
+        {"<MS", {}},
+        {"<XYZ<msg", {{0, 4, TokenFormat::BadCode}, {4, 4, TokenFormat::BadCode}}},
+        {"<FLJ0001;00x2Hi",
+         {{0, 4, TokenFormat::Code}, {4, 4, TokenFormat::Argument}, {8, 1, TokenFormat::Separator},
+          {9, 4, TokenFormat::BadArgument}}},
+        // Arguments cut by the end of the text are coloured as far as the text goes.
+        {"<FLJ00", {{0, 4, TokenFormat::Code}, {4, 2, TokenFormat::Argument}}},
+        {"<FLJ0", {{0, 4, TokenFormat::Code}, {4, 1, TokenFormat::Argument}}},
+        {"<FLJ+", {{0, 4, TokenFormat::Code}, {4, 1, TokenFormat::BadArgument}}},
+        // A '#' inside an argument is no header.
+        {"<WAI#123", {{0, 4, TokenFormat::Code}, {4, 4, TokenFormat::BadArgument}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(script::colourSpans(c.text, *catalogue), c.spans);
+    }
+}
+
+TEST(ScriptColouring, FormatsHaveThePartsColours)
+{
+    EXPECT_EQ(script::formatColour(TokenFormat::Code), 0xFF0000u);         // blue
+    EXPECT_EQ(script::formatColour(TokenFormat::Argument), 0x800080u);     // purple
+    EXPECT_EQ(script::formatColour(TokenFormat::Separator), 0x808080u);    // grey
+    EXPECT_EQ(script::formatColour(TokenFormat::BadCode), 0x0000FFu);      // red
+    EXPECT_TRUE(script::formatBold(TokenFormat::Separator));
+    EXPECT_TRUE(script::formatBold(TokenFormat::BadEventNumber));
+    EXPECT_FALSE(script::formatBold(TokenFormat::Code));
+}
+
+// The colour and weight of every character as the control shows it, against those of the
+// whole pass over the control's text (formats of equal colour and weight look the same).
+int look(uint32_t colour, bool bold) { return static_cast<int>(colour) * 2 + (bold ? 1 : 0); }
+
+void expectDisplayEqualsWholePass(QPlainTextEdit& edit, const TscCommandInfo& catalogue)
+{
+    const QString raw = edit.document()->toRawText();
+    const std::string bytes = script::scriptBytesOf(raw);
+    std::vector<int> expected(bytes.size(), -1);
+    for (const ColourSpan& s : script::colourSpans(bytes, catalogue))
+        for (int i = s.start; i < s.start + s.length; ++i)
+            expected[static_cast<size_t>(i)] = look(script::formatColour(s.format), script::formatBold(s.format));
+    for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) {
+        std::vector<int> shown(static_cast<size_t>(b.length()), -1);
+        for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
+            const QColor c = r.format.foreground().color();
+            const uint32_t colour = uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
+            for (int i = r.start; i < r.start + r.length; ++i)
+                shown[static_cast<size_t>(i)] = look(colour, r.format.fontWeight() == QFont::Bold);
+        }
+        for (int i = 0; i + 1 < b.length(); ++i) {
+            const size_t at = static_cast<size_t>(b.position() + i);
+            ASSERT_EQ(shown[static_cast<size_t>(i)], expected[at])
+                << "character " << at << " of \"" << bytes << "\"";
+        }
+    }
+}
+
+TEST(ScriptHighlighter, DisplayEqualsTheWholePassAfterRandomEdits)
+{
+    auto catalogue = makeCatalogue();
+    QPlainTextEdit edit;
+    edit.setUndoRedoEnabled(false);
+    auto* highlighter = new script::ScriptHighlighter(edit.document(), *catalogue);
+    (void)highlighter;
+    edit.setPlainText("#0100\n<MSGHello<WAI0010<TRA0001:\n0002:0003\n:0004\n#0200\n<FLJ0001:0002<END\n");
+    expectDisplayEqualsWholePass(edit, *catalogue);
+
+    std::mt19937 random(7);
+    const char* pieces[] = {"#", "<", "\n", "0", "1", "a", ":", "<TRA", "<FLJ", "<WAI", "#0300", "9", " ", "<END"};
+    for (int step = 0; step < 600; ++step) {
+        QTextCursor cursor(edit.document());
+        const int length = edit.document()->characterCount() - 1;
+        cursor.setPosition(static_cast<int>(random() % static_cast<unsigned>(length + 1)));
+        if (random() % 3 == 0 && length > 0) {
+            const int at = cursor.position();
+            cursor.setPosition(std::min(length, at + static_cast<int>(random() % 6)), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        } else {
+            cursor.insertText(QString::fromLatin1(pieces[random() % std::size(pieces)]));
+        }
+        SCOPED_TRACE(step);
+        expectDisplayEqualsWholePass(edit, *catalogue);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace
