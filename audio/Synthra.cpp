@@ -179,10 +179,10 @@ void warnAbout(const std::string& path, const SynthraChannels& channels)
         }
         const std::pair<const char*, int32_t> xs[] = {{"ax", ch.ax}, {"bx", ch.bx}, {"cx", ch.cx}};
         for (auto [name, x] : xs)
-            if (x < 0 || x > 256)
+            if (x < 0)
                 tolva::console::printf("WARNING: LoadSynthraFile() - \"%s\" channel %zu: %s %d is "
-                                       "taken as %d\r\n",
-                                       path.c_str(), c + 1, name, x, std::clamp(x, 0, 256));
+                                       "taken as 0\r\n",
+                                       path.c_str(), c + 1, name, x);
     }
 }
 
@@ -365,26 +365,28 @@ void SynthraBuildWaveforms(SynthraWaveforms& t)
 void SynthraBuildEnvelope(const SynthraChannel& ch, SynthraEnvelope& env)
 {
     env.fill(0);
-    // Points outside the 256 entries are pulled to the nearest end, so no segment writes
-    // outside the table; an empty segment gets no slope.
-    const int ax = std::clamp(ch.ax, 0, 256);
-    const int bx = std::clamp(ch.bx, 0, 256);
-    const int cx = std::clamp(ch.cx, 0, 256);
+    // A point past the last entry keeps its true position for the slope, and its segment
+    // simply stops at the end of the table. A point before the first entry is taken as 0,
+    // so no segment writes before the table either; an empty segment gets no slope.
+    const int64_t ax = std::max(ch.ax, 0);
+    const int64_t bx = std::max(ch.bx, 0);
+    const int64_t cx = std::max(ch.cx, 0);
+    auto end = [](int64_t x) { return int(std::min<int64_t>(x, 256)); };
     double v = ch.initialY;
-    double d = ax > 0 ? (double(ch.ay) - ch.initialY) / ax : 0;
-    for (int i = 0; i < ax; ++i, v += d)
+    double d = ax > 0 ? (double(ch.ay) - ch.initialY) / double(ax) : 0;
+    for (int i = 0; i < end(ax); ++i, v += d)
         env[size_t(i)] = toEnvelopeByte(v);
     v = ch.ay;
-    d = bx > ax ? (double(ch.by) - ch.ay) / (bx - ax) : 0;
-    for (int i = ax; i < bx; ++i, v += d)
+    d = bx > ax ? (double(ch.by) - ch.ay) / double(bx - ax) : 0;
+    for (int i = end(ax); i < end(bx); ++i, v += d)
         env[size_t(i)] = toEnvelopeByte(v);
     v = ch.by;
-    d = cx > bx ? (double(ch.cy) - ch.by) / (cx - bx) : 0;
-    for (int i = bx; i < cx; ++i, v += d)
+    d = cx > bx ? (double(ch.cy) - ch.by) / double(cx - bx) : 0;
+    for (int i = end(bx); i < end(cx); ++i, v += d)
         env[size_t(i)] = toEnvelopeByte(v);
     v = ch.cy;
-    d = cx < 256 ? double(ch.cy) / (256 - cx) : 0;
-    for (int i = cx; i < 256; ++i, v -= d)
+    d = cx < 256 ? double(ch.cy) / double(256 - cx) : 0;
+    for (int i = end(cx); i < 256; ++i, v -= d)
         env[size_t(i)] = toEnvelopeByte(v);
 }
 

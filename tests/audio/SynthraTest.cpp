@@ -118,8 +118,13 @@ TEST(SynthraEnvelope, SegmentsRunBetweenTheirPoints)
         {63, 64, 63, 64, 32, 255, 0, {{63, 63}, {64, 32}}},
         // An initial value beyond a signed byte wraps, as it was stored.
         {200, 256, 200, 256, 0, 256, 0, {{0, -56}, {255, -56}}},
-        // Points outside 0..256 are pulled in: nothing is written outside the table.
-        {10, -5, 20, 300, 40, 400, 60, {{0, 20}, {255, 39}}},
+        // A point before the table is taken as 0: nothing is written before the table.
+        {10, -5, 20, 128, 40, 256, 60, {{0, 20}, {127, 39}, {128, 40}, {255, 59}}},
+        // A point past the table keeps its true position for the slope; only its segment's
+        // end stops at the table's end. First, second and third segment in turn.
+        {0, 400, 100, 500, 0, 600, 0, {{0, 0}, {100, 25}, {255, 63}}},
+        {64, 64, 64, 320, 0, 400, 0, {{64, 64}, {128, 48}, {255, 16}}},
+        {0, 64, 64, 128, 64, 384, 0, {{128, 64}, {192, 48}, {255, 32}}},
     };
     for (const Case& c : cases) {
         SynthraChannel ch;
@@ -335,7 +340,7 @@ TEST(SynthraFile, OddButUsableValuesLoadWithAWarning)
     const std::pair<std::string, std::string> cases[] = {
         {"main_model", "main_model   :9"},
         {"ax", "ax      :-5"},
-        {"cx", "cx      :300"},
+        {"cx", "cx      :-300"},
         {"volume_freq", "volume_freq  :nan"},
         {"pitch_freq", "pitch_freq   :inf"},
     };
