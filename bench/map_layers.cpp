@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/gfx.h"
+#include "res/Resources.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@ namespace {
 struct BenchMod {
     std::string root;
     ModConfigResource mod;
+    bool sheetsLoaded = false;
 
     BenchMod()
     {
@@ -55,6 +57,11 @@ struct BenchMod {
 
         g_TileTypeTable[kTileTypeShownRow][1] = g_TileTypeTable[kTileTypeShownRow][2] = true;
         g_TileTypeTable[kTileTypeFrontRow][2] = true;
+        // The first tileset loads the icon sheets; without them the tile-type and zone
+        // layers draw nothing and the full draw would measure three layers of five.
+        TolvaTileset sheets;
+        sheetsLoaded = g_TileTypeIcons.GetWidth() >= 256 && g_TileTypeIcons.GetHeight() >= 256 &&
+                       g_NetGridIcons.GetWidth() >= 224 && g_NetGridIcons.GetHeight() >= 32;
     }
     ~BenchMod()
     {
@@ -97,6 +104,15 @@ BenchMod& benchMod()
     return mod;
 }
 
+// A draw benchmark whose icon sheets are missing measures too little: it fails instead.
+bool sheetsMissing(benchmark::State& state)
+{
+    if (benchMod().sheetsLoaded)
+        return false;
+    state.SkipWithError("the tile-type and zone icon sheets did not load");
+    return true;
+}
+
 struct Layers {
     std::array<Bitmap, 5> b;
     explicit Layers(const TolvaMap& map)
@@ -127,6 +143,8 @@ void drawAll(TolvaMap& map, Layers& layers)
 void BM_LoadAndDrawFiveLayers_200(benchmark::State& state)
 {
     BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
     if (!m.make("Load200", 200, 200)) {
         state.SkipWithError("map not made");
         return;
@@ -149,6 +167,8 @@ BENCHMARK(BM_LoadAndDrawFiveLayers_200)->Unit(benchmark::kMillisecond);
 void BM_FullDraw_200(benchmark::State& state)
 {
     BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
     m.make("Draw200", 200, 200);
     TolvaMap map;
     tolva::console::Capture quiet;
@@ -166,6 +186,8 @@ BENCHMARK(BM_FullDraw_200)->Unit(benchmark::kMicrosecond);
 void BM_RegionRedraw3x3_200(benchmark::State& state)
 {
     BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
     m.make("Draw200", 200, 200);
     TolvaMap map;
     tolva::console::Capture quiet;
@@ -191,6 +213,8 @@ BENCHMARK(BM_RegionRedraw3x3_200)->Unit(benchmark::kMicrosecond);
 void BM_LoadAndDraw_999(benchmark::State& state)
 {
     BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
     state.counters["layer_MB"] = 5.0 * double(TolvaMap::layerPictureBytes(999, 999)) / 1e6;
     state.counters["fits"] = TolvaMap::sizeFits(999, 999) ? 1 : 0;
     // Write the files by hand: creation refuses a map it cannot draw.
@@ -224,6 +248,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    InitEmbeddedResources();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
