@@ -58,11 +58,7 @@ constexpr uint32_t kNpcFoldedFlags = NPC_FLAG_CAN_BREAK_TILE3F | NPC_FLAG_USE_NE
 constexpr uint64_t kActDirtyBit = 0x1000;
 constexpr uint64_t kActTransmitBit = 0x100000;
 
-template <size_t N>
-size_t fieldLength(const char (&field)[N])
-{
-    return strnlen(field, N);
-}
+using tolva::text::fieldText;
 
 class Reader {
 public:
@@ -148,7 +144,7 @@ bool isNothingName(std::string_view name)
 
 int32_t weaponTypeFromName(const char* name)
 {
-    std::string_view text(name, strnlen(name, 64));
+    std::string_view text = fieldText(name, 64);
     if (isNothingName(text))
         return WEAPON_TYPE_NOTHING;
     for (std::string_view special : kSpecialMoveNames)
@@ -500,7 +496,7 @@ public:
     void text(const char (&field)[N], int m)
     {
         char buffer[N + 1];
-        size_t n = fieldLength(field);
+        size_t n = fieldText(field).size();
         std::memcpy(buffer, field, n);
         buffer[n] = '\0';
         m_s.WriteString(buffer, m);
@@ -534,7 +530,7 @@ public:
     uint8_t typeOf(const QVMOD_MUSIC_STRUCT& entry) const
     {
         static const char* const kExtensions[] = {"brl", "hmzpj", "wav", "mp3", "ogg"};
-        std::string name(entry.name, fieldLength(entry.name));
+        std::string name(fieldText(entry.name));
         if (!name.empty() && !tolva::fs::isSafeName(name)) {
             tolva::console::printf("WARNING: ModConfigResource::Save() - Music name \"%s\" is not a plain file "
                                    "name; its type is set to none\r\n",

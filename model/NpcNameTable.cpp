@@ -4,6 +4,7 @@
 #include "model/ModConfigResource.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,11 +29,7 @@ const ModConfigResource* openMod()
     return modSource() ? modSource()() : nullptr;
 }
 
-template <size_t N>
-std::string fieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
+using tolva::text::fieldText;
 
 // The layout of one version of the file: which columns it has and how wide its flags are.
 struct TblLayout {
