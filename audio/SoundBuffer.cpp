@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TOLVA_MIX_AVX2 1
+#endif
+
 int MillibelToScale(int32_t millibels)
 {
     int32_t mB = std::clamp<int32_t>(millibels, -10000, 0);
@@ -36,11 +41,12 @@ uint32_t s_heldDevice = 0;   // the device that SoundBuffer::Lock left locked (U
 } // namespace
 
 SoundBuffer::SoundBuffer(uint32_t sampleCount)
-    : samples(new int8_t[static_cast<size_t>(sampleCount) + 1]), size(sampleCount)
+    : samples(new int8_t[static_cast<size_t>(sampleCount) + 1 + kSamplePadding]), size(sampleCount)
 {
     // 0x80 is -128 as a signed sample, not silence: a new buffer is silent only because its
     // volume scale is still 0.
     std::fill_n(samples.get(), static_cast<size_t>(size) + 1, static_cast<int8_t>(-128));
+    std::fill_n(samples.get() + size + 1, kSamplePadding, static_cast<int8_t>(0));
     AudioDeviceLock lock;
     next = g_SoundBufferList;
     g_SoundBufferList = this;
@@ -150,6 +156,67 @@ bool SoundBuffer::readyToMix()
 }
 
 namespace {
+bool s_vectorMixing = true;
+
+#ifdef TOLVA_MIX_AVX2
+// A run of frames of one voice with AVX2, eight frames at a time; the frames left over go
+// through the plain loop. Each lane loads the four bytes at its sample (the sample and the
+// next one in its low half), so a buffer keeps kSamplePadding bytes beyond its extra sample.
+// The head is taken relative to the run's first sample: the caller makes sure that it
+// stays within 32 bits for the whole run.
+__attribute__((target("avx2"))) uint32_t mixRunAvx2(const int8_t* smp, uint32_t fraction, uint32_t step,
+                                                    uint32_t frames, int32_t lg, int32_t rg, int32_t* out)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step)));
+    const __m256i eightSteps = _mm256_set1_epi32(static_cast<int32_t>(step * 8u));
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i left = _mm256_set1_epi32(lg);
+    const __m256i right = _mm256_set1_epi32(rg);
+    __m256i head = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(fraction)), steps);
+    uint32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256i at = _mm256_srli_epi32(head, 16);
+        const __m256i f = _mm256_and_si256(_mm256_srli_epi32(head, 8), byteMask);
+        const __m256i bytes = _mm256_i32gather_epi32(reinterpret_cast<const int*>(smp), at, 1);
+        // The sample and the next one, sign-extended from bytes 0 and 1 of each lane.
+        const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(bytes, 24), 24);
+        const __m256i b = _mm256_srai_epi32(_mm256_slli_epi32(bytes, 16), 24);
+        const __m256i sample =
+            _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), f));
+        const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left), 8);
+        const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(sample, right), 8);
+        // Interleave to L0 R0 L1 R1 ... in frame order.
+        const __m256i lo = _mm256_unpacklo_epi32(l, r);   // frames 0 1 | 4 5
+        const __m256i hi = _mm256_unpackhi_epi32(l, r);   // frames 2 3 | 6 7
+        const __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20);    // frames 0 1 2 3
+        const __m256i second = _mm256_permute2x128_si256(lo, hi, 0x31);   // frames 4 5 6 7
+        int32_t* o = out + 2 * size_t(i);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                            _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o)), first));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8),
+                            _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + 8)), second));
+        head = _mm256_add_epi32(head, eightSteps);
+    }
+    return i;
+}
+
+bool cpuHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+bool useVectorMixing()
+{
+#ifdef TOLVA_MIX_AVX2
+    return s_vectorMixing && cpuHasAvx2();
+#else
+    return false;
+#endif
+}
+
 // One buffer's play head while it is mixed, as one fixed-point number (samples << 16 |
 // fraction): adding the step to it is the same as adding the step to the fraction and
 // carrying into the position. Frames are mixed in runs that cannot pass the end, so the
@@ -204,9 +271,22 @@ void SoundBuffer::Mix(int32_t* accumulator, uint32_t frames)
         return;
     Voice v(*this);
     int32_t* out = accumulator;
+    const bool vector = useVectorMixing();
     while (frames > 0) {
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(v.run(frames), frames));
-        for (uint32_t i = 0; i < n; ++i) {
+        uint32_t i = 0;
+#ifdef TOLVA_MIX_AVX2
+        // The vector loop works on the head relative to its first sample, in 32 bits.
+        if (vector && n >= 8 && uint64_t(n) * v.step + 0x10000 < (uint64_t(1) << 32)) {
+            i = mixRunAvx2(v.smp + (v.head >> 16), static_cast<uint32_t>(v.head & 0xFFFF),
+                           static_cast<uint32_t>(v.step), n, v.lg, v.rg, out);
+            out += 2 * size_t(i);
+            v.head += uint64_t(i) * v.step;
+        }
+#else
+        (void)vector;
+#endif
+        for (; i < n; ++i) {
             const int32_t s = v.sample();
             out[0] += (s * v.lg) >> 8;
             out[1] += (s * v.rg) >> 8;
@@ -224,7 +304,12 @@ void SoundBuffer::MixPair(SoundBuffer& first, SoundBuffer& second, int32_t* accu
                           uint32_t frames)
 {
     // Two buffers in one pass read and write the accumulator once for both; the sums are
-    // the same as mixing them one after the other.
+    // the same as mixing them one after the other, which is what the vector path does.
+    if (useVectorMixing()) {
+        first.Mix(accumulator, frames);
+        second.Mix(accumulator, frames);
+        return;
+    }
     if (!first.readyToMix()) {
         second.Mix(accumulator, frames);
         return;
@@ -272,4 +357,19 @@ void SoundBuffer::MixPair(SoundBuffer& first, SoundBuffer& second, int32_t* accu
     }
     a.store(first);
     b.store(second);
+}
+
+bool VectorMixingAvailable()
+{
+#ifdef TOLVA_MIX_AVX2
+    return cpuHasAvx2();
+#else
+    return false;
+#endif
+}
+
+void SetVectorMixing(bool enabled)
+{
+    AudioDeviceLock lock;
+    s_vectorMixing = enabled;
 }
