@@ -159,29 +159,39 @@ namespace {
 bool s_vectorMixing = true;
 
 #ifdef TOLVA_MIX_AVX2
+// Steps up to this size let eight frames in a row read from one 16-byte window of samples:
+// the last frame's sample and the one after it lie at most 15 bytes from the first.
+constexpr uint64_t kVectorMaxStep = (15 * 0x10000 - 0x10000) / 7;
+
 // A run of frames of one voice with AVX2, eight frames at a time; the frames left over go
-// through the plain loop. Each lane loads the four bytes at its sample (the sample and the
-// next one in its low half), so a buffer keeps kSamplePadding bytes beyond its extra sample.
-// The head is taken relative to the run's first sample: the caller makes sure that it
-// stays within 32 bits for the whole run.
-__attribute__((target("avx2"))) uint32_t mixRunAvx2(const int8_t* smp, uint32_t fraction, uint32_t step,
+// back to the plain loop. Each group of eight loads the 16 samples from its first one and
+// picks each frame's sample and the next from them, so a buffer keeps kSamplePadding bytes
+// beyond its extra sample. The step is at most kVectorMaxStep.
+__attribute__((target("avx2"))) uint32_t mixRunAvx2(const int8_t* smp, uint64_t head, uint32_t step,
                                                     uint32_t frames, int32_t lg, int32_t rg, int32_t* out)
 {
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step)));
-    const __m256i eightSteps = _mm256_set1_epi32(static_cast<int32_t>(step * 8u));
+    const __m256i laneSteps =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int32_t>(step)));
+    // Byte 2 of each 32-bit lane: the whole samples of the head taken within its group.
+    const __m256i pickWhole = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                               2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i one = _mm_set1_epi8(1);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i left = _mm256_set1_epi32(lg);
     const __m256i right = _mm256_set1_epi32(rg);
-    __m256i head = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(fraction)), steps);
     uint32_t i = 0;
-    for (; i + 8 <= frames; i += 8) {
-        const __m256i at = _mm256_srli_epi32(head, 16);
-        const __m256i f = _mm256_and_si256(_mm256_srli_epi32(head, 8), byteMask);
-        const __m256i bytes = _mm256_i32gather_epi32(reinterpret_cast<const int*>(smp), at, 1);
-        // The sample and the next one, sign-extended from bytes 0 and 1 of each lane.
-        const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(bytes, 24), 24);
-        const __m256i b = _mm256_srai_epi32(_mm256_slli_epi32(bytes, 16), 24);
+    for (; i + 8 <= frames; i += 8, head += uint64_t(step) * 8) {
+        const int8_t* window = smp + (head >> 16);
+        const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(head & 0xFFFF)), laneSteps);
+        const __m256i wholeBytes = _mm256_shuffle_epi8(rel, pickWhole);
+        const __m128i whole = _mm_unpacklo_epi32(_mm256_castsi256_si128(wholeBytes),
+                                                 _mm256_extracti128_si256(wholeBytes, 1));
+        // Bytes 0-7: each frame's sample; bytes 8-15: the sample after it.
+        const __m128i pick = _mm_unpacklo_epi64(whole, _mm_add_epi8(whole, one));
+        const __m128i ab = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)), pick);
+        const __m256i a = _mm256_cvtepi8_epi32(ab);
+        const __m256i b = _mm256_cvtepi8_epi32(_mm_srli_si128(ab, 8));
+        const __m256i f = _mm256_and_si256(_mm256_srli_epi32(rel, 8), byteMask);
         const __m256i sample =
             _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), f));
         const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left), 8);
@@ -196,7 +206,6 @@ __attribute__((target("avx2"))) uint32_t mixRunAvx2(const int8_t* smp, uint32_t 
                             _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o)), first));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8),
                             _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + 8)), second));
-        head = _mm256_add_epi32(head, eightSteps);
     }
     return i;
 }
@@ -276,10 +285,8 @@ void SoundBuffer::Mix(int32_t* accumulator, uint32_t frames)
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(v.run(frames), frames));
         uint32_t i = 0;
 #ifdef TOLVA_MIX_AVX2
-        // The vector loop works on the head relative to its first sample, in 32 bits.
-        if (vector && n >= 8 && uint64_t(n) * v.step + 0x10000 < (uint64_t(1) << 32)) {
-            i = mixRunAvx2(v.smp + (v.head >> 16), static_cast<uint32_t>(v.head & 0xFFFF),
-                           static_cast<uint32_t>(v.step), n, v.lg, v.rg, out);
+        if (vector && n >= 8 && v.step <= kVectorMaxStep) {
+            i = mixRunAvx2(v.smp, v.head, static_cast<uint32_t>(v.step), n, v.lg, v.rg, out);
             out += 2 * size_t(i);
             v.head += uint64_t(i) * v.step;
         }

@@ -38,9 +38,9 @@ public:
     static void MixPair(SoundBuffer& first, SoundBuffer& second, int32_t* accumulator,
                         uint32_t frames);
 
-    // Bytes kept beyond the extra sample, so that the vector mixer may load four bytes at
-    // any sample it plays.
-    static constexpr size_t kSamplePadding = 3;
+    // Bytes kept beyond the extra sample, so that the vector mixer may load sixteen bytes
+    // from any sample it plays.
+    static constexpr size_t kSamplePadding = 15;
 
     SoundBuffer* next = nullptr;
     std::unique_ptr<int8_t[]> samples;   // size + 1: the extra sample serves the interpolation

@@ -5,10 +5,13 @@
 #include "platform/fs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -451,10 +454,10 @@ void SynthraRenderChannel(const SynthraChannel& ch, uint8_t* out)
                             ch.pitch.offset, ch.volume.offset, pitchStep, volumeStep, out);
 }
 
-uint32_t BuildSynthraSound(const SynthraChannel* channels, int count, int slot)
+namespace {
+// The mixed samples of a sound, as its buffer stores them (signed).
+std::vector<int8_t> renderSound(const SynthraChannel* channels, int count)
 {
-    if (slot < 0 || slot >= kSoundSlotCount || count < 0)
-        return 0;
     int32_t length = 0;
     for (int c = 0; c < count; ++c)
         length = std::max(length, usableSize(channels[c].size));
@@ -467,20 +470,70 @@ uint32_t BuildSynthraSound(const SynthraChannel* channels, int count, int slot)
         for (int32_t i = 0; i < n; ++i)
             mix[size_t(i)] = static_cast<uint8_t>(std::clamp(mix[size_t(i)] + rendered[size_t(i)] - 128, 0, 255));
     }
+    std::vector<int8_t> samples(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i)
+        samples[size_t(i)] = static_cast<int8_t>(mix[size_t(i)] - 128);
+    return samples;
+}
+
+// Stores finished samples in a new buffer in the slot. Buffers join the mixer's list, so
+// this runs on the calling thread only.
+uint32_t storeSound(const std::vector<int8_t>& mixed, int slot)
+{
+    const uint32_t length = static_cast<uint32_t>(mixed.size());
     auto& held = g_SoundSlots[size_t(slot)];
-    held = std::make_unique<SoundBuffer>(static_cast<uint32_t>(length));
+    held = std::make_unique<SoundBuffer>(length);
     SoundBuffer& buffer = *held;
     int8_t* samples = nullptr;
     buffer.Lock(&samples, nullptr);
-    // Copied through a pointer whose address was never taken: byte stores through the
-    // locked one could change it, as far as the compiler knows, and keep the copy from
-    // being done many bytes at a time.
-    int8_t* const target = samples;
-    const uint8_t* const source = mix.data();
-    for (int32_t i = 0; i < length; ++i)
-        target[i] = static_cast<int8_t>(source[i] - 128);
+    if (length)
+        std::memcpy(samples, mixed.data(), length);
     buffer.Unlock();
     buffer.SetFrequency(22050);
     buffer.SetVolume(0);
-    return static_cast<uint32_t>(length);
+    return length;
+}
+
+bool validJob(int count, int slot)
+{
+    return slot >= 0 && slot < kSoundSlotCount && count >= 0;
+}
+} // namespace
+
+uint32_t BuildSynthraSound(const SynthraChannel* channels, int count, int slot)
+{
+    if (!validJob(count, slot))
+        return 0;
+    return storeSound(renderSound(channels, count), slot);
+}
+
+uint64_t BuildSynthraSounds(std::span<const SynthraSoundJob> jobs, unsigned threads)
+{
+    std::vector<std::vector<int8_t>> mixed(jobs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+            const SynthraSoundJob& job = jobs[j];
+            if (validJob(job.count, job.slot))
+                mixed[j] = renderSound(job.channels.data(), std::min(job.count, int(job.channels.size())));
+        }
+    };
+    waveforms();   // built once before the threads share it
+    unsigned n = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+    n = static_cast<unsigned>(std::min<size_t>(n, jobs.size()));
+    std::vector<std::thread> pool;
+    try {
+        for (unsigned t = 1; t < n; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one share the rest.
+    }
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    uint64_t total = 0;
+    for (size_t j = 0; j < jobs.size(); ++j)
+        if (validJob(jobs[j].count, jobs[j].slot))
+            total += storeSound(mixed[j], jobs[j].slot);
+    return total;
 }

@@ -1,6 +1,7 @@
 // Building all 86 built-in sound effects from the sample data folder, as every mod load does:
-// reading and parsing the synthesis files and synthesizing each sound into its slot. Also
-// the whole start and stop of the sound system on SDL's silent dummy driver.
+// reading and parsing the synthesis files and synthesizing each sound into its slot, on the
+// machine's cores and on one. Also the whole start and stop of the sound system on SDL's
+// silent dummy driver.
 #include "audio/Mixer.h"
 #include "audio/SoundSystem.h"
 #include "tools/SampleAudio.h"
@@ -32,6 +33,18 @@ void BM_SynthraBuildAll86(benchmark::State& state)
         double(state.iterations()) * total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same on one core: the figure to hold against the mod open.
+void BM_SynthraBuildAll86OneCore(benchmark::State& state)
+{
+    g_OutputRate = 48000;
+    int total = 0;
+    for (auto _ : state)
+        total = BuildSynthraEffects(dataFolder(), 1);
+    state.counters["samples"] = total;
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        double(state.iterations()) * total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_SoundSystemStartStop(benchmark::State& state)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -45,6 +58,7 @@ void BM_SoundSystemStartStop(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_SynthraBuildAll86)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthraBuildAll86)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SynthraBuildAll86OneCore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundSystemStartStop)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -367,20 +367,25 @@ TEST_F(MixerFixture, BuiltEffectsKeepTheirSamples)
 {
     TempDir dir;
     ASSERT_TRUE(WriteSampleAudio(dir.path()));
-    tolva::console::Capture quiet;
-    const int total = BuildSynthraEffects(dir.path());
-    uint64_t h = digestBytes(&total, sizeof total);
-    int built = 0;
-    for (size_t slot = 0; slot < g_SoundSlots.size(); ++slot) {
-        const SoundBuffer* b = g_SoundSlots[slot].get();
-        if (!b)
-            continue;
-        ++built;
-        h = digestBytes(&slot, sizeof slot, h);
-        h = digestBytes(b->samples.get(), b->size, h);
+    for (unsigned threads : {1u, 3u, 0u}) {
+        SCOPED_TRACE(threads);
+        for (auto& slot : g_SoundSlots)
+            slot.reset();
+        tolva::console::Capture quiet;
+        const int total = BuildSynthraEffects(dir.path(), threads);
+        uint64_t h = digestBytes(&total, sizeof total);
+        int built = 0;
+        for (size_t slot = 0; slot < g_SoundSlots.size(); ++slot) {
+            const SoundBuffer* b = g_SoundSlots[slot].get();
+            if (!b)
+                continue;
+            ++built;
+            h = digestBytes(&slot, sizeof slot, h);
+            h = digestBytes(b->samples.get(), b->size, h);
+        }
+        EXPECT_EQ(built, 86);
+        EXPECT_EQ(digestHex(h), "4283b25275db3962");
     }
-    EXPECT_EQ(built, 86);
-    EXPECT_EQ(digestHex(h), "4283b25275db3962");
 }
 
 TEST(SynthraRender, ChannelsAtTheEdgesKeepTheirSamples)
