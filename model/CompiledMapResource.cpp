@@ -727,6 +727,227 @@ bool CompiledMapResource::LoadFromBytes(std::span<const uint8_t> bytes, bool che
     return loadFromStream(s, checkOnly, path);
 }
 
+namespace {
+constexpr auto kMaxSize = CompiledMapResource::kMaxSize;
+constexpr auto kMaxFileEntities = CompiledMapResource::kMaxFileEntities;
+constexpr auto kMaxFileRects = CompiledMapResource::kMaxFileRects;
+constexpr auto kVersion = CompiledMapResource::kVersion;
+constexpr auto kMaxText = CompiledMapResource::kMaxText;
+
+// The layout label of a stored 100 or 101, found by probing the fields where each older
+// layout keeps its sizes; any other stored version is its own label.
+int probeLayout(std::span<const uint8_t> bytes, int stored)
+{
+    int label = stored;
+    if (stored == 100 || stored == 101) {
+        uint32_t A = static_cast<uint32_t>(rawBits(bytes, 40, 32));
+        uint32_t B = static_cast<uint32_t>(rawBits(bytes, 72, 32));
+        uint32_t P = static_cast<uint32_t>(rawBits(bytes, 40, 16));
+        uint32_t Q = static_cast<uint32_t>(rawBits(bytes, 56, 16));
+        uint32_t R = static_cast<uint32_t>(rawBits(bytes, 72, 16));
+        uint32_t S = static_cast<uint32_t>(rawBits(bytes, 88, 16));
+        uint8_t b1 = bytes.size() > 6 ? bytes[6] : 0;
+        uint8_t b3 = bytes.size() > 8 ? bytes[8] : 0;
+        if (P >= 1 && P <= 999 && Q >= 1 && Q <= 999 && b1 == 0 && b3 == 0) {
+            label = 100;
+        } else if (A <= 999 && B <= 999 && P == A && Q == 0 && R == B && S == 0) {
+            uint64_t probe = static_cast<uint64_t>(A) * B + 66;
+            uint32_t Y = static_cast<uint32_t>(rawBits(bytes, probe + 32, 32));
+            if (Y <= A)
+                label = stored == 100 ? 253 : 101;
+            else
+                label = stored == 101 ? 254 : 253;
+        }
+    }
+    return label;
+}
+
+// The header fields of a layout, checked against the file and the map limits.
+Header readHeader(SharedBitStream& s, Layout layout, int label, uint64_t totalBits)
+{
+    Header h;
+    switch (layout) {
+    case L100:
+        h.width = s.ReadInt(16);
+        h.height = s.ReadInt(16);
+        h.entityCount = s.ReadInt(16);
+        h.scriptSize = s.ReadInt(32);
+        h.flagsBeforeEvent = true;
+        break;
+    case L253:
+    case L101:
+        h.width = s.ReadInt(32);
+        h.height = s.ReadInt(32);
+        h.entityCount = s.ReadInt(16);
+        h.scriptSize = s.ReadInt(32);
+        h.wideEntities = true;
+        if (layout == L101) {
+            h.scriptOffset = s.ReadInt(32);
+            h.rectCount = s.ReadInt(32);
+            h.maxGroup = s.ReadInt(32);
+            h.hasOffset = h.hasRects = true;
+        }
+        break;
+    case L254:
+    case LCurrent:
+        h.width = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxSize));
+        h.height = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxSize));
+        h.entityCount = static_cast<uint32_t>(s.ReadRangedInt(0, kMaxFileEntities));
+        h.scriptSize = s.ReadInt(32);
+        h.scriptOffset = s.ReadInt(32);
+        h.rectCount = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxFileRects));
+        h.maxGroup = s.ReadInt(32);
+        h.minTile = s.ReadInt(32);
+        h.maxTile = s.ReadInt(32);
+        h.crc = s.ReadInt(32);
+        h.hasOffset = h.hasRects = true;
+        h.rangedEntities = true;
+        h.properties = layout == LCurrent && label >= 102;
+        // Every older layout stores one byte per tile, whatever its header says.
+        h.rangedTiles = layout == LCurrent && label >= kVersion;
+        break;
+    }
+    if (s.overrun())
+        throw LoadError("the header is cut short");
+    if (h.width < 1 || h.width > kMaxSize || h.height < 1 || h.height > kMaxSize)
+        throw LoadError("map size out of range");
+    if (h.entityCount > 0xFFFF)
+        throw LoadError("entity count out of range");
+    if (h.hasRects && (h.rectCount > 0xFFFF || h.maxGroup > 0xFFFF))
+        throw LoadError("zone rectangles out of range");
+    if (h.hasOffset && (h.scriptOffset > totalBits || h.scriptSize > (totalBits - h.scriptOffset) / 8))
+        throw LoadError("script outside the file");
+    if (h.rangedTiles && (h.minTile > h.maxTile || h.maxTile > 0xFFFF))
+        throw LoadError("tile range out of range");
+    if (!h.rangedTiles) {
+        h.minTile = 0;
+        h.maxTile = 255;
+    }
+    return h;
+}
+
+void readTileGrid(SharedBitStream& s, std::span<const uint8_t> bytes, const Header& h, CompiledMapResource& map)
+{
+    size_t cells = static_cast<size_t>(h.width) * h.height;
+    int tileBits = h.rangedTiles ? RangeBitWidth(static_cast<int32_t>(h.minTile), static_cast<int32_t>(h.maxTile)) : 8;
+    uint64_t tileSpan = static_cast<uint64_t>(cells) * static_cast<uint64_t>(tileBits);
+    if (tileSpan > s.bitsRemaining())
+        throw LoadError("the tiles are cut short");
+    if (tileBits == 0)
+        map.tiles.assign(cells, static_cast<uint16_t>(h.minTile));
+    else
+        readTiles(map.tiles, bytes, s.GetCursor(), tileBits, h.minTile, cells);
+    s.SetCursor(s.GetCursor() + tileSpan);
+}
+
+void readEntities(SharedBitStream& s, const Header& h, CompiledMapResource& map)
+{
+    uint64_t entityBits;
+    if (h.wideEntities)
+        entityBits = 6 * 32;
+    else if (!h.rangedEntities)
+        entityBits = 6 * 16;
+    else
+        entityBits = 16 + RangeBitWidth(0, static_cast<int32_t>(h.width)) + RangeBitWidth(0, static_cast<int32_t>(h.height)) +
+                     14 + 14 + 32 + (h.properties ? 32 : 0);
+    if (static_cast<uint64_t>(h.entityCount) * entityBits > s.bitsRemaining())
+        throw LoadError("the entities are cut short");
+    map.entities.resize(h.entityCount);
+    for (CompiledEntity& e : map.entities) {
+        if (h.wideEntities) {
+            e.type = static_cast<uint16_t>(s.ReadInt(32));
+            e.x = static_cast<uint16_t>(s.ReadInt(32));
+            e.y = static_cast<uint16_t>(s.ReadInt(32));
+            e.flagId = static_cast<uint16_t>(s.ReadInt(32));
+            e.event = static_cast<uint16_t>(s.ReadInt(32));
+            e.flags = s.ReadInt(32);
+        } else if (!h.rangedEntities) {
+            e.type = static_cast<uint16_t>(s.ReadInt(16));
+            e.x = static_cast<uint16_t>(s.ReadInt(16));
+            e.y = static_cast<uint16_t>(s.ReadInt(16));
+            e.flagId = static_cast<uint16_t>(s.ReadInt(16));
+            e.flags = s.ReadInt(16);
+            e.event = static_cast<uint16_t>(s.ReadInt(16));
+        } else {
+            e.type = static_cast<uint16_t>(s.ReadInt(16));
+            e.x = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.width)));
+            e.y = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.height)));
+            e.flagId = static_cast<uint16_t>(s.ReadRangedInt(0, 9999));
+            e.event = static_cast<uint16_t>(s.ReadRangedInt(0, 9999));
+            e.flags = s.ReadInt(32);
+            if (h.properties) {
+                uint32_t count = s.ReadInt(32);
+                // Each property takes at least its two 9-bit lengths.
+                if (static_cast<uint64_t>(count) * 18 > s.bitsRemaining())
+                    throw LoadError("the entity properties are cut short");
+                e.properties.resize(count);
+                char text[kMaxText + 1];
+                for (CompiledEntityProperty& p : e.properties) {
+                    s.ReadString(text, sizeof text, 256);
+                    p.name = text;
+                    s.ReadString(text, sizeof text, 256);
+                    p.value = text;
+                    p.hash = HashPropertyName(p.name);
+                }
+            }
+        }
+        if (s.overrun())
+            throw LoadError("the entities are cut short");
+    }
+}
+
+void readRects(SharedBitStream& s, const Header& h, CompiledMapResource& map)
+{
+    if (h.hasRects) {
+        uint64_t rectBits = static_cast<uint64_t>(RangeBitWidth(0, static_cast<int32_t>(h.width))) +
+                            static_cast<uint64_t>(RangeBitWidth(0, static_cast<int32_t>(h.height)));
+        if (static_cast<uint64_t>(h.rectCount) * rectBits > s.bitsRemaining())
+            throw LoadError("the zone rectangles are cut short");
+        map.rects.reserve(h.rectCount);
+        for (uint32_t i = 0; i < h.rectCount; ++i) {
+            CompiledRect r;
+            r.value = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.maxGroup)));
+            int32_t x = s.ReadRangedInt(0, static_cast<int32_t>(h.width));
+            int32_t y = s.ReadRangedInt(0, static_cast<int32_t>(h.height));
+            // A rectangle must start inside the map, or its size has no range to be read in.
+            if (x >= static_cast<int32_t>(h.width) || y >= static_cast<int32_t>(h.height))
+                throw LoadError("a zone rectangle lies outside the map");
+            r.x = static_cast<uint16_t>(x);
+            r.y = static_cast<uint16_t>(y);
+            r.w = static_cast<uint16_t>(s.ReadRangedInt(1, static_cast<int32_t>(h.width) - x));
+            r.h = static_cast<uint16_t>(s.ReadRangedInt(1, static_cast<int32_t>(h.height) - y));
+            map.rects.push_back(r);
+        }
+        if (s.overrun())
+            throw LoadError("the zone rectangles are cut short");
+    }
+}
+
+void readScript(SharedBitStream& s, std::span<const uint8_t> bytes, const Header& h, CompiledMapResource& map)
+{
+    if (h.hasOffset)
+        s.SetCursor(h.scriptOffset);
+    if (h.scriptSize != 0) {
+        if (static_cast<uint64_t>(h.scriptSize) * 8 > s.bitsRemaining())
+            throw LoadError("the script is cut short");
+        map.scrambledScript.resize(h.scriptSize);
+        uint64_t at = s.GetCursor();
+        size_t first = static_cast<size_t>(at >> 3);
+        unsigned shift = static_cast<unsigned>(at & 7);
+        uint8_t* dst = reinterpret_cast<uint8_t*>(map.scrambledScript.data());
+        if (shift == 0)
+            std::memcpy(dst, bytes.data() + first, h.scriptSize);
+        else if (first + h.scriptSize < bytes.size())
+            realignBytes(bytes.data() + first, shift, dst, h.scriptSize);
+        else
+            s.ReadBits(dst, static_cast<uint64_t>(h.scriptSize) * 8);   // its last bits end the file
+        s.SetCursor(at + static_cast<uint64_t>(h.scriptSize) * 8);
+        map.plainScript = map.scrambledScript;
+        UnscrambleCompiledScript(reinterpret_cast<uint8_t*>(map.plainScript.data()), map.plainScript.size());
+    }
+}
+} // namespace
+
 bool CompiledMapResource::loadFromStream(SharedBitStream& s, bool checkOnly, const std::string& path)
 {
     const std::span<const uint8_t> bytes = s.GetBytes();
@@ -752,27 +973,7 @@ bool CompiledMapResource::loadFromStream(SharedBitStream& s, bool checkOnly, con
         if (checkOnly)
             return true;
 
-        int label = stored;
-        if (stored == 100 || stored == 101) {
-            uint32_t A = static_cast<uint32_t>(rawBits(bytes, 40, 32));
-            uint32_t B = static_cast<uint32_t>(rawBits(bytes, 72, 32));
-            uint32_t P = static_cast<uint32_t>(rawBits(bytes, 40, 16));
-            uint32_t Q = static_cast<uint32_t>(rawBits(bytes, 56, 16));
-            uint32_t R = static_cast<uint32_t>(rawBits(bytes, 72, 16));
-            uint32_t S = static_cast<uint32_t>(rawBits(bytes, 88, 16));
-            uint8_t b1 = bytes.size() > 6 ? bytes[6] : 0;
-            uint8_t b3 = bytes.size() > 8 ? bytes[8] : 0;
-            if (P >= 1 && P <= 999 && Q >= 1 && Q <= 999 && b1 == 0 && b3 == 0) {
-                label = 100;
-            } else if (A <= 999 && B <= 999 && P == A && Q == 0 && R == B && S == 0) {
-                uint64_t probe = static_cast<uint64_t>(A) * B + 66;
-                uint32_t Y = static_cast<uint32_t>(rawBits(bytes, probe + 32, 32));
-                if (Y <= A)
-                    label = stored == 100 ? 253 : 101;
-                else
-                    label = stored == 101 ? 254 : 253;
-            }
-        }
+        const int label = probeLayout(bytes, stored);
         if (label != stored)
             tolva::console::printf("ERROR: CompiledMapResource::Load() - Attempting to read as version %d now...\r\n",
                                    label);
@@ -781,182 +982,16 @@ bool CompiledMapResource::loadFromStream(SharedBitStream& s, bool checkOnly, con
         s.SetCursor(40);
         const uint64_t totalBits = static_cast<uint64_t>(bytes.size()) * 8;
 
-        Header h;
-        switch (layout) {
-        case L100:
-            h.width = s.ReadInt(16);
-            h.height = s.ReadInt(16);
-            h.entityCount = s.ReadInt(16);
-            h.scriptSize = s.ReadInt(32);
-            h.flagsBeforeEvent = true;
-            break;
-        case L253:
-        case L101:
-            h.width = s.ReadInt(32);
-            h.height = s.ReadInt(32);
-            h.entityCount = s.ReadInt(16);
-            h.scriptSize = s.ReadInt(32);
-            h.wideEntities = true;
-            if (layout == L101) {
-                h.scriptOffset = s.ReadInt(32);
-                h.rectCount = s.ReadInt(32);
-                h.maxGroup = s.ReadInt(32);
-                h.hasOffset = h.hasRects = true;
-            }
-            break;
-        case L254:
-        case LCurrent:
-            h.width = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxSize));
-            h.height = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxSize));
-            h.entityCount = static_cast<uint32_t>(s.ReadRangedInt(0, kMaxFileEntities));
-            h.scriptSize = s.ReadInt(32);
-            h.scriptOffset = s.ReadInt(32);
-            h.rectCount = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxFileRects));
-            h.maxGroup = s.ReadInt(32);
-            h.minTile = s.ReadInt(32);
-            h.maxTile = s.ReadInt(32);
-            h.crc = s.ReadInt(32);
-            h.hasOffset = h.hasRects = true;
-            h.rangedEntities = true;
-            h.properties = layout == LCurrent && label >= 102;
-            // Every older layout stores one byte per tile, whatever its header says.
-            h.rangedTiles = layout == LCurrent && label >= kVersion;
-            break;
-        }
-        if (s.overrun())
-            throw LoadError("the header is cut short");
-        if (h.width < 1 || h.width > kMaxSize || h.height < 1 || h.height > kMaxSize)
-            throw LoadError("map size out of range");
-        if (h.entityCount > 0xFFFF)
-            throw LoadError("entity count out of range");
-        if (h.hasRects && (h.rectCount > 0xFFFF || h.maxGroup > 0xFFFF))
-            throw LoadError("zone rectangles out of range");
-        if (h.hasOffset && (h.scriptOffset > totalBits || h.scriptSize > (totalBits - h.scriptOffset) / 8))
-            throw LoadError("script outside the file");
-        if (h.rangedTiles && (h.minTile > h.maxTile || h.maxTile > 0xFFFF))
-            throw LoadError("tile range out of range");
-        if (!h.rangedTiles) {
-            h.minTile = 0;
-            h.maxTile = 255;
-        }
-
+        const Header h = readHeader(s, layout, label, totalBits);
         CompiledMapResource map;
         map.width = static_cast<uint16_t>(h.width);
         map.height = static_cast<uint16_t>(h.height);
         map.crc = h.crc;
 
-        // Tiles.
-        size_t cells = static_cast<size_t>(h.width) * h.height;
-        int tileBits = h.rangedTiles ? RangeBitWidth(static_cast<int32_t>(h.minTile), static_cast<int32_t>(h.maxTile)) : 8;
-        uint64_t tileSpan = static_cast<uint64_t>(cells) * static_cast<uint64_t>(tileBits);
-        if (tileSpan > s.bitsRemaining())
-            throw LoadError("the tiles are cut short");
-        if (tileBits == 0)
-            map.tiles.assign(cells, static_cast<uint16_t>(h.minTile));
-        else
-            readTiles(map.tiles, bytes, s.GetCursor(), tileBits, h.minTile, cells);
-        s.SetCursor(s.GetCursor() + tileSpan);
-
-        // Entities.
-        uint64_t entityBits;
-        if (h.wideEntities)
-            entityBits = 6 * 32;
-        else if (!h.rangedEntities)
-            entityBits = 6 * 16;
-        else
-            entityBits = 16 + RangeBitWidth(0, static_cast<int32_t>(h.width)) + RangeBitWidth(0, static_cast<int32_t>(h.height)) +
-                         14 + 14 + 32 + (h.properties ? 32 : 0);
-        if (static_cast<uint64_t>(h.entityCount) * entityBits > s.bitsRemaining())
-            throw LoadError("the entities are cut short");
-        map.entities.resize(h.entityCount);
-        for (CompiledEntity& e : map.entities) {
-            if (h.wideEntities) {
-                e.type = static_cast<uint16_t>(s.ReadInt(32));
-                e.x = static_cast<uint16_t>(s.ReadInt(32));
-                e.y = static_cast<uint16_t>(s.ReadInt(32));
-                e.flagId = static_cast<uint16_t>(s.ReadInt(32));
-                e.event = static_cast<uint16_t>(s.ReadInt(32));
-                e.flags = s.ReadInt(32);
-            } else if (!h.rangedEntities) {
-                e.type = static_cast<uint16_t>(s.ReadInt(16));
-                e.x = static_cast<uint16_t>(s.ReadInt(16));
-                e.y = static_cast<uint16_t>(s.ReadInt(16));
-                e.flagId = static_cast<uint16_t>(s.ReadInt(16));
-                e.flags = s.ReadInt(16);
-                e.event = static_cast<uint16_t>(s.ReadInt(16));
-            } else {
-                e.type = static_cast<uint16_t>(s.ReadInt(16));
-                e.x = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.width)));
-                e.y = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.height)));
-                e.flagId = static_cast<uint16_t>(s.ReadRangedInt(0, 9999));
-                e.event = static_cast<uint16_t>(s.ReadRangedInt(0, 9999));
-                e.flags = s.ReadInt(32);
-                if (h.properties) {
-                    uint32_t count = s.ReadInt(32);
-                    // Each property takes at least its two 9-bit lengths.
-                    if (static_cast<uint64_t>(count) * 18 > s.bitsRemaining())
-                        throw LoadError("the entity properties are cut short");
-                    e.properties.resize(count);
-                    char text[kMaxText + 1];
-                    for (CompiledEntityProperty& p : e.properties) {
-                        s.ReadString(text, sizeof text, 256);
-                        p.name = text;
-                        s.ReadString(text, sizeof text, 256);
-                        p.value = text;
-                        p.hash = HashPropertyName(p.name);
-                    }
-                }
-            }
-            if (s.overrun())
-                throw LoadError("the entities are cut short");
-        }
-
-        // Zone rectangles.
-        if (h.hasRects) {
-            uint64_t rectBits = static_cast<uint64_t>(RangeBitWidth(0, static_cast<int32_t>(h.width))) +
-                                static_cast<uint64_t>(RangeBitWidth(0, static_cast<int32_t>(h.height)));
-            if (static_cast<uint64_t>(h.rectCount) * rectBits > s.bitsRemaining())
-                throw LoadError("the zone rectangles are cut short");
-            map.rects.reserve(h.rectCount);
-            for (uint32_t i = 0; i < h.rectCount; ++i) {
-                CompiledRect r;
-                r.value = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.maxGroup)));
-                int32_t x = s.ReadRangedInt(0, static_cast<int32_t>(h.width));
-                int32_t y = s.ReadRangedInt(0, static_cast<int32_t>(h.height));
-                // A rectangle must start inside the map, or its size has no range to be read in.
-                if (x >= static_cast<int32_t>(h.width) || y >= static_cast<int32_t>(h.height))
-                    throw LoadError("a zone rectangle lies outside the map");
-                r.x = static_cast<uint16_t>(x);
-                r.y = static_cast<uint16_t>(y);
-                r.w = static_cast<uint16_t>(s.ReadRangedInt(1, static_cast<int32_t>(h.width) - x));
-                r.h = static_cast<uint16_t>(s.ReadRangedInt(1, static_cast<int32_t>(h.height) - y));
-                map.rects.push_back(r);
-            }
-            if (s.overrun())
-                throw LoadError("the zone rectangles are cut short");
-        }
-
-        // Script.
-        if (h.hasOffset)
-            s.SetCursor(h.scriptOffset);
-        if (h.scriptSize != 0) {
-            if (static_cast<uint64_t>(h.scriptSize) * 8 > s.bitsRemaining())
-                throw LoadError("the script is cut short");
-            map.scrambledScript.resize(h.scriptSize);
-            uint64_t at = s.GetCursor();
-            size_t first = static_cast<size_t>(at >> 3);
-            unsigned shift = static_cast<unsigned>(at & 7);
-            uint8_t* dst = reinterpret_cast<uint8_t*>(map.scrambledScript.data());
-            if (shift == 0)
-                std::memcpy(dst, bytes.data() + first, h.scriptSize);
-            else if (first + h.scriptSize < bytes.size())
-                realignBytes(bytes.data() + first, shift, dst, h.scriptSize);
-            else
-                s.ReadBits(dst, static_cast<uint64_t>(h.scriptSize) * 8);   // its last bits end the file
-            s.SetCursor(at + static_cast<uint64_t>(h.scriptSize) * 8);
-            map.plainScript = map.scrambledScript;
-            UnscrambleCompiledScript(reinterpret_cast<uint8_t*>(map.plainScript.data()), map.plainScript.size());
-        }
+        readTileGrid(s, bytes, h, map);
+        readEntities(s, h, map);
+        readRects(s, h, map);
+        readScript(s, bytes, h, map);
         if (s.overrun())
             throw LoadError("the file is cut short");
         *this = std::move(map);
