@@ -182,6 +182,53 @@ void BM_FullDraw_200(benchmark::State& state)
 }
 BENCHMARK(BM_FullDraw_200)->Unit(benchmark::kMicrosecond);
 
+// The goal's baseline: the tile layer alone (every tile of the map into one cleared
+// picture), which the five-layer draw should cost at most twice.
+void BM_TileLayerAlone_200(benchmark::State& state)
+{
+    BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
+    m.make("Draw200", 200, 200);
+    TolvaMap map;
+    tolva::console::Capture quiet;
+    map.load(m.record("Draw200"));
+    Bitmap layer(map.width * 16, map.height * 16, 32);
+    for (auto _ : state) {
+        tolva::gfx::fillRect(layer, layer.rect(), 0);
+        map.drawTiles(layer, 0, 0);
+        benchmark::DoNotOptimize(layer.pixel(5, 5));
+    }
+}
+BENCHMARK(BM_TileLayerAlone_200)->Unit(benchmark::kMicrosecond);
+
+// Each of the five layers alone (cleared and drawn), to show where the full draw goes:
+// 0 background, 1 back tiles, 2 front tiles, 3 tile types, 4 zones.
+void BM_OneLayer_200(benchmark::State& state)
+{
+    BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
+    m.make("Draw200", 200, 200);
+    TolvaMap map;
+    tolva::console::Capture quiet;
+    map.load(m.record("Draw200"));
+    Bitmap layer(map.width * 16, map.height * 16, 32);
+    const int which = int(state.range(0));
+    for (auto _ : state) {
+        tolva::gfx::fillRect(layer, layer.rect(), 0);
+        switch (which) {
+        case 0: map.drawBackground(layer); break;
+        case 1: map.drawBackTiles(layer); break;
+        case 2: map.drawFrontTiles(layer); break;
+        case 3: map.drawTileTypes(layer); break;
+        default: map.drawZones(layer); break;
+        }
+        benchmark::DoNotOptimize(layer.pixel(5, 5));
+    }
+}
+BENCHMARK(BM_OneLayer_200)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
 // One cell edited, then its 3 x 3 neighbourhood redrawn in layers 1 to 4.
 void BM_RegionRedraw3x3_200(benchmark::State& state)
 {

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QFontMetrics>
 #include <QPainter>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -685,25 +688,108 @@ void stretchKeyed(Bitmap& dst, Rect dstRect, const Bitmap& src, Rect srcRect, Co
 
 Color paletteKey(const Bitmap& src) { return src.colorTableEntry(0); }
 
+namespace {
+// One row of a blend: per-pixel alpha (premultiplied: the source plus what its alpha leaves
+// of the destination) or a constant opacity over the whole row. Both are one formula for
+// every pixel, dst = sat(src' + dst x (255 - alpha') / 255) per byte, with the exact
+// rounding of mulBytes: a transparent source pixel (all zero) leaves the destination as it
+// was, an opaque one replaces it. Four pixels at a time in SSE2 (every x86-64 has it), in
+// 16-bit lanes where x * a + 128 and its rounding cannot overflow.
+inline uint32_t blendPixel(uint32_t sp, uint32_t dp, uint32_t o, bool perPixelAlpha)
+{
+    if (o != 255)
+        sp = mulBytes(sp, o);
+    const uint32_t keep = perPixelAlpha ? 255 - (sp >> 24) : 255 - o;
+    return addBytesSat(sp, mulBytes(dp, keep));
+}
+
+#if defined(__SSE2__)
+inline __m128i mulBytes16(__m128i x, __m128i a)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+inline __m128i alphaOf16(__m128i px)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+#endif
+
+void blendRow(uint32_t* dr, const uint32_t* sr, int w, uint32_t o, uint32_t alphaFill, bool perPixelAlpha)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i fill = _mm_set1_epi32(static_cast<int>(alphaFill));
+    const __m128i opacity = _mm_set1_epi16(static_cast<short>(o));
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i constantKeep = _mm_set1_epi16(static_cast<short>(255 - o));
+    for (; x + 4 <= w; x += 4) {
+        const __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sr + x)), fill);
+        __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+        if (o != 255) {
+            sLo = mulBytes16(sLo, opacity);
+            sHi = mulBytes16(sHi, opacity);
+        }
+        const __m128i keepLo = perPixelAlpha ? _mm_sub_epi16(full, alphaOf16(sLo)) : constantKeep;
+        const __m128i keepHi = perPixelAlpha ? _mm_sub_epi16(full, alphaOf16(sHi)) : constantKeep;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dr + x));
+        const __m128i kept = _mm_packus_epi16(mulBytes16(_mm_unpacklo_epi8(d, zero), keepLo),
+                                              mulBytes16(_mm_unpackhi_epi8(d, zero), keepHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dr + x), _mm_adds_epu8(_mm_packus_epi16(sLo, sHi), kept));
+    }
+#endif
+    for (; x < w; ++x)
+        dr[x] = blendPixel(sr[x] | alphaFill, dr[x], o, perPixelAlpha);
+}
+
+// The same when source and destination are one picture: a row may overlap itself, so
+// each pixel is read only after the ones before it were written.
+void blendRowInPlace(uint32_t* dr, const uint32_t* sr, int w, uint32_t o, uint32_t alphaFill, bool perPixelAlpha)
+{
+    for (int x = 0; x < w; ++x)
+        dr[x] = blendPixel(sr[x] | alphaFill, dr[x], o, perPixelAlpha);
+}
+} // namespace
+
 void blend(Bitmap& dst, Rect dstRect, const Bitmap& src, Rect srcRect, int opacity, bool perPixelAlpha)
 {
     const uint32_t o = uint32_t(std::clamp(opacity, 0, 255));
+    // Sources without an alpha byte count as opaque.
+    const uint32_t alphaFill = src.bitsPerPixel() == 32 ? 0 : 0xFF000000u;
+    if (isOneToOne(dstRect, srcRect)) {
+        // The usual case (an icon or a tile onto a layer): the clipped block, row by row,
+        // without a pixel map.
+        const std::optional<Block> b = clipBlock(dst, dstRect.x, dstRect.y, src, srcRect);
+        if (!b)
+            return;
+        const bool sameBitmap = &dst == &src;
+        DstAccess d(dst, {b->dx, b->dy, b->w, b->h});
+        Bitmap::Pixels32 s = src.pixels32();   // after the destination is writable (same bitmap)
+        for (int y = 0; y < b->h; ++y) {
+            const uint32_t* sr = s.bits + qsizetype(b->sy + y) * s.stride + b->sx;
+            uint32_t* dr = d.at(b->dx, b->dy + y);
+            if (sameBitmap)
+                blendRowInPlace(dr, sr, b->w, o, alphaFill, perPixelAlpha);
+            else
+                blendRow(dr, sr, b->w, o, alphaFill, perPixelAlpha);
+        }
+        return;
+    }
     StretchPlan& p = scratchPlan();
     if (!planStretch(dst, dstRect, src, srcRect, p))
         return;
     const int w = p.x.d1 - p.x.d0;
     DstAccess d(dst, Rect::fromEdges(p.x.d0, p.y.d0, p.x.d1, p.y.d1));
     Bitmap::Pixels32 s = src.pixels32();
-    // Sources without an alpha byte count as opaque.
-    const uint32_t alphaFill = src.bitsPerPixel() == 32 ? 0 : 0xFF000000u;
-    const bool oneToOne = dstRect.w == srcRect.w;
-    const int zoom = oneToOne ? 0 : uniformZoom(p.x);
+    const bool sameWidth = dstRect.w == srcRect.w;
+    const int zoom = sameWidth ? 0 : uniformZoom(p.x);
     uint32_t* row = scratchRow(size_t(w)).data();
     int builtFor = -1;
     for (int i = 0; i < int(p.y.src.size()); ++i) {
         const int sy = p.y.src[i];
         const uint32_t* sr = s.bits + qsizetype(sy) * s.stride;
-        if (oneToOne) {
+        if (sameWidth) {
             sr += p.x.src[0];
         } else {
             if (sy != builtFor)
@@ -711,22 +797,7 @@ void blend(Bitmap& dst, Rect dstRect, const Bitmap& src, Rect srcRect, int opaci
             builtFor = sy;
             sr = row;
         }
-        uint32_t* dr = d.at(p.x.d0, p.y.d0 + i);
-        if (perPixelAlpha) {
-            for (int x = 0; x < w; ++x) {
-                uint32_t sp = sr[x] | alphaFill;
-                if (sp == 0)
-                    continue;   // nothing to add
-                if (o != 255)
-                    sp = mulBytes(sp, o);
-                const uint32_t a = sp >> 24;
-                dr[x] = a == 255 ? sp : addBytesSat(sp, mulBytes(dr[x], 255 - a));
-            }
-        } else {
-            const uint32_t keep = 255 - o;
-            for (int x = 0; x < w; ++x)
-                dr[x] = addBytesSat(mulBytes(sr[x] | alphaFill, o), mulBytes(dr[x], keep));
-        }
+        blendRowInPlace(d.at(p.x.d0, p.y.d0 + i), sr, w, o, alphaFill, perPixelAlpha);
     }
 }
 
