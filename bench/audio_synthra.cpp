@@ -4,7 +4,10 @@
 // silent dummy driver.
 #include "audio/Mixer.h"
 #include "audio/SoundSystem.h"
+#include "model/EditorMod.h"
+#include "platform/console.h"
 #include "tools/SampleAudio.h"
+#include "tools/SampleFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -45,6 +48,25 @@ void BM_SynthraBuildAll86OneCore(benchmark::State& state)
         double(state.iterations()) * total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The baseline of the effect builds: opening the sample mod (mod file and pictures), which
+// the builds should cost well under a quarter of on one core.
+void BM_OpenSampleModBaseline(benchmark::State& state)
+{
+    static const std::string root = [] {
+        std::string r = (std::filesystem::temp_directory_path() / "tolva-bench-synthra-mod").string();
+        std::filesystem::remove_all(r);
+        tolva::console::Capture quiet;
+        WriteSampleFolder(r);
+        return r;
+    }();
+    tolva::console::Capture quiet;
+    for (auto _ : state) {
+        EditorMod mod;
+        benchmark::DoNotOptimize(mod.Load(root + "/" + kSampleModName));
+        quiet.clear();
+    }
+}
+
 void BM_SoundSystemStartStop(benchmark::State& state)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -60,5 +82,6 @@ void BM_SoundSystemStartStop(benchmark::State& state)
 
 BENCHMARK(BM_SynthraBuildAll86)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SynthraBuildAll86OneCore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSampleModBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundSystemStartStop)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -502,12 +502,15 @@ bool readWeapons(Reader& r, ModConfigResource& mod, const ListCounts& n)
 
 bool readNpcs(Reader& r, ModConfigResource& mod, const ListCounts& n)
 {
-    if (!allocate(r, mod.npcs, n.npcs, kMinNpcBits, "NPC count beyond the data"))
+    if (!r.fits(n.npcs, kMinNpcBits, "NPC count beyond the data"))
         return false;
-    for (auto& npc : mod.npcs)
-        if (!readNpc(r, npc))
+    // Each record (1.3 KB) is made just before it is read, so it is cleared and filled
+    // while it is in the cache, rather than the whole list cleared first and read after.
+    mod.npcs.clear();
+    mod.npcs.reserve(n.npcs);
+    for (uint32_t i = 0; i < n.npcs; ++i)
+        if (!readNpc(r, mod.npcs.emplace_back()))
             return r.overrun() ? r.fail("file ends inside the NPC list") : false;
-
     return true;
 }
 
