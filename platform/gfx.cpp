@@ -379,8 +379,9 @@ bool Bitmap::adopt(QImage img, int bits, bool alpha)
     if (img.isNull() || f == QImage::Format_Invalid || !sizeAllowed(img.width(), img.height(), bits))
         return false;
     if (f == QImage::Format_Indexed8) {
+        // Converted in place where Qt can: no second picture is allocated and filled.
         if (img.format() != QImage::Format_Indexed8)
-            img = img.convertToFormat(QImage::Format_Indexed8);
+            img.convertTo(QImage::Format_Indexed8);
         // Every pixel must name an entry of the table. A table of 256 entries names every
         // byte, so only a shorter one needs the pixels looked at.
         int maxIndex = 0;
@@ -404,7 +405,7 @@ bool Bitmap::adopt(QImage img, int bits, bool alpha)
         if (img.colorCount() > (1 << bits))
             bits = bitsForIndexed(int(img.colorCount()));
     } else if (img.format() != f) {
-        img = img.convertToFormat(f);
+        img.convertTo(f);
     }
     if (img.isNull())
         return false;
