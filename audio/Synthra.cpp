@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // ---- reading -------------------------------------------------------------------------
@@ -455,6 +459,25 @@ void SynthraRenderChannel(const SynthraChannel& ch, uint8_t* out)
 }
 
 namespace {
+// mix[i] := clamp(mix[i] + sample[i] - 128, 0, 255): the sample's distance above 128 added
+// and its distance below taken away, both saturating (only one of them is ever nonzero),
+// sixteen samples at a time where SSE2 is there.
+void addChannel(uint8_t* mix, const uint8_t* samples, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mid = _mm_set1_epi8(static_cast<char>(0x80));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+        const __m128i sum = _mm_subs_epu8(_mm_adds_epu8(m, _mm_subs_epu8(r, mid)), _mm_subs_epu8(mid, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + i), sum);
+    }
+#endif
+    for (; i < n; ++i)
+        mix[i] = static_cast<uint8_t>(std::clamp(mix[i] + samples[i] - 128, 0, 255));
+}
+
 // The mixed samples of a sound, as its buffer stores them (signed).
 std::vector<int8_t> renderSound(const SynthraChannel* channels, int count)
 {
@@ -467,8 +490,7 @@ std::vector<int8_t> renderSound(const SynthraChannel* channels, int count)
         int32_t n = usableSize(channels[c].size);
         rendered.assign(size_t(n), 0);
         SynthraRenderChannel(channels[c], rendered.data());
-        for (int32_t i = 0; i < n; ++i)
-            mix[size_t(i)] = static_cast<uint8_t>(std::clamp(mix[size_t(i)] + rendered[size_t(i)] - 128, 0, 255));
+        addChannel(mix.data(), rendered.data(), size_t(n));
     }
     std::vector<int8_t> samples(static_cast<size_t>(length));
     for (int32_t i = 0; i < length; ++i)
