@@ -177,8 +177,10 @@ __attribute__((target("avx2"))) uint32_t mixRunAvx2(const int8_t* smp, uint64_t 
                                                2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m128i one = _mm_set1_epi8(1);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i left = _mm256_set1_epi32(lg);
-    const __m256i right = _mm256_set1_epi32(rg);
+    const __m256i full = _mm256_set1_epi32(256);
+    // Each 32-bit lane pairs a 16-bit gain with a zero: multiplied and summed with a lane
+    // holding the sample in its low half, it gives the sample times the gain exactly.
+    const __m256i gains = _mm256_setr_epi32(lg, rg, lg, rg, lg, rg, lg, rg);
     uint32_t i = 0;
     for (; i + 8 <= frames; i += 8, head += uint64_t(step) * 8) {
         const int8_t* window = smp + (head >> 16);
@@ -186,21 +188,21 @@ __attribute__((target("avx2"))) uint32_t mixRunAvx2(const int8_t* smp, uint64_t 
         const __m256i wholeBytes = _mm256_shuffle_epi8(rel, pickWhole);
         const __m128i whole = _mm_unpacklo_epi32(_mm256_castsi256_si128(wholeBytes),
                                                  _mm256_extracti128_si256(wholeBytes, 1));
-        // Bytes 0-7: each frame's sample; bytes 8-15: the sample after it.
-        const __m128i pick = _mm_unpacklo_epi64(whole, _mm_add_epi8(whole, one));
+        // Byte pairs in frame order: each frame's sample and the one after it.
+        const __m128i pick = _mm_unpacklo_epi8(whole, _mm_add_epi8(whole, one));
         const __m128i ab = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)), pick);
-        const __m256i a = _mm256_cvtepi8_epi32(ab);
-        const __m256i b = _mm256_cvtepi8_epi32(_mm_srli_si128(ab, 8));
+        // a x (256 - f) + b x f in one multiply-add of 16-bit pairs: the same value as
+        // a x 256 + (b - a) x f, and it fits 16 bits (-32768..32512).
         const __m256i f = _mm256_and_si256(_mm256_srli_epi32(rel, 8), byteMask);
-        const __m256i sample =
-            _mm256_add_epi32(_mm256_slli_epi32(a, 8), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), f));
-        const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left), 8);
-        const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(sample, right), 8);
-        // Interleave to L0 R0 L1 R1 ... in frame order.
-        const __m256i lo = _mm256_unpacklo_epi32(l, r);   // frames 0 1 | 4 5
-        const __m256i hi = _mm256_unpackhi_epi32(l, r);   // frames 2 3 | 6 7
-        const __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20);    // frames 0 1 2 3
-        const __m256i second = _mm256_permute2x128_si256(lo, hi, 0x31);   // frames 4 5 6 7
+        const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(full, f), _mm256_slli_epi32(f, 16));
+        const __m256i sample = _mm256_madd_epi16(_mm256_cvtepi8_epi16(ab), weights);
+        // Each sample twice (for left and right), in frame order.
+        const __m256i lo = _mm256_unpacklo_epi32(sample, sample);   // frames 0 0 1 1 | 4 4 5 5
+        const __m256i hi = _mm256_unpackhi_epi32(sample, sample);   // frames 2 2 3 3 | 6 6 7 7
+        const __m256i first = _mm256_srai_epi32(
+            _mm256_madd_epi16(_mm256_permute2x128_si256(lo, hi, 0x20), gains), 8);   // frames 0 1 2 3
+        const __m256i second = _mm256_srai_epi32(
+            _mm256_madd_epi16(_mm256_permute2x128_si256(lo, hi, 0x31), gains), 8);   // frames 4 5 6 7
         int32_t* o = out + 2 * size_t(i);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
                             _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o)), first));
