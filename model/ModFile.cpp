@@ -99,6 +99,14 @@ public:
                     word >>= shift;
                     std::memcpy(field + k, &word, 7);
                 }
+                if (k < keep && k + 8 <= available) {
+                    // The last few bytes (at most six) from one more load.
+                    uint64_t word;
+                    std::memcpy(&word, data + k, 8);
+                    word >>= shift;
+                    for (; k < keep; ++k, word >>= 8)
+                        field[k] = static_cast<char>(word & 0xFF);
+                }
                 for (; k < keep; ++k) {
                     unsigned next = k + 1 < available ? data[k + 1] : 0u;
                     field[k] = static_cast<char>((data[k] >> shift) | (next << (8 - shift)));
