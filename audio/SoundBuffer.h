@@ -38,6 +38,10 @@ public:
     static void MixPair(SoundBuffer& first, SoundBuffer& second, int32_t* accumulator,
                         uint32_t frames);
 
+    // Bytes kept beyond the extra sample, so that the vector mixer may load sixteen bytes
+    // from any sample it plays.
+    static constexpr size_t kSamplePadding = 15;
+
     SoundBuffer* next = nullptr;
     std::unique_ptr<int8_t[]> samples;   // size + 1: the extra sample serves the interpolation
     uint32_t size = 0;
@@ -57,6 +61,11 @@ private:
     void updateGains();
     bool readyToMix();
 };
+
+// The mixer uses the machine's vector units where it has them, with the same sums as its
+// plain loop; switching them off makes it take the plain loop (to compare the two).
+bool VectorMixingAvailable();
+void SetVectorMixing(bool enabled);
 
 // Holds the audio-device lock for a scope. While no device is open it does nothing.
 class AudioDeviceLock {

@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 
 #include <SDL.h>
+#include <vector>
 
 using namespace tolva::audio;
 
@@ -38,26 +39,29 @@ const std::array<SynthraEffectRow, kSynthraEffectCount>& tolva::audio::SynthraEf
     return kEffects;
 }
 
-int tolva::audio::BuildSynthraEffects(const std::string& dataFolder)
+int tolva::audio::BuildSynthraEffects(const std::string& dataFolder, unsigned threads)
 {
-    int total = 0;
+    // The files are read in list order (their messages come in that order); the sounds
+    // are then built together.
+    std::vector<SynthraSoundJob> jobs;
     int missing = 0;
     for (const SynthraEffectRow& row : kEffects) {
         if (row.skip)
             continue;
         std::string path = tolva::fs::join(dataFolder, tolva::fs::toSlashes(row.file));
-        SynthraChannels channels{};
-        if (!LoadSynthraFile(path, channels)) {
+        SynthraSoundJob job;
+        if (!LoadSynthraFile(path, job.channels)) {
             if (!tolva::fs::isRegularFile(tolva::fs::resolveCaseInsensitive(path)))
                 ++missing;
             continue;
         }
-        int used = 0;
-        while (used < 4 && channels[size_t(used)].use != 0)
-            ++used;
-        if (used >= 1)
-            total += static_cast<int>(BuildSynthraSound(channels.data(), used, row.slot));
+        while (job.count < 4 && job.channels[size_t(job.count)].use != 0)
+            ++job.count;
+        job.slot = row.slot;
+        if (job.count >= 1)
+            jobs.push_back(job);
     }
+    const int total = static_cast<int>(BuildSynthraSounds(jobs, threads));
     if (missing)
         tolva::console::printf("WARNING: InitSoundSystem() - %d of %d sound effect files are "
                                "missing in \"%s\"\r\n",

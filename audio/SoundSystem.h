@@ -29,7 +29,8 @@ void ShutdownSoundSystem();
 namespace tolva::audio {
 
 // Loads and builds every effect of the list from the data folder into its slot; a missing or
-// malformed file leaves its slot as it was. Returns the total length in samples.
-int BuildSynthraEffects(const std::string& dataFolder);
+// malformed file leaves its slot as it was. Returns the total length in samples. The effects
+// are built on up to `threads` cores at once (0: as many as the machine has).
+int BuildSynthraEffects(const std::string& dataFolder, unsigned threads = 0);
 
 } // namespace tolva::audio

@@ -5,11 +5,18 @@
 #include "platform/fs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -179,10 +186,10 @@ void warnAbout(const std::string& path, const SynthraChannels& channels)
         }
         const std::pair<const char*, int32_t> xs[] = {{"ax", ch.ax}, {"bx", ch.bx}, {"cx", ch.cx}};
         for (auto [name, x] : xs)
-            if (x < 0 || x > 256)
+            if (x < 0)
                 tolva::console::printf("WARNING: LoadSynthraFile() - \"%s\" channel %zu: %s %d is "
-                                       "taken as %d\r\n",
-                                       path.c_str(), c + 1, name, x, std::clamp(x, 0, 256));
+                                       "taken as 0\r\n",
+                                       path.c_str(), c + 1, name, x);
     }
 }
 
@@ -365,26 +372,28 @@ void SynthraBuildWaveforms(SynthraWaveforms& t)
 void SynthraBuildEnvelope(const SynthraChannel& ch, SynthraEnvelope& env)
 {
     env.fill(0);
-    // Points outside the 256 entries are pulled to the nearest end, so no segment writes
-    // outside the table; an empty segment gets no slope.
-    const int ax = std::clamp(ch.ax, 0, 256);
-    const int bx = std::clamp(ch.bx, 0, 256);
-    const int cx = std::clamp(ch.cx, 0, 256);
+    // A point past the last entry keeps its true position for the slope, and its segment
+    // simply stops at the end of the table. A point before the first entry is taken as 0,
+    // so no segment writes before the table either; an empty segment gets no slope.
+    const int64_t ax = std::max(ch.ax, 0);
+    const int64_t bx = std::max(ch.bx, 0);
+    const int64_t cx = std::max(ch.cx, 0);
+    auto end = [](int64_t x) { return int(std::min<int64_t>(x, 256)); };
     double v = ch.initialY;
-    double d = ax > 0 ? (double(ch.ay) - ch.initialY) / ax : 0;
-    for (int i = 0; i < ax; ++i, v += d)
+    double d = ax > 0 ? (double(ch.ay) - ch.initialY) / double(ax) : 0;
+    for (int i = 0; i < end(ax); ++i, v += d)
         env[size_t(i)] = toEnvelopeByte(v);
     v = ch.ay;
-    d = bx > ax ? (double(ch.by) - ch.ay) / (bx - ax) : 0;
-    for (int i = ax; i < bx; ++i, v += d)
+    d = bx > ax ? (double(ch.by) - ch.ay) / double(bx - ax) : 0;
+    for (int i = end(ax); i < end(bx); ++i, v += d)
         env[size_t(i)] = toEnvelopeByte(v);
     v = ch.by;
-    d = cx > bx ? (double(ch.cy) - ch.by) / (cx - bx) : 0;
-    for (int i = bx; i < cx; ++i, v += d)
+    d = cx > bx ? (double(ch.cy) - ch.by) / double(cx - bx) : 0;
+    for (int i = end(bx); i < end(cx); ++i, v += d)
         env[size_t(i)] = toEnvelopeByte(v);
     v = ch.cy;
-    d = cx < 256 ? double(ch.cy) / (256 - cx) : 0;
-    for (int i = cx; i < 256; ++i, v -= d)
+    d = cx < 256 ? double(ch.cy) / double(256 - cx) : 0;
+    for (int i = end(cx); i < 256; ++i, v -= d)
         env[size_t(i)] = toEnvelopeByte(v);
 }
 
@@ -449,10 +458,29 @@ void SynthraRenderChannel(const SynthraChannel& ch, uint8_t* out)
                             ch.pitch.offset, ch.volume.offset, pitchStep, volumeStep, out);
 }
 
-uint32_t BuildSynthraSound(const SynthraChannel* channels, int count, int slot)
+namespace {
+// mix[i] := clamp(mix[i] + sample[i] - 128, 0, 255): the sample's distance above 128 added
+// and its distance below taken away, both saturating (only one of them is ever nonzero),
+// sixteen samples at a time where SSE2 is there.
+void addChannel(uint8_t* mix, const uint8_t* samples, size_t n)
 {
-    if (slot < 0 || slot >= kSoundSlotCount || count < 0)
-        return 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mid = _mm_set1_epi8(static_cast<char>(0x80));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+        const __m128i sum = _mm_subs_epu8(_mm_adds_epu8(m, _mm_subs_epu8(r, mid)), _mm_subs_epu8(mid, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + i), sum);
+    }
+#endif
+    for (; i < n; ++i)
+        mix[i] = static_cast<uint8_t>(std::clamp(mix[i] + samples[i] - 128, 0, 255));
+}
+
+// The mixed samples of a sound, as its buffer stores them (signed).
+std::vector<int8_t> renderSound(const SynthraChannel* channels, int count)
+{
     int32_t length = 0;
     for (int c = 0; c < count; ++c)
         length = std::max(length, usableSize(channels[c].size));
@@ -462,23 +490,72 @@ uint32_t BuildSynthraSound(const SynthraChannel* channels, int count, int slot)
         int32_t n = usableSize(channels[c].size);
         rendered.assign(size_t(n), 0);
         SynthraRenderChannel(channels[c], rendered.data());
-        for (int32_t i = 0; i < n; ++i)
-            mix[size_t(i)] = static_cast<uint8_t>(std::clamp(mix[size_t(i)] + rendered[size_t(i)] - 128, 0, 255));
+        addChannel(mix.data(), rendered.data(), size_t(n));
     }
+    std::vector<int8_t> samples(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i)
+        samples[size_t(i)] = static_cast<int8_t>(mix[size_t(i)] - 128);
+    return samples;
+}
+
+// Stores finished samples in a new buffer in the slot. Buffers join the mixer's list, so
+// this runs on the calling thread only.
+uint32_t storeSound(const std::vector<int8_t>& mixed, int slot)
+{
+    const uint32_t length = static_cast<uint32_t>(mixed.size());
     auto& held = g_SoundSlots[size_t(slot)];
-    held = std::make_unique<SoundBuffer>(static_cast<uint32_t>(length));
+    held = std::make_unique<SoundBuffer>(length);
     SoundBuffer& buffer = *held;
     int8_t* samples = nullptr;
     buffer.Lock(&samples, nullptr);
-    // Copied through a pointer whose address was never taken: byte stores through the
-    // locked one could change it, as far as the compiler knows, and keep the copy from
-    // being done many bytes at a time.
-    int8_t* const target = samples;
-    const uint8_t* const source = mix.data();
-    for (int32_t i = 0; i < length; ++i)
-        target[i] = static_cast<int8_t>(source[i] - 128);
+    if (length)
+        std::memcpy(samples, mixed.data(), length);
     buffer.Unlock();
     buffer.SetFrequency(22050);
     buffer.SetVolume(0);
-    return static_cast<uint32_t>(length);
+    return length;
+}
+
+bool validJob(int count, int slot)
+{
+    return slot >= 0 && slot < kSoundSlotCount && count >= 0;
+}
+} // namespace
+
+uint32_t BuildSynthraSound(const SynthraChannel* channels, int count, int slot)
+{
+    if (!validJob(count, slot))
+        return 0;
+    return storeSound(renderSound(channels, count), slot);
+}
+
+uint64_t BuildSynthraSounds(std::span<const SynthraSoundJob> jobs, unsigned threads)
+{
+    std::vector<std::vector<int8_t>> mixed(jobs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+            const SynthraSoundJob& job = jobs[j];
+            if (validJob(job.count, job.slot))
+                mixed[j] = renderSound(job.channels.data(), std::min(job.count, int(job.channels.size())));
+        }
+    };
+    waveforms();   // built once before the threads share it
+    unsigned n = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+    n = static_cast<unsigned>(std::min<size_t>(n, jobs.size()));
+    std::vector<std::thread> pool;
+    try {
+        for (unsigned t = 1; t < n; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one share the rest.
+    }
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    uint64_t total = 0;
+    for (size_t j = 0; j < jobs.size(); ++j)
+        if (validJob(jobs[j].count, jobs[j].slot))
+            total += storeSound(mixed[j], jobs[j].slot);
+    return total;
 }

@@ -3,6 +3,7 @@
 // four channels, each a tone oscillator whose phase speed and amplitude two more
 // oscillators modulate, shaped by a four-segment envelope.
 #include <array>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,7 +40,7 @@ using SynthraEnvelope = std::array<int8_t, 256>;
 // Reads a .qvt file into channels. False when the file cannot be opened, and (with an ERROR
 // line) when it is truncated or malformed or asks for a size outside 0..kSynthraMaxSize; the
 // channels are then left as they were. Values the synthesizer treats specially (a model
-// outside 0..5, envelope points outside 0..256, a frequency that is not finite) are kept
+// outside 0..5, envelope points below 0, a frequency that is not finite) are kept
 // and reported with a WARNING line.
 bool LoadSynthraFile(const std::string& path, SynthraChannels& channels);
 // The same over text already read; error receives what was wrong.
@@ -56,3 +57,15 @@ void SynthraRenderChannel(const SynthraChannel& channel, uint8_t* out);
 // Mixes the first count channels into a new buffer that replaces slot's buffer (the old one
 // is destroyed), at 22050 Hz and full volume. Returns the length in samples.
 uint32_t BuildSynthraSound(const SynthraChannel* channels, int count, int slot);
+
+// One sound to build: its channels, how many of them are used, and its slot.
+struct SynthraSoundJob {
+    SynthraChannels channels{};
+    int count = 0;
+    int slot = 0;
+};
+// Builds each sound as BuildSynthraSound does, in job order. The sounds are independent, so
+// they are rendered on the machine's cores at once (at most `threads`, 0 for as many as it
+// has); each slot gets exactly the samples a one-by-one build gives it. Returns the total
+// length in samples.
+uint64_t BuildSynthraSounds(std::span<const SynthraSoundJob> jobs, unsigned threads = 0);

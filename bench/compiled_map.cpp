@@ -2,6 +2,7 @@
 // number of bytes with fwrite/fread, and a compile run over the 110 maps of a sample mod
 // under the progress box against compiling the same maps one by one.
 #include "app/common/ProgressBox.h"
+#include "model/ByteOrder.h"
 #include "model/CompiledMapResource.h"
 #include "model/MapJobs.h"
 #include "model/ModConfigResource.h"
@@ -100,12 +101,16 @@ void FreadSameBytes(benchmark::State& state)
 
 std::string le16(uint32_t v)
 {
-    return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)};
+    std::string out;
+    tolva::bytes::putLe16(out, v);
+    return out;
 }
 
 std::string le32(uint32_t v)
 {
-    return le16(v & 0xFFFF) + le16(v >> 16);
+    std::string out;
+    tolva::bytes::putLe32(out, v);
+    return out;
 }
 
 ModConfigResource* g_mod = nullptr;

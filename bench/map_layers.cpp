@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/gfx.h"
+#include "res/Resources.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@ namespace {
 struct BenchMod {
     std::string root;
     ModConfigResource mod;
+    bool sheetsLoaded = false;
 
     BenchMod()
     {
@@ -56,8 +58,13 @@ struct BenchMod {
         sheet.savePng(mod.path + "/Npc/NpcBench.png");
         tolva::model::setOpenModSource([this] { return &mod; });
 
-        g_TileTypeTable[kTileTypeShownRow][1] = g_TileTypeTable[kTileTypeShownRow][2] = true;
-        g_TileTypeTable[kTileTypeFrontRow][2] = true;
+        g_TileTypeTable[tolva::model::kTileTypeShownRow][1] = g_TileTypeTable[tolva::model::kTileTypeShownRow][2] = true;
+        g_TileTypeTable[tolva::model::kTileTypeFrontRow][2] = true;
+        // The first tileset loads the icon sheets; without them the tile-type and zone
+        // layers draw nothing and the full draw would measure three layers of five.
+        TolvaTileset sheets;
+        sheetsLoaded = g_TileTypeIcons.GetWidth() >= 256 && g_TileTypeIcons.GetHeight() >= 256 &&
+                       g_NetGridIcons.GetWidth() >= 224 && g_NetGridIcons.GetHeight() >= 32;
     }
     ~BenchMod()
     {
@@ -100,6 +107,15 @@ BenchMod& benchMod()
     return mod;
 }
 
+// A draw benchmark whose icon sheets are missing measures too little: it fails instead.
+bool sheetsMissing(benchmark::State& state)
+{
+    if (benchMod().sheetsLoaded)
+        return false;
+    state.SkipWithError("the tile-type and zone icon sheets did not load");
+    return true;
+}
+
 struct Layers {
     std::array<Bitmap, 5> b;
     explicit Layers(const TolvaMap& map)
@@ -130,6 +146,8 @@ void drawAll(TolvaMap& map, Layers& layers)
 void BM_LoadAndDrawFiveLayers_200(benchmark::State& state)
 {
     BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
     if (!m.make("Load200", 200, 200)) {
         state.SkipWithError("map not made");
         return;
@@ -152,6 +170,8 @@ BENCHMARK(BM_LoadAndDrawFiveLayers_200)->Unit(benchmark::kMillisecond);
 void BM_FullDraw_200(benchmark::State& state)
 {
     BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
     m.make("Draw200", 200, 200);
     TolvaMap map;
     tolva::console::Capture quiet;
@@ -165,10 +185,59 @@ void BM_FullDraw_200(benchmark::State& state)
 }
 BENCHMARK(BM_FullDraw_200)->Unit(benchmark::kMicrosecond);
 
+// The goal's baseline: the tile layer alone (every tile of the map into one cleared
+// picture), which the five-layer draw should cost at most twice.
+void BM_TileLayerAlone_200(benchmark::State& state)
+{
+    BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
+    m.make("Draw200", 200, 200);
+    TolvaMap map;
+    tolva::console::Capture quiet;
+    map.load(m.record("Draw200"));
+    Bitmap layer(map.width * 16, map.height * 16, 32);
+    for (auto _ : state) {
+        tolva::gfx::fillRect(layer, layer.rect(), 0);
+        map.drawTiles(layer, 0, 0);
+        benchmark::DoNotOptimize(layer.pixel(5, 5));
+    }
+}
+BENCHMARK(BM_TileLayerAlone_200)->Unit(benchmark::kMicrosecond);
+
+// Each of the five layers alone (cleared and drawn), to show where the full draw goes:
+// 0 background, 1 back tiles, 2 front tiles, 3 tile types, 4 zones.
+void BM_OneLayer_200(benchmark::State& state)
+{
+    BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
+    m.make("Draw200", 200, 200);
+    TolvaMap map;
+    tolva::console::Capture quiet;
+    map.load(m.record("Draw200"));
+    Bitmap layer(map.width * 16, map.height * 16, 32);
+    const int which = int(state.range(0));
+    for (auto _ : state) {
+        tolva::gfx::fillRect(layer, layer.rect(), 0);
+        switch (which) {
+        case 0: map.drawBackground(layer); break;
+        case 1: map.drawBackTiles(layer); break;
+        case 2: map.drawFrontTiles(layer); break;
+        case 3: map.drawTileTypes(layer); break;
+        default: map.drawZones(layer); break;
+        }
+        benchmark::DoNotOptimize(layer.pixel(5, 5));
+    }
+}
+BENCHMARK(BM_OneLayer_200)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
 // One cell edited, then its 3 x 3 neighbourhood redrawn in layers 1 to 4.
 void BM_RegionRedraw3x3_200(benchmark::State& state)
 {
     BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
     m.make("Draw200", 200, 200);
     TolvaMap map;
     tolva::console::Capture quiet;
@@ -194,6 +263,8 @@ BENCHMARK(BM_RegionRedraw3x3_200)->Unit(benchmark::kMicrosecond);
 void BM_LoadAndDraw_999(benchmark::State& state)
 {
     BenchMod& m = benchMod();
+    if (sheetsMissing(state))
+        return;
     state.counters["layer_MB"] = 5.0 * double(TolvaMap::layerPictureBytes(999, 999)) / 1e6;
     state.counters["fits"] = TolvaMap::sizeFits(999, 999) ? 1 : 0;
     // Write the files by hand: creation refuses a map it cannot draw.
@@ -227,6 +298,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    InitEmbeddedResources();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,10 +1,12 @@
 // Opening the full sample mod (mod file, the 21 game pictures) against reading every file
-// that the open reads with plain fread.
+// that the open reads with plain fread, and against reading them and decoding the same
+// pictures with Qt alone (the open's own baseline: decoding is part of its job).
 #include "model/EditorMod.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tools/SampleFolder.h"
 
+#include <QImage>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +68,37 @@ void FreadSameFiles(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
 }
+
+void FreadAndQtDecodeSameFiles(benchmark::State& state)
+{
+    std::vector<std::string> files = filesTheLoadReads();
+    for (auto _ : state) {
+        int decoded = 0;
+        for (const std::string& f : files) {
+            std::FILE* fp = std::fopen(f.c_str(), "rb");
+            if (!fp)
+                continue;
+            std::vector<uchar> bytes;
+            uchar chunk[65536];
+            size_t n;
+            while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
+                bytes.insert(bytes.end(), chunk, chunk + n);
+            std::fclose(fp);
+            if (f.size() > 4 && f.compare(f.size() - 4, 4, ".png") == 0) {
+                QImage image;
+                decoded += image.loadFromData(bytes.data(), int(bytes.size()), "PNG") ? 1 : 0;
+                benchmark::DoNotOptimize(image.constBits());
+            }
+        }
+        if (decoded != int(files.size()) - 1) {
+            state.SkipWithError("a picture did not decode");
+            return;
+        }
+    }
+}
 } // namespace
 
 BENCHMARK(OpenSampleMod)->Unit(benchmark::kMillisecond);
 BENCHMARK(FreadSameFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreadAndQtDecodeSameFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // CompiledMapFiles.cpp.
 #include "model/CompiledMapResource.h"
 
+#include "model/ByteOrder.h"
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -250,17 +251,8 @@ void CompiledMapResource::FreeScript()
 // Checksum
 
 namespace {
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+using tolva::bytes::putLe16;
+using tolva::bytes::putLe32;
 
 uint32_t hashTiles(const std::vector<uint16_t>& tiles)
 {
@@ -273,7 +265,7 @@ uint32_t hashTiles(const std::vector<uint16_t>& tiles)
     std::vector<uint8_t> bytes;
     bytes.reserve(tiles.size() * 2);
     for (uint16_t t : tiles)
-        put16(bytes, t);
+        putLe16(bytes, t);
     return SuperFastHash(bytes.data(), bytes.size());
 }
 } // namespace
@@ -283,39 +275,39 @@ uint32_t CompiledMapResource::ComputeCrc() const
     std::vector<uint8_t> records;
     records.reserve(entities.size() * 24);
     for (const CompiledEntity& e : entities) {
-        put16(records, e.type);
-        put16(records, e.x);
-        put16(records, e.y);
-        put16(records, e.flagId);
-        put16(records, e.event);
-        put16(records, 0);
-        put32(records, e.flags);
+        putLe16(records, e.type);
+        putLe16(records, e.x);
+        putLe16(records, e.y);
+        putLe16(records, e.flagId);
+        putLe16(records, e.event);
+        putLe16(records, 0);
+        putLe32(records, e.flags);
         // The word that stood for the property array is a run-time value nobody can
         // reproduce; 0 keeps the checksum a function of the file's content.
-        put32(records, 0);
-        put32(records, static_cast<uint32_t>(e.properties.size()));
+        putLe32(records, 0);
+        putLe32(records, static_cast<uint32_t>(e.properties.size()));
     }
     std::vector<uint8_t> rectBytes;
     rectBytes.reserve(rects.size() * 10);
     for (const CompiledRect& r : rects) {
-        put16(rectBytes, r.value);
-        put16(rectBytes, r.x);
-        put16(rectBytes, r.y);
-        put16(rectBytes, r.w);
-        put16(rectBytes, r.h);
+        putLe16(rectBytes, r.value);
+        putLe16(rectBytes, r.x);
+        putLe16(rectBytes, r.y);
+        putLe16(rectBytes, r.w);
+        putLe16(rectBytes, r.h);
     }
     std::vector<uint8_t> image;
     image.reserve(40);
-    put32(image, 0);
-    put32(image, width);
-    put32(image, height);
-    put32(image, SuperFastHash(records.data(), records.size()));
-    put32(image, hashTiles(tiles));
-    put32(image, SuperFastHash(plainScript.data(), plainScript.size()));
-    put32(image, SuperFastHash(rectBytes.data(), rectBytes.size()));
-    put32(image, static_cast<uint32_t>(entities.size()));
-    put32(image, static_cast<uint32_t>(rects.size()));
-    put32(image, static_cast<uint32_t>(plainScript.size()));
+    putLe32(image, 0);
+    putLe32(image, width);
+    putLe32(image, height);
+    putLe32(image, SuperFastHash(records.data(), records.size()));
+    putLe32(image, hashTiles(tiles));
+    putLe32(image, SuperFastHash(plainScript.data(), plainScript.size()));
+    putLe32(image, SuperFastHash(rectBytes.data(), rectBytes.size()));
+    putLe32(image, static_cast<uint32_t>(entities.size()));
+    putLe32(image, static_cast<uint32_t>(rects.size()));
+    putLe32(image, static_cast<uint32_t>(plainScript.size()));
     return SuperFastHash(image.data(), image.size());
 }
 
@@ -325,17 +317,57 @@ uint32_t CompiledMapResource::ComputeCrc() const
 namespace {
 constexpr uint32_t kMagic = 'Q' | ('V' << 8) | ('C' << 16) | (static_cast<uint32_t>('M') << 24);
 
-// Packs count values of the given width, least significant bit first, from bit 0 of a
-// buffer; bits <= 16.
-std::vector<uint8_t> packTiles(const std::vector<uint16_t>& tiles, uint32_t minTile, int bits)
+// Joins bits, least significant first, onto a zeroed byte buffer at a bit position: the
+// bytes from that position on hold nothing yet but the bits below it in its first byte.
+void joinBits(uint8_t* out, uint64_t bit, const uint8_t* src, uint64_t count)
 {
-    uint64_t totalBits = static_cast<uint64_t>(tiles.size()) * static_cast<uint64_t>(bits);
-    std::vector<uint8_t> out(static_cast<size_t>((totalBits + 7) / 8) + 8, 0);
-    uint8_t* o = out.data();
-    uint64_t acc = 0;
-    int accBits = 0;
-    for (uint16_t t : tiles) {
-        acc |= static_cast<uint64_t>(static_cast<uint32_t>(t) - minTile) << accBits;
+    if (count == 0)
+        return;
+    const size_t bytes = static_cast<size_t>((count + 7) / 8);
+    uint8_t* __restrict dst = out + (bit >> 3);
+    const unsigned shift = static_cast<unsigned>(bit & 7);
+    if (shift == 0) {
+        std::memcpy(dst, src, bytes);
+    } else {
+        dst[0] = static_cast<uint8_t>(dst[0] | (src[0] << shift));
+        for (size_t k = 1; k < bytes; ++k)
+            dst[k] = static_cast<uint8_t>((src[k] << shift) | (src[k - 1] >> (8 - shift)));
+        dst[bytes] = static_cast<uint8_t>(src[bytes - 1] >> (8 - shift));
+    }
+    // Bits past the count in the source's last byte are not part of the field.
+    const uint64_t end = bit + count;
+    out[end >> 3] &= static_cast<uint8_t>((1u << (end & 7)) - 1);
+    out[(end >> 3) + 1] = 0;
+}
+
+// Packs the tiles, each minus minTile in the given width (1..16), least significant bit
+// first, onto a zeroed byte buffer at a bit position (see joinBits).
+void packTiles(uint8_t* out, uint64_t bit, const std::vector<uint16_t>& tiles, uint32_t minTile, int bits)
+{
+    uint8_t* __restrict dst = out + (bit >> 3);
+    const unsigned shift = static_cast<unsigned>(bit & 7);
+    const size_t n = tiles.size();
+    const uint16_t* __restrict t = tiles.data();
+    if (bits == 8 && n > 0) {
+        // One byte per tile, shifted across the byte boundaries in one pass.
+        const uint8_t base = static_cast<uint8_t>(minTile);
+        if (shift == 0) {
+            for (size_t k = 0; k < n; ++k)
+                dst[k] = static_cast<uint8_t>(t[k] - base);
+            return;
+        }
+        dst[0] = static_cast<uint8_t>(dst[0] | (static_cast<uint8_t>(t[0] - base) << shift));
+        for (size_t k = 1; k < n; ++k)
+            dst[k] = static_cast<uint8_t>((static_cast<uint8_t>(t[k] - base) << shift) |
+                                          (static_cast<uint8_t>(t[k - 1] - base) >> (8 - shift)));
+        dst[n] = static_cast<uint8_t>(static_cast<uint8_t>(t[n - 1] - base) >> (8 - shift));
+        return;
+    }
+    uint64_t acc = dst[0];
+    int accBits = static_cast<int>(shift);
+    uint8_t* o = dst;
+    for (size_t k = 0; k < n; ++k) {
+        acc |= static_cast<uint64_t>(static_cast<uint32_t>(t[k]) - minTile) << accBits;
         accBits += bits;
         if (accBits >= 32) {
             uint32_t word = static_cast<uint32_t>(acc);
@@ -350,8 +382,20 @@ std::vector<uint8_t> packTiles(const std::vector<uint16_t>& tiles, uint32_t minT
         acc >>= 8;
         accBits -= 8;
     }
-    out.resize(static_cast<size_t>((totalBits + 7) / 8));
-    return out;
+}
+
+// Writes a 32-bit field at a bit position of a byte buffer whose bits there are zero.
+void patch32(uint8_t* out, uint64_t bit, uint32_t value)
+{
+    uint8_t field[5] = {};
+    std::memcpy(field, &value, 4);
+    uint8_t* dst = out + (bit >> 3);
+    const unsigned shift = static_cast<unsigned>(bit & 7);
+    for (int k = 0; k < 4; ++k) {
+        dst[k] = static_cast<uint8_t>(dst[k] | (field[k] << shift));
+        if (shift)
+            dst[k + 1] = static_cast<uint8_t>(dst[k + 1] | (field[k] >> (8 - shift)));
+    }
 }
 } // namespace
 
@@ -429,60 +473,62 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
     // 4. The checksum.
     crc = ComputeCrc();
 
-    // 5. The fields.
-    SharedBitStream s;
-    s.EnsureRoom(static_cast<uint64_t>(tiles.size()) * 2 + plainScript.size() + 4096);
-    s.WriteInt(kMagic, 32);
-    s.WriteInt(kVersion, 8);
-    s.WriteRangedInt(width, 1, kMaxSize);
-    s.WriteRangedInt(height, 1, kMaxSize);
-    s.WriteRangedInt(static_cast<int32_t>(entities.size()), 0, kMaxFileEntities);
-    s.WriteInt(scriptSize(), 32);
-    uint64_t offsetField = s.GetCursor();
-    s.WriteInt(0, 32);
-    s.WriteRangedInt(static_cast<int32_t>(rects.size()), 1, kMaxFileRects);
-    s.WriteInt(maxGroup, 32);
-    s.WriteInt(minTile, 32);
-    s.WriteInt(maxTile, 32);
-    s.WriteInt(crc, 32);
+    // 5. The fields. The header and the fields after the tiles go through bit streams of
+    // their own; the file's bytes are put together once, with the tiles packed straight
+    // into them at whatever bit the header ends on, so the large grid is written once.
+    SharedBitStream head;
+    head.WriteInt(kMagic, 32);
+    head.WriteInt(kVersion, 8);
+    head.WriteRangedInt(width, 1, kMaxSize);
+    head.WriteRangedInt(height, 1, kMaxSize);
+    head.WriteRangedInt(static_cast<int32_t>(entities.size()), 0, kMaxFileEntities);
+    head.WriteInt(scriptSize(), 32);
+    const uint64_t offsetField = head.GetCursor();
+    head.WriteInt(0, 32);
+    head.WriteRangedInt(static_cast<int32_t>(rects.size()), 1, kMaxFileRects);
+    head.WriteInt(maxGroup, 32);
+    head.WriteInt(minTile, 32);
+    head.WriteInt(maxTile, 32);
+    head.WriteInt(crc, 32);
+    const uint64_t headBits = head.GetCursor();
 
-    int tileBits = RangeBitWidth(static_cast<int32_t>(minTile), static_cast<int32_t>(maxTile));
-    if (tileBits > 0) {
-        std::vector<uint8_t> packed = packTiles(tiles, minTile, tileBits);
-        s.WriteBits(packed.data(), static_cast<uint64_t>(tiles.size()) * static_cast<uint64_t>(tileBits));
-    }
-
+    SharedBitStream tail;
     for (const CompiledEntity& e : entities) {
-        s.WriteInt(e.type, 16);
-        s.WriteRangedInt(e.x, 0, width);
-        s.WriteRangedInt(e.y, 0, height);
-        s.WriteRangedInt(e.flagId, 0, 9999);
-        s.WriteRangedInt(e.event, 0, 9999);
-        s.WriteInt(e.flags, 32);
-        s.WriteInt(static_cast<uint32_t>(e.properties.size()), 32);
+        tail.WriteInt(e.type, 16);
+        tail.WriteRangedInt(e.x, 0, width);
+        tail.WriteRangedInt(e.y, 0, height);
+        tail.WriteRangedInt(e.flagId, 0, 9999);
+        tail.WriteRangedInt(e.event, 0, 9999);
+        tail.WriteInt(e.flags, 32);
+        tail.WriteInt(static_cast<uint32_t>(e.properties.size()), 32);
         for (const CompiledEntityProperty& p : e.properties) {
-            s.WriteString(p.name, 256);
-            s.WriteString(p.value, 256);
+            tail.WriteString(p.name, 256);
+            tail.WriteString(p.value, 256);
         }
     }
-
     for (const CompiledRect& r : rects) {
-        s.WriteRangedInt(r.value, 0, static_cast<int32_t>(maxGroup));
-        s.WriteRangedInt(r.x, 0, width);
-        s.WriteRangedInt(r.y, 0, height);
-        s.WriteRangedInt(r.w, 1, width - r.x);
-        s.WriteRangedInt(r.h, 1, height - r.y);
+        tail.WriteRangedInt(r.value, 0, static_cast<int32_t>(maxGroup));
+        tail.WriteRangedInt(r.x, 0, width);
+        tail.WriteRangedInt(r.y, 0, height);
+        tail.WriteRangedInt(r.w, 1, width - r.x);
+        tail.WriteRangedInt(r.h, 1, height - r.y);
     }
+    const uint64_t scriptStart = tail.GetCursor();
+    tail.WriteBits(scrambledScript.data(), static_cast<uint64_t>(scrambledScript.size()) * 8);
+    const uint64_t tailBits = tail.GetCursor();
 
-    uint64_t scriptOffset = s.GetCursor();
-    s.WriteBits(scrambledScript.data(), static_cast<uint64_t>(scrambledScript.size()) * 8);
-    uint64_t end = s.GetCursor();
-    s.SetCursor(offsetField);
-    s.WriteInt(static_cast<uint32_t>(scriptOffset), 32);
-    s.SetCursor(end);
-
-    auto bytes = s.GetBytes();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    const int tileBits = RangeBitWidth(static_cast<int32_t>(minTile), static_cast<int32_t>(maxTile));
+    const uint64_t gridBits = static_cast<uint64_t>(tiles.size()) * static_cast<uint64_t>(tileBits);
+    const uint64_t totalBits = headBits + gridBits + tailBits;
+    // Two spare bytes: the joins write one byte past their last bit.
+    std::vector<uint8_t> out(static_cast<size_t>((totalBits + 7) / 8) + 2, 0);
+    joinBits(out.data(), 0, head.GetData(), headBits);
+    if (tileBits > 0)
+        packTiles(out.data(), headBits, tiles, minTile, tileBits);
+    joinBits(out.data(), headBits + gridBits, tail.GetData(), tailBits);
+    patch32(out.data(), offsetField, static_cast<uint32_t>(headBits + gridBits + scriptStart));
+    out.resize(static_cast<size_t>((totalBits + 7) / 8));
+    return out;
 }
 
 bool CompiledMapResource::Save(const std::string& path)
@@ -681,6 +727,227 @@ bool CompiledMapResource::LoadFromBytes(std::span<const uint8_t> bytes, bool che
     return loadFromStream(s, checkOnly, path);
 }
 
+namespace {
+constexpr auto kMaxSize = CompiledMapResource::kMaxSize;
+constexpr auto kMaxFileEntities = CompiledMapResource::kMaxFileEntities;
+constexpr auto kMaxFileRects = CompiledMapResource::kMaxFileRects;
+constexpr auto kVersion = CompiledMapResource::kVersion;
+constexpr auto kMaxText = CompiledMapResource::kMaxText;
+
+// The layout label of a stored 100 or 101, found by probing the fields where each older
+// layout keeps its sizes; any other stored version is its own label.
+int probeLayout(std::span<const uint8_t> bytes, int stored)
+{
+    int label = stored;
+    if (stored == 100 || stored == 101) {
+        uint32_t A = static_cast<uint32_t>(rawBits(bytes, 40, 32));
+        uint32_t B = static_cast<uint32_t>(rawBits(bytes, 72, 32));
+        uint32_t P = static_cast<uint32_t>(rawBits(bytes, 40, 16));
+        uint32_t Q = static_cast<uint32_t>(rawBits(bytes, 56, 16));
+        uint32_t R = static_cast<uint32_t>(rawBits(bytes, 72, 16));
+        uint32_t S = static_cast<uint32_t>(rawBits(bytes, 88, 16));
+        uint8_t b1 = bytes.size() > 6 ? bytes[6] : 0;
+        uint8_t b3 = bytes.size() > 8 ? bytes[8] : 0;
+        if (P >= 1 && P <= 999 && Q >= 1 && Q <= 999 && b1 == 0 && b3 == 0) {
+            label = 100;
+        } else if (A <= 999 && B <= 999 && P == A && Q == 0 && R == B && S == 0) {
+            uint64_t probe = static_cast<uint64_t>(A) * B + 66;
+            uint32_t Y = static_cast<uint32_t>(rawBits(bytes, probe + 32, 32));
+            if (Y <= A)
+                label = stored == 100 ? 253 : 101;
+            else
+                label = stored == 101 ? 254 : 253;
+        }
+    }
+    return label;
+}
+
+// The header fields of a layout, checked against the file and the map limits.
+Header readHeader(SharedBitStream& s, Layout layout, int label, uint64_t totalBits)
+{
+    Header h;
+    switch (layout) {
+    case L100:
+        h.width = s.ReadInt(16);
+        h.height = s.ReadInt(16);
+        h.entityCount = s.ReadInt(16);
+        h.scriptSize = s.ReadInt(32);
+        h.flagsBeforeEvent = true;
+        break;
+    case L253:
+    case L101:
+        h.width = s.ReadInt(32);
+        h.height = s.ReadInt(32);
+        h.entityCount = s.ReadInt(16);
+        h.scriptSize = s.ReadInt(32);
+        h.wideEntities = true;
+        if (layout == L101) {
+            h.scriptOffset = s.ReadInt(32);
+            h.rectCount = s.ReadInt(32);
+            h.maxGroup = s.ReadInt(32);
+            h.hasOffset = h.hasRects = true;
+        }
+        break;
+    case L254:
+    case LCurrent:
+        h.width = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxSize));
+        h.height = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxSize));
+        h.entityCount = static_cast<uint32_t>(s.ReadRangedInt(0, kMaxFileEntities));
+        h.scriptSize = s.ReadInt(32);
+        h.scriptOffset = s.ReadInt(32);
+        h.rectCount = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxFileRects));
+        h.maxGroup = s.ReadInt(32);
+        h.minTile = s.ReadInt(32);
+        h.maxTile = s.ReadInt(32);
+        h.crc = s.ReadInt(32);
+        h.hasOffset = h.hasRects = true;
+        h.rangedEntities = true;
+        h.properties = layout == LCurrent && label >= 102;
+        // Every older layout stores one byte per tile, whatever its header says.
+        h.rangedTiles = layout == LCurrent && label >= kVersion;
+        break;
+    }
+    if (s.overrun())
+        throw LoadError("the header is cut short");
+    if (h.width < 1 || h.width > kMaxSize || h.height < 1 || h.height > kMaxSize)
+        throw LoadError("map size out of range");
+    if (h.entityCount > 0xFFFF)
+        throw LoadError("entity count out of range");
+    if (h.hasRects && (h.rectCount > 0xFFFF || h.maxGroup > 0xFFFF))
+        throw LoadError("zone rectangles out of range");
+    if (h.hasOffset && (h.scriptOffset > totalBits || h.scriptSize > (totalBits - h.scriptOffset) / 8))
+        throw LoadError("script outside the file");
+    if (h.rangedTiles && (h.minTile > h.maxTile || h.maxTile > 0xFFFF))
+        throw LoadError("tile range out of range");
+    if (!h.rangedTiles) {
+        h.minTile = 0;
+        h.maxTile = 255;
+    }
+    return h;
+}
+
+void readTileGrid(SharedBitStream& s, std::span<const uint8_t> bytes, const Header& h, CompiledMapResource& map)
+{
+    size_t cells = static_cast<size_t>(h.width) * h.height;
+    int tileBits = h.rangedTiles ? RangeBitWidth(static_cast<int32_t>(h.minTile), static_cast<int32_t>(h.maxTile)) : 8;
+    uint64_t tileSpan = static_cast<uint64_t>(cells) * static_cast<uint64_t>(tileBits);
+    if (tileSpan > s.bitsRemaining())
+        throw LoadError("the tiles are cut short");
+    if (tileBits == 0)
+        map.tiles.assign(cells, static_cast<uint16_t>(h.minTile));
+    else
+        readTiles(map.tiles, bytes, s.GetCursor(), tileBits, h.minTile, cells);
+    s.SetCursor(s.GetCursor() + tileSpan);
+}
+
+void readEntities(SharedBitStream& s, const Header& h, CompiledMapResource& map)
+{
+    uint64_t entityBits;
+    if (h.wideEntities)
+        entityBits = 6 * 32;
+    else if (!h.rangedEntities)
+        entityBits = 6 * 16;
+    else
+        entityBits = 16 + RangeBitWidth(0, static_cast<int32_t>(h.width)) + RangeBitWidth(0, static_cast<int32_t>(h.height)) +
+                     14 + 14 + 32 + (h.properties ? 32 : 0);
+    if (static_cast<uint64_t>(h.entityCount) * entityBits > s.bitsRemaining())
+        throw LoadError("the entities are cut short");
+    map.entities.resize(h.entityCount);
+    for (CompiledEntity& e : map.entities) {
+        if (h.wideEntities) {
+            e.type = static_cast<uint16_t>(s.ReadInt(32));
+            e.x = static_cast<uint16_t>(s.ReadInt(32));
+            e.y = static_cast<uint16_t>(s.ReadInt(32));
+            e.flagId = static_cast<uint16_t>(s.ReadInt(32));
+            e.event = static_cast<uint16_t>(s.ReadInt(32));
+            e.flags = s.ReadInt(32);
+        } else if (!h.rangedEntities) {
+            e.type = static_cast<uint16_t>(s.ReadInt(16));
+            e.x = static_cast<uint16_t>(s.ReadInt(16));
+            e.y = static_cast<uint16_t>(s.ReadInt(16));
+            e.flagId = static_cast<uint16_t>(s.ReadInt(16));
+            e.flags = s.ReadInt(16);
+            e.event = static_cast<uint16_t>(s.ReadInt(16));
+        } else {
+            e.type = static_cast<uint16_t>(s.ReadInt(16));
+            e.x = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.width)));
+            e.y = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.height)));
+            e.flagId = static_cast<uint16_t>(s.ReadRangedInt(0, 9999));
+            e.event = static_cast<uint16_t>(s.ReadRangedInt(0, 9999));
+            e.flags = s.ReadInt(32);
+            if (h.properties) {
+                uint32_t count = s.ReadInt(32);
+                // Each property takes at least its two 9-bit lengths.
+                if (static_cast<uint64_t>(count) * 18 > s.bitsRemaining())
+                    throw LoadError("the entity properties are cut short");
+                e.properties.resize(count);
+                char text[kMaxText + 1];
+                for (CompiledEntityProperty& p : e.properties) {
+                    s.ReadString(text, sizeof text, 256);
+                    p.name = text;
+                    s.ReadString(text, sizeof text, 256);
+                    p.value = text;
+                    p.hash = HashPropertyName(p.name);
+                }
+            }
+        }
+        if (s.overrun())
+            throw LoadError("the entities are cut short");
+    }
+}
+
+void readRects(SharedBitStream& s, const Header& h, CompiledMapResource& map)
+{
+    if (h.hasRects) {
+        uint64_t rectBits = static_cast<uint64_t>(RangeBitWidth(0, static_cast<int32_t>(h.width))) +
+                            static_cast<uint64_t>(RangeBitWidth(0, static_cast<int32_t>(h.height)));
+        if (static_cast<uint64_t>(h.rectCount) * rectBits > s.bitsRemaining())
+            throw LoadError("the zone rectangles are cut short");
+        map.rects.reserve(h.rectCount);
+        for (uint32_t i = 0; i < h.rectCount; ++i) {
+            CompiledRect r;
+            r.value = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.maxGroup)));
+            int32_t x = s.ReadRangedInt(0, static_cast<int32_t>(h.width));
+            int32_t y = s.ReadRangedInt(0, static_cast<int32_t>(h.height));
+            // A rectangle must start inside the map, or its size has no range to be read in.
+            if (x >= static_cast<int32_t>(h.width) || y >= static_cast<int32_t>(h.height))
+                throw LoadError("a zone rectangle lies outside the map");
+            r.x = static_cast<uint16_t>(x);
+            r.y = static_cast<uint16_t>(y);
+            r.w = static_cast<uint16_t>(s.ReadRangedInt(1, static_cast<int32_t>(h.width) - x));
+            r.h = static_cast<uint16_t>(s.ReadRangedInt(1, static_cast<int32_t>(h.height) - y));
+            map.rects.push_back(r);
+        }
+        if (s.overrun())
+            throw LoadError("the zone rectangles are cut short");
+    }
+}
+
+void readScript(SharedBitStream& s, std::span<const uint8_t> bytes, const Header& h, CompiledMapResource& map)
+{
+    if (h.hasOffset)
+        s.SetCursor(h.scriptOffset);
+    if (h.scriptSize != 0) {
+        if (static_cast<uint64_t>(h.scriptSize) * 8 > s.bitsRemaining())
+            throw LoadError("the script is cut short");
+        map.scrambledScript.resize(h.scriptSize);
+        uint64_t at = s.GetCursor();
+        size_t first = static_cast<size_t>(at >> 3);
+        unsigned shift = static_cast<unsigned>(at & 7);
+        uint8_t* dst = reinterpret_cast<uint8_t*>(map.scrambledScript.data());
+        if (shift == 0)
+            std::memcpy(dst, bytes.data() + first, h.scriptSize);
+        else if (first + h.scriptSize < bytes.size())
+            realignBytes(bytes.data() + first, shift, dst, h.scriptSize);
+        else
+            s.ReadBits(dst, static_cast<uint64_t>(h.scriptSize) * 8);   // its last bits end the file
+        s.SetCursor(at + static_cast<uint64_t>(h.scriptSize) * 8);
+        map.plainScript = map.scrambledScript;
+        UnscrambleCompiledScript(reinterpret_cast<uint8_t*>(map.plainScript.data()), map.plainScript.size());
+    }
+}
+} // namespace
+
 bool CompiledMapResource::loadFromStream(SharedBitStream& s, bool checkOnly, const std::string& path)
 {
     const std::span<const uint8_t> bytes = s.GetBytes();
@@ -706,27 +973,7 @@ bool CompiledMapResource::loadFromStream(SharedBitStream& s, bool checkOnly, con
         if (checkOnly)
             return true;
 
-        int label = stored;
-        if (stored == 100 || stored == 101) {
-            uint32_t A = static_cast<uint32_t>(rawBits(bytes, 40, 32));
-            uint32_t B = static_cast<uint32_t>(rawBits(bytes, 72, 32));
-            uint32_t P = static_cast<uint32_t>(rawBits(bytes, 40, 16));
-            uint32_t Q = static_cast<uint32_t>(rawBits(bytes, 56, 16));
-            uint32_t R = static_cast<uint32_t>(rawBits(bytes, 72, 16));
-            uint32_t S = static_cast<uint32_t>(rawBits(bytes, 88, 16));
-            uint8_t b1 = bytes.size() > 6 ? bytes[6] : 0;
-            uint8_t b3 = bytes.size() > 8 ? bytes[8] : 0;
-            if (P >= 1 && P <= 999 && Q >= 1 && Q <= 999 && b1 == 0 && b3 == 0) {
-                label = 100;
-            } else if (A <= 999 && B <= 999 && P == A && Q == 0 && R == B && S == 0) {
-                uint64_t probe = static_cast<uint64_t>(A) * B + 66;
-                uint32_t Y = static_cast<uint32_t>(rawBits(bytes, probe + 32, 32));
-                if (Y <= A)
-                    label = stored == 100 ? 253 : 101;
-                else
-                    label = stored == 101 ? 254 : 253;
-            }
-        }
+        const int label = probeLayout(bytes, stored);
         if (label != stored)
             tolva::console::printf("ERROR: CompiledMapResource::Load() - Attempting to read as version %d now...\r\n",
                                    label);
@@ -735,182 +982,16 @@ bool CompiledMapResource::loadFromStream(SharedBitStream& s, bool checkOnly, con
         s.SetCursor(40);
         const uint64_t totalBits = static_cast<uint64_t>(bytes.size()) * 8;
 
-        Header h;
-        switch (layout) {
-        case L100:
-            h.width = s.ReadInt(16);
-            h.height = s.ReadInt(16);
-            h.entityCount = s.ReadInt(16);
-            h.scriptSize = s.ReadInt(32);
-            h.flagsBeforeEvent = true;
-            break;
-        case L253:
-        case L101:
-            h.width = s.ReadInt(32);
-            h.height = s.ReadInt(32);
-            h.entityCount = s.ReadInt(16);
-            h.scriptSize = s.ReadInt(32);
-            h.wideEntities = true;
-            if (layout == L101) {
-                h.scriptOffset = s.ReadInt(32);
-                h.rectCount = s.ReadInt(32);
-                h.maxGroup = s.ReadInt(32);
-                h.hasOffset = h.hasRects = true;
-            }
-            break;
-        case L254:
-        case LCurrent:
-            h.width = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxSize));
-            h.height = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxSize));
-            h.entityCount = static_cast<uint32_t>(s.ReadRangedInt(0, kMaxFileEntities));
-            h.scriptSize = s.ReadInt(32);
-            h.scriptOffset = s.ReadInt(32);
-            h.rectCount = static_cast<uint32_t>(s.ReadRangedInt(1, kMaxFileRects));
-            h.maxGroup = s.ReadInt(32);
-            h.minTile = s.ReadInt(32);
-            h.maxTile = s.ReadInt(32);
-            h.crc = s.ReadInt(32);
-            h.hasOffset = h.hasRects = true;
-            h.rangedEntities = true;
-            h.properties = layout == LCurrent && label >= 102;
-            // Every older layout stores one byte per tile, whatever its header says.
-            h.rangedTiles = layout == LCurrent && label >= kVersion;
-            break;
-        }
-        if (s.overrun())
-            throw LoadError("the header is cut short");
-        if (h.width < 1 || h.width > kMaxSize || h.height < 1 || h.height > kMaxSize)
-            throw LoadError("map size out of range");
-        if (h.entityCount > 0xFFFF)
-            throw LoadError("entity count out of range");
-        if (h.hasRects && (h.rectCount > 0xFFFF || h.maxGroup > 0xFFFF))
-            throw LoadError("zone rectangles out of range");
-        if (h.hasOffset && (h.scriptOffset > totalBits || h.scriptSize > (totalBits - h.scriptOffset) / 8))
-            throw LoadError("script outside the file");
-        if (h.rangedTiles && (h.minTile > h.maxTile || h.maxTile > 0xFFFF))
-            throw LoadError("tile range out of range");
-        if (!h.rangedTiles) {
-            h.minTile = 0;
-            h.maxTile = 255;
-        }
-
+        const Header h = readHeader(s, layout, label, totalBits);
         CompiledMapResource map;
         map.width = static_cast<uint16_t>(h.width);
         map.height = static_cast<uint16_t>(h.height);
         map.crc = h.crc;
 
-        // Tiles.
-        size_t cells = static_cast<size_t>(h.width) * h.height;
-        int tileBits = h.rangedTiles ? RangeBitWidth(static_cast<int32_t>(h.minTile), static_cast<int32_t>(h.maxTile)) : 8;
-        uint64_t tileSpan = static_cast<uint64_t>(cells) * static_cast<uint64_t>(tileBits);
-        if (tileSpan > s.bitsRemaining())
-            throw LoadError("the tiles are cut short");
-        if (tileBits == 0)
-            map.tiles.assign(cells, static_cast<uint16_t>(h.minTile));
-        else
-            readTiles(map.tiles, bytes, s.GetCursor(), tileBits, h.minTile, cells);
-        s.SetCursor(s.GetCursor() + tileSpan);
-
-        // Entities.
-        uint64_t entityBits;
-        if (h.wideEntities)
-            entityBits = 6 * 32;
-        else if (!h.rangedEntities)
-            entityBits = 6 * 16;
-        else
-            entityBits = 16 + RangeBitWidth(0, static_cast<int32_t>(h.width)) + RangeBitWidth(0, static_cast<int32_t>(h.height)) +
-                         14 + 14 + 32 + (h.properties ? 32 : 0);
-        if (static_cast<uint64_t>(h.entityCount) * entityBits > s.bitsRemaining())
-            throw LoadError("the entities are cut short");
-        map.entities.resize(h.entityCount);
-        for (CompiledEntity& e : map.entities) {
-            if (h.wideEntities) {
-                e.type = static_cast<uint16_t>(s.ReadInt(32));
-                e.x = static_cast<uint16_t>(s.ReadInt(32));
-                e.y = static_cast<uint16_t>(s.ReadInt(32));
-                e.flagId = static_cast<uint16_t>(s.ReadInt(32));
-                e.event = static_cast<uint16_t>(s.ReadInt(32));
-                e.flags = s.ReadInt(32);
-            } else if (!h.rangedEntities) {
-                e.type = static_cast<uint16_t>(s.ReadInt(16));
-                e.x = static_cast<uint16_t>(s.ReadInt(16));
-                e.y = static_cast<uint16_t>(s.ReadInt(16));
-                e.flagId = static_cast<uint16_t>(s.ReadInt(16));
-                e.flags = s.ReadInt(16);
-                e.event = static_cast<uint16_t>(s.ReadInt(16));
-            } else {
-                e.type = static_cast<uint16_t>(s.ReadInt(16));
-                e.x = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.width)));
-                e.y = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.height)));
-                e.flagId = static_cast<uint16_t>(s.ReadRangedInt(0, 9999));
-                e.event = static_cast<uint16_t>(s.ReadRangedInt(0, 9999));
-                e.flags = s.ReadInt(32);
-                if (h.properties) {
-                    uint32_t count = s.ReadInt(32);
-                    // Each property takes at least its two 9-bit lengths.
-                    if (static_cast<uint64_t>(count) * 18 > s.bitsRemaining())
-                        throw LoadError("the entity properties are cut short");
-                    e.properties.resize(count);
-                    char text[kMaxText + 1];
-                    for (CompiledEntityProperty& p : e.properties) {
-                        s.ReadString(text, sizeof text, 256);
-                        p.name = text;
-                        s.ReadString(text, sizeof text, 256);
-                        p.value = text;
-                        p.hash = HashPropertyName(p.name);
-                    }
-                }
-            }
-            if (s.overrun())
-                throw LoadError("the entities are cut short");
-        }
-
-        // Zone rectangles.
-        if (h.hasRects) {
-            uint64_t rectBits = static_cast<uint64_t>(RangeBitWidth(0, static_cast<int32_t>(h.width))) +
-                                static_cast<uint64_t>(RangeBitWidth(0, static_cast<int32_t>(h.height)));
-            if (static_cast<uint64_t>(h.rectCount) * rectBits > s.bitsRemaining())
-                throw LoadError("the zone rectangles are cut short");
-            map.rects.reserve(h.rectCount);
-            for (uint32_t i = 0; i < h.rectCount; ++i) {
-                CompiledRect r;
-                r.value = static_cast<uint16_t>(s.ReadRangedInt(0, static_cast<int32_t>(h.maxGroup)));
-                int32_t x = s.ReadRangedInt(0, static_cast<int32_t>(h.width));
-                int32_t y = s.ReadRangedInt(0, static_cast<int32_t>(h.height));
-                // A rectangle must start inside the map, or its size has no range to be read in.
-                if (x >= static_cast<int32_t>(h.width) || y >= static_cast<int32_t>(h.height))
-                    throw LoadError("a zone rectangle lies outside the map");
-                r.x = static_cast<uint16_t>(x);
-                r.y = static_cast<uint16_t>(y);
-                r.w = static_cast<uint16_t>(s.ReadRangedInt(1, static_cast<int32_t>(h.width) - x));
-                r.h = static_cast<uint16_t>(s.ReadRangedInt(1, static_cast<int32_t>(h.height) - y));
-                map.rects.push_back(r);
-            }
-            if (s.overrun())
-                throw LoadError("the zone rectangles are cut short");
-        }
-
-        // Script.
-        if (h.hasOffset)
-            s.SetCursor(h.scriptOffset);
-        if (h.scriptSize != 0) {
-            if (static_cast<uint64_t>(h.scriptSize) * 8 > s.bitsRemaining())
-                throw LoadError("the script is cut short");
-            map.scrambledScript.resize(h.scriptSize);
-            uint64_t at = s.GetCursor();
-            size_t first = static_cast<size_t>(at >> 3);
-            unsigned shift = static_cast<unsigned>(at & 7);
-            uint8_t* dst = reinterpret_cast<uint8_t*>(map.scrambledScript.data());
-            if (shift == 0)
-                std::memcpy(dst, bytes.data() + first, h.scriptSize);
-            else if (first + h.scriptSize < bytes.size())
-                realignBytes(bytes.data() + first, shift, dst, h.scriptSize);
-            else
-                s.ReadBits(dst, static_cast<uint64_t>(h.scriptSize) * 8);   // its last bits end the file
-            s.SetCursor(at + static_cast<uint64_t>(h.scriptSize) * 8);
-            map.plainScript = map.scrambledScript;
-            UnscrambleCompiledScript(reinterpret_cast<uint8_t*>(map.plainScript.data()), map.plainScript.size());
-        }
+        readTileGrid(s, bytes, h, map);
+        readEntities(s, h, map);
+        readRects(s, h, map);
+        readScript(s, bytes, h, map);
         if (s.overrun())
             throw LoadError("the file is cut short");
         *this = std::move(map);

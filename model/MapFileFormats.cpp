@@ -1,5 +1,6 @@
 #include "model/MapFileFormats.h"
 
+#include "model/ByteOrder.h"
 #include "model/SharedBitStream.h"
 #include "platform/text.h"
 
@@ -14,24 +15,12 @@ void EntityProperty::setValue(std::string_view text) { text::copyToZeroedField(v
 
 namespace mapfile {
 
+using tolva::bytes::getLe16;
+using tolva::bytes::getLe32;
+using tolva::bytes::putLe16;
+using tolva::bytes::putLe32;
+
 namespace {
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 uint64_t qvmCellBytes(int version) { return version < kQvmVersion ? 1 : 2; }
 } // namespace
 
@@ -41,10 +30,10 @@ std::vector<uint8_t> encodeQvm(uint16_t width, uint16_t height, std::span<const 
 {
     std::vector<uint8_t> out = {'Q', 'V', 'M', kQvmVersion};
     out.reserve(8 + 2 * tiles.size());
-    put16(out, width);
-    put16(out, height);
+    putLe16(out, width);
+    putLe16(out, height);
     for (uint16_t tile : tiles)
-        put16(out, tile);
+        putLe16(out, tile);
     return out;
 }
 
@@ -59,8 +48,8 @@ QvmStatus decodeQvm(std::span<const uint8_t> b, Tiles& out, const std::function<
     if (b.size() < 8)
         return QvmStatus::ShortHeader;
     out.version = int8_t(b[3]);   // "QVM" itself is not examined
-    out.width = get16(&b[4]);
-    out.height = get16(&b[6]);
+    out.width = getLe16(&b[4]);
+    out.height = getLe16(&b[6]);
     if (acceptHeader && !acceptHeader(out))
         return QvmStatus::Refused;
     const uint64_t cells = uint64_t(out.width) * uint64_t(out.height);
@@ -73,7 +62,7 @@ QvmStatus decodeQvm(std::span<const uint8_t> b, Tiles& out, const std::function<
         std::copy(p, p + cells, out.cells.begin());
     else
         for (uint64_t i = 0; i < cells; ++i)
-            out.cells[i] = get16(p + 2 * i);
+            out.cells[i] = getLe16(p + 2 * i);
     return QvmStatus::Ok;
 }
 
@@ -83,14 +72,14 @@ std::vector<uint8_t> encodeQve(std::span<const MapEntity> entities)
 {
     std::vector<uint8_t> out = {'Q', 'V', 'E', '2', 0};
     out.reserve(9 + 14 * entities.size());
-    put32(out, uint32_t(entities.size()));
+    putLe32(out, uint32_t(entities.size()));
     for (const MapEntity& e : entities) {
-        put16(out, e.x);
-        put16(out, e.y);
-        put16(out, e.flagId);
-        put16(out, e.event);
-        put16(out, e.type);
-        put32(out, e.flags);
+        putLe16(out, e.x);
+        putLe16(out, e.y);
+        putLe16(out, e.flagId);
+        putLe16(out, e.event);
+        putLe16(out, e.type);
+        putLe32(out, e.flags);
     }
     return out;
 }
@@ -111,7 +100,7 @@ QveStatus decodeQve(std::span<const uint8_t> b, Entities& out, QveOptions option
     const size_t record = out.version == 1 ? 12 : 14;
     if (b.size() - pos < 4)
         return QveStatus::NoCount;
-    out.announced = get32(&b[pos]);
+    out.announced = getLe32(&b[pos]);
     pos += 4;
     out.room = (b.size() - pos) / record;
     const uint32_t count = options.countIn16Bits ? out.announced & 0xFFFF : out.announced;
@@ -120,12 +109,12 @@ QveStatus decodeQve(std::span<const uint8_t> b, Entities& out, QveOptions option
     out.list.resize(count);
     for (MapEntity& e : out.list) {
         const uint8_t* p = &b[pos];
-        e.x = get16(p);
-        e.y = get16(p + 2);
-        e.flagId = get16(p + 4);
-        e.event = get16(p + 6);
-        e.type = get16(p + 8);
-        e.flags = out.version == 1 ? get16(p + 10) : get32(p + 10);
+        e.x = getLe16(p);
+        e.y = getLe16(p + 2);
+        e.flagId = getLe16(p + 4);
+        e.event = getLe16(p + 6);
+        e.type = getLe16(p + 8);
+        e.flags = out.version == 1 ? getLe16(p + 10) : getLe32(p + 10);
         pos += record;
     }
     return QveStatus::Ok;
@@ -174,15 +163,15 @@ QvprStatus decodeQvpr(SharedBitStream& s, uint32_t& announced, const std::functi
 std::vector<uint8_t> encodeQvn(std::span<const ZoneRow> zones, std::span<const uint16_t> cells)
 {
     std::vector<uint8_t> out = {'Q', 'V', 'N', kQvnVersion};
-    put32(out, uint32_t(zones.size()));
+    putLe32(out, uint32_t(zones.size()));
     for (const ZoneRow& zone : zones) {
         const size_t length = std::min<size_t>(zone.name.size(), kTextMax);
-        put32(out, uint32_t(zone.id));
+        putLe32(out, uint32_t(zone.id));
         out.push_back(uint8_t(length));
         out.insert(out.end(), zone.name.begin(), zone.name.begin() + ptrdiff_t(length));
     }
     for (uint16_t v : cells)
-        put16(out, v);
+        putLe16(out, v);
     return out;
 }
 
@@ -195,7 +184,7 @@ QvnStatus decodeQvn(std::span<const uint8_t> b, uint64_t cellCount, Zones& out, 
         if (b.size() < 8)
             return QvnStatus::ShortHeader;
         out.version = int8_t(b[3]);
-        const uint32_t count = get32(&b[4]);
+        const uint32_t count = getLe32(&b[4]);
         pos = 8;
         // Each zone takes at least five bytes.
         if ((options.limitZoneCount && count > 65536) || count > (b.size() - pos) / 5)
@@ -204,7 +193,7 @@ QvnStatus decodeQvn(std::span<const uint8_t> b, uint64_t cellCount, Zones& out, 
         for (uint32_t i = 0; i < count; ++i) {
             if (b.size() - pos < 5)
                 return QvnStatus::ShortZoneList;
-            const int32_t id = static_cast<int32_t>(get32(&b[pos]));
+            const int32_t id = static_cast<int32_t>(getLe32(&b[pos]));
             const size_t length = b[pos + 4];
             pos += 5;
             if (b.size() - pos < length)
@@ -228,7 +217,7 @@ QvnStatus decodeQvn(std::span<const uint8_t> b, uint64_t cellCount, Zones& out, 
     out.cells.resize(cellCount);
     const uint8_t* p = b.data() + pos;
     for (uint64_t i = 0; i < cellCount; ++i)
-        out.cells[i] = cellBytes == 1 ? p[i] : get16(p + 2 * i);
+        out.cells[i] = cellBytes == 1 ? p[i] : getLe16(p + 2 * i);
     return QvnStatus::Ok;
 }
 

@@ -36,7 +36,7 @@ constexpr uint64_t kMaxQveBytes = 256ull * 1024 * 1024;
 constexpr uint64_t kMaxQvnBytes = 96ull * 1024 * 1024;
 constexpr uint64_t kMaxQvprBytes = 256ull * 1024 * 1024;
 
-std::string fieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string fieldText(const char* field, size_t size) { return std::string(text::fieldText(field, size)); }
 
 // A whole map file: nothing when it is missing; tooLarge set when it exceeds the limit.
 std::optional<std::vector<uint8_t>> readMapFile(const std::string& path, uint64_t maxBytes, bool& tooLarge)

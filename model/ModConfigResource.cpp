@@ -21,11 +21,7 @@ void setField(char (&field)[N], std::string_view text)
     std::memset(field + n, 0, N - n);
 }
 
-template <size_t N>
-std::string_view fieldText(const char (&field)[N])
-{
-    return std::string_view(field, strnlen(field, N));
-}
+using tolva::text::fieldText;
 
 // A search compares the name as the field would store it, so a name that was cut on
 // adding is found again by the same long name.
@@ -121,7 +117,7 @@ const char* nameAt(const std::vector<ModNameSlot>& list, int position)
 
 bool QVMOD_MAP_STRUCT::isFreeSlot() const
 {
-    return fieldText(file) == kEmptyMapFile;
+    return fieldText(file) == tolva::model::kEmptyMapFile;
 }
 
 bool FileExists(const std::string& path)

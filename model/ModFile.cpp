@@ -58,11 +58,7 @@ constexpr uint32_t kNpcFoldedFlags = NPC_FLAG_CAN_BREAK_TILE3F | NPC_FLAG_USE_NE
 constexpr uint64_t kActDirtyBit = 0x1000;
 constexpr uint64_t kActTransmitBit = 0x100000;
 
-template <size_t N>
-size_t fieldLength(const char (&field)[N])
-{
-    return strnlen(field, N);
-}
+using tolva::text::fieldText;
 
 class Reader {
 public:
@@ -102,6 +98,14 @@ public:
                     std::memcpy(&word, data + k, 8);
                     word >>= shift;
                     std::memcpy(field + k, &word, 7);
+                }
+                if (k < keep && k + 8 <= available) {
+                    // The last few bytes (at most six) from one more load.
+                    uint64_t word;
+                    std::memcpy(&word, data + k, 8);
+                    word >>= shift;
+                    for (; k < keep; ++k, word >>= 8)
+                        field[k] = static_cast<char>(word & 0xFF);
                 }
                 for (; k < keep; ++k) {
                     unsigned next = k + 1 < available ? data[k + 1] : 0u;
@@ -148,7 +152,7 @@ bool isNothingName(std::string_view name)
 
 int32_t weaponTypeFromName(const char* name)
 {
-    std::string_view text(name, strnlen(name, 64));
+    std::string_view text = fieldText(name, 64);
     if (isNothingName(text))
         return WEAPON_TYPE_NOTHING;
     for (std::string_view special : kSpecialMoveNames)
@@ -288,13 +292,16 @@ bool allocate(Reader& r, std::vector<T>& list, uint64_t count, uint64_t minBits,
     return true;
 }
 
-bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfigResource& mod, std::string* problem)
-{
-    Reader r(s, version, problem);
-    mod.Clear();
-    mod.path = modPath;
-    s.SetCursor(48);
+// The counts of the lists, read with the header before the lists themselves.
+struct ListCounts {
+    uint32_t backgrounds = 0, tilesets = 0, spritesheets = 0, maps = 0, areas = 0, music = 0, bullets = 0,
+             weapons = 0, npcs = 0;
+};
 
+bool readHeader(Reader& r, ModConfigResource& mod, ListCounts& n)
+{
+    SharedBitStream& s = r.stream();
+    s.SetCursor(48);
     if (r.has(kGateAreas))
         mod.isRelease = r.range(0, 2) == 1 ? 1 : 0;
     r.full = mod.isRelease != 1;
@@ -304,22 +311,22 @@ bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfi
         number = static_cast<uint8_t>(r.range(0, 9));
     mod.saveSlotCount = r.has(kGateSaveSlots) ? static_cast<uint16_t>(r.bits(16)) : 30;
 
-    uint32_t backgroundCount = r.bits(32);
-    uint32_t tilesetCount = r.bits(32);
-    uint32_t spritesheetCount = r.bits(32);
-    uint32_t mapCount = r.bits(16);
-    uint32_t areaCount = r.has(kGateAreas) ? r.bits(32) : 0;
-    uint32_t musicCount = r.has(kGateMusic) ? r.bits(32) : 0;
-    uint32_t bulletCount = r.has(kGateWeapons) ? r.bits(32) : 0;
-    uint32_t weaponCount = r.has(kGateWeapons) ? r.bits(32) : 0;
-    uint32_t npcCount = r.has(kGateNpcs) ? r.bits(32) : 0;
+    n.backgrounds = r.bits(32);
+    n.tilesets = r.bits(32);
+    n.spritesheets = r.bits(32);
+    n.maps = r.bits(16);
+    n.areas = r.has(kGateAreas) ? r.bits(32) : 0;
+    n.music = r.has(kGateMusic) ? r.bits(32) : 0;
+    n.bullets = r.has(kGateWeapons) ? r.bits(32) : 0;
+    n.weapons = r.has(kGateWeapons) ? r.bits(32) : 0;
+    n.npcs = r.has(kGateNpcs) ? r.bits(32) : 0;
     // Every element takes at least one bit, so a count beyond the bits left is damage; this
     // also keeps every count inside the signed ranges the position fields are read with.
-    for (uint32_t count : {backgroundCount, tilesetCount, spritesheetCount, mapCount, areaCount, musicCount,
-                           bulletCount, weaponCount, npcCount})
+    for (uint32_t count : {n.backgrounds, n.tilesets, n.spritesheets, n.maps, n.areas, n.music, n.bullets, n.weapons,
+                           n.npcs})
         if (count > s.bitsRemaining())
             return r.fail("list count beyond the data");
-    if (bulletCount > ModConfigResource::kMaxBullets)
+    if (n.bullets > ModConfigResource::kMaxBullets)
         return r.fail("more bullets than the list holds");
 
     if (r.has(kGateSpecialNumbers)) {
@@ -336,8 +343,8 @@ bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfi
         mod.deathEvent = 40;
     }
     if (r.has(kGateMenuMusic)) {
-        mod.titleMusic = r.upTo(musicCount);
-        mod.netMenuMusic = r.upTo(musicCount);
+        mod.titleMusic = r.upTo(n.music);
+        mod.netMenuMusic = r.upTo(n.music);
     } else {
         mod.titleMusic = 24;
         mod.netMenuMusic = 42;
@@ -366,7 +373,7 @@ bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfi
         mod.drawExpBar = mod.drawLevel = true;
         mod.allowCollectables = false;
     }
-    mod.startMap = r.upTo(mapCount);
+    mod.startMap = r.upTo(n.maps);
     mod.startX = static_cast<uint16_t>(r.bits(16));
     mod.startY = static_cast<uint16_t>(r.bits(16));
     mod.startEvent = static_cast<uint16_t>(r.range(0, 9999));
@@ -374,33 +381,43 @@ bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfi
     mod.startMaxHp = static_cast<uint8_t>(r.bits(16));
     mod.startFacing = static_cast<uint8_t>(r.range(0, 7));
     mod.startFlags = r.bits(32);
-    mod.introMap = r.upTo(mapCount);
+    mod.introMap = r.upTo(n.maps);
     mod.introEvent = static_cast<uint16_t>(r.range(0, 9999));
     mod.introX = static_cast<uint16_t>(r.bits(16));
     mod.introY = static_cast<uint16_t>(r.bits(16));
     if (r.overrun())
         return r.fail("file ends inside the header");
+    return true;
+}
 
+
+bool readNameLists(Reader& r, ModConfigResource& mod, const ListCounts& n)
+{
     for (auto* list : {&mod.backgrounds, &mod.tilesets, &mod.spritesheets}) {
-        uint32_t count = list == &mod.backgrounds ? backgroundCount
-                         : list == &mod.tilesets  ? tilesetCount
-                                                  : spritesheetCount;
+        uint32_t count = list == &mod.backgrounds ? n.backgrounds
+                         : list == &mod.tilesets  ? n.tilesets
+                                                  : n.spritesheets;
         if (!allocate(r, *list, count, kMinNameBits, "name count beyond the data"))
             return false;
         for (auto& slot : *list)
             r.text(slot.name, 256);
     }
 
-    if (!allocate(r, mod.maps, mapCount, kMinMapBits, "map count beyond the data"))
+    return true;
+}
+
+bool readMaps(Reader& r, ModConfigResource& mod, const ListCounts& n)
+{
+    if (!allocate(r, mod.maps, n.maps, kMinMapBits, "map count beyond the data"))
         return false;
     for (auto& map : mod.maps) {
         r.text(map.file, r.has(kGateLongMapFile) ? 32 : 16);
         r.text(map.caption, 34);
-        map.background = r.upTo(backgroundCount);
-        map.spritesheet1 = r.upTo(spritesheetCount);
-        map.spritesheet2 = r.upTo(spritesheetCount);
-        map.tileset = r.upTo(tilesetCount);
-        map.area = r.has(kGateAreas) ? r.upTo(areaCount) : 0;
+        map.background = r.upTo(n.backgrounds);
+        map.spritesheet1 = r.upTo(n.spritesheets);
+        map.spritesheet2 = r.upTo(n.spritesheets);
+        map.tileset = r.upTo(n.tilesets);
+        map.area = r.has(kGateAreas) ? r.upTo(n.areas) : 0;
         map.scrollType = static_cast<uint8_t>(r.range(0, 7));
         map.bossFightId = static_cast<uint8_t>(r.range(0, 9));
         map.centerCameraX = r.has(kGateCameraX) ? r.flag() : false;
@@ -408,7 +425,12 @@ bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfi
         map.sharePickups = r.has(kGateSharePickups) ? r.flag() : false;
     }
 
-    if (!allocate(r, mod.areas, areaCount, kMinAreaBits, "area count beyond the data"))
+    return true;
+}
+
+bool readAreas(Reader& r, ModConfigResource& mod, const ListCounts& n)
+{
+    if (!allocate(r, mod.areas, n.areas, kMinAreaBits, "area count beyond the data"))
         return false;
     for (auto& area : mod.areas) {
         if (r.full) {
@@ -417,19 +439,29 @@ bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfi
         } else {
             area.keepInRelease = true;
         }
-        area.lobbyMap = r.upTo(mapCount);
+        area.lobbyMap = r.upTo(n.maps);
         area.singlePlayerOnly = r.flag();
         area.allowDownloading = r.has(kGateDownloading) ? r.flag() : true;
     }
 
-    if (!allocate(r, mod.music, musicCount, kMinMusicBits, "music count beyond the data"))
+    return true;
+}
+
+bool readMusic(Reader& r, ModConfigResource& mod, const ListCounts& n)
+{
+    if (!allocate(r, mod.music, n.music, kMinMusicBits, "music count beyond the data"))
         return false;
     for (auto& entry : mod.music) {
         r.text(entry.name, 16);
         entry.type = r.has(kGateMusicType) ? static_cast<uint8_t>(r.range(0, 6)) : static_cast<uint8_t>(MUSIC_TYPE_BRELODY);
     }
 
-    if (!allocate(r, mod.bullets, bulletCount, kMinBulletBits, "bullet count beyond the data"))
+    return true;
+}
+
+bool readBullets(Reader& r, ModConfigResource& mod, const ListCounts& n)
+{
+    if (!allocate(r, mod.bullets, n.bullets, kMinBulletBits, "bullet count beyond the data"))
         return false;
     for (auto& bullet : mod.bullets) {
         r.text(bullet.name, 64);
@@ -447,7 +479,12 @@ bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfi
         bullet.spriteBottom = static_cast<int32_t>(r.bits(32));
     }
 
-    if (!allocate(r, mod.weapons, weaponCount, kMinWeaponBits, "weapon count beyond the data"))
+    return true;
+}
+
+bool readWeapons(Reader& r, ModConfigResource& mod, const ListCounts& n)
+{
+    if (!allocate(r, mod.weapons, n.weapons, kMinWeaponBits, "weapon count beyond the data"))
         return false;
     for (auto& weapon : mod.weapons) {
         r.text(weapon.name, r.has(kGateLongWeaponName) ? 64 : 63);
@@ -459,7 +496,7 @@ bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfi
         weapon.holdOffsetX = static_cast<int32_t>(r.bits(32));
         weapon.holdOffsetY = static_cast<int32_t>(r.bits(32));
         for (auto& level : weapon.levels) {
-            level.bullet = r.upTo(bulletCount);
+            level.bullet = r.upTo(n.bullets);
             level.levelUpExp = static_cast<int32_t>(r.bits(32));
             level.viewLeft = static_cast<int32_t>(r.bits(32));
             level.viewTop = static_cast<int32_t>(r.bits(32));
@@ -468,12 +505,32 @@ bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfi
         }
     }
 
-    if (!allocate(r, mod.npcs, npcCount, kMinNpcBits, "NPC count beyond the data"))
-        return false;
-    for (auto& npc : mod.npcs)
-        if (!readNpc(r, npc))
-            return r.overrun() ? r.fail("file ends inside the NPC list") : false;
+    return true;
+}
 
+bool readNpcs(Reader& r, ModConfigResource& mod, const ListCounts& n)
+{
+    if (!r.fits(n.npcs, kMinNpcBits, "NPC count beyond the data"))
+        return false;
+    // Each record (1.3 KB) is made just before it is read, so it is cleared and filled
+    // while it is in the cache, rather than the whole list cleared first and read after.
+    mod.npcs.clear();
+    mod.npcs.reserve(n.npcs);
+    for (uint32_t i = 0; i < n.npcs; ++i)
+        if (!readNpc(r, mod.npcs.emplace_back()))
+            return r.overrun() ? r.fail("file ends inside the NPC list") : false;
+    return true;
+}
+
+bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfigResource& mod, std::string* problem)
+{
+    Reader r(s, version, problem);
+    mod.Clear();
+    mod.path = modPath;
+    ListCounts n;
+    if (!readHeader(r, mod, n) || !readNameLists(r, mod, n) || !readMaps(r, mod, n) || !readAreas(r, mod, n) ||
+        !readMusic(r, mod, n) || !readBullets(r, mod, n) || !readWeapons(r, mod, n) || !readNpcs(r, mod, n))
+        return false;
     if (r.overrun())
         return r.fail("file ends early");
 
@@ -500,7 +557,7 @@ public:
     void text(const char (&field)[N], int m)
     {
         char buffer[N + 1];
-        size_t n = fieldLength(field);
+        size_t n = fieldText(field).size();
         std::memcpy(buffer, field, n);
         buffer[n] = '\0';
         m_s.WriteString(buffer, m);
@@ -534,7 +591,7 @@ public:
     uint8_t typeOf(const QVMOD_MUSIC_STRUCT& entry) const
     {
         static const char* const kExtensions[] = {"brl", "hmzpj", "wav", "mp3", "ogg"};
-        std::string name(entry.name, fieldLength(entry.name));
+        std::string name(fieldText(entry.name));
         if (!name.empty() && !tolva::fs::isSafeName(name)) {
             tolva::console::printf("WARNING: ModConfigResource::Save() - Music name \"%s\" is not a plain file "
                                    "name; its type is set to none\r\n",
@@ -552,55 +609,32 @@ private:
     std::unordered_set<std::string> m_files;
 };
 
-} // namespace
-
-std::string NormaliseModPath(std::string_view path)
-{
-    std::string out = tolva::fs::toSlashes(path);
-    while (!out.empty() && out.back() == '/')
-        out.pop_back();
-    return out;
-}
-
-ModFileStatus ParseModFile(std::span<const uint8_t> bytes, const std::string& modPath, ModConfigResource& out,
-                           std::string* problem)
-{
-    if (bytes.size() < 5 || std::memcmp(bytes.data(), "QVMOD", 5) != 0) {
-        if (problem)
-            *problem = "invalid magic";
-        return ModFileStatus::BadMagic;
-    }
-    if (bytes.size() < 6 || bytes.size() > kMaxModFileBytes) {
-        if (problem)
-            *problem = bytes.size() < 6 ? "file ends inside the header" : "file too large";
-        return ModFileStatus::Damaged;
-    }
-    // Newer files are read with the current layout.
-    int version = std::min<int>(bytes[5], kModFileVersion);
-    SharedBitStream stream;
-    stream.LoadFromMemory(bytes.data(), bytes.size());
-    return parse(stream, version, modPath, out, problem) ? ModFileStatus::Ok : ModFileStatus::Damaged;
-}
-
-void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
-{
-    const bool full = !IsReleaseSave(mod, release);
-    Writer w(s);
-
-    // Renumbering: which areas and maps the form keeps, and the new position of every
-    // area and name it keeps (-1: left out).
-    std::vector<int32_t> newArea(mod.areas.size(), -1);
+// Which areas, maps and names a form keeps, and the new position of every area and name it
+// keeps (-1: left out).
+struct FormPlan {
+    bool full = true;
+    std::vector<int32_t> newArea;
     int32_t areasKept = 0;
+    std::vector<bool> mapKept;
+    std::vector<int32_t> newBackground, newTileset, newSpritesheet;
+    uint32_t backgroundsKept = 0, tilesetsKept = 0, spritesheetsKept = 0;
+};
+
+FormPlan planForm(const ModConfigResource& mod, bool full)
+{
+    FormPlan plan;
+    plan.full = full;
+    plan.newArea.assign(mod.areas.size(), -1);
     for (size_t i = 0; i < mod.areas.size(); ++i)
         if (full || mod.areas[i].keepInRelease)
-            newArea[i] = areasKept++;
-    std::vector<bool> mapKept(mod.maps.size(), full);
+            plan.newArea[i] = plan.areasKept++;
+    plan.mapKept.assign(mod.maps.size(), full);
     if (!full) {
         // A map whose area lies outside the area list belongs to no kept area.
         for (size_t i = 0; i < mod.maps.size(); ++i) {
             int32_t area = mod.maps[i].area;
-            mapKept[i] = area >= 0 && static_cast<size_t>(area) < mod.areas.size() &&
-                         mod.areas[static_cast<size_t>(area)].keepInRelease;
+            plan.mapKept[i] = area >= 0 && static_cast<size_t>(area) < mod.areas.size() &&
+                              mod.areas[static_cast<size_t>(area)].keepInRelease;
         }
     }
     auto usedNames = [&](const std::vector<ModNameSlot>& list, auto uses) {
@@ -608,7 +642,7 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
         std::vector<bool> used(list.size(), full);
         if (!full)
             for (size_t m = 0; m < mod.maps.size(); ++m)
-                if (mapKept[m])
+                if (plan.mapKept[m])
                     uses(mod.maps[m], used);
         int32_t next = 0;
         for (size_t n = 0; n < list.size(); ++n)
@@ -620,11 +654,11 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
         if (position >= 0 && static_cast<size_t>(position) < used.size())
             used[static_cast<size_t>(position)] = true;
     };
-    std::vector<int32_t> newBackground = usedNames(
+    plan.newBackground = usedNames(
         mod.backgrounds, [&](const QVMOD_MAP_STRUCT& map, std::vector<bool>& used) { mark(used, map.background); });
-    std::vector<int32_t> newTileset = usedNames(
+    plan.newTileset = usedNames(
         mod.tilesets, [&](const QVMOD_MAP_STRUCT& map, std::vector<bool>& used) { mark(used, map.tileset); });
-    std::vector<int32_t> newSpritesheet =
+    plan.newSpritesheet =
         usedNames(mod.spritesheets, [&](const QVMOD_MAP_STRUCT& map, std::vector<bool>& used) {
             mark(used, map.spritesheet1);
             mark(used, map.spritesheet2);
@@ -632,24 +666,27 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
     auto keptCount = [](const std::vector<int32_t>& table) {
         return static_cast<uint32_t>(std::count_if(table.begin(), table.end(), [](int32_t v) { return v >= 0; }));
     };
-    const uint32_t backgroundsKept = keptCount(newBackground);
-    const uint32_t tilesetsKept = keptCount(newTileset);
-    const uint32_t spritesheetsKept = keptCount(newSpritesheet);
+    plan.backgroundsKept = keptCount(plan.newBackground);
+    plan.tilesetsKept = keptCount(plan.newTileset);
+    plan.spritesheetsKept = keptCount(plan.newSpritesheet);
+    return plan;
+}
 
-    // Header.
+void writeHeader(Writer& w, SharedBitStream& s, const ModConfigResource& mod, const FormPlan& p)
+{
     s.WriteBits("QVMOD", 40);
     w.bits(kModFileVersion, 8);
-    w.range(full ? 0 : 1, 0, 2);
+    w.range(p.full ? 0 : 1, 0, 2);
     w.text(mod.title, 256);
     w.text(mod.author, 256);
     for (uint8_t number : mod.version.numbers)
         w.range(number, 0, 9);
     w.bits(mod.saveSlotCount, 16);
-    w.bits(backgroundsKept, 32);
-    w.bits(tilesetsKept, 32);
-    w.bits(spritesheetsKept, 32);
+    w.bits(p.backgroundsKept, 32);
+    w.bits(p.tilesetsKept, 32);
+    w.bits(p.spritesheetsKept, 32);
     w.bits(mod.mapCount(), 16);
-    w.bits(static_cast<uint32_t>(areasKept), 32);
+    w.bits(static_cast<uint32_t>(p.areasKept), 32);
     w.bits(mod.musicCount(), 32);
     w.bits(mod.bulletCount(), 32);
     w.bits(mod.weaponCount(), 32);
@@ -671,7 +708,7 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
     if (mod.drawExpBar)
         w.flag(mod.drawLevel);
     w.flag(mod.allowCollectables);
-    if (mod.allowCollectables || full) {
+    if (mod.allowCollectables || p.full) {
         w.bits(mod.collectableSurface, 16);
         w.bits(static_cast<uint32_t>(mod.collectableLeft), 32);
         w.bits(static_cast<uint32_t>(mod.collectableTop), 32);
@@ -690,40 +727,49 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
     w.range(mod.introEvent, 0, 9999);
     w.bits(mod.introX, 16);
     w.bits(mod.introY, 16);
+}
 
-    // Names, in the order of the header's counts.
+// Names, in the order of the header's counts.
+void writeNameLists(Writer& w, const ModConfigResource& mod, const FormPlan& p)
+{
     auto writeNames = [&](const std::vector<ModNameSlot>& list, const std::vector<int32_t>& table) {
         for (size_t n = 0; n < list.size(); ++n)
             if (table[n] >= 0)
                 w.text(list[n].name, 256);
     };
-    writeNames(mod.backgrounds, newBackground);
-    writeNames(mod.tilesets, newTileset);
-    writeNames(mod.spritesheets, newSpritesheet);
+    writeNames(mod.backgrounds, p.newBackground);
+    writeNames(mod.tilesets, p.newTileset);
+    writeNames(mod.spritesheets, p.newSpritesheet);
+}
 
-    // Every map slot, so that map positions stay what they are; a slot the form leaves out
-    // is written as an empty entry.
+// Every map slot, so that map positions stay what they are; a slot the form leaves out is
+// written as an empty entry.
+void writeMaps(Writer& w, const ModConfigResource& mod, const FormPlan& p)
+{
     for (size_t m = 0; m < mod.maps.size(); ++m) {
-        QVMOD_MAP_STRUCT map = mapKept[m] ? mod.maps[m] : QVMOD_MAP_STRUCT{};
+        QVMOD_MAP_STRUCT map = p.mapKept[m] ? mod.maps[m] : QVMOD_MAP_STRUCT{};
         w.text(map.file, 32);
         w.text(map.caption, 34);
-        w.upTo(renumbered(newBackground, map.background), backgroundsKept);
-        w.upTo(renumbered(newSpritesheet, map.spritesheet1), spritesheetsKept);
-        w.upTo(renumbered(newSpritesheet, map.spritesheet2), spritesheetsKept);
-        w.upTo(renumbered(newTileset, map.tileset), tilesetsKept);
-        w.upTo(renumbered(newArea, map.area), static_cast<uint32_t>(areasKept));
+        w.upTo(renumbered(p.newBackground, map.background), p.backgroundsKept);
+        w.upTo(renumbered(p.newSpritesheet, map.spritesheet1), p.spritesheetsKept);
+        w.upTo(renumbered(p.newSpritesheet, map.spritesheet2), p.spritesheetsKept);
+        w.upTo(renumbered(p.newTileset, map.tileset), p.tilesetsKept);
+        w.upTo(renumbered(p.newArea, map.area), static_cast<uint32_t>(p.areasKept));
         w.range(map.scrollType, 0, 7);
         w.range(map.bossFightId, 0, 9);
         w.flag(map.centerCameraX);
         w.flag(map.centerCameraY);
         w.flag(map.sharePickups);
     }
+}
 
+void writeAreas(Writer& w, const ModConfigResource& mod, const FormPlan& p)
+{
     for (size_t a = 0; a < mod.areas.size(); ++a) {
-        if (newArea[a] < 0)
+        if (p.newArea[a] < 0)
             continue;
         const auto& area = mod.areas[a];
-        if (full) {
+        if (p.full) {
             w.text(area.name, 32);
             w.flag(area.keepInRelease);
         }
@@ -731,14 +777,21 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
         w.flag(area.singlePlayerOnly);
         w.flag(area.allowDownloading);
     }
+}
 
+// Music types are derived again from the files that exist, and stored back.
+void writeMusic(Writer& w, ModConfigResource& mod)
+{
     const MusicFolder musicFiles(mod.path);
     for (auto& entry : mod.music) {
         w.text(entry.name, 16);
         entry.type = musicFiles.typeOf(entry);
         w.range(entry.type, 0, 6);
     }
+}
 
+void writeBullets(Writer& w, const ModConfigResource& mod)
+{
     for (const auto& bullet : mod.bullets) {
         w.text(bullet.name, 64);
         w.bits(static_cast<uint32_t>(bullet.flags), 16);
@@ -749,7 +802,10 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
                           bullet.spriteLeft, bullet.spriteTop, bullet.spriteRight, bullet.spriteBottom})
             w.bits(static_cast<uint32_t>(v), 32);
     }
+}
 
+void writeWeapons(Writer& w, const ModConfigResource& mod)
+{
     for (const auto& weapon : mod.weapons) {
         w.text(weapon.name, 64);
         w.range(weapon.type, 0, 10);
@@ -762,7 +818,10 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
                 w.bits(static_cast<uint32_t>(v), 32);
         }
     }
+}
 
+void writeNpcs(Writer& w, const ModConfigResource& mod, bool full)
+{
     for (const auto& npc : mod.npcs) {
         w.text(npc.name, 64);
         if (full) {
@@ -807,6 +866,51 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
                 w.text(property.value, 256);
             }
     }
+}
+
+} // namespace
+
+std::string NormaliseModPath(std::string_view path)
+{
+    std::string out = tolva::fs::toSlashes(path);
+    while (!out.empty() && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+ModFileStatus ParseModFile(std::span<const uint8_t> bytes, const std::string& modPath, ModConfigResource& out,
+                           std::string* problem)
+{
+    if (bytes.size() < 5 || std::memcmp(bytes.data(), "QVMOD", 5) != 0) {
+        if (problem)
+            *problem = "invalid magic";
+        return ModFileStatus::BadMagic;
+    }
+    if (bytes.size() < 6 || bytes.size() > kMaxModFileBytes) {
+        if (problem)
+            *problem = bytes.size() < 6 ? "file ends inside the header" : "file too large";
+        return ModFileStatus::Damaged;
+    }
+    // Newer files are read with the current layout.
+    int version = std::min<int>(bytes[5], kModFileVersion);
+    SharedBitStream stream;
+    stream.LoadFromMemory(bytes.data(), bytes.size());
+    return parse(stream, version, modPath, out, problem) ? ModFileStatus::Ok : ModFileStatus::Damaged;
+}
+
+void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
+{
+    const bool full = !IsReleaseSave(mod, release);
+    Writer w(s);
+    const FormPlan plan = planForm(mod, full);
+    writeHeader(w, s, mod, plan);
+    writeNameLists(w, mod, plan);
+    writeMaps(w, mod, plan);
+    writeAreas(w, mod, plan);
+    writeMusic(w, mod);
+    writeBullets(w, mod);
+    writeWeapons(w, mod);
+    writeNpcs(w, mod, full);
 }
 
 bool IsFolderFreeForNewMod(const std::string& modPath)

@@ -4,6 +4,7 @@
 #include "model/OpenModSource.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,11 +20,7 @@ const ModConfigResource* openMod()
     return tolva::model::openModConfig();
 }
 
-template <size_t N>
-std::string fieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
+using tolva::text::fieldText;
 
 // The layout of one version of the file: which columns it has and how wide its flags are.
 struct TblLayout {
@@ -50,7 +47,7 @@ uint64_t readLittle(const uint8_t* p, int n)
 // Reads the columns of a file into rows. Rows past the table's room are skipped column by
 // column so that the later columns still line up.
 bool readTblFile(const std::vector<uint8_t>& bytes, const std::string& shownName,
-                 std::array<NpcTblRecord, kNpcTblRows>& rows, uint32_t& heldRows)
+                 std::array<NpcTblRecord, tolva::model::kNpcTblRows>& rows, uint32_t& heldRows)
 {
     TblLayout layout{false, 2, false, false};
     uint64_t rowCount = 0;
@@ -89,10 +86,10 @@ bool readTblFile(const std::vector<uint8_t>& bytes, const std::string& shownName
                                    shownName.c_str(),
                                    static_cast<unsigned long long>(bytes.size() % layout.rowBytes()));
     }
-    const uint64_t held = std::min<uint64_t>(rowCount, kNpcTblRows);
+    const uint64_t held = std::min<uint64_t>(rowCount, tolva::model::kNpcTblRows);
     if (rowCount > held)
         tolva::console::printf("WARNING: NpcNameTable::LoadNpcTable() - \"%s\" has %llu rows; only the first %d are read\r\n",
-                               shownName.c_str(), static_cast<unsigned long long>(rowCount), kNpcTblRows);
+                               shownName.c_str(), static_cast<unsigned long long>(rowCount), tolva::model::kNpcTblRows);
 
     rows.fill(NpcTblRecord{});
     auto column = [&](int width, auto store) {
@@ -134,13 +131,13 @@ void appendLittle(std::vector<uint8_t>& out, uint64_t v, int n)
 
 } // namespace
 
-NpcNameTable::NpcNameTable() : entries(kNpcNameTableEntries)
+NpcNameTable::NpcNameTable() : entries(tolva::model::kNpcNameTableEntries)
 {
     fill(openMod(), false);
     g_CurrentNpcNameTable = this;
 }
 
-NpcNameTable::NpcNameTable(const ModConfigResource& mod) : entries(kNpcNameTableEntries)
+NpcNameTable::NpcNameTable(const ModConfigResource& mod) : entries(tolva::model::kNpcNameTableEntries)
 {
     fill(&mod, false);
     g_CurrentNpcNameTable = this;
@@ -159,10 +156,10 @@ void NpcNameTable::fill(const ModConfigResource* mod, bool refreshing)
     if (!mod)
         return;
     const size_t types = mod->npcs.size();
-    if (types > static_cast<size_t>(kNpcNameTableEntries))
+    if (types > static_cast<size_t>(tolva::model::kNpcNameTableEntries))
         tolva::console::printf("WARNING: NpcNameTable - the mod has %zu NPC types; only the first %d are named\r\n",
-                               types, kNpcNameTableEntries);
-    const int n = static_cast<int>(std::min<size_t>(types, kNpcNameTableEntries));
+                               types, tolva::model::kNpcNameTableEntries);
+    const int n = static_cast<int>(std::min<size_t>(types, tolva::model::kNpcNameTableEntries));
     for (int i = 0; i < n; ++i) {
         const QVMOD_NPC_STRUCT& npc = mod->npcs[i];
         NpcNameEntry& e = entries[i];
@@ -220,7 +217,7 @@ bool NpcNameTable::LoadNpcTable(const std::string& name, const ModConfigResource
     auto bytes = tolva::fs::readFile(path, 64ull * 1024 * 1024);
     if (!bytes)
         return false;
-    std::array<NpcTblRecord, kNpcTblRows> read{};
+    std::array<NpcTblRecord, tolva::model::kNpcTblRows> read{};
     uint32_t held = 0;
     if (!readTblFile(*bytes, tblPath, read, held))
         return false;
@@ -267,5 +264,5 @@ bool NpcNameTable::SaveNpcTable(const std::string& name, const ModConfigResource
 {
     if (!tolva::fs::isSafeName(name) || mod.path.empty())
         return false;
-    return tolva::fs::replaceFileAtomically(mod.path + "/" + name, WriteNpcTblFile(rows.data(), kNpcTblRows));
+    return tolva::fs::replaceFileAtomically(mod.path + "/" + name, tolva::model::WriteNpcTblFile(rows.data(), tolva::model::kNpcTblRows));
 }

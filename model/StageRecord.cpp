@@ -5,14 +5,8 @@
 
 #include <cstring>
 
-namespace {
-std::string_view fieldText(const char* field, size_t size)
-{
-    return std::string_view(field, strnlen(field, size));
-}
-} // namespace
-
 using tolva::text::copyToZeroedField;
+using tolva::text::fieldText;
 
 void StageRecord::setTileset(std::string_view text) { copyToZeroedField(tileset, sizeof tileset, text); }
 void StageRecord::setFile(std::string_view text) { copyToZeroedField(file, sizeof file, text); }

@@ -1,20 +1,23 @@
 #include "platform/gfx.h"
 
 #include "platform/fonts.h"
-#include "platform/fs.h"
+#include "platform/gfx_detail.h"
 #include "platform/text.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QPainter>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 
 namespace tolva::gfx {
+
+using namespace detail;
 
 namespace {
 
@@ -29,36 +32,6 @@ constexpr Color colorFromRaw(uint32_t p)
 {
     return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
 }
-constexpr uint32_t rgbMask = 0x00FFFFFF;
-
-int bytesPerPixelOf(QImage::Format f)
-{
-    switch (f) {
-    case QImage::Format_Indexed8: return 1;
-    case QImage::Format_RGB16: return 2;
-    case QImage::Format_RGB888: return 3;
-    default: return 4;
-    }
-}
-
-QImage::Format storageFormat(int bits)
-{
-    switch (bits) {
-    case 1: case 4: case 8: return QImage::Format_Indexed8;
-    case 16: return QImage::Format_RGB16;
-    case 24: return QImage::Format_RGB888;
-    case 32: return QImage::Format_ARGB32_Premultiplied;
-    default: return QImage::Format_Invalid;
-    }
-}
-
-bool sizeAllowed(int w, int h, int bits, int64_t maxBytes = kMaxPixelBytes)
-{
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
-        return false;
-    return int64_t(w) * h * bytesPerPixelOf(storageFormat(bits)) <= maxBytes;
-}
-
 // Exact round(x * a / 255) on each byte of a pixel.
 inline uint32_t mulBytes(uint32_t p, uint32_t a)
 {
@@ -78,137 +51,6 @@ inline uint32_t addBytesSat(uint32_t a, uint32_t b)
     uint32_t ag = (a >> 8 & 0x00FF00FF) + (b >> 8 & 0x00FF00FF);
     ag |= 0x01000100 - (ag >> 8 & 0x00010001);
     return (rb & 0x00FF00FF) | (ag & 0x00FF00FF) << 8;
-}
-
-// ---- file headers -----------------------------------------------------------------------
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-bool isPng(std::span<const uint8_t> b)
-{
-    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
-}
-
-// Walks the chunks of a PNG: true when every chunk lies inside the data up to IEND, so a
-// cut file is refused even where the decoder would hand back a partial picture.
-// Gives the IHDR bit depth and colour type and the palette size.
-struct PngInfo {
-    int bitDepth = 0, colourType = -1, paletteSize = 0;
-};
-std::optional<PngInfo> walkPng(std::span<const uint8_t> b)
-{
-    PngInfo info;
-    size_t pos = 8;
-    bool sawHeader = false;
-    while (pos + 12 <= b.size()) {
-        uint64_t len = be32(b.data() + pos);
-        const uint8_t* type = b.data() + pos + 4;
-        if (len > b.size() - pos - 12)
-            return std::nullopt;
-        const uint8_t* data = type + 4;
-        if (std::memcmp(type, "IHDR", 4) == 0 && len >= 13) {
-            info.bitDepth = data[8];
-            info.colourType = data[9];
-            sawHeader = true;
-        } else if (std::memcmp(type, "PLTE", 4) == 0) {
-            info.paletteSize = int(len / 3);
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            if (!sawHeader)
-                return std::nullopt;
-            return info;
-        }
-        pos += 12 + len;
-    }
-    return std::nullopt;
-}
-
-int bmpBits(std::span<const uint8_t> b)
-{
-    if (b.size() < 30 || b[0] != 'B' || b[1] != 'M')
-        return 0;
-    uint32_t headerSize = b[14] | b[15] << 8 | b[16] << 16 | uint32_t(b[17]) << 24;
-    size_t at = headerSize == 12 ? 24 : 28;
-    return b[at] | b[at + 1] << 8;
-}
-
-int bitsForIndexed(int colours)
-{
-    return colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
-}
-
-// A grey ramp of n entries as a colour table.
-QList<QRgb> greyRamp(int n)
-{
-    QList<QRgb> t(n);
-    for (int i = 0; i < n; ++i) {
-        int g = n > 1 ? i * 255 / (n - 1) : 0;
-        t[i] = qRgb(g, g, g);
-    }
-    return t;
-}
-
-// Qt hands back a picture whose palette is a grey ramp (and a grey PNG) as a grayscale
-// image; the editor keeps such pictures indexed with their colour table.
-QImage indexedFromGrey(const QImage& grey, int entries)
-{
-    QImage g8 = grey.format() == QImage::Format_Grayscale8 ? grey
-                                                           : grey.convertToFormat(QImage::Format_Grayscale8);
-    QImage out(g8.size(), QImage::Format_Indexed8);
-    if (out.isNull())
-        return out;
-    out.setColorTable(greyRamp(entries));
-    std::array<uint8_t, 256> indexOf{};
-    for (int v = 0; v < 256; ++v)
-        indexOf[v] = uint8_t(entries > 1 ? (v * (entries - 1) + 127) / 255 : 0);
-    for (int y = 0; y < g8.height(); ++y) {
-        const uint8_t* s = g8.constScanLine(y);
-        uint8_t* d = out.scanLine(y);
-        for (int x = 0; x < g8.width(); ++x)
-            d[x] = indexOf[s[x]];
-    }
-    return out;
-}
-
-// ---- PNG writer --------------------------------------------------------------------------
-// Written by hand so that every depth keeps its own form (4-bit stays 4-bit, a grey
-// palette stays a palette).
-
-const std::array<uint32_t, 256>& crcTable()
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    return table;
-}
-
-void putBe32(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v >> 24));
-    out.push_back(uint8_t(v >> 16));
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
-
-void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t len)
-{
-    putBe32(out, uint32_t(len));
-    size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (len)
-        out.insert(out.end(), data, data + len);
-    uint32_t c = 0xFFFFFFFFu;
-    const auto& t = crcTable();
-    for (size_t i = start; i < out.size(); ++i)
-        c = t[(c ^ out[i]) & 0xFF] ^ (c >> 8);
-    putBe32(out, c ^ 0xFFFFFFFFu);
 }
 
 // ---- destination access ------------------------------------------------------------------
@@ -537,14 +379,23 @@ bool Bitmap::adopt(QImage img, int bits, bool alpha)
     if (img.isNull() || f == QImage::Format_Invalid || !sizeAllowed(img.width(), img.height(), bits))
         return false;
     if (f == QImage::Format_Indexed8) {
+        // Converted in place where Qt can: no second picture is allocated and filled.
         if (img.format() != QImage::Format_Indexed8)
-            img = img.convertToFormat(QImage::Format_Indexed8);
-        // Every pixel must name an entry of the table.
+            img.convertTo(QImage::Format_Indexed8);
+        // Every pixel must name an entry of the table. A table of 256 entries names every
+        // byte, so only a shorter one needs the pixels looked at.
         int maxIndex = 0;
-        for (int y = 0; y < img.height(); ++y) {
-            const uint8_t* r = img.constScanLine(y);
-            for (int x = 0; x < img.width(); ++x)
-                maxIndex = std::max<int>(maxIndex, r[x]);
+        if (img.colorCount() < 256) {
+            const int w = img.width(), h = img.height();
+            const qsizetype stride = img.bytesPerLine();
+            const uint8_t* rows = img.constBits();
+            uint8_t highest = 0;
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* r = rows + y * stride;
+                for (int x = 0; x < w; ++x)
+                    highest = std::max(highest, r[x]);
+            }
+            maxIndex = highest;
         }
         if (img.colorCount() <= maxIndex) {
             QList<QRgb> t = img.colorTable();
@@ -554,7 +405,7 @@ bool Bitmap::adopt(QImage img, int bits, bool alpha)
         if (img.colorCount() > (1 << bits))
             bits = bitsForIndexed(int(img.colorCount()));
     } else if (img.format() != f) {
-        img = img.convertToFormat(f);
+        img.convertTo(f);
     }
     if (img.isNull())
         return false;
@@ -563,183 +414,6 @@ bool Bitmap::adopt(QImage img, int bits, bool alpha)
     m_alpha = alpha && bits == 32;
     changed();
     return true;
-}
-
-bool Bitmap::loadFile(const std::string& path)
-{
-    auto bytes = fs::readFile(path, 512ull * 1024 * 1024);
-    if (!bytes)
-        return false;
-    return loadBytes(*bytes);
-}
-
-bool Bitmap::loadBytes(std::span<const uint8_t> bytes)
-{
-    if (bytes.empty())
-        return false;
-    std::optional<PngInfo> png;
-    if (isPng(bytes)) {
-        png = walkPng(bytes);
-        if (!png)
-            return false;   // cut or malformed
-    }
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              qsizetype(bytes.size()));
-    QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    QSize size = reader.size();
-    if (size.isValid() && !sizeAllowed(size.width(), size.height(), 32))
-        return false;
-    QImage img;
-    if (!reader.read(&img) || img.isNull())
-        return false;
-
-    int bits = 0;
-    bool alpha = false;
-    if (png) {
-        switch (png->colourType) {
-        case 3: {   // palette
-            bits = png->bitDepth <= 1 ? 1 : png->bitDepth <= 4 ? 4 : 8;
-            if (img.format() == QImage::Format_Grayscale8 || img.format() == QImage::Format_Grayscale16)
-                img = indexedFromGrey(img, std::max(png->paletteSize, 1));
-            break;
-        }
-        case 0: {   // grey: kept as an indexed picture with a grey ramp
-            bits = png->bitDepth <= 1 ? 1 : png->bitDepth <= 4 ? 4 : 8;
-            int entries = 1 << std::min(bits == 4 ? png->bitDepth : bits, 8);
-            if (img.format() != QImage::Format_Indexed8 || img.colorCount() != entries)
-                img = indexedFromGrey(img.convertToFormat(QImage::Format_Grayscale8), entries);
-            break;
-        }
-        case 2:
-            bits = 24;
-            break;
-        default:   // grey with alpha, RGBA
-            bits = 32;
-            alpha = true;
-            break;
-        }
-    } else {
-        int fileBits = bmpBits(bytes);
-        switch (img.format()) {
-        case QImage::Format_Mono: case QImage::Format_MonoLSB: case QImage::Format_Indexed8:
-            bits = fileBits == 1 || fileBits == 4 || fileBits == 8 ? fileBits
-                                                                  : bitsForIndexed(int(img.colorCount()));
-            break;
-        case QImage::Format_Grayscale8: case QImage::Format_Grayscale16:
-            img = indexedFromGrey(img, 256);
-            bits = 8;
-            break;
-        default:
-            alpha = img.hasAlphaChannel();
-            bits = fileBits == 16 ? 16 : fileBits == 32 || alpha ? 32 : 24;
-            break;
-        }
-    }
-    return adopt(std::move(img), bits, alpha);
-}
-
-std::optional<std::vector<uint8_t>> Bitmap::encodePng() const
-{
-    if (isNull())
-        return std::nullopt;
-    const int w = width(), h = height();
-    int depth = 8, colourType = 2, bytesPerPixel = 3;
-    if (isIndexed()) {
-        depth = m_bits;
-        colourType = 3;
-    } else if (m_bits == 32) {
-        colourType = 6;
-        bytesPerPixel = 4;
-    }
-    size_t rowBytes = isIndexed() ? (size_t(w) * depth + 7) / 8 : size_t(w) * bytesPerPixel;
-    QByteArray raw;
-    raw.resize(qsizetype((rowBytes + 1) * h), '\0');
-    uint8_t* out = reinterpret_cast<uint8_t*>(raw.data());
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = out + (rowBytes + 1) * y;
-        *row++ = 0;   // no filter
-        if (isIndexed()) {
-            const uint8_t* s = m_image.constScanLine(y);
-            int mask = (1 << depth) - 1;
-            for (int x = 0; x < w; ++x) {
-                size_t bit = size_t(x) * depth;
-                row[bit / 8] |= uint8_t((s[x] & mask) << (8 - depth - bit % 8));
-            }
-        } else if (m_bits == 32) {
-            const uint32_t* s = row32(y);
-            for (int x = 0; x < w; ++x) {
-                uint32_t p = s[x];
-                uint32_t a = m_alpha ? p >> 24 : 255;
-                uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-                if (m_alpha && a < 255) {
-                    auto un = [a](uint32_t v) { return a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0u; };
-                    r = un(r); g = un(g); b = un(b);
-                }
-                row[x * 4] = uint8_t(r);
-                row[x * 4 + 1] = uint8_t(g);
-                row[x * 4 + 2] = uint8_t(b);
-                row[x * 4 + 3] = uint8_t(a);
-            }
-        } else if (m_bits == 24) {
-            std::memcpy(row, m_image.constScanLine(y), rowBytes);
-        } else {
-            for (int x = 0; x < w; ++x) {
-                QRgb c = m_image.pixel(x, y);
-                row[x * 3] = uint8_t(qRed(c));
-                row[x * 3 + 1] = uint8_t(qGreen(c));
-                row[x * 3 + 2] = uint8_t(qBlue(c));
-            }
-        }
-    }
-    // qCompress gives a zlib stream behind a 4-byte length.
-    QByteArray z = qCompress(raw, 6);
-    if (z.size() < 4)
-        return std::nullopt;
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    uint8_t ihdr[13];
-    for (int i = 0; i < 4; ++i) {
-        ihdr[i] = uint8_t(uint32_t(w) >> (24 - 8 * i));
-        ihdr[4 + i] = uint8_t(uint32_t(h) >> (24 - 8 * i));
-    }
-    ihdr[8] = uint8_t(depth);
-    ihdr[9] = uint8_t(colourType);
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;
-    putChunk(png, "IHDR", ihdr, 13);
-    if (isIndexed()) {
-        const QList<QRgb> table = m_image.colorTable();
-        size_t n = std::min<size_t>(table.size(), size_t(1) << depth);
-        std::vector<uint8_t> plte, trns;
-        bool anyAlpha = false;
-        for (size_t i = 0; i < n; ++i) {
-            plte.push_back(uint8_t(qRed(table[i])));
-            plte.push_back(uint8_t(qGreen(table[i])));
-            plte.push_back(uint8_t(qBlue(table[i])));
-            trns.push_back(uint8_t(qAlpha(table[i])));
-            anyAlpha |= qAlpha(table[i]) != 255;
-        }
-        if (plte.empty())
-            plte = {0, 0, 0};
-        putChunk(png, "PLTE", plte.data(), plte.size());
-        if (anyAlpha)
-            putChunk(png, "tRNS", trns.data(), trns.size());
-    }
-    putChunk(png, "IDAT", reinterpret_cast<const uint8_t*>(z.constData()) + 4, size_t(z.size() - 4));
-    putChunk(png, "IEND", nullptr, 0);
-    return png;
-}
-
-bool Bitmap::savePng(const std::string& path, std::span<const uint8_t> trailer, bool clearReadOnly) const
-{
-    auto png = encodePng();
-    if (!png)
-        return false;
-    png->insert(png->end(), trailer.begin(), trailer.end());
-    return fs::replaceFileAtomically(path, *png, clearReadOnly);
 }
 
 Bitmap Bitmap::resized(int w, int h) const
@@ -1015,25 +689,108 @@ void stretchKeyed(Bitmap& dst, Rect dstRect, const Bitmap& src, Rect srcRect, Co
 
 Color paletteKey(const Bitmap& src) { return src.colorTableEntry(0); }
 
+namespace {
+// One row of a blend: per-pixel alpha (premultiplied: the source plus what its alpha leaves
+// of the destination) or a constant opacity over the whole row. Both are one formula for
+// every pixel, dst = sat(src' + dst x (255 - alpha') / 255) per byte, with the exact
+// rounding of mulBytes: a transparent source pixel (all zero) leaves the destination as it
+// was, an opaque one replaces it. Four pixels at a time in SSE2 (every x86-64 has it), in
+// 16-bit lanes where x * a + 128 and its rounding cannot overflow.
+inline uint32_t blendPixel(uint32_t sp, uint32_t dp, uint32_t o, bool perPixelAlpha)
+{
+    if (o != 255)
+        sp = mulBytes(sp, o);
+    const uint32_t keep = perPixelAlpha ? 255 - (sp >> 24) : 255 - o;
+    return addBytesSat(sp, mulBytes(dp, keep));
+}
+
+#if defined(__SSE2__)
+inline __m128i mulBytes16(__m128i x, __m128i a)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+inline __m128i alphaOf16(__m128i px)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+#endif
+
+void blendRow(uint32_t* dr, const uint32_t* sr, int w, uint32_t o, uint32_t alphaFill, bool perPixelAlpha)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i fill = _mm_set1_epi32(static_cast<int>(alphaFill));
+    const __m128i opacity = _mm_set1_epi16(static_cast<short>(o));
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i constantKeep = _mm_set1_epi16(static_cast<short>(255 - o));
+    for (; x + 4 <= w; x += 4) {
+        const __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sr + x)), fill);
+        __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+        if (o != 255) {
+            sLo = mulBytes16(sLo, opacity);
+            sHi = mulBytes16(sHi, opacity);
+        }
+        const __m128i keepLo = perPixelAlpha ? _mm_sub_epi16(full, alphaOf16(sLo)) : constantKeep;
+        const __m128i keepHi = perPixelAlpha ? _mm_sub_epi16(full, alphaOf16(sHi)) : constantKeep;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dr + x));
+        const __m128i kept = _mm_packus_epi16(mulBytes16(_mm_unpacklo_epi8(d, zero), keepLo),
+                                              mulBytes16(_mm_unpackhi_epi8(d, zero), keepHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dr + x), _mm_adds_epu8(_mm_packus_epi16(sLo, sHi), kept));
+    }
+#endif
+    for (; x < w; ++x)
+        dr[x] = blendPixel(sr[x] | alphaFill, dr[x], o, perPixelAlpha);
+}
+
+// The same when source and destination are one picture: a row may overlap itself, so
+// each pixel is read only after the ones before it were written.
+void blendRowInPlace(uint32_t* dr, const uint32_t* sr, int w, uint32_t o, uint32_t alphaFill, bool perPixelAlpha)
+{
+    for (int x = 0; x < w; ++x)
+        dr[x] = blendPixel(sr[x] | alphaFill, dr[x], o, perPixelAlpha);
+}
+} // namespace
+
 void blend(Bitmap& dst, Rect dstRect, const Bitmap& src, Rect srcRect, int opacity, bool perPixelAlpha)
 {
     const uint32_t o = uint32_t(std::clamp(opacity, 0, 255));
+    // Sources without an alpha byte count as opaque.
+    const uint32_t alphaFill = src.bitsPerPixel() == 32 ? 0 : 0xFF000000u;
+    if (isOneToOne(dstRect, srcRect)) {
+        // The usual case (an icon or a tile onto a layer): the clipped block, row by row,
+        // without a pixel map.
+        const std::optional<Block> b = clipBlock(dst, dstRect.x, dstRect.y, src, srcRect);
+        if (!b)
+            return;
+        const bool sameBitmap = &dst == &src;
+        DstAccess d(dst, {b->dx, b->dy, b->w, b->h});
+        Bitmap::Pixels32 s = src.pixels32();   // after the destination is writable (same bitmap)
+        for (int y = 0; y < b->h; ++y) {
+            const uint32_t* sr = s.bits + qsizetype(b->sy + y) * s.stride + b->sx;
+            uint32_t* dr = d.at(b->dx, b->dy + y);
+            if (sameBitmap)
+                blendRowInPlace(dr, sr, b->w, o, alphaFill, perPixelAlpha);
+            else
+                blendRow(dr, sr, b->w, o, alphaFill, perPixelAlpha);
+        }
+        return;
+    }
     StretchPlan& p = scratchPlan();
     if (!planStretch(dst, dstRect, src, srcRect, p))
         return;
     const int w = p.x.d1 - p.x.d0;
     DstAccess d(dst, Rect::fromEdges(p.x.d0, p.y.d0, p.x.d1, p.y.d1));
     Bitmap::Pixels32 s = src.pixels32();
-    // Sources without an alpha byte count as opaque.
-    const uint32_t alphaFill = src.bitsPerPixel() == 32 ? 0 : 0xFF000000u;
-    const bool oneToOne = dstRect.w == srcRect.w;
-    const int zoom = oneToOne ? 0 : uniformZoom(p.x);
+    const bool sameWidth = dstRect.w == srcRect.w;
+    const int zoom = sameWidth ? 0 : uniformZoom(p.x);
     uint32_t* row = scratchRow(size_t(w)).data();
     int builtFor = -1;
     for (int i = 0; i < int(p.y.src.size()); ++i) {
         const int sy = p.y.src[i];
         const uint32_t* sr = s.bits + qsizetype(sy) * s.stride;
-        if (oneToOne) {
+        if (sameWidth) {
             sr += p.x.src[0];
         } else {
             if (sy != builtFor)
@@ -1041,22 +798,7 @@ void blend(Bitmap& dst, Rect dstRect, const Bitmap& src, Rect srcRect, int opaci
             builtFor = sy;
             sr = row;
         }
-        uint32_t* dr = d.at(p.x.d0, p.y.d0 + i);
-        if (perPixelAlpha) {
-            for (int x = 0; x < w; ++x) {
-                uint32_t sp = sr[x] | alphaFill;
-                if (sp == 0)
-                    continue;   // nothing to add
-                if (o != 255)
-                    sp = mulBytes(sp, o);
-                const uint32_t a = sp >> 24;
-                dr[x] = a == 255 ? sp : addBytesSat(sp, mulBytes(dr[x], 255 - a));
-            }
-        } else {
-            const uint32_t keep = 255 - o;
-            for (int x = 0; x < w; ++x)
-                dr[x] = addBytesSat(mulBytes(sr[x] | alphaFill, o), mulBytes(dr[x], keep));
-        }
+        blendRowInPlace(d.at(p.x.d0, p.y.d0 + i), sr, w, o, alphaFill, perPixelAlpha);
     }
 }
 
@@ -1115,15 +857,6 @@ int textHeight(const Font& font)
 {
     QFontMetrics fm(fonts::makeFont(font.face, font.pixelHeight, font.bold, font.italic));
     return fm.height();
-}
-
-std::vector<uint8_t> encodeImagePng(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 } // namespace tolva::gfx

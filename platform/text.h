@@ -29,5 +29,19 @@ std::string toLower(std::string_view text);
 void copyToField(char* field, size_t size, std::string_view text);
 // The same into a field zero-filled first, so that equal texts give equal records.
 void copyToZeroedField(char* field, size_t size, std::string_view text);
+// The text of a fixed field: up to its first zero byte, or the whole field when it is full
+// to the brim (a field filled by other code need not hold a terminator).
+inline std::string_view fieldText(const char* field, size_t size)
+{
+    size_t n = 0;
+    while (n < size && field[n] != '\0')
+        ++n;
+    return std::string_view(field, n);
+}
+template <size_t N>
+std::string_view fieldText(const char (&field)[N])
+{
+    return fieldText(field, N);
+}
 
 } // namespace tolva::text

@@ -1,25 +1,13 @@
 #include "tools/SampleContent.h"
 
+#include "model/ByteOrder.h"
+
 #include <cstdio>
 
 namespace sample {
-namespace {
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-void put64(std::vector<uint8_t>& out, uint64_t v)
-{
-    put32(out, static_cast<uint32_t>(v));
-    put32(out, static_cast<uint32_t>(v >> 32));
-}
-} // namespace
+using tolva::bytes::putLe16;
+using tolva::bytes::putLe32;
+using tolva::bytes::putLe64;
 
 std::string tileTypeCatalogue()
 {
@@ -44,15 +32,15 @@ std::string tileTypeCatalogue()
 std::vector<uint8_t> npcTable(int rows)
 {
     std::vector<uint8_t> out = {'P', 'N', 'T', '4', 0};
-    put32(out, static_cast<uint32_t>(rows));
+    putLe32(out, static_cast<uint32_t>(rows));
     for (int i = 0; i < rows; ++i)   // flags
-        put32(out, i == 0 ? 0x40008u : static_cast<uint32_t>((i * 37) & 0x3FFF));
+        putLe32(out, i == 0 ? 0x40008u : static_cast<uint32_t>((i * 37) & 0x3FFF));
     for (int i = 0; i < rows; ++i)   // dirty nodes
-        put64(out, 0x1FFFFFFull);
+        putLe64(out, 0x1FFFFFFull);
     for (int i = 0; i < rows; ++i)   // transmit nodes
-        put64(out, 0x63FF41Eull);
+        putLe64(out, 0x63FF41Eull);
     for (int i = 0; i < rows; ++i)   // life
-        put16(out, i == 0 ? 1000u : static_cast<uint32_t>(1 + i % 50));
+        putLe16(out, i == 0 ? 1000u : static_cast<uint32_t>(1 + i % 50));
     for (int i = 0; i < rows; ++i)   // surface
         out.push_back(i == 0 ? 20 : static_cast<uint8_t>(i % 3 == 0 ? 21 : 22));
     for (int i = 0; i < rows; ++i)   // death sound
@@ -62,9 +50,9 @@ std::vector<uint8_t> npcTable(int rows)
     for (int i = 0; i < rows; ++i)   // size
         out.push_back(static_cast<uint8_t>(1 + i % 3));
     for (int i = 0; i < rows; ++i)   // experience
-        put32(out, static_cast<uint32_t>(i % 7));
+        putLe32(out, static_cast<uint32_t>(i % 7));
     for (int i = 0; i < rows; ++i)   // damage
-        put32(out, static_cast<uint32_t>(i % 5));
+        putLe32(out, static_cast<uint32_t>(i % 5));
     for (int i = 0; i < rows; ++i) {   // hit box
         out.push_back(4);
         out.push_back(3);
@@ -116,22 +104,22 @@ std::string mapScript(int mapIndex, const std::string& caption)
 std::vector<uint8_t> brelodySong(int seed)
 {
     std::vector<uint8_t> out = {'B', 'r', 'l', '-', '0', '2'};
-    put16(out, 150);   // milliseconds per tick
+    putLe16(out, 150);   // milliseconds per tick
     out.push_back(4);
     out.push_back(8);
-    put32(out, 0);     // repeat tick
-    put32(out, 64);    // end tick
+    putLe32(out, 0);     // repeat tick
+    putLe32(out, 64);    // end tick
     const int melody = 16, beat = 8;
     for (int t = 0; t < 16; ++t) {
-        put16(out, 1000);
+        putLe16(out, 1000);
         out.push_back(static_cast<uint8_t>(t == 0 ? seed % 100 : 0));
         out.push_back(0);
-        put16(out, t == 0 ? melody : t == 8 ? beat : 0);
+        putLe16(out, t == 0 ? melody : t == 8 ? beat : 0);
     }
     static const uint8_t kScale[] = {0, 2, 4, 5, 7, 9, 11, 12};
     // Track 0: a rising and falling tune in octave 3.
     for (int n = 0; n < melody; ++n)
-        put32(out, static_cast<uint32_t>(n * 4));
+        putLe32(out, static_cast<uint32_t>(n * 4));
     for (int n = 0; n < melody; ++n)
         out.push_back(static_cast<uint8_t>(36 + kScale[(n + seed) % 8]));
     for (int n = 0; n < melody; ++n)
@@ -142,7 +130,7 @@ std::vector<uint8_t> brelodySong(int seed)
         out.push_back(6);
     // Track 8: a drum on every eighth tick.
     for (int n = 0; n < beat; ++n)
-        put32(out, static_cast<uint32_t>(n * 8));
+        putLe32(out, static_cast<uint32_t>(n * 8));
     for (int n = 0; n < beat; ++n)
         out.push_back(static_cast<uint8_t>(n % 2 ? 36 : 24));
     for (int n = 0; n < beat; ++n)

@@ -1,9 +1,11 @@
 #include "tests/audio/AudioFixture.h"
 
 #include "audio/SoundBuffer.h"
+#include "tests/support/Digest.h"
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -385,4 +387,47 @@ TEST_F(MixerFixture, DestroyedBuffersLeaveTheLiveList)
     EXPECT_EQ(g_SoundBufferList, a.get());
     a.reset();
     EXPECT_EQ(g_SoundBufferList, nullptr);
+}
+
+// A second of many voices of every size, pitch, level and pan, one-shots among them that end
+// mid-callback, rendered in callback-sized pieces.
+std::vector<int16_t> renderManyVoices()
+{
+    std::mt19937 rng(7);
+    std::vector<std::unique_ptr<SoundBuffer>> voices;
+    for (int i = 0; i < 67; ++i) {
+        std::vector<int8_t> samples(size_t(1u + rng() % 9000));
+        for (int8_t& s : samples)
+            s = static_cast<int8_t>(int(rng() % 256) - 128);
+        auto b = makeBuffer(samples);
+        b->SetFrequency(int32_t(rng() % 200000));
+        b->SetVolume(-int32_t(rng() % 3000));
+        b->SetPan(int32_t(rng() % 4001) - 2000);
+        b->SetPosition(rng() % 2 ? 0 : uint32_t(rng() % 10000));
+        b->Play(rng() % 4 != 0);
+        voices.push_back(std::move(b));
+    }
+    std::vector<int16_t> all;
+    for (uint32_t done = 0; done < 48000; done += 1024) {
+        const uint32_t n = std::min<uint32_t>(1024, 48000 - done);
+        std::vector<int16_t> out(2 * size_t(n));
+        MixerRender(out.data(), n);
+        all.insert(all.end(), out.begin(), out.end());
+    }
+    return all;
+}
+
+// Pinned to the digest of a mixer known to be right: however the voices are mixed (paired,
+// vectorised), the output stays this, on the vector path and on the plain one.
+TEST_F(MixerFixture, ManyVoicesKeepTheirMixOnEveryPath)
+{
+    for (bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "vector path" : "plain path");
+        if (vector && !VectorMixingAvailable())
+            continue;
+        SetVectorMixing(vector);
+        const std::vector<int16_t> out = renderManyVoices();
+        SetVectorMixing(true);
+        EXPECT_EQ(digestHex(digestOf(std::span<const int16_t>(out))), "616c026b2c634124");
+    }
 }

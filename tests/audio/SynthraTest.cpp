@@ -1,7 +1,9 @@
 #include "tests/audio/AudioFixture.h"
 
+#include "audio/SoundSystem.h"
 #include "audio/Synthra.h"
 #include "platform/console.h"
+#include "tests/support/Digest.h"
 #include "tests/support/TempDir.h"
 #include "tools/SampleAudio.h"
 
@@ -118,8 +120,13 @@ TEST(SynthraEnvelope, SegmentsRunBetweenTheirPoints)
         {63, 64, 63, 64, 32, 255, 0, {{63, 63}, {64, 32}}},
         // An initial value beyond a signed byte wraps, as it was stored.
         {200, 256, 200, 256, 0, 256, 0, {{0, -56}, {255, -56}}},
-        // Points outside 0..256 are pulled in: nothing is written outside the table.
-        {10, -5, 20, 300, 40, 400, 60, {{0, 20}, {255, 39}}},
+        // A point before the table is taken as 0: nothing is written before the table.
+        {10, -5, 20, 128, 40, 256, 60, {{0, 20}, {127, 39}, {128, 40}, {255, 59}}},
+        // A point past the table keeps its true position for the slope; only its segment's
+        // end stops at the table's end. First, second and third segment in turn.
+        {0, 400, 100, 500, 0, 600, 0, {{0, 0}, {100, 25}, {255, 63}}},
+        {64, 64, 64, 320, 0, 400, 0, {{64, 64}, {128, 48}, {255, 16}}},
+        {0, 64, 64, 128, 64, 384, 0, {{128, 64}, {192, 48}, {255, 32}}},
     };
     for (const Case& c : cases) {
         SynthraChannel ch;
@@ -335,7 +342,7 @@ TEST(SynthraFile, OddButUsableValuesLoadWithAWarning)
     const std::pair<std::string, std::string> cases[] = {
         {"main_model", "main_model   :9"},
         {"ax", "ax      :-5"},
-        {"cx", "cx      :300"},
+        {"cx", "cx      :-300"},
         {"volume_freq", "volume_freq  :nan"},
         {"pitch_freq", "pitch_freq   :inf"},
     };
@@ -350,5 +357,66 @@ TEST(SynthraFile, OddButUsableValuesLoadWithAWarning)
         EXPECT_TRUE(cap.contains("WARNING: LoadSynthraFile() - \"" + path + "\" channel 1: " + label))
             << cap.text();
         renderChannel(channels[0]);
+    }
+}
+
+// Every sample of the 86 built-in effects, and of channels at the edges of the arithmetic,
+// pinned to the digests of a synthesizer known to be right: however the effects are built
+// (in whatever order, on however many threads), the samples stay these.
+TEST_F(MixerFixture, BuiltEffectsKeepTheirSamples)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteSampleAudio(dir.path()));
+    for (unsigned threads : {1u, 3u, 0u}) {
+        SCOPED_TRACE(threads);
+        for (auto& slot : g_SoundSlots)
+            slot.reset();
+        tolva::console::Capture quiet;
+        const int total = tolva::audio::BuildSynthraEffects(dir.path(), threads);
+        uint64_t h = digestBytes(&total, sizeof total);
+        int built = 0;
+        for (size_t slot = 0; slot < g_SoundSlots.size(); ++slot) {
+            const SoundBuffer* b = g_SoundSlots[slot].get();
+            if (!b)
+                continue;
+            ++built;
+            h = digestBytes(&slot, sizeof slot, h);
+            h = digestBytes(b->samples.get(), b->size, h);
+        }
+        EXPECT_EQ(built, 86);
+        EXPECT_EQ(digestHex(h), "4283b25275db3962");
+    }
+}
+
+TEST(SynthraRender, ChannelsAtTheEdgesKeepTheirSamples)
+{
+    struct Case {
+        const char* what;
+        SynthraChannel ch;
+        const char* digest;
+    };
+    auto channel = [](int size, SynthraOscillator main, SynthraOscillator pitch, SynthraOscillator volume) {
+        SynthraChannel c;
+        c.use = 1;
+        c.size = size;
+        c.main = main;
+        c.pitch = pitch;
+        c.volume = volume;
+        c.initialY = 10;
+        c.ax = 40, c.ay = 64, c.bx = 120, c.by = 50, c.cx = 200, c.cy = 30;
+        return c;
+    };
+    const Case cases[] = {
+        {"every modulator", channel(22050, {0, 440.5, 64, 3}, {1, 3.25, 32, 17}, {5, 7.5, 48, 100}), "2c2b7cfa524e0e54"},
+        {"backwards phases", channel(9999, {2, -123.0, 70, -5}, {3, -2.0, 64, 250}, {4, -0.5, 20, 0}), "87d5156d0c3ffe60"},
+        {"deep modulation", channel(4000, {4, 50, 1 << 30, 0}, {0, 1, 1 << 20, 0}, {1, 2, 1 << 28, 0}), "abd96ff21fb15ba5"},
+        {"phases far out", channel(3000, {0, 1e17, 64, 2000000000}, {5, 1e16, 64, -2000000000}, {1, 3, 64, 0}), "5f4f80a87b602d1d"},
+        {"a frequency that is no number", channel(500, {0, std::nan(""), 64, 0}, {0, 1, 64, 0}, {0, 1, 64, 0}), "db9c1caaa59a11b5"},
+        {"short", channel(3, {4, 1, 64, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}), "8677b51b12a7648c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> out = renderChannel(c.ch);
+        EXPECT_EQ(digestHex(digestOf(std::span<const uint8_t>(out))), c.digest);
     }
 }

@@ -4,6 +4,7 @@
 #include "model/SharedBitStream.h"
 #include "tests/model/CompiledMapFixtures.h"
 #include "platform/console.h"
+#include "tests/support/Digest.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -411,4 +412,57 @@ TEST(CompiledMapLoad, BadMagicAndMissingFilesFailWithTheirMessages)
     writeBytes(dir.file("head.qvcm"), "QVCMg");
     EXPECT_TRUE(m.Load(dir.file("head.qvcm"), true));
     EXPECT_FALSE(m.Load(dir.file("head.qvcm"), false));
+}
+
+// The bytes written for maps of every tile width, with entities, properties, rectangles and
+// scripts, pinned to the digests of a writer known to be right: any change to how the file
+// is put together must leave them as they are.
+TEST(CompiledMapFile, SavedBytesOfLargeMapsStayTheSame)
+{
+    struct Case {
+        const char* what;
+        int w, h;
+        uint32_t tileModulo;   // 0: every tile the same
+        uint16_t tileBase;
+        int entities;
+        int rects;
+        size_t scriptBytes;
+        size_t size;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"one tile value", 37, 23, 0, 5, 0, 0, 0, 38, "c59167984745ec29"},
+        {"byte-wide tiles, odd width", 999, 61, 256, 0, 300, 64, 20000, 88704, "5721ec949c28c225"},
+        {"nine-bit tiles from a base", 201, 199, 300, 17, 12, 3, 7, 45286, "419ba6972a0bc34c"},
+        {"sixteen-bit tiles", 123, 77, 65536, 0, 1, 65, 1, 19274, "574c77d4800cf458"},
+        {"three-bit tiles, one row", 999, 1, 8, 40, 2, 1, 333, 781, "6b095dfa74eb3e5d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompiledMapResource m;
+        ASSERT_TRUE(m.Create(c.w, c.h));
+        uint32_t seed = 12345;
+        for (uint16_t& t : m.tiles) {
+            seed = seed * 1103515245 + 12345;
+            t = uint16_t(c.tileBase + (c.tileModulo ? (seed >> 8) % c.tileModulo : 0));
+        }
+        for (int i = 0; i < c.entities; ++i) {
+            m.AddEntity(uint16_t(i % 400), uint16_t(i * 3 % c.w), uint16_t(i * 7 % c.h), uint16_t(i * 13),
+                        uint32_t(i) * 0x01010101u, uint16_t(i * 31 % 10000));
+            if (i % 3 == 0)
+                m.SetEntityProperty(i, ("Name" + std::to_string(i)).c_str(), std::string(size_t(i % 40), 'v').c_str());
+        }
+        for (int z = 0; z < c.rects; ++z)
+            m.AddNetGroupRect(uint16_t(z * 5 % 70), uint16_t(z % c.w), uint16_t(z % c.h), uint16_t(1 + z % 9),
+                              uint16_t(1 + z % 4));
+        std::string script;
+        for (size_t i = 0; i < c.scriptBytes; ++i)
+            script += char(32 + (i * 7) % 90);
+        if (!script.empty())
+            m.AppendScript(script.data(), int64_t(script.size()));
+        tolva::console::Capture quiet;
+        const std::vector<uint8_t> bytes = m.SaveToBytes();
+        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(digestHex(digestOf(std::span<const uint8_t>(bytes))), c.digest);
+    }
 }

@@ -1,4 +1,5 @@
 #include "model/TileTypeTable.h"
+#include "tests/support/Digest.h"
 #include "tests/support/MapFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,10 @@ protected:
     {
         savedTable = g_TileTypeTable;
         g_TileTypeTable = {};
-        g_TileTypeTable[kTileTypeShownRow][1] = true;
-        g_TileTypeTable[kTileTypeShownRow][2] = true;
-        g_TileTypeTable[kTileTypeFrontRow][2] = true;
-        g_TileTypeTable[kTileTypeFrontRow][3] = true;   // front but not shown
+        g_TileTypeTable[tolva::model::kTileTypeShownRow][1] = true;
+        g_TileTypeTable[tolva::model::kTileTypeShownRow][2] = true;
+        g_TileTypeTable[tolva::model::kTileTypeFrontRow][2] = true;
+        g_TileTypeTable[tolva::model::kTileTypeFrontRow][3] = true;   // front but not shown
 
         f.writeTileset("Cave", 4, 2, {1, 2, 3, 0, 0, 1, 2, 0});
         ASSERT_TRUE(map.tileset.Load(f.mod.path, "Cave"));
@@ -245,4 +246,50 @@ TEST_F(MapLayers, ScaledTileAndBackgroundBlocks)
     EXPECT_EQ(bk.pixel(32, 0), kBlack);   // the block is 16 wide, the step 24
     EXPECT_EQ(bk.pixel(40, 20), rgb(0, 0, 200));
     EXPECT_EQ(bk.pixel(15, 0), kBlack);
+}
+
+// The five layers of a larger map drawn with the built-in icon sheets (partly transparent),
+// pinned to the digests of a renderer known to be right: however the layers are drawn, the
+// pixels stay these.
+TEST_F(MapLayers, FiveLayersWithTheBuiltInSheetsKeepTheirPixels)
+{
+    ASSERT_EQ(savedIcons.width(), 256);
+    ASSERT_EQ(savedGrid.width(), 224);
+    g_TileTypeIcons.bitmap() = savedIcons;
+    g_NetGridIcons.bitmap() = savedGrid;
+    for (int a = 0; a < 256; ++a) {
+        g_TileTypeTable[tolva::model::kTileTypeShownRow][a] = a % 3 != 0;
+        g_TileTypeTable[tolva::model::kTileTypeFrontRow][a] = a % 5 == 0;
+    }
+    Bitmap bk(40, 24, 32);
+    bk.setHasAlpha(true);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            bk.setPixel(x, y, rgb(x * 6, y * 10, (x ^ y) * 8));
+    map.background.bitmap() = bk;
+    ASSERT_TRUE(map.resize(24, 17));
+    uint32_t seed = 99;
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 24; ++x) {
+            seed = seed * 1103515245 + 12345;
+            map.setTile(x, y, int((seed >> 16) % 8));
+            map.zoneLayer[size_t(x + y * 24)] = uint16_t((seed >> 8) % 130);
+        }
+    Bitmap layers[5] = {layer(), layer(), layer(), layer(), layer()};
+    map.drawBackground(layers[0]);
+    map.drawBackTiles(layers[1]);
+    map.drawFrontTiles(layers[2]);
+    map.drawTileTypes(layers[3]);
+    map.drawZones(layers[4]);
+    const char* expected[5] = {"45b377d80d5645a5", "cbdac00f7312bf25", "7623a80bba31a325", "f16b242e25412e55",
+                              "ab75c1db6f760214"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        // The stored pixels, alpha byte included.
+        const Bitmap::Pixels32 p = layers[i].pixels32();
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (int y = 0; y < layers[i].height(); ++y)
+            h = digestBytes(p.bits + size_t(y) * size_t(p.stride), size_t(layers[i].width()) * 4, h);
+        EXPECT_EQ(digestHex(h), expected[i]);
+    }
 }

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/model/ModTestSupport.h"
+#include "tests/support/Digest.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -703,4 +704,37 @@ TEST(ModFile, NewModsAreRefusedOverAModOrTheDataFolder)
     EXPECT_FALSE(IsFolderFreeForNewMod(dir.path() + "/Used/"));
     EXPECT_FALSE(IsFolderFreeForNewMod(dir.path() + "/data"));
     EXPECT_TRUE(cap.contains("ERROR: ModConfigResource::CreateNewMod()"));
+}
+
+// The bytes of both forms of a range of mods, pinned to the digests of a writer known to be
+// right: splitting or speeding up the writer must leave every byte where it was.
+TEST(ModFile, SavedBytesStayTheSame)
+{
+    TempDir dir;
+    tolva::console::Capture quiet;
+    struct Case {
+        uint32_t seed;   // 0: the small mod with the default tables
+        const char* full;
+        const char* release;
+    };
+    const Case cases[] = {
+        {0, "67734313205f9b68 53944", "83851bf5d592a15d 35526"},
+        {1, "f8e018a042d51a25 1786", "4028d67e5ae6c50d 828"},
+        {2, "c7639bf005db00f2 2612", "6a72e76db9d2f469 805"},
+        {7, "693d03babecfcbd6 6151", "4e86f8f24b08b5d3 1013"},
+        {23, "6538321825f72ab9 3598", "3a25c2e3d469368f 544"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        ModConfigResource mod = c.seed ? modtest::RandomMod(c.seed).make(dir.path()) : modtest::smallMod(dir.path());
+        if (!c.seed)
+            mod.ResetDefaultTables();
+        for (bool release : {false, true}) {
+            SharedBitStream s;
+            WriteModFile(mod, release, s);
+            EXPECT_EQ(digestHex(digestOf(s.GetBytes())) + " " + std::to_string(s.GetBytesInUse()),
+                      release ? c.release : c.full)
+                << (release ? "release form" : "full form");
+        }
+    }
 }

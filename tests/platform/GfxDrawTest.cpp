@@ -2,11 +2,13 @@
 // compared as rows of letters, one letter per pixel colour.
 #include "platform/fonts.h"
 #include "platform/gfx.h"
+#include "tests/support/Digest.h"
 
 #include <QFontInfo>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <random>
 #include <vector>
 
 using namespace tolva::gfx;
@@ -355,4 +357,37 @@ TEST(GfxBitmap, DisplayImageShowsThePixels)
     EXPECT_EQ(shown.pixel(0, 0), qRgb(64, 64, 64));
     QImage fromIndexed = source(4).displayImage();
     EXPECT_EQ(fromIndexed.pixel(3, 0), qRgb(255, 0, 0));
+}
+
+// Blends of every width up to a few vector steps and their tails, partly transparent
+// sources of every alpha, every opacity kind, one to one and stretched, pinned to the
+// digest of a blend known to be right: however the rows are worked, the pixels stay these.
+TEST(GfxDraw, BlendsOfEveryWidthKeepTheirPixels)
+{
+    std::mt19937 rng(3);
+    // Raw pixels: transparent, opaque, partly transparent and some that are not really
+    // premultiplied (colour above alpha), which the saturating sums must handle.
+    auto randomPicture = [&](int w, int h, bool alpha) {
+        Bitmap b(w, h, 32);
+        b.setHasAlpha(alpha);
+        b.detach();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t r = rng();
+                b.row32(y)[x] = (r & 3) == 0 ? 0u : (r & 3) == 1 ? (r | 0xFF000000u) : r;
+            }
+        return b;
+    };
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (int w = 1; w <= 19; ++w)
+        for (int opacity : {255, 200, 128, 1, 0})
+            for (bool perPixel : {true, false}) {
+                Bitmap dst = randomPicture(24, 6, false);
+                const Bitmap src = randomPicture(w, 5, true);
+                tolva::gfx::blend(dst, {2, 1, w, 5}, src, {0, 0, w, 5}, opacity, perPixel);
+                tolva::gfx::blend(dst, {1, 0, w + 3, 6}, src, {0, 0, w, 5}, opacity, perPixel);
+                for (int y = 0; y < dst.height(); ++y)
+                    h = digestBytes(dst.row32(y), size_t(dst.width()) * 4, h);
+            }
+    EXPECT_EQ(digestHex(h), "986de4e74b11c1ac");
 }

@@ -1,6 +1,7 @@
 // PNG round trips at every depth, the grey-palette trap of the decoder, and refused input.
 #include "platform/fs.h"
 #include "platform/gfx.h"
+#include "tests/support/Digest.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>
@@ -210,4 +211,58 @@ TEST(GfxPng, SaveReportsTrueOnlyWhenWritten)
     Bitmap back;
     EXPECT_TRUE(back.loadFile(file));
     EXPECT_EQ(back.bitsPerPixel(), 24);
+}
+
+// Pictures of every kind Qt writes (partly transparent RGBA, RGB, palettes of 256, 16 and 2
+// entries and short ones, grey) decoded to their stored pixels, pinned to the digest of a
+// decoder known to be right: however the decoded picture is brought to its stored form,
+// the pixels, depth and colour table stay these.
+TEST(GfxPng, DecodedPicturesKeepTheirPixels)
+{
+    uint32_t seed = 5;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    std::vector<QImage> pictures;
+    QImage rgba(37, 11, QImage::Format_ARGB32);
+    QImage rgb(29, 13, QImage::Format_RGB32);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 37; ++x) {
+            if (y < 11)
+                rgba.setPixel(x, y, next());
+            if (x < 29)
+                rgb.setPixel(x, y, next() | 0xFF000000u);
+        }
+    pictures.push_back(rgba);
+    pictures.push_back(rgb);
+    for (int colours : {256, 200, 16, 5, 2}) {
+        QImage indexed(23, 9, QImage::Format_Indexed8);
+        QList<QRgb> table;
+        for (int i = 0; i < colours; ++i)
+            table.push_back(next() | 0xFF000000u);
+        indexed.setColorTable(table);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 23; ++x)
+                indexed.setPixel(x, y, int(next() >> 8) % colours);
+        pictures.push_back(indexed);
+    }
+    QImage grey(17, 6, QImage::Format_Grayscale8);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 17; ++x)
+            grey.scanLine(y)[x] = uchar(next() >> 16);
+    pictures.push_back(grey);
+
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (const QImage& picture : pictures) {
+        Bitmap b;
+        ASSERT_TRUE(b.loadBytes(qtPng(picture)));
+        const int facts[] = {b.width(), b.height(), b.bitsPerPixel(), b.hasAlpha() ? 1 : 0, b.colorCount()};
+        h = digestBytes(facts, sizeof facts, h);
+        for (tolva::gfx::Color c : b.colorTable())
+            h = digestBytes(&c, sizeof c, h);
+        const Bitmap::Pixels32 p = b.pixels32();
+        for (int y = 0; y < b.height(); ++y)
+            h = digestBytes(p.bits + size_t(y) * size_t(p.stride), size_t(b.width()) * 4, h);
+        for (int y = 0; y < b.height(); ++y)
+            h = digestBytes(b.image().constScanLine(y), (size_t(b.image().depth()) * size_t(b.width()) + 7) / 8, h);
+    }
+    EXPECT_EQ(digestHex(h), "75fbd9dbcdf27fe4");
 }

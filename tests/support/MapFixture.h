@@ -2,6 +2,7 @@
 // A mod folder with everything a map load needs: a Stage folder with a tileset picture
 // and its attributes, a background and two sprite sheets. Registers its mod as the open
 // one for the model while alive. Shared by every test folder that loads or edits maps.
+#include "model/ByteOrder.h"
 #include "model/MapCompileHook.h"
 #include "model/ModConfigResource.h"
 #include "model/OpenModSource.h"
@@ -88,8 +89,18 @@ public:
 };
 
 // Little-endian byte helpers for hand-made files.
-inline std::string u16(uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; }
-inline std::string u32(uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); }
+inline std::string u16(uint32_t v)
+{
+    std::string out;
+    tolva::bytes::putLe16(out, v);
+    return out;
+}
+inline std::string u32(uint32_t v)
+{
+    std::string out;
+    tolva::bytes::putLe32(out, v);
+    return out;
+}
 
 // A ".qvpr" file of (entity, name, value) rows; magicEnd is the magic's last letter.
 inline std::string qvprFileBytes(const std::vector<std::tuple<uint32_t, std::string, std::string>>& rows,

@@ -1,0 +1,335 @@
+// The picture codec: pictures read from PNG, BMP and the other formats Qt decodes, with
+// their depth and colour table kept, and PNG written by hand in the picture's own form.
+#include "platform/gfx.h"
+
+#include "platform/fs.h"
+#include "platform/gfx_detail.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace tolva::gfx {
+
+using namespace detail;
+
+namespace {
+
+// ---- file headers -----------------------------------------------------------------------
+
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+bool isPng(std::span<const uint8_t> b)
+{
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
+}
+
+// Walks the chunks of a PNG: true when every chunk lies inside the data up to IEND, so a
+// cut file is refused even where the decoder would hand back a partial picture.
+// Gives the IHDR bit depth and colour type and the palette size.
+struct PngInfo {
+    int bitDepth = 0, colourType = -1, paletteSize = 0;
+};
+std::optional<PngInfo> walkPng(std::span<const uint8_t> b)
+{
+    PngInfo info;
+    size_t pos = 8;
+    bool sawHeader = false;
+    while (pos + 12 <= b.size()) {
+        uint64_t len = be32(b.data() + pos);
+        const uint8_t* type = b.data() + pos + 4;
+        if (len > b.size() - pos - 12)
+            return std::nullopt;
+        const uint8_t* data = type + 4;
+        if (std::memcmp(type, "IHDR", 4) == 0 && len >= 13) {
+            info.bitDepth = data[8];
+            info.colourType = data[9];
+            sawHeader = true;
+        } else if (std::memcmp(type, "PLTE", 4) == 0) {
+            info.paletteSize = int(len / 3);
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            if (!sawHeader)
+                return std::nullopt;
+            return info;
+        }
+        pos += 12 + len;
+    }
+    return std::nullopt;
+}
+
+int bmpBits(std::span<const uint8_t> b)
+{
+    if (b.size() < 30 || b[0] != 'B' || b[1] != 'M')
+        return 0;
+    uint32_t headerSize = b[14] | b[15] << 8 | b[16] << 16 | uint32_t(b[17]) << 24;
+    size_t at = headerSize == 12 ? 24 : 28;
+    return b[at] | b[at + 1] << 8;
+}
+
+// A grey ramp of n entries as a colour table.
+QList<QRgb> greyRamp(int n)
+{
+    QList<QRgb> t(n);
+    for (int i = 0; i < n; ++i) {
+        int g = n > 1 ? i * 255 / (n - 1) : 0;
+        t[i] = qRgb(g, g, g);
+    }
+    return t;
+}
+
+// Qt hands back a picture whose palette is a grey ramp (and a grey PNG) as a grayscale
+// image; the editor keeps such pictures indexed with their colour table.
+QImage indexedFromGrey(const QImage& grey, int entries)
+{
+    QImage g8 = grey.format() == QImage::Format_Grayscale8 ? grey
+                                                           : grey.convertToFormat(QImage::Format_Grayscale8);
+    QImage out(g8.size(), QImage::Format_Indexed8);
+    if (out.isNull())
+        return out;
+    out.setColorTable(greyRamp(entries));
+    std::array<uint8_t, 256> indexOf{};
+    for (int v = 0; v < 256; ++v)
+        indexOf[v] = uint8_t(entries > 1 ? (v * (entries - 1) + 127) / 255 : 0);
+    for (int y = 0; y < g8.height(); ++y) {
+        const uint8_t* s = g8.constScanLine(y);
+        uint8_t* d = out.scanLine(y);
+        for (int x = 0; x < g8.width(); ++x)
+            d[x] = indexOf[s[x]];
+    }
+    return out;
+}
+
+// ---- PNG writer --------------------------------------------------------------------------
+// Written by hand so that every depth keeps its own form (4-bit stays 4-bit, a grey
+// palette stays a palette).
+
+const std::array<uint32_t, 256>& crcTable()
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+void putBe32(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v >> 24));
+    out.push_back(uint8_t(v >> 16));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t len)
+{
+    putBe32(out, uint32_t(len));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (len)
+        out.insert(out.end(), data, data + len);
+    uint32_t c = 0xFFFFFFFFu;
+    const auto& t = crcTable();
+    for (size_t i = start; i < out.size(); ++i)
+        c = t[(c ^ out[i]) & 0xFF] ^ (c >> 8);
+    putBe32(out, c ^ 0xFFFFFFFFu);
+}
+
+} // namespace
+
+bool Bitmap::loadFile(const std::string& path)
+{
+    auto bytes = fs::readFile(path, 512ull * 1024 * 1024);
+    if (!bytes)
+        return false;
+    return loadBytes(*bytes);
+}
+
+bool Bitmap::loadBytes(std::span<const uint8_t> bytes)
+{
+    if (bytes.empty())
+        return false;
+    std::optional<PngInfo> png;
+    if (isPng(bytes)) {
+        png = walkPng(bytes);
+        if (!png)
+            return false;   // cut or malformed
+    }
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    QSize size = reader.size();
+    if (size.isValid() && !sizeAllowed(size.width(), size.height(), 32))
+        return false;
+    QImage img;
+    if (!reader.read(&img) || img.isNull())
+        return false;
+
+    int bits = 0;
+    bool alpha = false;
+    if (png) {
+        switch (png->colourType) {
+        case 3: {   // palette
+            bits = png->bitDepth <= 1 ? 1 : png->bitDepth <= 4 ? 4 : 8;
+            if (img.format() == QImage::Format_Grayscale8 || img.format() == QImage::Format_Grayscale16)
+                img = indexedFromGrey(img, std::max(png->paletteSize, 1));
+            break;
+        }
+        case 0: {   // grey: kept as an indexed picture with a grey ramp
+            bits = png->bitDepth <= 1 ? 1 : png->bitDepth <= 4 ? 4 : 8;
+            int entries = 1 << std::min(bits == 4 ? png->bitDepth : bits, 8);
+            if (img.format() != QImage::Format_Indexed8 || img.colorCount() != entries)
+                img = indexedFromGrey(img.convertToFormat(QImage::Format_Grayscale8), entries);
+            break;
+        }
+        case 2:
+            bits = 24;
+            break;
+        default:   // grey with alpha, RGBA
+            bits = 32;
+            alpha = true;
+            break;
+        }
+    } else {
+        int fileBits = bmpBits(bytes);
+        switch (img.format()) {
+        case QImage::Format_Mono: case QImage::Format_MonoLSB: case QImage::Format_Indexed8:
+            bits = fileBits == 1 || fileBits == 4 || fileBits == 8 ? fileBits
+                                                                  : bitsForIndexed(int(img.colorCount()));
+            break;
+        case QImage::Format_Grayscale8: case QImage::Format_Grayscale16:
+            img = indexedFromGrey(img, 256);
+            bits = 8;
+            break;
+        default:
+            alpha = img.hasAlphaChannel();
+            bits = fileBits == 16 ? 16 : fileBits == 32 || alpha ? 32 : 24;
+            break;
+        }
+    }
+    return adopt(std::move(img), bits, alpha);
+}
+
+std::optional<std::vector<uint8_t>> Bitmap::encodePng() const
+{
+    if (isNull())
+        return std::nullopt;
+    const int w = width(), h = height();
+    int depth = 8, colourType = 2, bytesPerPixel = 3;
+    if (isIndexed()) {
+        depth = m_bits;
+        colourType = 3;
+    } else if (m_bits == 32) {
+        colourType = 6;
+        bytesPerPixel = 4;
+    }
+    size_t rowBytes = isIndexed() ? (size_t(w) * depth + 7) / 8 : size_t(w) * bytesPerPixel;
+    QByteArray raw;
+    raw.resize(qsizetype((rowBytes + 1) * h), '\0');
+    uint8_t* out = reinterpret_cast<uint8_t*>(raw.data());
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = out + (rowBytes + 1) * y;
+        *row++ = 0;   // no filter
+        if (isIndexed()) {
+            const uint8_t* s = m_image.constScanLine(y);
+            int mask = (1 << depth) - 1;
+            for (int x = 0; x < w; ++x) {
+                size_t bit = size_t(x) * depth;
+                row[bit / 8] |= uint8_t((s[x] & mask) << (8 - depth - bit % 8));
+            }
+        } else if (m_bits == 32) {
+            const uint32_t* s = row32(y);
+            for (int x = 0; x < w; ++x) {
+                uint32_t p = s[x];
+                uint32_t a = m_alpha ? p >> 24 : 255;
+                uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+                if (m_alpha && a < 255) {
+                    auto un = [a](uint32_t v) { return a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0u; };
+                    r = un(r); g = un(g); b = un(b);
+                }
+                row[x * 4] = uint8_t(r);
+                row[x * 4 + 1] = uint8_t(g);
+                row[x * 4 + 2] = uint8_t(b);
+                row[x * 4 + 3] = uint8_t(a);
+            }
+        } else if (m_bits == 24) {
+            std::memcpy(row, m_image.constScanLine(y), rowBytes);
+        } else {
+            for (int x = 0; x < w; ++x) {
+                QRgb c = m_image.pixel(x, y);
+                row[x * 3] = uint8_t(qRed(c));
+                row[x * 3 + 1] = uint8_t(qGreen(c));
+                row[x * 3 + 2] = uint8_t(qBlue(c));
+            }
+        }
+    }
+    // qCompress gives a zlib stream behind a 4-byte length.
+    QByteArray z = qCompress(raw, 6);
+    if (z.size() < 4)
+        return std::nullopt;
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    uint8_t ihdr[13];
+    for (int i = 0; i < 4; ++i) {
+        ihdr[i] = uint8_t(uint32_t(w) >> (24 - 8 * i));
+        ihdr[4 + i] = uint8_t(uint32_t(h) >> (24 - 8 * i));
+    }
+    ihdr[8] = uint8_t(depth);
+    ihdr[9] = uint8_t(colourType);
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;
+    putChunk(png, "IHDR", ihdr, 13);
+    if (isIndexed()) {
+        const QList<QRgb> table = m_image.colorTable();
+        size_t n = std::min<size_t>(table.size(), size_t(1) << depth);
+        std::vector<uint8_t> plte, trns;
+        bool anyAlpha = false;
+        for (size_t i = 0; i < n; ++i) {
+            plte.push_back(uint8_t(qRed(table[i])));
+            plte.push_back(uint8_t(qGreen(table[i])));
+            plte.push_back(uint8_t(qBlue(table[i])));
+            trns.push_back(uint8_t(qAlpha(table[i])));
+            anyAlpha |= qAlpha(table[i]) != 255;
+        }
+        if (plte.empty())
+            plte = {0, 0, 0};
+        putChunk(png, "PLTE", plte.data(), plte.size());
+        if (anyAlpha)
+            putChunk(png, "tRNS", trns.data(), trns.size());
+    }
+    putChunk(png, "IDAT", reinterpret_cast<const uint8_t*>(z.constData()) + 4, size_t(z.size() - 4));
+    putChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
+bool Bitmap::savePng(const std::string& path, std::span<const uint8_t> trailer, bool clearReadOnly) const
+{
+    auto png = encodePng();
+    if (!png)
+        return false;
+    png->insert(png->end(), trailer.begin(), trailer.end());
+    return fs::replaceFileAtomically(path, *png, clearReadOnly);
+}
+
+std::vector<uint8_t> encodeImagePng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+} // namespace tolva::gfx
