@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleOpcodes.h"
 #include "tools/SamplePictures.h"
 
 #include <QImage>
@@ -90,6 +91,7 @@ void writeTextFiles(Writer& w, bool full)
 {
     w.text("TE_Tiles.ini", sample::tileTypeCatalogue());
     w.text("TE_TSC_argNames.txt", SampleTscArgNamesText());
+    w.text("TE_Opcodes.txt", sample::opcodeTable());
     w.bytes("data/npc.tbl", sample::npcTable(500));
     w.script("data/Head.tsc", sample::headScript());
     w.script("data/ArmsItem.tsc", sample::armsItemScript());

@@ -37,7 +37,7 @@ TEST(SampleFolder, IsTheSameBytesEveryTime)
     for (auto& [name, bytes] : first)
         EXPECT_TRUE(second[name] == bytes) << name << " differs";
     for (const char* f : {"Merrowin.exe", "data/data.so", "SampleMod/SampleMod.so", "TE_Tiles.ini",
-                          "TE_TSC_argNames.txt", "TolvaEditor.ini", "data/npc.tbl", "data/Resource/WAVE/Wave.dat",
+                          "TE_TSC_argNames.txt", "TE_Opcodes.txt", "TolvaEditor.ini", "data/npc.tbl", "data/Resource/WAVE/Wave.dat",
                           "data/Synthra/001.qvt", "data/dbg-mod.qvmod", "data/mod.qvmod"})
         EXPECT_TRUE(first.count(f)) << f;
 }
