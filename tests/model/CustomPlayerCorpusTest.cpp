@@ -20,7 +20,9 @@ std::string corpusFolder()
     return std::string(source ? source : ".") + "/tests/model/corpus/character";
 }
 
-std::vector<std::string> seeds()
+// Files of every version, built here (and written into the committed corpus by the
+// disabled test at the end).
+std::vector<std::string> builtSeeds()
 {
     std::vector<std::string> out;
     for (int v = 1; v <= kCharacterFileVersion + 1; ++v)
@@ -30,7 +32,13 @@ std::vector<std::string> seeds()
     wide.sounds.assign(70, {"s", 1});
     wide.faces.resize(12);
     out.push_back(BuildCharacterFile(wide));
-    // Any files kept beside the test (found by the fuzz target, say).
+    return out;
+}
+
+// The files kept in the corpus folder (the built ones, and any the fuzz target found).
+std::vector<std::string> committedSeeds()
+{
+    std::vector<std::string> out;
     for (const std::string& name : tolva::fs::listFiles(corpusFolder(), "*.qvchar"))
         if (auto bytes = tolva::fs::readFile(corpusFolder() + "/" + name))
             out.emplace_back(bytes->begin(), bytes->end());
@@ -97,7 +105,11 @@ void expectWithinLimits(const CustomPlayer& p)
 
 TEST(CustomPlayerCorpus, MutatedFilesLoadSafelyOrNotAtAll)
 {
-    const std::vector<std::string> inputs = seeds();
+    std::vector<std::string> inputs = builtSeeds();
+    const std::vector<std::string> committed = committedSeeds();
+    // A folder that is missing or empty would check nothing of what it is meant to keep.
+    ASSERT_GE(committed.size(), inputs.size()) << "no character seeds in " << corpusFolder();
+    inputs.insert(inputs.end(), committed.begin(), committed.end());
     std::mt19937 rng(4242);
     tolva::console::Capture quiet;
     int loaded = 0, failed = 0;
@@ -122,4 +134,15 @@ TEST(CustomPlayerCorpus, MutatedFilesLoadSafelyOrNotAtAll)
     // The mutations reach both outcomes.
     EXPECT_GT(loaded, 100);
     EXPECT_GT(failed, 100);
+}
+
+// Writes the built seeds into the committed corpus; run by hand after a format change.
+TEST(CustomPlayerCorpus, DISABLED_WriteSeeds)
+{
+    std::vector<std::string> built = builtSeeds();
+    ASSERT_TRUE(tolva::fs::makeDirectories(corpusFolder()));
+    for (size_t i = 0; i < built.size(); ++i) {
+        std::string name = corpusFolder() + "/built_" + std::to_string(i) + ".qvchar";
+        ASSERT_TRUE(tolva::fs::replaceFileAtomically(name, built[i]));
+    }
 }

@@ -2,12 +2,15 @@
 // argument-name reader.
 #include "model/TscCommandInfo.h"
 
+#include "platform/console.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    tolva::console::Capture quiet; // the readers' ERROR lines would flood the run
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<TscCommandEntry> entries(kTscMaxCommands);
     ParseTscCatalogueText(text, entries.data(), static_cast<int>(entries.size()), 0);
