@@ -19,6 +19,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -191,6 +192,19 @@ void parseQvn(const std::string& path, ParsedMap& out)
         for (uint16_t& v : out.zoneCells)
             v = std::min(v, last);
     }
+    // A new zone takes the id after the largest, so the largest id an int holds would
+    // leave it none: such a zone gets the smallest unused id instead.
+    for (MapZone& zone : decoded.list) {
+        if (zone.id != std::numeric_limits<int32_t>::max())
+            continue;
+        int32_t id = 0;
+        while (std::any_of(decoded.list.begin(), decoded.list.end(), [&](const MapZone& z) { return z.id == id; }))
+            ++id;
+        console::printf("WARNING: TolvaMap::load() - \"%s\": zone \"%s\" has the id %d, which leaves no id for "
+                        "a new zone; it gets the id %d\r\n",
+                        path.c_str(), zone.name, int(zone.id), int(id));
+        zone.id = id;
+    }
     out.zones = std::move(decoded.list);
 }
 
@@ -338,6 +352,10 @@ int TolvaMap::load(const StageRecord& record, const std::string& modFolder)
     // A zone for every value the cells use, so that no cell refers to a missing zone;
     // done before the pictures so that a map whose pictures fail is still consistent.
     if (zones.empty()) {
+        // The rectangle lines show how the compiler will group the cells.
+        std::vector<NetGroupRect> rects;
+        int maximum = 0;
+        buildNetGroups(rects, maximum);
         const uint16_t largest = zoneLayer.empty() ? 0 : *std::max_element(zoneLayer.begin(), zoneLayer.end());
         zones.resize(size_t(largest) + 1);
         for (size_t i = 0; i < zones.size(); ++i) {
