@@ -480,8 +480,20 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
     // Entity properties.
     std::vector<mapfile::PropertyRow> rows;
     rows.reserve(properties.size());
-    for (const EntityProperty& property : properties)
+    // The file's strings hold at most kTextMax - 1 characters; a longer text read from a
+    // file is cut, and the cut is named.
+    constexpr size_t kStored = mapfile::kTextMax - 1;
+    for (const EntityProperty& property : properties) {
+        const size_t nameLength = strnlen(property.name, sizeof property.name);
+        const size_t valueLength = strnlen(property.value, sizeof property.value);
+        if (nameLength > kStored || valueLength > kStored)
+            console::printf("WARNING: TolvaMap::saveAs() - The %s of the property \"%.*s\" of entity %d is longer "
+                            "than %d characters; it is stored cut to %d\r\n",
+                            nameLength > kStored ? (valueLength > kStored ? "name and value" : "name") : "value",
+                            int(std::min<size_t>(nameLength, 32)), property.name, int(property.entity), int(kStored),
+                            int(kStored));
         rows.push_back({uint32_t(property.entity), property.name, property.value});
+    }
     SharedBitStream stream;
     mapfile::encodeQvpr(stream, rows);
     const std::string qvprPath = stagePath(modFolder, name, ".qvpr");

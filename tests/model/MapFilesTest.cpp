@@ -314,6 +314,45 @@ TEST(MapFiles, ZoneFileForms)
     }
 }
 
+TEST(MapFiles, APropertyCutOnSaveIsNamed)
+{
+    struct Case {
+        const char* what;
+        size_t nameLength, valueLength;
+        const char* warning;   // nullptr: none
+    } cases[] = {
+        {"both fit", 254, 254, nullptr},
+        {"long name", 255, 3, "The name of the property"},
+        {"long value", 4, 255, "The value of the property"},
+        {"both long", 255, 255, "The name and value of the property"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapFixture f;
+        TolvaMap map;
+        ASSERT_TRUE(map.createEmpty(f.record("P"), 2, 2));
+        EntityProperty p;
+        p.entity = 0;
+        p.setName(std::string(c.nameLength, 'n'));
+        p.setValue(std::string(c.valueLength, 'v'));
+        map.properties.push_back(p);
+        tolva::console::Capture cap;
+        ASSERT_TRUE(map.save(false));
+        if (c.warning) {
+            EXPECT_TRUE(cap.contains(std::string("WARNING: TolvaMap::saveAs() - ") + c.warning)) << cap.text();
+            EXPECT_TRUE(cap.contains("stored cut to 254")) << cap.text();
+        } else {
+            EXPECT_FALSE(cap.contains("WARNING")) << cap.text();
+        }
+        ScriptedUi ui;
+        TolvaMap again;
+        ASSERT_EQ(again.load(f.record("P")), MAP_LOAD_OK);
+        ASSERT_EQ(again.properties.size(), 1u);
+        EXPECT_EQ(strlen(again.properties[0].name), std::min<size_t>(c.nameLength, 254));
+        EXPECT_EQ(strlen(again.properties[0].value), std::min<size_t>(c.valueLength, 254));
+    }
+}
+
 TEST(MapFiles, AZoneIdThatLeavesNoneForANewZoneIsReplaced)
 {
     MapFixture f;
