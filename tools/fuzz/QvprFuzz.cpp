@@ -3,6 +3,7 @@
 #include "model/MapFileFormats.h"
 #include "model/SharedBitStream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out.push_back({r.entity, r.name, r.value});
     SharedBitStream written;
     mapfile::encodeQvpr(written, out);
+    // A save keeps at most 254 characters of each text.
+    for (Row& r : rows)
+        for (std::string* text : {&r.name, &r.value})
+            *text = text->substr(0, size_t(mapfile::kTextMax - 1));
     written.SetCursor(0);
     std::vector<Row> again;
     if (!decode(written, again) || again != rows)
