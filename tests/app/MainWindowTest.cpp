@@ -134,8 +134,9 @@ TEST_F(MainWindowTest, QuitPathAsksAndObeysTheAnswer)
                     window->close();
                 else
                     window->Action(ID_FILE_EXIT)->trigger();
-                if (c.modified)
+                if (c.modified) {
                     EXPECT_EQ(ui.prompts().front().caption, QStringLiteral("TolvaEditor"));
+                }
             }
             EXPECT_EQ(finished.count(), c.quits ? 1 : 0);
             EXPECT_EQ(window->isVisible(), !c.quits);
@@ -314,15 +315,31 @@ TEST_F(MainWindowTest, AboutShowsTheVersion)
     open();
     ScriptedUi ui;
     QString title, version;
+    std::vector<QString> cut;
+    int labels = 0;
     ui.answerDialog([&](QDialog& d) {
         title = d.windowTitle();
         if (auto* label = d.findChild<QLabel*>("id1401"))
             version = label->text();
+        // Every line is shown whole.
+        d.show();
+        QCoreApplication::processEvents();
+        for (QLabel* label : d.findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            ++labels;
+            if (label->width() < label->sizeHint().width() || label->height() < label->sizeHint().height() ||
+                !d.rect().contains(label->geometry()))
+                cut.push_back(label->text());
+        }
         return int(QDialog::Accepted);
     });
     window->Action(ID_HELP_ABOUT)->trigger();
     EXPECT_EQ(title, QStringLiteral("About TolvaEditor"));
     EXPECT_EQ(version, QStringLiteral("TolvaEditor Version 2.0.0.14"));
+    EXPECT_EQ(labels, 3);
+    for (const QString& text : cut)
+        ADD_FAILURE() << "cut: " << text.toStdString();
 }
 
 TEST_F(MainWindowTest, StartInAnEmptyFolderWritesDefaultSettingsThere)
