@@ -32,8 +32,10 @@ void fillMod(ModConfigResource& mod, int maps)
     mod.path = "/nowhere/Mod";
     mod.maps.clear();
     for (int i = 0; i < maps; ++i) {
-        std::string file = "m" + std::to_string(i);
-        mod.maps.push_back(mapEntry(file.c_str(), ("Cap " + std::to_string(i)).c_str()));
+        // Appended rather than "m" + ...: GCC 12 reports a false overlap (-Wrestrict) there.
+        std::string file = std::string("m").append(std::to_string(i));
+        std::string caption = std::string("Cap ").append(std::to_string(i));
+        mod.maps.push_back(mapEntry(file.c_str(), caption.c_str()));
     }
     mod.tilesets = {ModNameSlot{"Cave"}, ModNameSlot{"Town"}};
     mod.spritesheets = {ModNameSlot{"Guest"}};

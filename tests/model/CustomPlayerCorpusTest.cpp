@@ -93,8 +93,9 @@ void expectWithinLimits(const CustomPlayer& p)
             const PlayerKeyframe& kf = a.Keyframes()[k];
             ASSERT_NE(p.GetFrameRect(kf.frame), nullptr) << "frame " << kf.frame;
             ASSERT_LE(kf.value, 0xFFFE);
-            if (k > 0)
+            if (k > 0) {
                 ASSERT_GT(kf.key, lastKey);
+            }
             lastKey = kf.key;
         }
     }

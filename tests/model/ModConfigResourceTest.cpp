@@ -424,8 +424,9 @@ TEST(ModDefaultTables, HoldTheFixedRecordsAndRanges)
     int bullet = 0;
     for (int w = 0; w < 17; ++w) {
         const auto& weapon = *GetDefaultWeapon(w);
-        if (w != 0 && w != 14)
+        if (w != 0 && w != 14) {
             EXPECT_EQ(weapon.type, 0) << w;
+        }
         types[std::min(weapon.type, 2)]++;
         for (const auto& level : weapon.levels)
             EXPECT_EQ(level.bullet, bullet++) << w;
