@@ -36,7 +36,9 @@ constexpr int kTwoByte = 3840;
 struct Table {
     std::string text;
 
-    // ops: up to five blank-separated descriptor names.
+    // ops: up to five blank-separated descriptor names. The row's switch says the operation
+    // works on bytes, its further number how many operands it names; the decoder measures
+    // without either.
     void row(int code, const char* mnemonic, int modrm, int reg, const char* ops, bool byteOp,
              const char* flags, const char* syntax, const char* description)
     {
