@@ -159,15 +159,17 @@ bool X86Disassembler::ParseOpcodeTable(std::string_view text)
         rows.push_back(row);
     }
     m_rows = std::move(rows);
+    for (std::vector<uint16_t>& list : m_rowsOfOpcode)
+        list.clear();
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_rowsOfOpcode[m_rows[i].twoByte * 256u + m_rows[i].opcode].push_back(static_cast<uint16_t>(i));
     return true;
 }
 
 int X86Disassembler::findRow(bool twoByte, uint8_t opcode, std::span<const uint8_t> rest) const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i) {
+    for (uint16_t i : m_rowsOfOpcode[(twoByte ? 256u : 0u) + opcode]) {
         const OpcodeRow& row = m_rows[i];
-        if ((row.twoByte != 0) != twoByte || row.opcode != opcode)
-            continue;
         if (row.hasModRM && row.regField != kAnyRegField &&
             (rest.empty() || row.regField != ((rest[0] >> 3) & 7)))
             continue;

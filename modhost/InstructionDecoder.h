@@ -85,6 +85,8 @@ private:
     int findRow(bool twoByte, uint8_t opcode, std::span<const uint8_t> rest) const;
 
     std::vector<OpcodeRow> m_rows;
+    // The rows of each opcode (two-byte ones from 256 on), in table order.
+    std::array<std::vector<uint16_t>, 512> m_rowsOfOpcode;
 };
 
 } // namespace tolva::modhost
