@@ -320,6 +320,17 @@ TEST_F(CatalogueTest, ModCommandsFollowTheEditorsInEveryLiveCatalogue)
     EXPECT_EQ(first->count, 154);
 }
 
+TEST_F(CatalogueTest, AModCommandFileThatCannotBeReadIsNamed)
+{
+    std::string mod = openMod();
+    // There, but not a file that opens.
+    ASSERT_TRUE(tolva::fs::makeDirectories(mod + "/TE_Commands.txt"));
+    tolva::console::Capture cap;
+    auto info = std::make_unique<TscCommandInfo>();
+    EXPECT_EQ(info->count, 154);
+    EXPECT_TRUE(cap.contains("ERROR: Failed to open '" + mod + "/TE_Commands.txt'!\n")) << cap.text();
+}
+
 TEST_F(CatalogueTest, CatalogueListLinksEveryLiveCatalogue)
 {
     auto a = std::make_unique<TscCommandInfo>();
