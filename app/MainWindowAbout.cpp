@@ -42,8 +42,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(notice, 1, 1);
     grid->addWidget(credits, 2, 1);
     grid->addWidget(ok, 0, 2, Qt::AlignTop);
-    // 235 x 66 dialog units.
-    setFixedSize(353, 107);
+    // Sized to its lines (a fixed size cut them in fonts wider than the original's), and
+    // not resizable.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 
     std::string version;
     GetOwnProductVersion(version);

@@ -226,8 +226,15 @@ bool CompiledMapResource::ExportQvpr(const std::string& path) const
 {
     std::vector<mapfile::PropertyRow> rows;
     for (size_t i = 0; i < entities.size(); ++i)
-        for (const CompiledEntityProperty& p : entities[i].properties)
+        for (const CompiledEntityProperty& p : entities[i].properties) {
+            // The property file keeps at most 254 characters of each text.
+            constexpr size_t kStored = mapfile::kTextMax - 1;
+            if (p.name.size() > kStored || p.value.size() > kStored)
+                tolva::console::printf("WARNING: CompiledMapResource::ExportQvpr() - A property of entity %zu is "
+                                       "longer than %zu characters; it is stored cut to %zu\r\n",
+                                       i, kStored, kStored);
             rows.push_back({static_cast<uint32_t>(i), p.name, p.value});
+        }
     SharedBitStream s;
     mapfile::encodeQvpr(s, rows);
     return writeFile(path, s.GetBytes(), false);

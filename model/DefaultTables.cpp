@@ -17,8 +17,10 @@ namespace {
 template <size_t N>
 void put(char (&field)[N], const char* text)
 {
+    // Cut to the field, always NUL-ended (strncpy drew a truncation warning for the cut
+    // that is meant here).
     std::memset(field, 0, N);
-    std::strncpy(field, text, N - 1);
+    std::memcpy(field, text, strnlen(text, N - 1));
 }
 
 // The picture sheets NPC types draw from (SurfaceId): title, map tileset, item image,

@@ -54,7 +54,10 @@ bool EditorMod::Load(const std::string& modPath)
         code->LoadModCode(config.path, true, ModCodeConsent::AskFirst);
 
     // Each picture comes from the mod folder, else from the base data folder beside it.
+    // A mod path without a folder part lies in the current folder.
     std::string parent = fs::parentFolder(config.path);
+    if (parent.empty())
+        parent = ".";
     for (const SurfaceFile& s : g_SurfaceFiles) {
         TolvaBitMap& picture = surfaces[s.id];
         std::string own = config.path + "/" + s.file + ".png";

@@ -67,6 +67,14 @@ bool ReadEditorSettings(SharedBitStream& s, EditorOptions& out)
     } else {
         o.focusMapWindowOnLoad = o.maximizeMapWindow = o.syncToolsAcrossTabs = true;
     }
+    // A file of another version that ends before its fields or goes on after them is not
+    // a settings file at all (random bytes, another program's file), not a cut one.
+    const bool knownVersion = version == 1 || version == 2;
+    const bool leftOver = (s.GetCursor() + 7) / 8 < s.GetBytesInUse();
+    if (!knownVersion && (s.overrun() || leftOver)) {
+        tolva::console::write("ERROR: LoadEditorSettings() - The file is not a settings file; using the defaults\r\n");
+        return false;
+    }
     if (s.overrun()) {
         tolva::console::write("ERROR: LoadEditorSettings() - The settings file is truncated; using the defaults\r\n");
         return false;

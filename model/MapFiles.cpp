@@ -19,6 +19,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -190,6 +191,19 @@ void parseQvn(const std::string& path, ParsedMap& out)
         for (uint16_t& v : out.zoneCells)
             v = std::min(v, last);
     }
+    // A new zone takes the id after the largest, so the largest id an int holds would
+    // leave it none: such a zone gets the smallest unused id instead.
+    for (MapZone& zone : decoded.list) {
+        if (zone.id != std::numeric_limits<int32_t>::max())
+            continue;
+        int32_t id = 0;
+        while (std::any_of(decoded.list.begin(), decoded.list.end(), [&](const MapZone& z) { return z.id == id; }))
+            ++id;
+        console::printf("WARNING: TolvaMap::load() - \"%s\": zone \"%s\" has the id %d, which leaves no id for "
+                        "a new zone; it gets the id %d\r\n",
+                        path.c_str(), zone.name, int(zone.id), int(id));
+        zone.id = id;
+    }
     out.zones = std::move(decoded.list);
 }
 
@@ -332,6 +346,10 @@ int TolvaMap::load(const StageRecord& record, const std::string& modFolder)
     // A zone for every value the cells use, so that no cell refers to a missing zone;
     // done before the pictures so that a map whose pictures fail is still consistent.
     if (zones.empty()) {
+        // The rectangle lines show how the compiler will group the cells.
+        std::vector<NetGroupRect> rects;
+        int maximum = 0;
+        buildNetGroups(rects, maximum);
         const uint16_t largest = zoneLayer.empty() ? 0 : *std::max_element(zoneLayer.begin(), zoneLayer.end());
         zones.resize(size_t(largest) + 1);
         for (size_t i = 0; i < zones.size(); ++i) {
@@ -456,8 +474,20 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
     // Entity properties.
     std::vector<mapfile::PropertyRow> rows;
     rows.reserve(properties.size());
-    for (const EntityProperty& property : properties)
+    // The file's strings hold at most kTextMax - 1 characters; a longer text read from a
+    // file is cut, and the cut is named.
+    constexpr size_t kStored = mapfile::kTextMax - 1;
+    for (const EntityProperty& property : properties) {
+        const size_t nameLength = strnlen(property.name, sizeof property.name);
+        const size_t valueLength = strnlen(property.value, sizeof property.value);
+        if (nameLength > kStored || valueLength > kStored)
+            console::printf("WARNING: TolvaMap::saveAs() - The %s of the property \"%.*s\" of entity %d is longer "
+                            "than %d characters; it is stored cut to %d\r\n",
+                            nameLength > kStored ? (valueLength > kStored ? "name and value" : "name") : "value",
+                            int(std::min<size_t>(nameLength, 32)), property.name, int(property.entity), int(kStored),
+                            int(kStored));
         rows.push_back({uint32_t(property.entity), property.name, property.value});
+    }
     SharedBitStream stream;
     mapfile::encodeQvpr(stream, rows);
     const std::string qvprPath = stagePath(modFolder, name, ".qvpr");

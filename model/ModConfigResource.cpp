@@ -303,12 +303,16 @@ bool ModConfigResource::RemoveArea(std::string_view name)
         return false;
     eraseAt(areas, static_cast<size_t>(removed));
     // Maps of the removed area fall back to area 0; maps of later areas follow their area
-    // down one place, so every other map keeps the area it had.
+    // down one place, so every other map keeps the area it had. A map that named an area
+    // past the list lands on the last one, as it always did.
+    const int32_t last = static_cast<int32_t>(areas.size()) - 1;
     for (auto& map : maps) {
-        if (areas.empty() || map.area < 0)
+        if (areas.empty() || map.area < 0) {
             map.area = 0;
-        else
+        } else {
             renumberAfterRemoval(map.area, removed);
+            map.area = std::min(map.area, last);
+        }
     }
     return true;
 }

@@ -162,14 +162,16 @@ bool buildNewMod(ModConfigResource& mod, const std::string& modPath, bool empty,
         for (size_t i = 0; i < count; ++i) {
             const QVMOD_MAP_STRUCT& m = base.maps[i];
             std::string file = m.file;
-            if (m.isFreeSlot() || !fs::isSafeName(file)) {
-                if (!m.isFreeSlot())
-                    console::printf("WARNING: ModConfigResource::CreateNewMod() - Skipped the base map \"%s\": not "
-                                    "a plain file name\r\n",
-                                    file.c_str());
+            // A free slot stays one (it has no files), so every later map keeps its
+            // number and the areas' lobby maps still name the maps they were made for.
+            if (!m.isFreeSlot() && !fs::isSafeName(file)) {
+                console::printf("WARNING: ModConfigResource::CreateNewMod() - Skipped the base map \"%s\": not "
+                                "a plain file name\r\n",
+                                file.c_str());
                 continue;
             }
-            copyFromBase(data, path, "Stage/" + file + ".qvcm");
+            if (!m.isFreeSlot())
+                copyFromBase(data, path, "Stage/" + file + ".qvcm");
             auto name = [](const char* s) { return std::string_view(s ? s : ""); };
             int at = mod.AddMap(file, m.caption, name(base.tilesetName(m.tileset)), name(base.spritesheetName(m.spritesheet1)),
                             name(base.spritesheetName(m.spritesheet2)), name(base.backgroundName(m.background)),

@@ -112,6 +112,11 @@ MapZone* TolvaMap::findZoneById(int id)
 
 // The rectangles form an exact partition: each holds only cells of its value that no
 // earlier rectangle covers, so every cell of the layer lies in exactly one rectangle.
+// Each rectangle is first grown as the stored maps' own rule grows it (right along the
+// start row, down along the start column, then shrunk until its bottom row and right
+// column hold only its value), so maps whose rectangles that rule already gets right
+// compile to the same rectangles. Only where that rectangle would take in a cell of
+// another value or one already covered is it replaced by one grown over free cells alone.
 bool TolvaMap::buildNetGroups(std::vector<NetGroupRect>& rects, int& maximum) const
 {
     const int64_t cells = int64_t(width) * height;
@@ -145,16 +150,43 @@ bool TolvaMap::buildNetGroups(std::vector<NetGroupRect>& rects, int& maximum) co
             break;
         const int x0 = sx, y0 = sy;
         const uint16_t v = zoneLayer[at(x0, y0)];
-        auto free = [&](int x, int y) { return !marked[at(x, y)] && zoneLayer[at(x, y)] == v; };
-        int x1 = x0;
-        while (x1 + 1 < w && free(x1 + 1, y0))
+        auto same = [&](int x, int y) { return zoneLayer[at(x, y)] == v; };
+
+        int x1 = x0, y1 = y0;
+        while (x1 + 1 < w && same(x1 + 1, y0))
             ++x1;
-        int y1 = y0;
-        for (bool rowFree = true; rowFree && y1 + 1 < h;) {
-            for (int x = x0; x <= x1 && rowFree; ++x)
-                rowFree = free(x, y1 + 1);
-            if (rowFree)
-                ++y1;
+        while (y1 + 1 < h && same(x0, y1 + 1))
+            ++y1;
+        for (bool shrunk = true; shrunk;) {
+            shrunk = false;
+            for (int x = x0; x <= x1 && !shrunk; ++x)
+                for (int y = y0; y <= y1 && !shrunk; ++y) {
+                    if (!same(x, y1)) {
+                        --y1;
+                        shrunk = true;
+                    } else if (!same(x1, y)) {
+                        --x1;
+                        shrunk = true;
+                    }
+                }
+        }
+
+        auto free = [&](int x, int y) { return !marked[at(x, y)] && same(x, y); };
+        bool clean = true;
+        for (int y = y0; y <= y1 && clean; ++y)
+            for (int x = x0; x <= x1 && clean; ++x)
+                clean = free(x, y);
+        if (!clean) {
+            x1 = x0;
+            while (x1 + 1 < w && free(x1 + 1, y0))
+                ++x1;
+            y1 = y0;
+            for (bool rowFree = true; rowFree && y1 + 1 < h;) {
+                for (int x = x0; x <= x1 && rowFree; ++x)
+                    rowFree = free(x, y1 + 1);
+                if (rowFree)
+                    ++y1;
+            }
         }
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)

@@ -282,8 +282,20 @@ void TscCommandInfo::Parse()
     std::string folder = tolva::model::openModFolder();
     if (folder.empty())
         return;
-    if (readCatalogueFile(tolva::fs::join(folder, kModCatalogueName), kModCatalogueName, text) != ReadResult::Read)
+    // Named by its path: the message must say which mod's file it was. A file that is
+    // there but does not open as a file is reported too, or the mod's commands would go
+    // missing without a sign.
+    const std::string modFile = tolva::fs::join(folder, kModCatalogueName);
+    switch (readCatalogueFile(modFile, modFile.c_str(), text)) {
+    case ReadResult::Missing:
+        if (tolva::fs::exists(modFile))
+            tolva::console::printf("ERROR: Failed to open '%s'!\n", modFile.c_str());
         return;
+    case ReadResult::Failed:
+        return;
+    case ReadResult::Read:
+        break;
+    }
     count = ParseTscCatalogueText(text, entries.data(), kTscMaxCommands, count).count;
 }
 

@@ -180,7 +180,11 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     }
 
     std::string folder = parentFolder(path);
-    std::string temp = join(folder.empty() ? "." : folder, "." + fileName(path) + ".tmp-XXXXXX");
+    // Built by appending: GCC 12 reports a false overlap (-Wrestrict) for "." + string.
+    std::string leaf(1, '.');
+    leaf += fileName(path);
+    leaf += ".tmp-XXXXXX";
+    std::string temp = join(folder.empty() ? "." : folder, leaf);
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -322,7 +326,7 @@ std::string resolveCaseInsensitive(const std::string& path)
     std::string name = fileName(path);
     std::string base;
     if (parent.empty())
-        base = path.front() == '/' ? "/" : ".";
+        base.assign(1, path.front() == '/' ? '/' : '.');
     else
         base = resolveCaseInsensitive(parent);
     DIR* dir = ::opendir(base.c_str());

@@ -14,6 +14,7 @@
 #include "platform/fs.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleMusic.h"
+#include "tools/SampleOpcodes.h"
 #include "tools/SamplePictures.h"
 #include "tools/SampleTables.h"
 
@@ -92,6 +93,7 @@ void writeTextFiles(Writer& w, bool full)
 {
     w.text("TE_Tiles.ini", sample::tileTypeCatalogue());
     w.text("TE_TSC_argNames.txt", sample::tscArgNamesText());
+    w.text("TE_Opcodes.txt", sample::opcodeTable());
     w.bytes("data/npc.tbl", sample::npcTable(500));
     w.script("data/Head.tsc", sample::headScript());
     w.script("data/ArmsItem.tsc", sample::armsItemScript());
@@ -193,15 +195,29 @@ void writeSampleMod(Writer& w, const std::string& name)
         w.ok = false;
 }
 
-// Settings naming the sample mod as the start-up mod, written once.
+// Settings naming the sample mod as the start-up mod. A settings file already there keeps
+// the user's settings, but a start-up mod outside this folder (the sample mod of a checkout
+// that was moved or cloned anew, say) is pointed back at this folder's sample mod, so the
+// editor never opens and saves an old copy without a sign.
 void writeSettings(Writer& w, const std::string& modName)
 {
-    std::string ini = fs::join(w.root, "TolvaEditor.ini");
-    if (fs::exists(ini))
-        return;
-    EditorOptions options;
     std::string root = w.root.front() == '/' ? w.root : fs::join(fs::currentFolder(), w.root);
-    options.startupModPath = fs::join(root, modName);
+    std::string sampleMod = fs::join(root, modName);
+    std::string ini = fs::join(w.root, "TolvaEditor.ini");
+    EditorOptions options;
+    if (fs::exists(ini)) {
+        SharedBitStream in;
+        if (!in.LoadFromFile(ini, false))
+            return;
+        in.SetCursor(0);
+        if (!ReadEditorSettings(in, options))
+            return;   // not ours to replace; the editor reports it
+        const std::string& current = options.startupModPath;
+        bool inside = current.size() > root.size() + 1 && current.compare(0, root.size() + 1, root + "/") == 0;
+        if (inside && fs::isDirectory(current))
+            return;
+    }
+    options.startupModPath = sampleMod;
     SharedBitStream s;
     WriteEditorSettings(s, options);
     w.bytes("TolvaEditor.ini", s.GetBytes());

@@ -125,6 +125,8 @@ bool ErrorWindow::Create(QWidget* parent)
     Destroy();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         tolva::console::write("ERROR: ErrorWindow::Create() - Error creating Dialog\r\n");
+        tolva::ui::messageBox(nullptr, QStringLiteral("Error creating Dialog"), QStringLiteral("TolvaEditor"),
+                              tolva::ui::Buttons::Ok, tolva::ui::Icon::Error);
         return false;
     }
     m_dialog = std::make_unique<DlgErrorWindow>(parent);

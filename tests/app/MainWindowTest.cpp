@@ -34,8 +34,10 @@ void fillMod(ModConfigResource& mod, int maps)
     mod.path = "/nowhere/Mod";
     mod.maps.clear();
     for (int i = 0; i < maps; ++i) {
-        std::string file = "m" + std::to_string(i);
-        mod.maps.push_back(mapEntry(file.c_str(), ("Cap " + std::to_string(i)).c_str()));
+        // Appended rather than "m" + ...: GCC 12 reports a false overlap (-Wrestrict) there.
+        std::string file = std::string("m").append(std::to_string(i));
+        std::string caption = std::string("Cap ").append(std::to_string(i));
+        mod.maps.push_back(mapEntry(file.c_str(), caption.c_str()));
     }
     mod.tilesets = {ModNameSlot{"Cave"}, ModNameSlot{"Town"}};
     mod.spritesheets = {ModNameSlot{"Guest"}};
@@ -51,7 +53,7 @@ TEST_F(MainWindowTest, RefreshListsShowsEveryListOfTheMod)
 {
     open();
     fillMod(g_OpenMod.config, 8);
-    g_OpenMod.config.maps[7] = mapEntry(kEmptyMapFile, "ignored");
+    g_OpenMod.config.maps[7] = mapEntry(tolva::model::kEmptyMapFile, "ignored");
     g_OpenMod.config.maps[3] = mapEntry("Lab", "Cap");
     window->RefreshLists();
 
@@ -136,8 +138,9 @@ TEST_F(MainWindowTest, QuitPathAsksAndObeysTheAnswer)
                     window->close();
                 else
                     window->Action(ID_FILE_EXIT)->trigger();
-                if (c.modified)
+                if (c.modified) {
                     EXPECT_EQ(ui.prompts().front().caption, QStringLiteral("TolvaEditor"));
+                }
             }
             EXPECT_EQ(finished.count(), c.quits ? 1 : 0);
             EXPECT_EQ(window->isVisible(), !c.quits);
@@ -316,15 +319,31 @@ TEST_F(MainWindowTest, AboutShowsTheVersion)
     open();
     ScriptedUi ui;
     QString title, version;
+    std::vector<QString> cut;
+    int labels = 0;
     ui.answerDialog([&](QDialog& d) {
         title = d.windowTitle();
         if (auto* label = d.findChild<QLabel*>("id1401"))
             version = label->text();
+        // Every line is shown whole.
+        d.show();
+        QCoreApplication::processEvents();
+        for (QLabel* label : d.findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            ++labels;
+            if (label->width() < label->sizeHint().width() || label->height() < label->sizeHint().height() ||
+                !d.rect().contains(label->geometry()))
+                cut.push_back(label->text());
+        }
         return int(QDialog::Accepted);
     });
     window->Action(ID_HELP_ABOUT)->trigger();
     EXPECT_EQ(title, QStringLiteral("About TolvaEditor"));
     EXPECT_EQ(version, QStringLiteral("TolvaEditor Version 2.0.0.14"));
+    EXPECT_EQ(labels, 3);
+    for (const QString& text : cut)
+        ADD_FAILURE() << "cut: " << text.toStdString();
 }
 
 TEST_F(MainWindowTest, StartInAnEmptyFolderWritesDefaultSettingsThere)

@@ -1,4 +1,5 @@
 #include "app/common/ErrorWindow.h"
+#include "tests/support/ScriptedUi.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 template <class T>
@@ -167,4 +170,28 @@ TEST(ErrorWindow, WithoutAWindowNothingHappensAndNothingWaits)
     w.EnableOk(true);
     EXPECT_FALSE(w.TakeOkPressed());
     EXPECT_FALSE(w.WaitForOkOrCancel());
+}
+
+TEST(ErrorWindow, AWindowThatCannotBeMadeIsReportedInAMessageBox)
+{
+    // Without an application object no window can be made; that is tried in a child
+    // process, which takes the test's application object away.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        delete qApp;
+        ScriptedUi ui;
+        ui.answerMessage(tolva::ui::Answer::Ok, QStringLiteral("Error creating Dialog"));
+        ErrorWindow w;
+        bool created = w.Create();
+        bool reported = ui.pending() == 0 && ui.prompts().size() == 1 &&
+                        ui.prompts()[0].caption == QStringLiteral("TolvaEditor");
+        w.Show(true);
+        bool waited = w.WaitForOkOrCancel();
+        _exit(!created && reported && !waited && !w.window() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

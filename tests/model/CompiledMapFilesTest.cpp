@@ -177,6 +177,20 @@ TEST_F(CompileFromFiles, LoadingAMissingCompiledMapCompilesTheFilesBesideIt)
     EXPECT_FALSE(tolva::fs::exists(stage("m.qvcm")));
 }
 
+TEST_F(CompileFromFiles, ExportNamesAPropertyCutToThePropertyFile)
+{
+    writeBasic();
+    CompiledMapResource m;
+    ASSERT_TRUE(m.CompileMap(mod, "m"));
+    m.SetEntityProperty(0, "Speed", std::string(255, 'v').c_str());
+    tolva::console::Capture cap;
+    ASSERT_TRUE(m.ExportToFiles(dir.file("out")));
+    EXPECT_TRUE(cap.contains("WARNING: CompiledMapResource::ExportQvpr() - A property of entity 0 is longer than 254 "
+                             "characters; it is stored cut to 254"))
+        << cap.text();
+    EXPECT_EQ(readBytes(dir.file("out.qvpr")), qvprFileBytes({{0, "Speed", std::string(254, 'v')}}));
+}
+
 TEST_F(CompileFromFiles, ExportWritesTheFilesTheMapReaderTakesAndReportsFailures)
 {
     writeBasic();

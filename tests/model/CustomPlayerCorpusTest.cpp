@@ -22,17 +22,25 @@ std::string corpusFolder()
     return std::string(source ? source : ".") + "/tests/model/corpus/character";
 }
 
-std::vector<std::string> seeds()
+// Files of every version, built here (and written into the committed corpus by the
+// disabled test at the end).
+std::vector<std::string> builtSeeds()
 {
     std::vector<std::string> out;
-    for (int v = 1; v <= kCharacterFileVersion + 1; ++v)
+    for (int v = 1; v <= tolva::model::kCharacterFileVersion + 1; ++v)
         out.push_back(BuildCharacterFile(SampleCharacterSpec(v)));
     // Counts at their widest.
-    CharacterFileSpec wide = SampleCharacterSpec(kCharacterFileVersion);
+    CharacterFileSpec wide = SampleCharacterSpec(tolva::model::kCharacterFileVersion);
     wide.sounds.assign(70, {"s", 1});
     wide.faces.resize(12);
     out.push_back(BuildCharacterFile(wide));
-    // Any files kept beside the test (found by the fuzz target, say).
+    return out;
+}
+
+// The files kept in the corpus folder (the built ones, and any the fuzz target found).
+std::vector<std::string> committedSeeds()
+{
+    std::vector<std::string> out;
     for (const std::string& name : tolva::fs::listFiles(corpusFolder(), "*.qvchar"))
         if (auto bytes = tolva::fs::readFile(corpusFolder() + "/" + name))
             out.emplace_back(bytes->begin(), bytes->end());
@@ -72,8 +80,8 @@ std::string mutate(const std::string& seed, std::mt19937& rng)
 
 void expectWithinLimits(const CustomPlayer& p)
 {
-    ASSERT_LE(p.customFrameCount(), kMaxCustomFrames);
-    ASSERT_LE(p.soundCount(), kMaxCustomSounds);
+    ASSERT_LE(p.customFrameCount(), tolva::model::kMaxCustomFrames);
+    ASSERT_LE(p.soundCount(), tolva::model::kMaxCustomSounds);
     for (int i = 0; i < 4; ++i) {
         ASSERT_GE(p.boxA[i], i % 2 == 0 ? 5 : 8);
         ASSERT_LE(p.boxA[i], 24);
@@ -81,14 +89,15 @@ void expectWithinLimits(const CustomPlayer& p)
     for (const PlayerSound& s : p.sounds)
         ASSERT_TRUE(s.kind == 0 || s.kind == 1);
     for (const PlayerAnimation& a : p.animations) {
-        ASSERT_TRUE(a.aliasOf == -1 || a.aliasOf == kNoAlias || (a.aliasOf >= 0 && a.aliasOf < kAnimationKindCount));
+        ASSERT_TRUE(a.aliasOf == -1 || a.aliasOf == tolva::model::kNoAlias || (a.aliasOf >= 0 && a.aliasOf < tolva::model::kAnimationKindCount));
         uint32_t lastKey = 0;
         for (size_t k = 0; k < a.Keyframes().size(); ++k) {
             const PlayerKeyframe& kf = a.Keyframes()[k];
             ASSERT_NE(p.GetFrameRect(kf.frame), nullptr) << "frame " << kf.frame;
             ASSERT_LE(kf.value, 0xFFFE);
-            if (k > 0)
+            if (k > 0) {
                 ASSERT_GT(kf.key, lastKey);
+            }
             lastKey = kf.key;
         }
     }
@@ -99,7 +108,11 @@ void expectWithinLimits(const CustomPlayer& p)
 
 TEST(CustomPlayerCorpus, MutatedFilesLoadSafelyOrNotAtAll)
 {
-    const std::vector<std::string> inputs = seeds();
+    std::vector<std::string> inputs = builtSeeds();
+    const std::vector<std::string> committed = committedSeeds();
+    // A folder that is missing or empty would check nothing of what it is meant to keep.
+    ASSERT_GE(committed.size(), inputs.size()) << "no character seeds in " << corpusFolder();
+    inputs.insert(inputs.end(), committed.begin(), committed.end());
     std::mt19937 rng(4242);
     tolva::console::Capture quiet;
     int loaded = 0, failed = 0;
@@ -124,4 +137,15 @@ TEST(CustomPlayerCorpus, MutatedFilesLoadSafelyOrNotAtAll)
     // The mutations reach both outcomes.
     EXPECT_GT(loaded, 100);
     EXPECT_GT(failed, 100);
+}
+
+// Writes the built seeds into the committed corpus; run by hand after a format change.
+TEST(CustomPlayerCorpus, DISABLED_WriteSeeds)
+{
+    std::vector<std::string> built = builtSeeds();
+    ASSERT_TRUE(tolva::fs::makeDirectories(corpusFolder()));
+    for (size_t i = 0; i < built.size(); ++i) {
+        std::string name = corpusFolder() + "/built_" + std::to_string(i) + ".qvchar";
+        ASSERT_TRUE(tolva::fs::replaceFileAtomically(name, built[i]));
+    }
 }

@@ -94,6 +94,44 @@ TEST_F(OpenModTest, NewModWithoutAssetsTakesTheBaseEssentials)
         EXPECT_TRUE(fs::isRegularFile(modPath() + "/" + f)) << f;
 }
 
+TEST_F(OpenModTest, NewModWithAssetsKeepsTheBaseMapsFreeSlots)
+{
+    ModConfigResource base;
+    ASSERT_TRUE(base.Load(dir.file("data"), false, false, false));
+    ASSERT_GE(base.maps.size(), 2u);
+    QVMOD_MAP_STRUCT free;
+    std::snprintf(free.file, sizeof free.file, "%s", tolva::model::kEmptyMapFile);
+    base.maps.insert(base.maps.begin() + 1, free);
+    ASSERT_TRUE(base.Save(false));
+    ASSERT_TRUE(base.Save(true));
+
+    console::Capture quiet;
+    ASSERT_TRUE(mod.config.CreateNewMod(modPath(), false, "T", "A", 1, true));
+    const std::vector<QVMOD_MAP_STRUCT>& maps = mod.config.maps;
+    ASSERT_EQ(maps.size(), base.maps.size());
+    EXPECT_TRUE(maps[1].isFreeSlot());
+    for (size_t i = 0; i < maps.size(); ++i) {
+        EXPECT_STREQ(maps[i].file, base.maps[i].file) << i;
+        EXPECT_EQ(maps[i].area, base.maps[i].area) << i;
+    }
+    EXPECT_FALSE(fs::exists(modPath() + "/Stage/" + std::string(tolva::model::kEmptyMapFile) + ".qvcm"));
+}
+
+TEST_F(OpenModTest, AModPathWithoutAFolderPartTakesPicturesFromTheCurrentFolder)
+{
+    ASSERT_TRUE(makeMod());
+    std::string before = fs::currentFolder();
+    ASSERT_TRUE(fs::setCurrentFolder(dir.path()));
+    console::Capture cap;
+    bool loaded = mod.Load("MyMod");
+    fs::setCurrentFolder(before);
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(cap.contains("Failed to load default surface")) << cap.text();
+    EXPECT_FALSE(mod.Surface(SURFACE_ID_TITLE)->IsNull());
+    ASSERT_EQ(sound.inits.size(), 1u);
+    EXPECT_EQ(sound.inits[0], "./data");
+}
+
 TEST_F(OpenModTest, NewModVersionNumbersAreCappedAtNine)
 {
     console::Capture quiet;

@@ -109,6 +109,36 @@ TEST_F(EditorSettingsTest, TruncatedOrEmptyFileKeepsTheDefaultsAndTheFile)
     }
 }
 
+TEST_F(EditorSettingsTest, AFileOfOtherBytesIsNotCalledTruncated)
+{
+    std::string random;
+    for (int i = 0; i < 64; ++i)
+        random.push_back(static_cast<char>(i * 97 + 13));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"random bytes, long", random, "is not a settings file"},
+        {"random bytes, short", random.substr(0, 6), "is not a settings file"},
+        {"text", "[Settings]\nzoom=2\n", "is not a settings file"},
+        {"a settings file cut short", std::string("\x02\x00\x05\x00\x00\x00\x09", 7), "is truncated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeBytes(ini(), c.bytes));
+        g_Options = EditorOptions{};
+        tolva::console::Capture cap;
+        EXPECT_FALSE(LoadEditorSettings());
+        EXPECT_TRUE(cap.contains(std::string("ERROR: LoadEditorSettings() - The ") +
+                                 (std::string(c.error) == "is truncated" ? "settings file " : "file ") + c.error))
+            << cap.text();
+        EXPECT_EQ(g_Options.defaultZoom, 2);
+        EXPECT_EQ(g_Options.startupModPath, "");
+        EXPECT_EQ(readBytes(ini()), c.bytes);
+    }
+}
+
 TEST_F(EditorSettingsTest, OverlongStoredPathIsCutToTheField)
 {
     SharedBitStream s;

@@ -326,6 +326,14 @@ TEST(MapEdits, ZoneRectanglesCoverEveryCellExactly)
         {"ring", 4, 4, {2, 2, 2, 2, 2, 0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 2}, {}, -1},
         {"L shape", 3, 3, {5, 0, 0, 5, 0, 0, 5, 5, 5}, {}, -1},
         {"single cell", 1, 1, {7}, {{7, 0, 0, 1, 1}}, -1},
+        // Grown right, then down the start column, then shrunk, as stored maps were.
+        {"down the start column", 2, 2, {0, 0, 0, 1}, {{0, 0, 0, 1, 2}, {0, 1, 0, 1, 1}, {1, 1, 1, 1, 1}}, 0},
+        // That growth would take in a covered cell: only that rectangle is grown over free cells.
+        {"growth over a covered cell", 3, 2, {0, 0, 1, 0, 1, 1},
+         {{0, 0, 0, 1, 2}, {0, 1, 0, 1, 1}, {1, 1, 1, 2, 1}, {1, 2, 0, 1, 1}}, 1},
+        // ... or a cell of another value inside it.
+        {"another value inside", 3, 3, {0, 0, 0, 0, 1, 0, 0, 0, 0},
+         {{0, 0, 0, 3, 1}, {0, 0, 1, 1, 2}, {1, 1, 1, 1, 1}, {0, 1, 2, 2, 1}, {0, 2, 1, 1, 1}}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,10 +345,18 @@ TEST(MapEdits, ZoneRectanglesCoverEveryCellExactly)
         tolva::console::Capture cap;
         EXPECT_TRUE(map.buildNetGroups(rects, maximum));
         expectExactCover(map, rects);
-        if (!c.rects.empty())
+        if (!c.rects.empty()) {
             EXPECT_EQ(rects, c.rects);
-        if (c.maximum >= 0)
+            for (const NetGroupRect& r : c.rects) {
+                char line[128];
+                std::snprintf(line, sizeof line, "RECT! (%04d, %04d)<%04d, %04d> of NetGroup # %d\r\n", r.x, r.y,
+                              r.width, r.height, r.value);
+                EXPECT_TRUE(cap.contains(line)) << line;
+            }
+        }
+        if (c.maximum >= 0) {
             EXPECT_EQ(maximum, c.maximum);
+        }
         const std::string tail = rects.size() == 1 ? "RECT.\r\n" : "RECTs.\r\n";
         EXPECT_TRUE(cap.contains("Created " + std::to_string(rects.size()) + " NetGroup " + tail)) << cap.text();
     }

@@ -171,8 +171,9 @@ TEST(MapFileFormats, MapModelAndCompiledMapKeepTheirOwnReadingOfEdgeFiles)
         tolva::console::Capture cap;
         EXPECT_EQ(loaded.load(f.record("E")), c.loadResult);
         EXPECT_TRUE(cap.contains(c.loadConsole)) << cap.text();
-        if (c.loadResult == MAP_LOAD_OK)
+        if (c.loadResult == MAP_LOAD_OK) {
             EXPECT_EQ(loaded.zoneLayer, c.loadZones);
+        }
         CompiledMapResource compiled;
         EXPECT_EQ(compiled.CompileMap(f.mod.path, "E"), c.compiles) << cap.text();
         EXPECT_EQ(compiled.rects, c.rects);

@@ -275,6 +275,9 @@ TEST(MapFiles, ZoneFileForms)
     const Case cases[] = {
         {"no file", "", {0, 0}, {"Main"}, ""},
         {"headerless", std::string("\x00\x01", 2), {0, 1}, {"Main", "Zone # 1"}, "QVN Version = 0 (Primitive)\r\n"},
+        {"headerless: the rectangles are shown", std::string("\x00\x01", 2), {0, 1}, {"Main", "Zone # 1"},
+         "TolvaMap::buildNetGroups() -    RECT! (0001, 0000)<0001, 0001> of NetGroup # 1\r\n"
+         "TolvaMap::buildNetGroups() - Created 2 NetGroup RECTs.\r\n"},
         {"headerless, large value", std::string("\x03\x00", 2), {3, 0}, {"Main", "Zone # 1", "Zone # 2", "Zone # 3"}, ""},
         {"values above the list", zones3 + u16(7) + u16(1), {2, 1}, {"a", "b", "c"}, "QVN Version = 2\r\n"},
         {"one-byte cells", std::string("QVN\x01", 4) + u32(0) + std::string("\x04\x00", 2), {4, 0},
@@ -309,6 +312,64 @@ TEST(MapFiles, ZoneFileForms)
         EXPECT_EQ(again.zoneLayer, c.cells);
         EXPECT_EQ(again.zones, map.zones);
     }
+}
+
+TEST(MapFiles, APropertyCutOnSaveIsNamed)
+{
+    struct Case {
+        const char* what;
+        size_t nameLength, valueLength;
+        const char* warning;   // nullptr: none
+    } cases[] = {
+        {"both fit", 254, 254, nullptr},
+        {"long name", 255, 3, "The name of the property"},
+        {"long value", 4, 255, "The value of the property"},
+        {"both long", 255, 255, "The name and value of the property"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapFixture f;
+        TolvaMap map;
+        ASSERT_TRUE(map.createEmpty(f.record("P"), 2, 2));
+        EntityProperty p;
+        p.entity = 0;
+        p.setName(std::string(c.nameLength, 'n'));
+        p.setValue(std::string(c.valueLength, 'v'));
+        map.properties.push_back(p);
+        tolva::console::Capture cap;
+        ASSERT_TRUE(map.save(false));
+        if (c.warning) {
+            EXPECT_TRUE(cap.contains(std::string("WARNING: TolvaMap::saveAs() - ") + c.warning)) << cap.text();
+            EXPECT_TRUE(cap.contains("stored cut to 254")) << cap.text();
+        } else {
+            EXPECT_FALSE(cap.contains("WARNING")) << cap.text();
+        }
+        ScriptedUi ui;
+        TolvaMap again;
+        ASSERT_EQ(again.load(f.record("P")), MAP_LOAD_OK);
+        ASSERT_EQ(again.properties.size(), 1u);
+        EXPECT_EQ(strlen(again.properties[0].name), std::min<size_t>(c.nameLength, 254));
+        EXPECT_EQ(strlen(again.properties[0].value), std::min<size_t>(c.valueLength, 254));
+    }
+}
+
+TEST(MapFiles, AZoneIdThatLeavesNoneForANewZoneIsReplaced)
+{
+    MapFixture f;
+    ScriptedUi ui;
+    TolvaMap map;
+    ASSERT_TRUE(map.createEmpty(f.record("Z"), 2, 1));
+    f.write("Z.qvn", std::string("QVN\x02", 4) + u32(3) + u32(0) + "\x01" "a" + u32(0x7FFFFFFF) + "\x01" "b" +
+                         u32(2) + "\x01" "c" + u16(1) + u16(2));
+    tolva::console::Capture cap;
+    ASSERT_EQ(map.load(f.record("Z")), MAP_LOAD_OK);
+    EXPECT_TRUE(cap.contains("WARNING: TolvaMap::load() - ")) << cap.text();
+    ASSERT_EQ(map.zones.size(), 3u);
+    EXPECT_STREQ(map.zones[1].name, "b");
+    EXPECT_EQ(map.zones[1].id, 1);
+    EXPECT_EQ(map.zoneLayer, (std::vector<uint16_t>{1, 2}));
+    // A zone added now gets the next id.
+    EXPECT_EQ(map.findOrAddZone(""), 3);
 }
 
 TEST(MapFiles, ZoneNamesOfFullLengthStayInsideTheirField)

@@ -244,6 +244,20 @@ TEST(ModConfigResource, RemovingAnAreaKeepsEveryOtherMapInItsArea)
     EXPECT_EQ(f.mod.areas.data(), nullptr);
 }
 
+TEST(ModConfigResource, RemovingAnAreaClampsMapsAlreadyPastTheAreas)
+{
+    ModFolder f;
+    for (const char* n : {"A", "B", "C"})
+        f.mod.AddArea(n);
+    // A mod file may name an area past the list; such a map lands on the last area left.
+    for (int a : {2, 7, 3, 1})
+        f.map("m").area = a;
+    EXPECT_TRUE(f.mod.RemoveArea("A"));
+    int expect[] = {1, 1, 1, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(f.mod.maps[i].area, expect[i]) << i;
+}
+
 TEST(ModConfigResource, MusicKeepsItsTypeAndMoves)
 {
     ModConfigResource mod;
@@ -410,8 +424,9 @@ TEST(ModDefaultTables, HoldTheFixedRecordsAndRanges)
     int bullet = 0;
     for (int w = 0; w < 17; ++w) {
         const auto& weapon = *GetDefaultWeapon(w);
-        if (w != 0 && w != 14)
+        if (w != 0 && w != 14) {
             EXPECT_EQ(weapon.type, 0) << w;
+        }
         types[std::min(weapon.type, 2)]++;
         for (const auto& level : weapon.levels)
             EXPECT_EQ(level.bullet, bullet++) << w;

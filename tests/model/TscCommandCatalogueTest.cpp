@@ -193,7 +193,7 @@ TEST_F(CatalogueTest, BuiltInCatalogueHoldsTheTellingRows)
         EXPECT_EQ(e.inspectDlgIdx, r.dialog);
         EXPECT_EQ(e.argCount, r.count);
         for (int a = 0; a < 4; ++a)
-            EXPECT_EQ(e.argTypes[a], TscArgTypeFromLetter(r.types[a]));
+            EXPECT_EQ(e.argTypes[a], tolva::model::TscArgTypeFromLetter(r.types[a]));
         EXPECT_STREQ(e.shortName, r.shortName);
         EXPECT_STREQ(e.description, r.description);
     }
@@ -232,12 +232,12 @@ TEST(TscCommandLine, FieldsAreReadAsTheirLimitsAllow)
         SCOPED_TRACE(c.name);
         TscCommandEntry e;
         std::memset(&e, 0x5A, sizeof e);   // nothing of an earlier content survives
-        ParseTscCommandLine(c.line, e);
+        tolva::model::ParseTscCommandLine(c.line, e);
         EXPECT_STREQ(e.code, c.code);
         EXPECT_EQ(e.kind, c.kind);
         EXPECT_EQ(e.inspectDlgIdx, c.dialog);
         EXPECT_EQ(e.argCount, c.count);
-        for (int a = 0; a < kTscMaxArgs; ++a)
+        for (int a = 0; a < tolva::model::kTscMaxArgs; ++a)
             EXPECT_EQ(e.argTypes[a], a < static_cast<int>(c.types.size()) ? c.types[a] : 0) << "argument " << a;
         EXPECT_EQ(std::string(e.shortName), c.shortName);
         EXPECT_EQ(std::string(e.description), c.description);
@@ -254,7 +254,7 @@ TEST(TscCatalogueText, CrLfLinesReadAsLfLines)
     crlf += "\r\n";
     for (const std::string& text : {lf, crlf, std::string("<ON\rE\t0\t0\t1\ts---\tOne\tFirst\r\n")}) {
         std::vector<TscCommandEntry> entries(4);
-        auto r = ParseTscCatalogueText(text, entries.data(), 4, 0);
+        auto r = tolva::model::ParseTscCatalogueText(text, entries.data(), 4, 0);
         ASSERT_GE(r.count, 1);
         EXPECT_STREQ(entries[0].code, "<ONE");
         EXPECT_STREQ(entries[0].description, "First");
@@ -323,6 +323,17 @@ TEST_F(CatalogueTest, ModCommandsFollowTheEditorsInEveryLiveCatalogue)
     EXPECT_EQ(first->count, 154);
 }
 
+TEST_F(CatalogueTest, AModCommandFileThatCannotBeReadIsNamed)
+{
+    std::string mod = openMod();
+    // There, but not a file that opens.
+    ASSERT_TRUE(tolva::fs::makeDirectories(mod + "/TE_Commands.txt"));
+    tolva::console::Capture cap;
+    auto info = std::make_unique<TscCommandInfo>();
+    EXPECT_EQ(info->count, 154);
+    EXPECT_TRUE(cap.contains("ERROR: Failed to open '" + mod + "/TE_Commands.txt'!\n")) << cap.text();
+}
+
 TEST_F(CatalogueTest, CatalogueListLinksEveryLiveCatalogue)
 {
     auto a = std::make_unique<TscCommandInfo>();
@@ -377,8 +388,8 @@ TEST(TscArgNames, BlocksFillTheirTypes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearTscArgNames();
-        ReadTscArgNames(c.text);
+        tolva::model::ClearTscArgNames();
+        tolva::model::ReadTscArgNames(c.text);
         for (const Expect& e : c.expect) {
             EXPECT_EQ(g_TscArgNames[e.type].lastIndex, e.lastIndex) << g_TscArgTypeNames[e.type];
             for (size_t i = 0; i < e.names.size(); ++i)

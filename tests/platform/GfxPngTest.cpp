@@ -102,7 +102,9 @@ TEST(GfxPng, RoundTripsEveryDepthWithItsColourTable)
             expectSamePicture(original, fromBytes, p.name);
         }
         // Through a file, with a trailer behind the PNG data.
-        const std::string file = dir.file(std::string("p") + std::to_string(p.bits) + (p.greyRamp ? "g" : "") + ".png");
+        // Appended rather than added: GCC 12 reports a false overlap (-Wrestrict) there.
+        const std::string file =
+            dir.file(std::string("p").append(std::to_string(p.bits)).append(p.greyRamp ? "g" : "").append(".png"));
         ASSERT_TRUE(fromBytes.savePng(file, trailer)) << p.name;
         std::string onDisk = readBytes(file);
         ASSERT_GE(onDisk.size(), 8u);

@@ -1,5 +1,7 @@
 #include "model/EditorMod.h"
+#include "model/EditorSettings.h"
 #include "model/ModConfigResource.h"
+#include "model/SharedBitStream.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"
@@ -40,7 +42,7 @@ TEST(SampleFolder, IsTheSameBytesEveryTime)
     for (auto& [name, bytes] : first)
         EXPECT_TRUE(second[name] == bytes) << name << " differs";
     for (const char* f : {"Merrowin.exe", "data/data.so", "SampleMod/SampleMod.so", "TE_Tiles.ini",
-                          "TE_TSC_argNames.txt", "TolvaEditor.ini", "data/npc.tbl", "data/Resource/WAVE/Wave.dat",
+                          "TE_TSC_argNames.txt", "TE_Opcodes.txt", "TolvaEditor.ini", "data/npc.tbl", "data/Resource/WAVE/Wave.dat",
                           "data/Synthra/001.qvt", "data/dbg-mod.qvmod", "data/mod.qvmod"})
         EXPECT_TRUE(first.count(f)) << f;
 }
@@ -124,4 +126,52 @@ TEST(SampleFolder, BaseTablesAndTheClassicModCanBeImported)
     // One NPC type per row of the game's table, which holds all of its 500 rows.
     EXPECT_EQ(classic.npcs.size(), 500u);
     EXPECT_FALSE(quiet.contains("Failed"));
+}
+
+namespace {
+EditorOptions settingsOf(const std::string& folder)
+{
+    SharedBitStream s;
+    EditorOptions o;
+    EXPECT_TRUE(s.LoadFromFile(folder + "/TolvaEditor.ini", false));
+    s.SetCursor(0);
+    EXPECT_TRUE(ReadEditorSettings(s, o));
+    return o;
+}
+void writeSettingsTo(const std::string& folder, const EditorOptions& o)
+{
+    SharedBitStream s;
+    WriteEditorSettings(s, o);
+    ASSERT_TRUE(s.SaveToFile(folder + "/TolvaEditor.ini", false));
+}
+} // namespace
+
+TEST(SampleFolder, AMovedFolderStartsItsOwnSampleModAndKeepsTheUsersSettings)
+{
+    TempDir dir;
+    console::Capture quiet;
+    ASSERT_TRUE(WriteSampleFolder(dir.file("old")));
+    EXPECT_EQ(settingsOf(dir.file("old")).startupModPath, dir.file("old/SampleMod"));
+    EditorOptions edited = settingsOf(dir.file("old"));
+    edited.defaultZoom = 4;
+    edited.wheelZooms = false;
+    writeSettingsTo(dir.file("old"), edited);
+    const std::string script = "/SampleMod/Stage/Plaza.tsc";
+    ASSERT_TRUE(writeBytes(dir.file("old") + script, "edited"));
+
+    // Moved (a checkout cloned anew elsewhere comes to the same): the start-up mod follows.
+    std::filesystem::rename(dir.file("old"), dir.file("new"));
+    ASSERT_TRUE(WriteSampleFolder(dir.file("new")));
+    EditorOptions after = settingsOf(dir.file("new"));
+    EXPECT_EQ(after.startupModPath, dir.file("new/SampleMod"));
+    EXPECT_EQ(after.defaultZoom, 4);
+    EXPECT_FALSE(after.wheelZooms);
+    EXPECT_EQ(readBytes(dir.file("new") + script), "edited");
+
+    // A start-up mod the user chose inside the folder stays chosen.
+    ASSERT_TRUE(fs::makeDirectories(dir.file("new/MyMod")));
+    after.startupModPath = dir.file("new/MyMod");
+    writeSettingsTo(dir.file("new"), after);
+    ASSERT_TRUE(WriteSampleFolder(dir.file("new")));
+    EXPECT_EQ(settingsOf(dir.file("new")).startupModPath, dir.file("new/MyMod"));
 }

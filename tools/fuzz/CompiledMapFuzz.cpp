@@ -2,11 +2,14 @@
 // and read again.
 #include "model/CompiledMapResource.h"
 
+#include "platform/console.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    tolva::console::Capture quiet; // the readers' ERROR lines would flood the run
     CompiledMapResource map;
     if (!map.LoadFromBytes({data, size}, false, "fuzz.qvcm"))
         return 0;

@@ -3,11 +3,14 @@
 #include "model/ModFile.h"
 #include "model/SharedBitStream.h"
 
+#include "platform/console.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    tolva::console::Capture quiet; // the readers' ERROR lines would flood the run
     // A folder that does not exist: music type detection finds no files.
     const std::string path = "/nonexistent-tolva-fuzz";
     ModConfigResource mod;
