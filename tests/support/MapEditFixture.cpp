@@ -71,6 +71,10 @@ int MapEditFixture::addMap(const std::string& file, const std::string& caption, 
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 map.tileLayer[size_t(y) * size_t(width) + size_t(x)] = uint16_t(tile(x, y));
+    // Exactly the entities asked for (a new map starts with one at 0, 0).
+    map.entities.clear();
+    map.entityCount = 0;
+    map.properties.clear();
     for (const MapEntity& e : entities)
         map.appendEntity(e);
     EXPECT_TRUE(map.save(false)) << quiet.text();

@@ -30,7 +30,8 @@ public:
     static tolva::gfx::Color backgroundColour() { return tolva::gfx::rgb(0, 0, 150); }
 
     // A map of that size in the mod's list, saved with tiles from the function (a stored
-    // tile number per cell; null leaves every tile 0) and entities; its position in the list.
+    // tile number per cell; null leaves every tile 0) and exactly these entities; its position
+    // in the list.
     int addMap(const std::string& file, const std::string& caption, int width, int height,
                const std::function<int(int x, int y)>& tile = {}, const std::vector<MapEntity>& entities = {});
     std::string stage(const std::string& file) const { return modPath + "/Stage/" + file; }
