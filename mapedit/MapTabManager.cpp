@@ -153,6 +153,8 @@ void MapTabManager::SelectTab(int a)
             }
             // The copied entity follows the user; its property rows stay with their editor.
             next->m_CopiedEntity = old->m_CopiedEntity;
+            // A tab out of sight keeps no layer pictures (a hidden window gets no hide event).
+            old->layers().releaseAll();
         }
     }
     m_CurrentTab = a;
