@@ -29,7 +29,6 @@
 using namespace mainwnd;
 using namespace tolva;
 
-MainWindowLink* g_MainDlg = nullptr;
 CTolvaEditorDlg* CTolvaEditorDlg::s_instance = nullptr;
 
 namespace {
