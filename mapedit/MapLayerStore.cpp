@@ -211,6 +211,39 @@ uint32_t MapLayerStore::dot(int layer, int x, int y)
     return v;
 }
 
+std::vector<MapLayerStore::Run> MapLayerStore::runsOf(const AxisMapping& xs, int n)
+{
+    std::vector<Run> runs;
+    for (int i = 0; i < n;) {
+        const int bx = xs.src[size_t(i)] / S;
+        int e = i + 1;
+        while (e < n && xs.src[size_t(e)] / S == bx)
+            ++e;
+        runs.push_back({i, e, bx, xs.src[size_t(e - 1)] - xs.src[size_t(i)] == e - 1 - i});
+        i = e;
+    }
+    return runs;
+}
+
+const uint32_t* MapLayerStore::sourceRow(const std::vector<Run>& runs, const std::vector<const gfx::Bitmap*>& pics,
+                                         const AxisMapping& xs, int by, int y, uint32_t* row) const
+{
+    if (runs.size() == 1 && runs[0].contiguous)
+        return pics[0]->row32(y - by * S) + (xs.src[0] - runs[0].bx * S);
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const Run& r = runs[k];
+        const uint32_t* p = pics[k]->row32(y - by * S) - r.bx * S;
+        if (r.contiguous) {
+            std::memcpy(row + r.i0, p + xs.src[size_t(r.i0)], size_t(r.i1 - r.i0) * 4);
+        } else {
+            const int* sx = xs.src.data();
+            for (int i = r.i0; i < r.i1; ++i)
+                row[i] = p[sx[i]];
+        }
+    }
+    return row;
+}
+
 void MapLayerStore::compose(int layer, gfx::Bitmap& view, const AxisMapping& xs, const AxisMapping& ys,
                             LayerBlend mode, int opacity)
 {
@@ -221,23 +254,9 @@ void MapLayerStore::compose(int layer, gfx::Bitmap& view, const AxisMapping& xs,
     if (xs.src[size_t(n - 1)] >= m_w || ys.src[size_t(rows - 1)] >= m_h)
         return;   // the mapping was made for another map size
     const uint32_t o = uint32_t(std::clamp(opacity, 0, 255));
-    // Runs of view columns that read from one block column.
-    struct Run {
-        int i0, i1, bx;
-        bool contiguous;
-    };
-    std::vector<Run> runs;
-    for (int i = 0; i < n;) {
-        const int bx = xs.src[size_t(i)] / S;
-        int e = i + 1;
-        while (e < n && xs.src[size_t(e)] / S == bx)
-            ++e;
-        runs.push_back({i, e, bx, xs.src[size_t(e - 1)] - xs.src[size_t(i)] == e - 1 - i});
-        i = e;
-    }
+    const std::vector<Run> runs = runsOf(xs, n);
     m_row.resize(size_t(n));
     std::vector<const gfx::Bitmap*> pics(runs.size());
-    const uint64_t composeStart = m_clock + 1;
     for (int j = 0; j < rows;) {
         const int by = ys.src[size_t(j)] / S;
         int jEnd = j + 1;
@@ -247,24 +266,11 @@ void MapLayerStore::compose(int layer, gfx::Bitmap& view, const AxisMapping& xs,
         for (size_t k = 0; k < runs.size(); ++k)
             pics[k] = &ensure(layer, runs[k].bx, by);
         int built = -1;
+        const uint32_t* src = nullptr;
         for (int jj = j; jj < jEnd; ++jj) {
             const int y = ys.src[size_t(jj)];
-            const uint32_t* src = m_row.data();
-            if (runs.size() == 1 && runs[0].contiguous) {
-                src = pics[0]->row32(y - by * S) + (xs.src[0] - runs[0].bx * S);
-            } else if (y != built) {
-                for (size_t k = 0; k < runs.size(); ++k) {
-                    const Run& r = runs[k];
-                    const uint32_t* p = pics[k]->row32(y - by * S) - r.bx * S;
-                    if (r.contiguous) {
-                        std::memcpy(m_row.data() + r.i0, p + xs.src[size_t(r.i0)], size_t(r.i1 - r.i0) * 4);
-                    } else {
-                        const int* sx = xs.src.data();
-                        uint32_t* out = m_row.data();
-                        for (int i = r.i0; i < r.i1; ++i)
-                            out[i] = p[sx[i]];
-                    }
-                }
+            if (y != built) {
+                src = sourceRow(runs, pics, xs, by, y, m_row.data());
                 built = y;
             }
             mergeRow(view.row32(jj), src, n, mode, o);
@@ -274,7 +280,61 @@ void MapLayerStore::compose(int layer, gfx::Bitmap& view, const AxisMapping& xs,
         evictOver(m_clock);
         j = jEnd;
     }
-    (void)composeStart;
+}
+
+void MapLayerStore::composeKeyedStack(const int* layerIds, int count, gfx::Bitmap& view, const AxisMapping& xs,
+                                      const AxisMapping& ys)
+{
+    if (xs.src.empty() || ys.src.empty() || view.bitsPerPixel() != 32 || count < 0 || count > LAYER_COUNT)
+        return;
+    const int n = std::min<int>(int(xs.src.size()), view.width());
+    const int rows = std::min<int>(int(ys.src.size()), view.height());
+    if (xs.src[size_t(n - 1)] >= m_w || ys.src[size_t(rows - 1)] >= m_h)
+        return;
+    for (int k = 0; k < count; ++k)
+        if (layerIds[k] < 0 || layerIds[k] >= LAYER_COUNT)
+            return;
+    const std::vector<Run> runs = runsOf(xs, n);
+    // One gathered row per layer and the merged row.
+    m_stackRows.resize(size_t(n) * size_t(count + 1));
+    uint32_t* merged = m_stackRows.data() + size_t(n) * size_t(count);
+    std::vector<std::vector<const gfx::Bitmap*>> pics(size_t(count), std::vector<const gfx::Bitmap*>(runs.size()));
+    const uint32_t* src[LAYER_COUNT] = {};
+    for (int j = 0; j < rows;) {
+        const int by = ys.src[size_t(j)] / S;
+        int jEnd = j + 1;
+        while (jEnd < rows && ys.src[size_t(jEnd)] / S == by)
+            ++jEnd;
+        ++m_clock;
+        for (int k = 0; k < count; ++k)
+            for (size_t r = 0; r < runs.size(); ++r)
+                pics[size_t(k)][r] = &ensure(layerIds[k], runs[r].bx, by);
+        int built = -1;
+        for (int jj = j; jj < jEnd; ++jj) {
+            const int y = ys.src[size_t(jj)];
+            if (y != built) {
+                for (int k = 0; k < count; ++k)
+                    src[k] = sourceRow(runs, pics[size_t(k)], xs, by, y, m_stackRows.data() + size_t(n) * size_t(k));
+                // The view starts black; each layer's dot wins where it is not black.
+                if (count == 0) {
+                    std::fill_n(merged, n, 0u);
+                } else {
+                    const uint32_t* s0 = src[0];
+                    for (int i = 0; i < n; ++i)
+                        merged[i] = (s0[i] & kRgb) ? s0[i] : 0u;
+                    for (int k = 1; k < count; ++k) {
+                        const uint32_t* sk = src[k];
+                        for (int i = 0; i < n; ++i)
+                            merged[i] = (sk[i] & kRgb) ? sk[i] : merged[i];
+                    }
+                }
+                built = y;
+            }
+            std::memcpy(view.row32(jj), merged, size_t(n) * 4);
+        }
+        evictOver(m_clock);
+        j = jEnd;
+    }
 }
 
 } // namespace mapedit

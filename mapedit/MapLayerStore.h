@@ -64,6 +64,12 @@ public:
     void compose(int layer, tolva::gfx::Bitmap& view, const AxisMapping& xs, const AxisMapping& ys, LayerBlend mode,
                  int opacity);
 
+    // Black, then the given layers keyed one over the other in order, written in one pass:
+    // view dot (i, j) for i < xs.src.size(), j < ys.src.size() becomes what filling it black
+    // and laying each layer with LayerBlend::Keyed would give.
+    void composeKeyedStack(const int* layerIds, int count, tolva::gfx::Bitmap& view, const AxisMapping& xs,
+                           const AxisMapping& ys);
+
     // The dot (x, y) of a layer as a full-size layer picture would hold it (raw 0xAARRGGBB
     // premultiplied); 0 outside the map. Draws its block when needed.
     uint32_t dot(int layer, int x, int y);
@@ -93,7 +99,18 @@ private:
     int64_t m_resident = 0;
     int64_t m_drawn = 0;
     uint64_t m_clock = 0;
+    struct Run {
+        int i0, i1, bx;
+        bool contiguous;
+    };
+    static std::vector<Run> runsOf(const AxisMapping& xs, int n);
+    // Source row y of a layer's band for the view columns, gathered into row (or a pointer
+    // straight into the block when one block serves them 1:1).
+    const uint32_t* sourceRow(const std::vector<Run>& runs, const std::vector<const tolva::gfx::Bitmap*>& pics,
+                              const AxisMapping& xs, int by, int y, uint32_t* row) const;
+
     std::vector<uint32_t> m_row;
+    std::vector<uint32_t> m_stackRows;
 };
 
 } // namespace mapedit

@@ -132,22 +132,48 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
     const int mapW = layers.widthInDots(), mapH = layers.heightInDots();
     const ViewExtent ext = visibleExtent(view.width(), view.height(), mapW, mapH, s);
 
-    gfx::fillRect(view, view.rect(), kOutsideColour);
-    if (ext.w >= 0 && ext.h >= 0) {
-        gfx::fillRect(view, gfx::Rect::fromEdges(0, 0, cut(ext.w * z + 1), cut(ext.h * z + 1)), kEdgeColour);
-        gfx::fillRect(view, gfx::Rect::fromEdges(0, 0, cut(ext.w * z), cut(ext.h * z)), kOutsideColour);
+    // Black outside the map and a magenta line along its right and bottom edges: what
+    // filling the view black, the extent plus one magenta and the extent black gives, with
+    // each dot written once (the map's own dots are written by the layers, over black).
+    const int edgeR = std::max(0, cut(ext.w * z + 1)), edgeB = std::max(0, cut(ext.h * z + 1));
+    const int innerR = std::max(0, cut(ext.w * z)), innerB = std::max(0, cut(ext.h * z));
+    AxisMapping xs, ys;
+    if (ext.w > 0 && ext.h > 0) {
+        xs = AxisMapping::make(s.scrollX, ext.w, innerR, view.width(), mapW);
+        ys = AxisMapping::make(s.scrollY, ext.h, innerB, view.height(), mapH);
+    }
+    int innerW = int(xs.src.size()), innerH = int(ys.src.size());
+    if (innerW == 0 || innerH == 0)
+        innerW = innerH = 0;
+    using gfx::Rect;
+    gfx::fillRect(view, Rect::fromEdges(edgeR, 0, view.width(), view.height()), kOutsideColour);
+    gfx::fillRect(view, Rect::fromEdges(0, edgeB, edgeR, view.height()), kOutsideColour);
+    if (innerR > 0 && innerB > 0) {
+        gfx::fillRect(view, Rect::fromEdges(innerR, 0, edgeR, edgeB), kEdgeColour);
+        gfx::fillRect(view, Rect::fromEdges(0, innerB, innerR, edgeB), kEdgeColour);
+        gfx::fillRect(view, Rect::fromEdges(innerW, 0, innerR, innerB), kOutsideColour);
+        gfx::fillRect(view, Rect::fromEdges(0, innerH, innerW, innerB), kOutsideColour);
+    } else {
+        gfx::fillRect(view, Rect::fromEdges(0, 0, edgeR, edgeB), kEdgeColour);
     }
 
-    if (ext.w > 0 && ext.h > 0) {
-        const AxisMapping xs = AxisMapping::make(s.scrollX, ext.w, cut(ext.w * z), view.width(), mapW);
-        const AxisMapping ys = AxisMapping::make(s.scrollY, ext.h, cut(ext.h * z), view.height(), mapH);
+    if (innerW > 0 && innerH > 0) {
         // The blended overlays need a tile-type icon sheet with alpha; without one the tile
         // types are keyed on black and the zone layer is not shown.
         const bool iconsHaveAlpha = g_TileTypeIcons.GetBPP() == 32;
         const LayerBlend blendMode = g_Options.colorDepth == 32 ? LayerBlend::PerPixelAlpha : LayerBlend::Flat;
         const bool shown[LAYER_COUNT] = {s.background, s.backTiles, s.frontTiles, s.tileTypes, false};
-        for (int n = 0; n < LAYER_COUNT; ++n) {
-            if (((n == LAYER_TILE_TYPES && s.tileTypes) || (n == LAYER_ZONES && s.editZones)) && iconsHaveAlpha)
+        auto blended = [&](int n) {
+            return ((n == LAYER_TILE_TYPES && s.tileTypes) || (n == LAYER_ZONES && s.editZones)) && iconsHaveAlpha;
+        };
+        // The keyed layers up to the first blended one go in one pass over black.
+        int stack[LAYER_COUNT], count = 0, n = 0;
+        for (; n < LAYER_COUNT && !blended(n); ++n)
+            if (shown[n])
+                stack[count++] = n;
+        layers.composeKeyedStack(stack, count, view, xs, ys);
+        for (; n < LAYER_COUNT; ++n) {
+            if (blended(n))
                 layers.compose(n, view, xs, ys, blendMode, g_Options.tileTypeOpacity);
             else if (shown[n])
                 layers.compose(n, view, xs, ys, LayerBlend::Keyed, 255);

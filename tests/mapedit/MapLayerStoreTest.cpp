@@ -1,6 +1,8 @@
 // The block-backed layer pictures against full-size layer pictures drawn by the map's own
 // renderers: every dot, every compose, after cell edits and under a small budget.
 #include "mapedit/MapLayerStore.h"
+#include "mapedit/MapView.h"
+#include "model/EditorSettings.h"
 #include "model/TolvaMap.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
@@ -179,4 +181,57 @@ TEST(MapLayerStore, MemoryFollowsTheViewNotTheMap)
     EXPECT_LE(store.residentBytes(), 3 * 9 * 6 * MapLayerStore::kBlockBytes);
     store.releaseAll();
     EXPECT_EQ(store.residentBytes(), 0);
+}
+
+// The view as the plain steps give it: black, the extent plus one magenta, the extent black,
+// then each shown layer of full size stretched over it in order.
+gfx::Bitmap plainCompose(BigMap& m, const mapedit::MapViewState& s, int viewW, int viewH)
+{
+    gfx::Bitmap view(viewW, viewH, 32);
+    const int mapW = m.map.width * 16, mapH = m.map.height * 16;
+    const mapedit::ViewExtent e = mapedit::visibleExtent(viewW, viewH, mapW, mapH, s);
+    const double z = s.zoom;
+    gfx::fillRect(view, view.rect(), 0);
+    gfx::fillRect(view, gfx::Rect::fromEdges(0, 0, int(e.w * z + 1), int(e.h * z + 1)), mapedit::kEdgeColour);
+    gfx::fillRect(view, gfx::Rect::fromEdges(0, 0, int(e.w * z), int(e.h * z)), 0);
+    const bool icons32 = g_TileTypeIcons.GetBPP() == 32;
+    const bool shown[5] = {s.background, s.backTiles, s.frontTiles, s.tileTypes, false};
+    for (int n = 0; n < 5; ++n) {
+        const gfx::Rect dst{0, 0, int(e.w * z), int(e.h * z)}, src{s.scrollX, s.scrollY, e.w, e.h};
+        if (((n == 3 && s.tileTypes) || (n == 4 && s.editZones)) && icons32)
+            gfx::blend(view, dst, m.fullLayer(n), src, g_Options.tileTypeOpacity, g_Options.colorDepth == 32);
+        else if (shown[n])
+            gfx::stretchKeyed(view, dst, m.fullLayer(n), src, gfx::kKeyBlack);
+    }
+    return view;
+}
+
+TEST(MapLayerStore, TheViewEqualsThePlainComposeInEveryState)
+{
+    BigMap m;
+    MapLayerStore store(m.map);
+    store.recreate();
+    std::mt19937 rng(11);
+    const double zooms[] = {0.2, 0.25, 1.0 / 3, 0.5, 1, 2, 3, 4, 5};
+    for (int round = 0; round < 60; ++round) {
+        mapedit::MapViewState s;
+        s.zoom = zooms[rng() % 9];
+        s.scrollX = int(rng() % 700);
+        s.scrollY = int(rng() % 360);
+        s.background = rng() % 2;
+        s.backTiles = rng() % 2;
+        s.frontTiles = rng() % 2;
+        s.tileTypes = rng() % 2;
+        s.editZones = rng() % 2;
+        s.entities = s.entityText = false;
+        g_Options.colorDepth = rng() % 3 == 0 ? 24 : 32;
+        const int viewW = 50 + int(rng() % 300), viewH = 40 + int(rng() % 200);
+        SCOPED_TRACE(testing::Message() << "round " << round << " zoom " << s.zoom << " scroll " << s.scrollX << ","
+                                        << s.scrollY << " view " << viewW << "x" << viewH);
+        gfx::Bitmap view(viewW, viewH, 32);
+        gfx::fillRect(view, view.rect(), gfx::rgb(1, 2, 3));   // whatever the last compose left
+        mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+        EXPECT_TRUE(view.image() == plainCompose(m, s, viewW, viewH).image());
+    }
+    g_Options.colorDepth = 32;
 }
