@@ -104,8 +104,37 @@ void MapLayerStore::rebuild()
     m_resident = 0;
 }
 
+void MapLayerStore::stackRect(int bx, int by, gfx::Bitmap& picture, int x0, int y0, int w, int h)
+{
+    bool first = true;
+    for (int n = 0; n < LAYER_COUNT; ++n) {
+        if (!(m_stackMask & (1u << n)))
+            continue;
+        const gfx::Bitmap& layer = ensure(n, bx, by);
+        for (int y = y0; y < y0 + h; ++y) {
+            const uint32_t* s = layer.row32(y) + x0;
+            uint32_t* d = picture.row32(y) + x0;
+            if (first) {
+                for (int x = 0; x < w; ++x)
+                    d[x] = (s[x] & kRgb) ? s[x] : 0u;
+            } else {
+                for (int x = 0; x < w; ++x)
+                    d[x] = (s[x] & kRgb) ? s[x] : d[x];
+            }
+        }
+        first = false;
+    }
+    if (first)
+        for (int y = y0; y < y0 + h; ++y)
+            std::fill_n(picture.row32(y) + x0, w, 0u);
+}
+
 void MapLayerStore::drawBlock(int layer, int bx, int by, gfx::Bitmap& picture)
 {
+    if (layer == kStack) {
+        stackRect(bx, by, picture, 0, 0, picture.width(), picture.height());
+        return;
+    }
     ++m_drawn;
     const int x0 = bx * S, y0 = by * S;
     const int c0 = x0 / T, r0 = y0 / T;
@@ -198,6 +227,8 @@ void MapLayerStore::redrawCell(int x, int y)
         case LAYER_ZONES: m_map.drawZonesInRect(p, ox, oy, x, y, x, y); break;
         }
     }
+    if (Block& stack = block(kStack, bx, by); stack.picture)
+        stackRect(bx, by, *stack.picture, ox, oy, T, T);
 }
 
 uint32_t MapLayerStore::dot(int layer, int x, int y)
@@ -291,46 +322,51 @@ void MapLayerStore::composeKeyedStack(const int* layerIds, int count, gfx::Bitma
     const int rows = std::min<int>(int(ys.src.size()), view.height());
     if (xs.src[size_t(n - 1)] >= m_w || ys.src[size_t(rows - 1)] >= m_h)
         return;
-    for (int k = 0; k < count; ++k)
+    unsigned mask = 0;
+    for (int k = 0; k < count; ++k) {
         if (layerIds[k] < 0 || layerIds[k] >= LAYER_COUNT)
             return;
+        mask |= 1u << layerIds[k];
+    }
+    // Laying keyed layers in order over black depends only on which layers are laid, as
+    // long as they are laid bottom first.
+    for (int k = 1; k < count; ++k)
+        if (layerIds[k] < layerIds[k - 1])
+            return;
+    if (mask != m_stackMask) {
+        for (Block& b : m_blocks[kStack])
+            if (b.picture) {
+                b.picture.reset();
+                --m_resident;
+            }
+        m_stackMask = mask;
+    }
     const std::vector<Run> runs = runsOf(xs, n);
-    // One gathered row per layer and the merged row.
-    m_stackRows.resize(size_t(n) * size_t(count + 1));
-    uint32_t* merged = m_stackRows.data() + size_t(n) * size_t(count);
-    std::vector<std::vector<const gfx::Bitmap*>> pics(size_t(count), std::vector<const gfx::Bitmap*>(runs.size()));
-    const uint32_t* src[LAYER_COUNT] = {};
+    std::vector<const gfx::Bitmap*> pics(runs.size());
     for (int j = 0; j < rows;) {
         const int by = ys.src[size_t(j)] / S;
         int jEnd = j + 1;
         while (jEnd < rows && ys.src[size_t(jEnd)] / S == by)
             ++jEnd;
         ++m_clock;
-        for (int k = 0; k < count; ++k)
-            for (size_t r = 0; r < runs.size(); ++r)
-                pics[size_t(k)][r] = &ensure(layerIds[k], runs[r].bx, by);
+        for (size_t r = 0; r < runs.size(); ++r)
+            pics[r] = &ensure(kStack, runs[r].bx, by);
         int built = -1;
+        const uint32_t* src = nullptr;
         for (int jj = j; jj < jEnd; ++jj) {
             const int y = ys.src[size_t(jj)];
-            if (y != built) {
-                for (int k = 0; k < count; ++k)
-                    src[k] = sourceRow(runs, pics[size_t(k)], xs, by, y, m_stackRows.data() + size_t(n) * size_t(k));
-                // The view starts black; each layer's dot wins where it is not black.
-                if (count == 0) {
-                    std::fill_n(merged, n, 0u);
-                } else {
-                    const uint32_t* s0 = src[0];
-                    for (int i = 0; i < n; ++i)
-                        merged[i] = (s0[i] & kRgb) ? s0[i] : 0u;
-                    for (int k = 1; k < count; ++k) {
-                        const uint32_t* sk = src[k];
-                        for (int i = 0; i < n; ++i)
-                            merged[i] = (sk[i] & kRgb) ? sk[i] : merged[i];
-                    }
-                }
-                built = y;
+            uint32_t* out = view.row32(jj);
+            if (runs.size() == 1 && runs[0].contiguous) {
+                std::memcpy(out, pics[0]->row32(y - by * S) + (xs.src[0] - runs[0].bx * S), size_t(n) * 4);
+                continue;
             }
-            std::memcpy(view.row32(jj), merged, size_t(n) * 4);
+            if (y != built) {
+                // Gathered straight into the view row; repeated rows copy it.
+                src = sourceRow(runs, pics, xs, by, y, out);
+                built = y;
+                continue;
+            }
+            std::memcpy(out, src, size_t(n) * 4);
         }
         evictOver(m_clock);
         j = jEnd;

@@ -90,11 +90,17 @@ private:
     Block& block(int layer, int bx, int by) { return m_blocks[layer][size_t(by) * size_t(m_cols) + size_t(bx)]; }
     tolva::gfx::Bitmap& ensure(int layer, int bx, int by);
     void drawBlock(int layer, int bx, int by, tolva::gfx::Bitmap& picture);
+    // The stack's dots of the rectangle (block coordinates) from the layers of the mask.
+    void stackRect(int bx, int by, tolva::gfx::Bitmap& picture, int x0, int y0, int w, int h);
     void evictOver(uint64_t keepFrom);
 
     TolvaMap& m_map;
     int m_w = 0, m_h = 0, m_cols = 0, m_rows = 0;
-    std::array<std::vector<Block>, LAYER_COUNT> m_blocks;
+    // Blocks of each layer, and after them the blocks of the keyed stack: the shown keyed
+    // layers already laid over black, so that a compose reads one picture instead of three.
+    static constexpr int kStack = LAYER_COUNT;
+    std::array<std::vector<Block>, LAYER_COUNT + 1> m_blocks;
+    unsigned m_stackMask = 0;   // the layers the stack blocks hold, bit n for layer n
     int64_t m_budget = kDefaultBudget;
     int64_t m_resident = 0;
     int64_t m_drawn = 0;
@@ -110,7 +116,6 @@ private:
                               const AxisMapping& xs, int by, int y, uint32_t* row) const;
 
     std::vector<uint32_t> m_row;
-    std::vector<uint32_t> m_stackRows;
 };
 
 } // namespace mapedit

@@ -206,7 +206,7 @@ gfx::Bitmap plainCompose(BigMap& m, const mapedit::MapViewState& s, int viewW, i
     return view;
 }
 
-TEST(MapLayerStore, TheViewEqualsThePlainComposeInEveryState)
+TEST(MapLayerStore, TheViewEqualsThePlainComposeInEveryStateAndAfterEdits)
 {
     BigMap m;
     MapLayerStore store(m.map);
@@ -228,10 +228,40 @@ TEST(MapLayerStore, TheViewEqualsThePlainComposeInEveryState)
         const int viewW = 50 + int(rng() % 300), viewH = 40 + int(rng() % 200);
         SCOPED_TRACE(testing::Message() << "round " << round << " zoom " << s.zoom << " scroll " << s.scrollX << ","
                                         << s.scrollY << " view " << viewW << "x" << viewH);
+        // Cell edits between composes reach the blocks drawn before, the stacked ones too.
+        for (int edit = 0; edit < 5; ++edit) {
+            const int x = int(rng() % 40), y = int(rng() % 20);
+            m.map.tileLayer[size_t(y * 40 + x)] = uint16_t(storedTile(int(rng() % 8)));
+            m.map.zoneLayer[size_t(y * 40 + x)] = uint16_t(rng() % 30);
+            store.redrawCell(x, y);
+        }
         gfx::Bitmap view(viewW, viewH, 32);
         gfx::fillRect(view, view.rect(), gfx::rgb(1, 2, 3));   // whatever the last compose left
         mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
         EXPECT_TRUE(view.image() == plainCompose(m, s, viewW, viewH).image());
     }
     g_Options.colorDepth = 32;
+}
+
+TEST(MapLayerStore, CellEditsReachTheViewWhileTheSameLayersStayShown)
+{
+    BigMap m;
+    MapLayerStore store(m.map);
+    store.recreate();
+    std::mt19937 rng(5);
+    for (double zoom : {0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        mapedit::MapViewState s;
+        s.zoom = zoom;
+        s.entities = s.entityText = false;
+        gfx::Bitmap view(320, 200, 32);
+        mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+        for (int edit = 0; edit < 30; ++edit) {
+            const int x = int(rng() % 20), y = int(rng() % 12);
+            m.map.tileLayer[size_t(y * 40 + x)] = uint16_t(storedTile(int(rng() % 8)));
+            store.redrawCell(x, y);
+        }
+        mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+        EXPECT_TRUE(view.image() == plainCompose(m, s, 320, 200).image());
+    }
 }
