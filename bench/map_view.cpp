@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -234,16 +235,25 @@ void BM_WholeMapToPng(benchmark::State& state)
     if (benchMod().make(file, side, side) < 0)
         return state.SkipWithError("map not made");
     const std::string png = benchMod().root + "/" + file + ".png";
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         LoadedMap m(file);
         m.store.setBudget(64ll * 1024 * 1024);
+        const auto t1 = Clock::now();
         gfx::Bitmap picture(side * 16, side * 16, 32);
         mapedit::MapViewState s = viewAt(1);
         s.scrollX = s.scrollY = 0;
         s.entities = s.entityText = false;
         mapedit::RenderMapView(picture, m.map, m.store, s, nullptr, nullptr);
+        const auto t2 = Clock::now();
         if (!picture.savePng(png))
             return state.SkipWithError("PNG not written");
+        const auto t3 = Clock::now();
+        state.counters["ms_load"] = ms(t1 - t0);
+        state.counters["ms_draw"] = ms(t2 - t1);
+        state.counters["ms_png"] = ms(t3 - t2);
     }
     state.counters["MB_png"] = double(fs::fileSize(png).value_or(0)) / 1e6;
 }
@@ -274,6 +284,10 @@ void BM_ResidentWith999Tabs(benchmark::State& state)
         tabs->SelectTab(0);
         QApplication::processEvents();
         state.counters["MB_resident"] = double(residentKiB()) / 1024;
+        state.counters["view_w"] = tabs->currentEditor()->viewSize().width();
+        state.counters["view_h"] = tabs->currentEditor()->viewSize().height();
+        state.counters["map_w"] = tabs->currentEditor()->m_Map.width;
+        state.counters["MB_blocks"] = double(tabs->currentEditor()->layers().residentBytes()) / 1e6;
         state.counters["MB_added"] = double(residentKiB() - before) / 1024;
     }
 }

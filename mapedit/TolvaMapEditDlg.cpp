@@ -483,6 +483,8 @@ void TolvaMapEditDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (m_Loaded)
         Redraw(false);
+    if (editMode() == EditMode::Map)
+        setFocus();
 }
 
 void TolvaMapEditDlg::hideEvent(QHideEvent* event)
