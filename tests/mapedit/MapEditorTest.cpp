@@ -3,6 +3,7 @@
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
+#include "model/MapFileFormats.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/FakeMainWindow.h"
@@ -120,6 +121,22 @@ TEST_F(MapEditorTest, MapsThatCannotLoadShowTheErrorWithItsCode)
         EXPECT_TRUE(ui.prompts()[0].text.startsWith(QStringLiteral("Error loading map!\nError:\n\n\"")));
         EXPECT_EQ(ui.prompts()[0].caption, QStringLiteral("Error"));
     }
+}
+
+TEST_F(MapEditorTest, AMapTooLargeToDrawIsRefusedAndNothingIsWritten)
+{
+    fixture.addMap("huge", "Huge", 4, 4);
+    // A header claiming 60000 x 60000 tiles: far past what the layers may take.
+    std::vector<uint16_t> cells(size_t(60000) * 2, 0);
+    std::vector<uint8_t> qvm = mapfile::encodeQvm(60000, 2, cells);
+    qvm[6] = uint8_t(60000 & 0xFF);
+    qvm[7] = uint8_t(60000 >> 8);
+    writeBytes(fixture.stage("huge.qvm"), std::string(qvm.begin(), qvm.end()));
+    const std::string before = readBytes(fixture.stage("huge.qvm"));
+    ScriptedUi ui;
+    ui.answerMessage(ui::Answer::Ok, QStringLiteral("Error loading map!"));
+    EXPECT_EQ(open(0), nullptr);
+    EXPECT_EQ(readBytes(fixture.stage("huge.qvm")), before);
 }
 
 TEST_F(MapEditorTest, TilesBeyondTheTilesetOpenTheMapModified)

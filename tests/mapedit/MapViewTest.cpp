@@ -226,3 +226,17 @@ TEST_F(MapViewTest, AScrollPastTheMapDrawsNothingOfIt)
     const gfx::Bitmap v = render(s);
     EXPECT_EQ(count(v, MapEditFixture::tileColour(1), {0, 0, 300, 220}), 0);
 }
+
+TEST_F(MapViewTest, ASpriteDoesNotShowTheOneDrawnBeforeIt)
+{
+    // Type 1 draws an all-black (transparent) part of the second sheet over the spot where
+    // type 0's sprite lay in the scratch picture.
+    QVMOD_NPC_STRUCT hollow = g_OpenMod.config.npcs[0];
+    hollow.surface = SURFACE_ID_NPC_TILESET_2;
+    g_OpenMod.config.npcs.push_back(hollow);
+    map.spritesheet2.bitmap() = gfx::Bitmap(64, 64, 32);
+    map.entities[1].type = 1;
+    MapViewState s = plain(2);
+    s.entitySprites = true;
+    EXPECT_EQ(count(render(s), kOrange, {0, 0, 300, 220}), 32 * 32);
+}
