@@ -9,6 +9,7 @@
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
+#include "model/NpcNameTable.h"
 #include "model/TileTypeTable.h"
 #include "model/TolvaMap.h"
 #include "platform/console.h"
@@ -160,6 +161,36 @@ void BM_Compose200(benchmark::State& state)
     state.counters["zoom"] = zoom;
 }
 BENCHMARK(BM_Compose200)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The busy view: 1600 x 1000 at zoom 2 with every layer shown, the grid and 300 entities
+// with their boxes and names.
+void BM_ComposeBusy200(benchmark::State& state)
+{
+    if (benchMod().make("View200", 200, 200) < 0)
+        return state.SkipWithError("map not made");
+    LoadedMap m("View200");
+    if (g_OpenMod.config.npcs.empty()) {
+        QVMOD_NPC_STRUCT npc;
+        std::snprintf(npc.shortName1, sizeof npc.shortName1, "Crab");
+        std::snprintf(npc.shortName2, sizeof npc.shortName2, "Left");
+        g_OpenMod.config.npcs.assign(4, npc);
+    }
+    NpcNameTable names;
+    std::mt19937 rng(3);
+    m.map.entities.clear();
+    for (int i = 0; i < 300; ++i)
+        m.map.entities.push_back(MapEntity{uint16_t(10 + rng() % 50), uint16_t(6 + rng() % 31), 0, 0,
+                                           uint16_t(rng() % 4), 0});
+    m.map.entityCount = 300;
+    mapedit::MapViewState s = viewAt(2);
+    s.tileTypes = s.grid = true;
+    s.editZones = true;
+    gfx::Bitmap view(1600, 1000, 32);
+    mapedit::RenderMapView(view, m.map, m.store, s, &names, nullptr);
+    for (auto _ : state)
+        mapedit::RenderMapView(view, m.map, m.store, s, &names, nullptr);
+}
+BENCHMARK(BM_ComposeBusy200)->Unit(benchmark::kMillisecond);
 
 // A cold composition: every block is drawn afresh (load, resize, mode change into zones).
 void BM_ComposeCold200(benchmark::State& state)

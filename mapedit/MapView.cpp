@@ -27,11 +27,28 @@ bool outside(const gfx::Rect& r, const gfx::Bitmap& view)
     return r.right() <= 0 || r.bottom() <= 0 || r.x >= view.width() || r.y >= view.height() || r.isEmpty();
 }
 
-// Grid: a one-dot frame around every cell. Cells whose frame cannot reach the view draw
-// nothing, so only those that can are framed.
+// Grid: a one-dot frame around every cell, ((16 i - scroll) * zoom) to ((16 i - scroll + 16)
+// * zoom + 1) exclusive. At a whole-number zoom a cell's right and bottom frame lines are the
+// next cell's left and top ones, so the frames together are whole lines across the map;
+// otherwise the cells that can reach the view are framed one by one.
 void drawGrid(gfx::Bitmap& view, const TolvaMap& map, const MapViewState& s)
 {
     const double z = s.zoom;
+    if (z == std::floor(z)) {
+        const int64_t zi = int64_t(z);
+        const int64_t left = (0 - int64_t(s.scrollX)) * zi, right = (int64_t(map.width) * T - s.scrollX) * zi;
+        const int64_t top = (0 - int64_t(s.scrollY)) * zi, bottom = (int64_t(map.height) * T - s.scrollY) * zi;
+        const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(right, view.width() - 1);
+        const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(bottom, view.height() - 1);
+        if (x0 > x1 || y0 > y1)
+            return;
+        const int64_t step = T * zi;
+        for (int64_t x = left + std::max<int64_t>(0, (x0 - left + step - 1) / step) * step; x <= x1; x += step)
+            gfx::fillRect(view, {int(x), int(y0), 1, int(y1 - y0 + 1)}, kGridColour);
+        for (int64_t y = top + std::max<int64_t>(0, (y0 - top + step - 1) / step) * step; y <= y1; y += step)
+            gfx::fillRect(view, {int(x0), int(y), int(x1 - x0 + 1), 1}, kGridColour);
+        return;
+    }
     auto firstCell = [&](int scroll) { return std::max(0, int(std::floor(scroll / double(T))) - 1); };
     const int i0 = firstCell(s.scrollX), j0 = firstCell(s.scrollY);
     const int i1 = std::min(map.width - 1, int((s.scrollX + view.width() / z) / T) + 1);

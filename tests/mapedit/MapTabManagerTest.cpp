@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -268,4 +269,18 @@ TEST_F(MapTabManagerTest, OnlyTheShownTabKeepsLayerPictures)
     QCoreApplication::processEvents();
     EXPECT_GT(tabs->editor(0)->layers().residentBytes(), 0);
     EXPECT_EQ(tabs->editor(1)->layers().residentBytes(), 0);
+}
+
+TEST_F(MapTabManagerTest, ShortcutsActOnTheShownMap)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(open(1));
+    tabs->show();
+    tabs->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tabs.get()));
+    edit(1);
+    edit(0);
+    QTest::keyClick(tabs->currentEditor()->view(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(tabs->editor(1)->m_Modified);   // the shown map was saved
+    EXPECT_TRUE(tabs->editor(0)->m_Modified);    // the hidden one was not
 }

@@ -240,3 +240,24 @@ TEST_F(MapViewTest, ASpriteDoesNotShowTheOneDrawnBeforeIt)
     s.entitySprites = true;
     EXPECT_EQ(count(render(s), kOrange, {0, 0, 300, 220}), 32 * 32);
 }
+
+TEST_F(MapViewTest, TheGridIsAFrameAroundEveryCell)
+{
+    for (double z : {1.0, 2.0, 3.0, 4.0, 5.0})
+        for (auto [sx, sy] : {std::pair{0, 0}, {5, 3}, {17, 9}, {63, 47}, {40, 0}}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << z << " scroll " << sx << "," << sy);
+            MapViewState s = plain(z);
+            s.background = s.backTiles = s.frontTiles = false;
+            s.scrollX = sx;
+            s.scrollY = sy;
+            gfx::Bitmap expected = render(s, 150, 110);
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 4; ++i)
+                    gfx::frameRect(expected,
+                                   gfx::Rect::fromEdges(int((i * 16 - sx) * z), int((j * 16 - sy) * z),
+                                                        int((i * 16 - sx + 16) * z + 1), int((j * 16 - sy + 16) * z + 1)),
+                                   mapedit::kGridColour);
+            s.grid = true;
+            EXPECT_TRUE(render(s, 150, 110).image() == expected.image());
+        }
+}
