@@ -3,6 +3,7 @@
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
+#include "model/MapCompileHook.h"
 #include "model/MapFileFormats.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -295,8 +296,17 @@ TEST_F(MapEditorTest, SavingWithoutChangesDoesNothing)
 
 TEST_F(MapEditorTest, SavingWritesTheMapTheEntryAndTheListLine)
 {
+    struct RecordingCompiler : MapCompiler {
+        std::vector<std::pair<int, int>> runs;
+        bool CompileMaps(int first, int count) override
+        {
+            runs.emplace_back(first, count);
+            return true;
+        }
+    } compiler;
     fixture.addMap("m1", "A map", 10, 8);
     fixture.addMap("m2", "Second", 10, 8);
+    setMapCompiler(&compiler);
     ASSERT_TRUE(open(1));
     editor->m_Map.info.setCaption("Renamed");
     editor->m_Map.tileLayer[5] = 3;
@@ -307,6 +317,9 @@ TEST_F(MapEditorTest, SavingWritesTheMapTheEntryAndTheListLine)
     EXPECT_EQ(mainWindow.rewrittenLines, std::vector<int>{1});
     EXPECT_STREQ(g_OpenMod.config.maps[1].caption, "Renamed");
     EXPECT_STREQ(g_OpenMod.config.maps[0].caption, "A map");
+    // The saved map is compiled.
+    EXPECT_EQ(compiler.runs, (std::vector<std::pair<int, int>>{{1, 1}}));
+    setMapCompiler(nullptr);
     TolvaMap back;
     console::Capture quiet;
     StageRecord r;

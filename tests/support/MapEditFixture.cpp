@@ -1,5 +1,6 @@
 #include "tests/support/MapEditFixture.h"
 
+#include "model/MapCompileHook.h"
 #include "model/StageRecord.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -47,6 +48,7 @@ MapEditFixture::MapEditFixture()
 
 MapEditFixture::~MapEditFixture()
 {
+    setMapCompiler(nullptr);   // a test's recording compiler goes with it
     g_OpenMod.Clear();
     g_TileTypeTable = m_savedTypes;
     g_Options = m_savedOptions;
