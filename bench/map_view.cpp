@@ -319,6 +319,11 @@ void BM_ResidentWith999Tabs(benchmark::State& state)
         state.counters["view_h"] = tabs->currentEditor()->viewSize().height();
         state.counters["map_w"] = tabs->currentEditor()->m_Map.width;
         state.counters["MB_blocks"] = double(tabs->currentEditor()->layers().residentBytes()) / 1e6;
+        // The most the view can show: zoom 1/5, where the blocks reach their budget.
+        tabs->currentEditor()->m_Zoom = 0.2;
+        tabs->currentEditor()->m_ScrollX = tabs->currentEditor()->m_ScrollY = 0;
+        tabs->currentEditor()->Redraw(false);
+        state.counters["MB_resident_z0.2"] = double(residentKiB()) / 1024;
         state.counters["MB_added"] = double(residentKiB() - before) / 1024;
     }
 }
