@@ -1,6 +1,7 @@
 #include "app/EditorApp.h"
 
 #include "app/MainWindow.h"
+#include "app/MapEditCommands.h"
 #include "app/common/ProgressBox.h"
 #include "audio/AudioPrompt.h"
 #include "audio/MediaPlayer.h"
@@ -113,6 +114,7 @@ int RunEditor(int argc, char** argv)
 
     // The constructor reads the settings from the start folder and opens the start-up mod.
     auto window = std::make_unique<CTolvaEditorDlg>();
+    InstallMapEditCommands(*window);
     QObject::connect(window.get(), &QDialog::finished, &app, &QCoreApplication::quit);
     QuitWhenShown quitWhenShown;
     const bool quitWhenShownSet = qEnvironmentVariable("TOLVA_QUIT_WHEN_SHOWN") == QLatin1String("1");

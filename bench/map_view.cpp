@@ -1,0 +1,343 @@
+// The map view: composing a 1920 x 1080 view of a 200 x 200 map at each menu zoom against a
+// memcpy of the view's bytes; panning by one screen against a cold composition; a one-cell
+// edit and the hover frame against a composition; the whole-map draw of a 200 x 200 and a
+// 999 x 999 map as one job (load, draw, write a PNG); and the resident memory of the editor
+// with one and two 999 x 999 maps open in tabs.
+#include "mapedit/MapLayerStore.h"
+#include "mapedit/MapTabManager.h"
+#include "mapedit/MapView.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "model/NpcNameTable.h"
+#include "model/TileTypeTable.h"
+#include "model/TolvaMap.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "platform/gfx.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+
+using namespace tolva;
+
+namespace {
+constexpr int kViewW = 1920, kViewH = 1080;
+
+struct BenchMod {
+    std::string root;
+
+    BenchMod()
+    {
+        char pattern[] = "/tmp/tolva-bench-view-XXXXXX";
+        root = ::mkdtemp(pattern);
+        g_OpenMod.Clear();
+        g_OpenMod.config.path = root + "/Mod";
+        const std::string mod = g_OpenMod.config.path;
+        fs::makeDirectories(mod + "/Stage");
+        fs::makeDirectories(mod + "/Npc");
+        // An 8-bit tileset of 16 x 16 tiles with 16-dot tiles, the usual kind.
+        gfx::Bitmap tiles(256, 256, 8);
+        std::vector<gfx::Color> colours(256);
+        for (int i = 0; i < 256; ++i)
+            colours[size_t(i)] = gfx::rgb(i, 255 - i, (i * 7) & 0xFF);
+        tiles.setColorTable(colours);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                tiles.setPixelIndex(x, y, (x * 3 + y) & 0xFF);
+        tiles.savePng(mod + "/Stage/PrtBench.png");
+        std::string qva(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            qva[size_t(i)] = char(1 + i % 2);   // back, front
+        fs::replaceFileAtomically(mod + "/Stage/Bench.qva", qva);
+        gfx::Bitmap bk(320, 240, 32);
+        gfx::fillRect(bk, bk.rect(), gfx::rgb(20, 40, 90));
+        bk.savePng(mod + "/bkBench.png");
+        gfx::Bitmap sheet(64, 64, 32);
+        sheet.savePng(mod + "/Npc/NpcBench.png");
+        g_TileTypeTable[tolva::model::kTileTypeShownRow][1] = g_TileTypeTable[tolva::model::kTileTypeShownRow][2] = true;
+        g_TileTypeTable[tolva::model::kTileTypeFrontRow][2] = true;
+    }
+    ~BenchMod() { std::system(("rm -rf '" + root + "'").c_str()); }
+
+    StageRecord record(const std::string& file) const
+    {
+        StageRecord r;
+        r.setFile(file);
+        r.setCaption(file);
+        r.setTileset("Bench");
+        r.setBackground("Bench");
+        r.setSpritesheet1("Bench");
+        r.setSpritesheet2("Bench");
+        return r;
+    }
+    // A map of random tiles in the mod's list; its position.
+    int make(const std::string& file, int w, int h)
+    {
+        for (size_t i = 0; i < g_OpenMod.config.maps.size(); ++i)
+            if (g_OpenMod.config.maps[i].file == file)
+                return int(i);
+        console::Capture quiet;
+        if (!g_OpenMod.CreateMap(record(file), w, h))
+            return -1;
+        TolvaMap map;
+        if (map.load(record(file)) != MAP_LOAD_OK)
+            return -1;
+        std::mt19937 rng(7);
+        for (auto& t : map.tileLayer)
+            t = uint16_t(rng() & 0xFF);
+        if (!map.save(false))
+            return -1;
+        return int(g_OpenMod.config.maps.size()) - 1;
+    }
+};
+
+BenchMod& benchMod()
+{
+    static BenchMod mod;
+    return mod;
+}
+
+struct LoadedMap {
+    TolvaMap map;
+    mapedit::MapLayerStore store{map};
+    explicit LoadedMap(const std::string& file)
+    {
+        console::Capture quiet;
+        map.load(benchMod().record(file));
+        store.recreate();
+    }
+};
+
+mapedit::MapViewState viewAt(double zoom)
+{
+    mapedit::MapViewState s;   // background, back and front tiles, entity boxes and names
+    s.zoom = zoom;
+    s.scrollX = 160;
+    s.scrollY = 96;
+    return s;
+}
+
+int64_t residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atoll(line.c_str() + 6);
+    return -1;
+}
+
+void BM_MemcpyViewBytes(benchmark::State& state)
+{
+    std::vector<uint32_t> a(size_t(kViewW) * kViewH, 1), b(size_t(kViewW) * kViewH);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()) * 4);
+}
+BENCHMARK(BM_MemcpyViewBytes)->Unit(benchmark::kMillisecond);
+
+// A warm composition: the visible blocks are drawn already, as they are while the user
+// zooms, toggles boxes or moves within a screen.
+void BM_Compose200(benchmark::State& state)
+{
+    if (benchMod().make("View200", 200, 200) < 0)
+        return state.SkipWithError("map not made");
+    LoadedMap m("View200");
+    const double zoom = state.range(0) == 0 ? 0.5 : double(state.range(0));
+    gfx::Bitmap view(kViewW, kViewH, 32);
+    mapedit::RenderMapView(view, m.map, m.store, viewAt(zoom), nullptr, nullptr);
+    for (auto _ : state)
+        mapedit::RenderMapView(view, m.map, m.store, viewAt(zoom), nullptr, nullptr);
+    state.counters["zoom"] = zoom;
+}
+BENCHMARK(BM_Compose200)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The busy view: 1600 x 1000 at zoom 2 with every layer shown, the grid and 300 entities
+// with their boxes and names.
+void BM_ComposeBusy200(benchmark::State& state)
+{
+    if (benchMod().make("View200", 200, 200) < 0)
+        return state.SkipWithError("map not made");
+    LoadedMap m("View200");
+    if (g_OpenMod.config.npcs.empty()) {
+        QVMOD_NPC_STRUCT npc;
+        std::snprintf(npc.shortName1, sizeof npc.shortName1, "Crab");
+        std::snprintf(npc.shortName2, sizeof npc.shortName2, "Left");
+        g_OpenMod.config.npcs.assign(4, npc);
+    }
+    NpcNameTable names;
+    std::mt19937 rng(3);
+    m.map.entities.clear();
+    for (int i = 0; i < 300; ++i)
+        m.map.entities.push_back(MapEntity{uint16_t(10 + rng() % 50), uint16_t(6 + rng() % 31), 0, 0,
+                                           uint16_t(rng() % 4), 0});
+    m.map.entityCount = 300;
+    mapedit::MapViewState s = viewAt(2);
+    s.tileTypes = s.grid = true;
+    s.editZones = true;
+    gfx::Bitmap view(1600, 1000, 32);
+    mapedit::RenderMapView(view, m.map, m.store, s, &names, nullptr);
+    for (auto _ : state)
+        mapedit::RenderMapView(view, m.map, m.store, s, &names, nullptr);
+}
+BENCHMARK(BM_ComposeBusy200)->Unit(benchmark::kMillisecond);
+
+// A cold composition: every block is drawn afresh (load, resize, mode change into zones).
+void BM_ComposeCold200(benchmark::State& state)
+{
+    if (benchMod().make("View200", 200, 200) < 0)
+        return state.SkipWithError("map not made");
+    LoadedMap m("View200");
+    gfx::Bitmap view(kViewW, kViewH, 32);
+    for (auto _ : state) {
+        m.store.rebuild();
+        mapedit::RenderMapView(view, m.map, m.store, viewAt(1), nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_ComposeCold200)->Unit(benchmark::kMillisecond);
+
+// Panning one screen to the right and back at zoom 1 with a budget that holds one screen:
+// each step draws the newly shown blocks and composes.
+void BM_PanOneScreen200(benchmark::State& state)
+{
+    if (benchMod().make("View200", 200, 200) < 0)
+        return state.SkipWithError("map not made");
+    LoadedMap m("View200");
+    m.store.setBudget(3 * 9 * 6 * mapedit::MapLayerStore::kBlockBytes);
+    gfx::Bitmap view(kViewW, kViewH, 32);
+    bool right = false;
+    for (auto _ : state) {
+        mapedit::MapViewState s = viewAt(1);
+        s.scrollX = right ? 160 + kViewW : 160;
+        right = !right;
+        mapedit::RenderMapView(view, m.map, m.store, s, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_PanOneScreen200)->Unit(benchmark::kMillisecond);
+
+// A one-cell edit: the four cell layers of that cell only.
+void BM_CellRedraw200(benchmark::State& state)
+{
+    if (benchMod().make("View200", 200, 200) < 0)
+        return state.SkipWithError("map not made");
+    LoadedMap m("View200");
+    gfx::Bitmap view(kViewW, kViewH, 32);
+    mapedit::RenderMapView(view, m.map, m.store, viewAt(1), nullptr, nullptr);
+    int i = 0;
+    for (auto _ : state) {
+        const int x = 12 + (i % 50), y = 8 + (i / 50) % 40;
+        m.map.tileLayer[size_t(y) * 200 + size_t(x)] = uint16_t(i & 0xFF);
+        m.store.redrawCell(x, y);
+        ++i;
+    }
+}
+BENCHMARK(BM_CellRedraw200)->Unit(benchmark::kMicrosecond);
+
+// The hover frame: an inverted frame of one cell, put back and drawn anew.
+void BM_HoverFrame(benchmark::State& state)
+{
+    gfx::Bitmap view(kViewW, kViewH, 32);
+    int x = 0;
+    for (auto _ : state) {
+        const gfx::Rect r{x % 1800, 400, 32, 32};
+        gfx::invertFrame(view, r, {r.x + 1, r.y + 1, r.w - 2, r.h - 2});
+        gfx::invertFrame(view, r, {r.x + 1, r.y + 1, r.w - 2, r.h - 2});
+        x += 32;
+    }
+}
+BENCHMARK(BM_HoverFrame)->Unit(benchmark::kMicrosecond);
+
+// The whole map as one job: load the map files, draw every layer dot through the blocks
+// at zoom 1 into a map-size picture, write it as PNG.
+void BM_WholeMapToPng(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    const std::string file = "Whole" + std::to_string(side);
+    if (benchMod().make(file, side, side) < 0)
+        return state.SkipWithError("map not made");
+    const std::string png = benchMod().root + "/" + file + ".png";
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        LoadedMap m(file);
+        m.store.setBudget(64ll * 1024 * 1024);
+        const auto t1 = Clock::now();
+        gfx::Bitmap picture(side * 16, side * 16, 32);
+        mapedit::MapViewState s = viewAt(1);
+        s.scrollX = s.scrollY = 0;
+        s.entities = s.entityText = false;
+        mapedit::RenderMapView(picture, m.map, m.store, s, nullptr, nullptr);
+        const auto t2 = Clock::now();
+        if (!picture.savePng(png))
+            return state.SkipWithError("PNG not written");
+        const auto t3 = Clock::now();
+        state.counters["ms_load"] = ms(t1 - t0);
+        state.counters["ms_draw"] = ms(t2 - t1);
+        state.counters["ms_png"] = ms(t3 - t2);
+    }
+    state.counters["MB_png"] = double(fs::fileSize(png).value_or(0)) / 1e6;
+}
+BENCHMARK(BM_WholeMapToPng)->Arg(200)->Arg(999)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Resident memory of the editor with 999 x 999 maps open in tabs and drawn at 1920 x 1080.
+void BM_ResidentWith999Tabs(benchmark::State& state)
+{
+    const int maps = int(state.range(0));
+    int index[2] = {benchMod().make("Big1", 999, 999), benchMod().make("Big2", 999, 999)};
+    if (index[0] < 0 || index[1] < 0)
+        return state.SkipWithError("map not made");
+    for (auto _ : state) {
+        const int64_t before = residentKiB();
+        auto tabs = std::make_unique<MapTabManager>();
+        tabs->resize(kViewW + 200, kViewH + 120);
+        tabs->show();
+        for (int i = 0; i < maps; ++i) {
+            console::Capture quiet;
+            tabs->OpenMap(index[i]);
+            QApplication::processEvents();
+            tabs->currentEditor()->m_ScrollX = 8000;
+            tabs->currentEditor()->m_ScrollY = 8000;
+            tabs->currentEditor()->UpdateScrollBars();
+            tabs->currentEditor()->Redraw(false);
+        }
+        // Back to the first tab and draw it again.
+        tabs->SelectTab(0);
+        QApplication::processEvents();
+        state.counters["MB_resident"] = double(residentKiB()) / 1024;
+        state.counters["view_w"] = tabs->currentEditor()->viewSize().width();
+        state.counters["view_h"] = tabs->currentEditor()->viewSize().height();
+        state.counters["map_w"] = tabs->currentEditor()->m_Map.width;
+        state.counters["MB_blocks"] = double(tabs->currentEditor()->layers().residentBytes()) / 1e6;
+        // The most the view can show: zoom 1/5, where the blocks reach their budget.
+        tabs->currentEditor()->m_Zoom = 0.2;
+        tabs->currentEditor()->m_ScrollX = tabs->currentEditor()->m_ScrollY = 0;
+        tabs->currentEditor()->Redraw(false);
+        state.counters["MB_resident_z0.2"] = double(residentKiB()) / 1024;
+        state.counters["MB_added"] = double(residentKiB() - before) / 1024;
+    }
+}
+BENCHMARK(BM_ResidentWith999Tabs)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    g_Options = EditorOptions();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_OpenMod.Clear();
+    return 0;
+}

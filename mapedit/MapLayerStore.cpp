@@ -1,0 +1,376 @@
+#include "mapedit/MapLayerStore.h"
+
+#include "model/TolvaMap.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace tolva;
+
+namespace mapedit {
+
+namespace {
+constexpr int S = MapLayerStore::kBlockSide;
+constexpr int T = TolvaMap::kTileSize;
+constexpr uint32_t kRgb = 0x00FFFFFF;
+
+// round(p * a / 255) on each byte, as the platform blend computes it.
+inline uint32_t mulBytes(uint32_t p, uint32_t a)
+{
+    uint32_t rb = (p & 0x00FF00FF) * a + 0x00800080;
+    rb = ((rb + (rb >> 8 & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    uint32_t ag = (p >> 8 & 0x00FF00FF) * a + 0x00800080;
+    ag = (ag + (ag >> 8 & 0x00FF00FF)) & 0xFF00FF00;
+    return rb | ag;
+}
+inline uint32_t addBytesSat(uint32_t a, uint32_t b)
+{
+    uint32_t rb = (a & 0x00FF00FF) + (b & 0x00FF00FF);
+    rb |= 0x01000100 - (rb >> 8 & 0x00010001);
+    uint32_t ag = (a >> 8 & 0x00FF00FF) + (b >> 8 & 0x00FF00FF);
+    ag |= 0x01000100 - (ag >> 8 & 0x00010001);
+    return (rb & 0x00FF00FF) | (ag & 0x00FF00FF) << 8;
+}
+
+void mergeRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, LayerBlend mode, uint32_t o)
+{
+    switch (mode) {
+    case LayerBlend::Keyed:
+        for (int x = 0; x < n; ++x) {
+            const uint32_t p = s[x];
+            d[x] = (p & kRgb) ? p : d[x];
+        }
+        break;
+    case LayerBlend::PerPixelAlpha:
+        for (int x = 0; x < n; ++x) {
+            uint32_t sp = s[x];
+            if (sp == 0)
+                continue;
+            if (o != 255)
+                sp = mulBytes(sp, o);
+            const uint32_t a = sp >> 24;
+            d[x] = a == 255 ? sp : addBytesSat(sp, mulBytes(d[x], 255 - a));
+        }
+        break;
+    case LayerBlend::Flat: {
+        const uint32_t keep = 255 - o;
+        for (int x = 0; x < n; ++x)
+            d[x] = addBytesSat(mulBytes(s[x], o), mulBytes(d[x], keep));
+        break;
+    }
+    }
+}
+} // namespace
+
+AxisMapping AxisMapping::make(int first, int extent, int viewExtent, int viewLength, int mapLength)
+{
+    AxisMapping m;
+    if (extent <= 0 || viewExtent <= 0 || viewLength <= 0)
+        return m;
+    const int64_t n = std::min<int64_t>(viewExtent, viewLength);
+    m.src.reserve(size_t(n));
+    for (int64_t d = 0; d < n; ++d) {
+        const int64_t s = first + d * extent / viewExtent;
+        if (s < 0 || s >= mapLength)
+            break;
+        m.src.push_back(int(s));
+    }
+    return m;
+}
+
+MapLayerStore::MapLayerStore(TolvaMap& map) : m_map(map) {}
+MapLayerStore::~MapLayerStore() = default;
+
+void MapLayerStore::recreate()
+{
+    const bool cells = m_map.width > 0 && m_map.height > 0 && TolvaMap::sizeFits(m_map.width, m_map.height);
+    m_w = cells ? m_map.width * T : 0;
+    m_h = cells ? m_map.height * T : 0;
+    m_cols = (m_w + S - 1) / S;
+    m_rows = (m_h + S - 1) / S;
+    for (auto& layer : m_blocks) {
+        layer.clear();
+        layer.shrink_to_fit();
+        layer.resize(size_t(m_cols) * size_t(m_rows));
+    }
+    m_resident = 0;
+}
+
+void MapLayerStore::rebuild()
+{
+    for (auto& layer : m_blocks)
+        for (Block& b : layer)
+            b.picture.reset();
+    m_resident = 0;
+}
+
+void MapLayerStore::stackRect(int bx, int by, gfx::Bitmap& picture, int x0, int y0, int w, int h)
+{
+    bool first = true;
+    for (int n = 0; n < LAYER_COUNT; ++n) {
+        if (!(m_stackMask & (1u << n)))
+            continue;
+        const gfx::Bitmap& layer = ensure(n, bx, by);
+        for (int y = y0; y < y0 + h; ++y) {
+            const uint32_t* s = layer.row32(y) + x0;
+            uint32_t* d = picture.row32(y) + x0;
+            if (first) {
+                for (int x = 0; x < w; ++x)
+                    d[x] = (s[x] & kRgb) ? s[x] : 0u;
+            } else {
+                for (int x = 0; x < w; ++x)
+                    d[x] = (s[x] & kRgb) ? s[x] : d[x];
+            }
+        }
+        first = false;
+    }
+    if (first)
+        for (int y = y0; y < y0 + h; ++y)
+            std::fill_n(picture.row32(y) + x0, w, 0u);
+}
+
+void MapLayerStore::drawBlock(int layer, int bx, int by, gfx::Bitmap& picture)
+{
+    if (layer == kStack) {
+        stackRect(bx, by, picture, 0, 0, picture.width(), picture.height());
+        return;
+    }
+    ++m_drawn;
+    const int x0 = bx * S, y0 = by * S;
+    const int c0 = x0 / T, r0 = y0 / T;
+    const int c1 = (x0 + picture.width()) / T - 1, r1 = (y0 + picture.height()) / T - 1;
+    switch (layer) {
+    case LAYER_BACKGROUND: {
+        // The background repeats from (8 - width, 8 - height) on, cut at the map's edge.
+        const TolvaBitMap& bk = m_map.background;
+        const int bw = bk.GetWidth(), bh = bk.GetHeight();
+        if (bw <= 0 || bh <= 0)
+            return;
+        const int64_t mapW = m_w, mapH = m_h;
+        const int64_t left = x0, top = y0, right = x0 + picture.width(), bottom = y0 + picture.height();
+        auto firstStep = [](int64_t start, int64_t step, int64_t from) {
+            if (from <= start)
+                return start;
+            return start + (from - start) / step * step;
+        };
+        for (int64_t x = firstStep(8 - bw, bw, left - bw + 1); x < right && x < mapW; x += bw) {
+            if (x + bw <= left)
+                continue;
+            for (int64_t y = firstStep(8 - bh, bh, top - bh + 1); y < bottom && y < mapH; y += bh) {
+                if (y + bh <= top)
+                    continue;
+                const int w = int(std::min<int64_t>(bw, mapW - x)), h = int(std::min<int64_t>(bh, mapH - y));
+                bk.DrawGeneral(picture, int(x - left), int(y - top), w, h, 0, 0, w, h);
+            }
+        }
+        break;
+    }
+    case LAYER_BACK_TILES: m_map.drawBackTilesInRect(picture, 0, 0, c0, r0, c1, r1); break;
+    case LAYER_FRONT_TILES: m_map.drawFrontTilesInRect(picture, 0, 0, c0, r0, c1, r1); break;
+    case LAYER_TILE_TYPES: m_map.drawTileTypesInRect(picture, 0, 0, c0, r0, c1, r1); break;
+    case LAYER_ZONES: m_map.drawZonesInRect(picture, 0, 0, c0, r0, c1, r1); break;
+    default: break;
+    }
+}
+
+gfx::Bitmap& MapLayerStore::ensure(int layer, int bx, int by)
+{
+    Block& b = block(layer, bx, by);
+    b.lastUse = m_clock;
+    if (!b.picture) {
+        const int w = std::min(S, m_w - bx * S), h = std::min(S, m_h - by * S);
+        b.picture = std::make_unique<gfx::Bitmap>(w, h, 32);
+        ++m_resident;
+        drawBlock(layer, bx, by, *b.picture);
+    }
+    return *b.picture;
+}
+
+void MapLayerStore::evictOver(uint64_t keepFrom)
+{
+    const int64_t limit = std::max<int64_t>(m_budget / kBlockBytes, 0);
+    if (m_resident <= limit)
+        return;
+    // Oldest first; blocks used by the compose under way (stamped keepFrom or later) stay.
+    std::vector<std::pair<uint64_t, Block*>> resident;
+    resident.reserve(size_t(m_resident));
+    for (auto& layer : m_blocks)
+        for (Block& b : layer)
+            if (b.picture && b.lastUse < keepFrom)
+                resident.emplace_back(b.lastUse, &b);
+    std::sort(resident.begin(), resident.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [use, b] : resident) {
+        if (m_resident <= limit)
+            break;
+        b->picture.reset();
+        --m_resident;
+    }
+}
+
+void MapLayerStore::redrawCell(int x, int y)
+{
+    if (x < 0 || y < 0 || x >= m_w / T || y >= m_h / T)
+        return;
+    const int bx = x * T / S, by = y * T / S;
+    const int ox = x * T - bx * S, oy = y * T - by * S;
+    for (int layer = LAYER_BACK_TILES; layer < LAYER_COUNT; ++layer) {
+        Block& b = block(layer, bx, by);
+        if (!b.picture)
+            continue;   // drawn whole when next shown
+        gfx::Bitmap& p = *b.picture;
+        gfx::fillRect(p, {ox, oy, T, T}, gfx::kKeyBlack);
+        switch (layer) {
+        case LAYER_BACK_TILES: m_map.drawBackTilesInRect(p, ox, oy, x, y, x, y); break;
+        case LAYER_FRONT_TILES: m_map.drawFrontTilesInRect(p, ox, oy, x, y, x, y); break;
+        case LAYER_TILE_TYPES: m_map.drawTileTypesInRect(p, ox, oy, x, y, x, y); break;
+        case LAYER_ZONES: m_map.drawZonesInRect(p, ox, oy, x, y, x, y); break;
+        }
+    }
+    if (Block& stack = block(kStack, bx, by); stack.picture)
+        stackRect(bx, by, *stack.picture, ox, oy, T, T);
+}
+
+uint32_t MapLayerStore::dot(int layer, int x, int y)
+{
+    if (layer < 0 || layer >= LAYER_COUNT || x < 0 || y < 0 || x >= m_w || y >= m_h)
+        return 0;
+    ++m_clock;
+    const gfx::Bitmap& p = ensure(layer, x / S, y / S);
+    const uint32_t v = p.row32(y % S)[x % S];
+    evictOver(m_clock);
+    return v;
+}
+
+std::vector<MapLayerStore::Run> MapLayerStore::runsOf(const AxisMapping& xs, int n)
+{
+    std::vector<Run> runs;
+    for (int i = 0; i < n;) {
+        const int bx = xs.src[size_t(i)] / S;
+        int e = i + 1;
+        while (e < n && xs.src[size_t(e)] / S == bx)
+            ++e;
+        runs.push_back({i, e, bx, xs.src[size_t(e - 1)] - xs.src[size_t(i)] == e - 1 - i});
+        i = e;
+    }
+    return runs;
+}
+
+const uint32_t* MapLayerStore::sourceRow(const std::vector<Run>& runs, const std::vector<const gfx::Bitmap*>& pics,
+                                         const AxisMapping& xs, int by, int y, uint32_t* row) const
+{
+    if (runs.size() == 1 && runs[0].contiguous)
+        return pics[0]->row32(y - by * S) + (xs.src[0] - runs[0].bx * S);
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const Run& r = runs[k];
+        const uint32_t* p = pics[k]->row32(y - by * S) - r.bx * S;
+        if (r.contiguous) {
+            std::memcpy(row + r.i0, p + xs.src[size_t(r.i0)], size_t(r.i1 - r.i0) * 4);
+        } else {
+            const int* sx = xs.src.data();
+            for (int i = r.i0; i < r.i1; ++i)
+                row[i] = p[sx[i]];
+        }
+    }
+    return row;
+}
+
+void MapLayerStore::compose(int layer, gfx::Bitmap& view, const AxisMapping& xs, const AxisMapping& ys,
+                            LayerBlend mode, int opacity)
+{
+    if (layer < 0 || layer >= LAYER_COUNT || xs.src.empty() || ys.src.empty() || view.bitsPerPixel() != 32)
+        return;
+    const int n = std::min<int>(int(xs.src.size()), view.width());
+    const int rows = std::min<int>(int(ys.src.size()), view.height());
+    if (xs.src[size_t(n - 1)] >= m_w || ys.src[size_t(rows - 1)] >= m_h)
+        return;   // the mapping was made for another map size
+    const uint32_t o = uint32_t(std::clamp(opacity, 0, 255));
+    const std::vector<Run> runs = runsOf(xs, n);
+    m_row.resize(size_t(n));
+    std::vector<const gfx::Bitmap*> pics(runs.size());
+    for (int j = 0; j < rows;) {
+        const int by = ys.src[size_t(j)] / S;
+        int jEnd = j + 1;
+        while (jEnd < rows && ys.src[size_t(jEnd)] / S == by)
+            ++jEnd;
+        ++m_clock;
+        for (size_t k = 0; k < runs.size(); ++k)
+            pics[k] = &ensure(layer, runs[k].bx, by);
+        int built = -1;
+        const uint32_t* src = nullptr;
+        for (int jj = j; jj < jEnd; ++jj) {
+            const int y = ys.src[size_t(jj)];
+            if (y != built) {
+                src = sourceRow(runs, pics, xs, by, y, m_row.data());
+                built = y;
+            }
+            mergeRow(view.row32(jj), src, n, mode, o);
+        }
+        // Blocks of earlier bands may go once the budget is full; this band's stay drawn
+        // until its rows are laid.
+        evictOver(m_clock);
+        j = jEnd;
+    }
+}
+
+void MapLayerStore::composeKeyedStack(const int* layerIds, int count, gfx::Bitmap& view, const AxisMapping& xs,
+                                      const AxisMapping& ys)
+{
+    if (xs.src.empty() || ys.src.empty() || view.bitsPerPixel() != 32 || count < 0 || count > LAYER_COUNT)
+        return;
+    const int n = std::min<int>(int(xs.src.size()), view.width());
+    const int rows = std::min<int>(int(ys.src.size()), view.height());
+    if (xs.src[size_t(n - 1)] >= m_w || ys.src[size_t(rows - 1)] >= m_h)
+        return;
+    unsigned mask = 0;
+    for (int k = 0; k < count; ++k) {
+        if (layerIds[k] < 0 || layerIds[k] >= LAYER_COUNT)
+            return;
+        mask |= 1u << layerIds[k];
+    }
+    // Laying keyed layers in order over black depends only on which layers are laid, as
+    // long as they are laid bottom first.
+    for (int k = 1; k < count; ++k)
+        if (layerIds[k] < layerIds[k - 1])
+            return;
+    if (mask != m_stackMask) {
+        for (Block& b : m_blocks[kStack])
+            if (b.picture) {
+                b.picture.reset();
+                --m_resident;
+            }
+        m_stackMask = mask;
+    }
+    const std::vector<Run> runs = runsOf(xs, n);
+    std::vector<const gfx::Bitmap*> pics(runs.size());
+    for (int j = 0; j < rows;) {
+        const int by = ys.src[size_t(j)] / S;
+        int jEnd = j + 1;
+        while (jEnd < rows && ys.src[size_t(jEnd)] / S == by)
+            ++jEnd;
+        ++m_clock;
+        for (size_t r = 0; r < runs.size(); ++r)
+            pics[r] = &ensure(kStack, runs[r].bx, by);
+        int built = -1;
+        const uint32_t* src = nullptr;
+        for (int jj = j; jj < jEnd; ++jj) {
+            const int y = ys.src[size_t(jj)];
+            uint32_t* out = view.row32(jj);
+            if (runs.size() == 1 && runs[0].contiguous) {
+                std::memcpy(out, pics[0]->row32(y - by * S) + (xs.src[0] - runs[0].bx * S), size_t(n) * 4);
+                continue;
+            }
+            if (y != built) {
+                // Gathered straight into the view row; repeated rows copy it.
+                src = sourceRow(runs, pics, xs, by, y, out);
+                built = y;
+                continue;
+            }
+            std::memcpy(out, src, size_t(n) * 4);
+        }
+        evictOver(m_clock);
+        j = jEnd;
+    }
+}
+
+} // namespace mapedit

@@ -1,0 +1,121 @@
+#pragma once
+// The five layer pictures of a map (background, back tiles, front tiles, tile types,
+// zones), one map dot per picture dot, as the map view composes them.
+//
+// A layer of a large map is far bigger than anything on screen (five layers of a 999 x 999
+// map would take 5 GB), so each layer is kept as square blocks that are drawn by the map's
+// renderers the first time a compose needs them and dropped, least recently used first,
+// when the blocks of one editor exceed their budget. What a compose shows is exactly what
+// full-size layer pictures would give: a block is drawn by the same renderers at the same
+// place, and the composition maps view dots to map dots by the stretch rule of platform
+// drawing (dot i of the view takes map dot scroll + i * extent / viewExtent).
+#include "platform/gfx.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TolvaMap;
+
+namespace mapedit {
+
+enum LayerId : int { LAYER_BACKGROUND, LAYER_BACK_TILES, LAYER_FRONT_TILES, LAYER_TILE_TYPES, LAYER_ZONES, LAYER_COUNT };
+
+// How a layer is laid over the view.
+enum class LayerBlend {
+    Keyed,          // copied where the layer dot is not black (compared on red, green, blue)
+    PerPixelAlpha,  // source-over at a constant opacity, with the layer's own alpha
+    Flat,           // source-over at a constant opacity, every dot taken as opaque
+};
+
+// Which view dots take which map dots: for view dot i (0 <= i < count) map dot src[i].
+struct AxisMapping {
+    std::vector<int> src;
+    // View dots 0..viewLength-1 show map dots first + i * extent / viewExtent, while those
+    // lie in 0..mapLength-1 (nothing when the extents are 0 or below).
+    static AxisMapping make(int first, int extent, int viewExtent, int viewLength, int mapLength);
+};
+
+class MapLayerStore {
+public:
+    static constexpr int kBlockSide = 256;   // dots: 16 x 16 cells
+    static constexpr int64_t kBlockBytes = int64_t(kBlockSide) * kBlockSide * 4;
+    // Enough for every layer of a 1920 x 1080 view at zoom 1/2.
+    static constexpr int64_t kDefaultBudget = 256ll * 1024 * 1024;
+
+    explicit MapLayerStore(TolvaMap& map);
+    ~MapLayerStore();
+    MapLayerStore(const MapLayerStore&) = delete;
+    MapLayerStore& operator=(const MapLayerStore&) = delete;
+
+    // New, empty layers of the map's present size (every block drawn afresh when next
+    // shown): the map was loaded, resized, or its pictures changed.
+    void recreate();
+    // Every block is drawn again when next shown.
+    void rebuild();
+    // Frees every block (a hidden tab keeps no pictures); they are drawn when shown again.
+    void releaseAll() { rebuild(); }
+    // Cell (x, y) of layers 1 to 4 filled black and drawn again by its one-cell renderer
+    // (the background does not change with a cell); blocks not drawn yet are left for later.
+    void redrawCell(int x, int y);
+
+    // Lays layer n over the view: view dot (i, j) gets map dot (xs.src[i], ys.src[j]).
+    void compose(int layer, tolva::gfx::Bitmap& view, const AxisMapping& xs, const AxisMapping& ys, LayerBlend mode,
+                 int opacity);
+
+    // Black, then the given layers keyed one over the other in order, written in one pass:
+    // view dot (i, j) for i < xs.src.size(), j < ys.src.size() becomes what filling it black
+    // and laying each layer with LayerBlend::Keyed would give.
+    void composeKeyedStack(const int* layerIds, int count, tolva::gfx::Bitmap& view, const AxisMapping& xs,
+                           const AxisMapping& ys);
+
+    // The dot (x, y) of a layer as a full-size layer picture would hold it (raw 0xAARRGGBB
+    // premultiplied); 0 outside the map. Draws its block when needed.
+    uint32_t dot(int layer, int x, int y);
+
+    void setBudget(int64_t bytes) { m_budget = bytes; }
+    int64_t residentBytes() const { return m_resident * kBlockBytes; }
+    // Blocks drawn since construction (each draw of a block counts).
+    int64_t blocksDrawn() const { return m_drawn; }
+
+    int widthInDots() const { return m_w; }
+    int heightInDots() const { return m_h; }
+
+private:
+    struct Block {
+        std::unique_ptr<tolva::gfx::Bitmap> picture;
+        uint64_t lastUse = 0;
+    };
+    Block& block(int layer, int bx, int by) { return m_blocks[layer][size_t(by) * size_t(m_cols) + size_t(bx)]; }
+    tolva::gfx::Bitmap& ensure(int layer, int bx, int by);
+    void drawBlock(int layer, int bx, int by, tolva::gfx::Bitmap& picture);
+    // The stack's dots of the rectangle (block coordinates) from the layers of the mask.
+    void stackRect(int bx, int by, tolva::gfx::Bitmap& picture, int x0, int y0, int w, int h);
+    void evictOver(uint64_t keepFrom);
+
+    TolvaMap& m_map;
+    int m_w = 0, m_h = 0, m_cols = 0, m_rows = 0;
+    // Blocks of each layer, and after them the blocks of the keyed stack: the shown keyed
+    // layers already laid over black, so that a compose reads one picture instead of three.
+    static constexpr int kStack = LAYER_COUNT;
+    std::array<std::vector<Block>, LAYER_COUNT + 1> m_blocks;
+    unsigned m_stackMask = 0;   // the layers the stack blocks hold, bit n for layer n
+    int64_t m_budget = kDefaultBudget;
+    int64_t m_resident = 0;
+    int64_t m_drawn = 0;
+    uint64_t m_clock = 0;
+    struct Run {
+        int i0, i1, bx;
+        bool contiguous;
+    };
+    static std::vector<Run> runsOf(const AxisMapping& xs, int n);
+    // Source row y of a layer's band for the view columns, gathered into row (or a pointer
+    // straight into the block when one block serves them 1:1).
+    const uint32_t* sourceRow(const std::vector<Run>& runs, const std::vector<const tolva::gfx::Bitmap*>& pics,
+                              const AxisMapping& xs, int by, int y, uint32_t* row) const;
+
+    std::vector<uint32_t> m_row;
+};
+
+} // namespace mapedit

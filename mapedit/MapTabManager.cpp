@@ -1,0 +1,319 @@
+#include "mapedit/MapTabManager.h"
+
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "model/StageRecord.h"
+#include "platform/console.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+
+using namespace tolva;
+using namespace mapedit;
+
+namespace {
+const QString kBareTitle = QStringLiteral("Kestrune Multiplayer Map Editor");
+
+// Right clicks on the tab strip reach the window through this filter.
+class TabStripMenu final : public QObject {
+public:
+    explicit TabStripMenu(MapTabManager* owner) : QObject(owner), m_owner(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ContextMenu) {
+            m_owner->OnTabContextMenu(static_cast<QContextMenuEvent*>(event)->pos());
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MapTabManager* m_owner;
+};
+} // namespace
+
+MapTabManager::MapTabManager(QWidget* parent) : QDialog(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("id224"));
+    setWindowTitle(kBareTitle);
+    m_TabCtrl = new QTabWidget(this);
+    m_TabCtrl->setObjectName(QStringLiteral("id1400"));
+    m_TabCtrl->tabBar()->installEventFilter(new TabStripMenu(this));
+    m_MenuBar = new QMenuBar(this);
+    m_MenuBar->setNativeMenuBar(false);
+    m_MenuBar->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(m_MenuBar);
+    layout->addWidget(m_TabCtrl);
+    m_TabMenu = new QMenu(QStringLiteral("MapTab"), this);
+    QAction* close = m_TabMenu->addAction(QStringLiteral("Close Tab"));
+    close->setObjectName(QStringLiteral("id%1").arg(ID_TAB_CLOSE_TAB));
+    connect(m_TabCtrl, &QTabWidget::currentChanged, this, &MapTabManager::OnTabSelChange);
+    // 459 x 320 dialog units; the window cannot become smaller than 705 x 578.
+    setMinimumSize(705, 578);
+    resize(705, 578);
+}
+
+MapTabManager::~MapTabManager() { CloseAllTabs(); }
+
+TolvaMapEditDlg* MapTabManager::editor(int tab) const
+{
+    return tab >= 0 && tab < count() ? m_pMapList[size_t(tab)].get() : nullptr;
+}
+
+int MapTabManager::findTab(int mapIndex) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (m_pMapList[size_t(i)]->m_MapIndex == mapIndex)
+            return i;
+    return -1;
+}
+
+QString MapTabManager::FormatTabTitle(const TolvaMapEditDlg& e)
+{
+    return QStringLiteral("%1%2 [%3]")
+        .arg(text::fromBytes(e.m_Map.info.caption), e.m_Modified ? QStringLiteral("*") : QString(),
+             text::fromBytes(e.m_Map.info.file));
+}
+
+bool MapTabManager::OpenMap(int mapIndex)
+{
+    if (const int open = findTab(mapIndex); open >= 0) {
+        SelectTab(open);
+        return true;
+    }
+    const auto& maps = g_OpenMod.config.maps;
+    if (mapIndex < 0 || size_t(mapIndex) >= maps.size())
+        return false;
+    auto created = std::make_unique<TolvaMapEditDlg>(nullptr);
+    TolvaMapEditDlg* e = created.get();
+    e->m_pTabManager = this;
+    e->setWindowFlags(Qt::Widget);
+    m_pMapList.push_back(std::move(created));
+    StageRecord record;
+    record.FromModMap(maps[size_t(mapIndex)], g_OpenMod.config);
+    if (!e->LoadMap(record, mapIndex)) {
+        CloseMapTab(mapIndex);
+        return false;
+    }
+    RebuildTabs();
+    SelectTab(count() - 1);
+    return true;
+}
+
+void MapTabManager::setMenusOf(TolvaMapEditDlg* e)
+{
+    m_MenuBar->clear();
+    if (!e) {
+        m_MenuBar->hide();
+        return;
+    }
+    for (QMenu* m : e->windowMenus())
+        m_MenuBar->addMenu(m);
+    m_MenuBar->show();
+}
+
+void MapTabManager::SelectTab(int a)
+{
+    TolvaMapEditDlg* next = editor(a);
+    if (!next)
+        return;
+    m_RebuildingTabs = true;
+    m_TabCtrl->setCurrentIndex(a);
+    m_RebuildingTabs = false;
+    if (TolvaMapEditDlg* old = editor(m_CurrentTab)) {
+        if (old != next) {
+            if (g_Options.syncToolsAcrossTabs) {
+                // Only the buttons and boxes are set: no panel switch or redraw for them.
+                next->setModeButton(old->editMode());
+                for (int id : {IDC_SHOW_FRONT, IDC_SHOW_BACK, IDC_SHOW_BACKGROUND, IDC_SHOW_TILE_TYPES,
+                               IDC_SHOW_ENTITIES, IDC_SHOW_ENTITY_TEXT, IDC_SHOW_SPRITES, IDC_SHOW_GRID})
+                    next->setChecked(id, old->isChecked(id));
+                if (next->m_Zoom != old->m_Zoom) {
+                    next->m_Zoom = old->m_Zoom;
+                    next->Redraw(false);
+                }
+                if (next->m_SortMode != old->m_SortMode) {
+                    next->m_SortMode = old->m_SortMode;
+                    if (QAction* sort = next->Action(ID_SORT_CATEGORY + std::clamp(next->m_SortMode, 0, 2)))
+                        sort->setChecked(true);
+                }
+            }
+            // The copied entity follows the user; its property rows stay with their editor.
+            next->m_CopiedEntity = old->m_CopiedEntity;
+            // A tab out of sight keeps no layer pictures (a hidden window gets no hide event).
+            old->layers().releaseAll();
+        }
+    }
+    m_CurrentTab = a;
+    setMenusOf(next);
+    setWindowTitle(QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
+                       .arg(text::fromBytes(next->m_Map.info.caption), text::fromBytes(next->m_Map.info.file)));
+    next->show();
+    next->Redraw(false);
+}
+
+void MapTabManager::RebuildTabs()
+{
+    if (m_CurrentTab >= count())
+        m_CurrentTab = count() - 1;
+    m_RebuildingTabs = true;
+    while (m_TabCtrl->count() > 0)
+        m_TabCtrl->removeTab(0);
+    for (const auto& e : m_pMapList)
+        m_TabCtrl->addTab(e.get(), FormatTabTitle(*e));
+    m_RebuildingTabs = false;
+    if (m_CurrentTab != -1)
+        SelectTab(m_CurrentTab);
+}
+
+void MapTabManager::RefreshTabTitle(TolvaMapEditDlg* e)
+{
+    const int tab = int(std::find_if(m_pMapList.begin(), m_pMapList.end(), [e](const auto& p) { return p.get() == e; }) -
+                        m_pMapList.begin());
+    if (tab >= count())
+        return;
+    if (const int shown = m_TabCtrl->indexOf(e); shown >= 0)
+        m_TabCtrl->setTabText(shown, FormatTabTitle(*e));
+    e->update();
+}
+
+void MapTabManager::RefreshCurrentTabTitle()
+{
+    if (TolvaMapEditDlg* e = currentEditor())
+        RefreshTabTitle(e);
+}
+
+void MapTabManager::CloseMapTab(int mapIndex)
+{
+    const int tab = findTab(mapIndex);
+    if (tab < 0) {
+        RebuildTabs();
+        return;
+    }
+    m_RebuildingTabs = true;
+    if (const int shown = m_TabCtrl->indexOf(m_pMapList[size_t(tab)].get()); shown >= 0)
+        m_TabCtrl->removeTab(shown);
+    m_pMapList.erase(m_pMapList.begin() + tab);
+    m_RebuildingTabs = false;
+    if (tab == m_CurrentTab) {
+        m_CurrentTab = std::clamp(tab - 1, 0, count() - 1);
+        if (count() == 0)
+            m_CurrentTab = -1;
+        setWindowTitle(kBareTitle);
+        setMenusOf(nullptr);
+    } else if (tab < m_CurrentTab) {
+        --m_CurrentTab;
+    }
+    RebuildTabs();
+}
+
+void MapTabManager::CloseAllTabs()
+{
+    m_RebuildingTabs = true;
+    while (m_TabCtrl && m_TabCtrl->count() > 0)
+        m_TabCtrl->removeTab(0);
+    m_pMapList.clear();
+    m_RebuildingTabs = false;
+    if (m_MenuBar)
+        setMenusOf(nullptr);
+}
+
+bool MapTabManager::askToSave(TolvaMapEditDlg& e)
+{
+    if (!e.m_Modified)
+        return true;
+    const ui::Answer a =
+        ui::messageBox(this,
+                       QStringLiteral("Save changes to the map \"%1\" before closing?").arg(text::fromBytes(e.m_Map.info.file)),
+                       QStringLiteral("Warning"), ui::Buttons::YesNoCancel, ui::Icon::Warning);
+    if (a == ui::Answer::Cancel)
+        return false;
+    // A save that fails keeps the map open with its edits.
+    return a != ui::Answer::Yes || e.SaveMap();
+}
+
+bool MapTabManager::AskToSaveAll()
+{
+    for (const auto& e : m_pMapList)
+        if (!askToSave(*e))
+            return false;
+    return true;
+}
+
+void MapTabManager::reject()
+{
+    if (!AskToSaveAll())
+        return;
+    CloseAllTabs();
+    setWindowTitle(kBareTitle);
+    hide();
+}
+
+void MapTabManager::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    reject();
+}
+
+void MapTabManager::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+}
+
+void MapTabManager::OnEditorCommand(int id)
+{
+    if (id == ID_TAB_CLOSE_TAB || id == ID_MAP_CLOSE_TAB) {
+        // The strip's menu closes the tab under the click; the Map menu the shown one.
+        const int tab = id == ID_TAB_CLOSE_TAB ? m_ContextMenuTabIndex : m_CurrentTab;
+        const uintptr_t list = m_pMapList.empty() ? 0 : reinterpret_cast<uintptr_t>(m_pMapList.data());
+        console::printf("0x%08X %d ::: (!m_pMapList<%s> || m_ContextMenuTabIndex == -1<%s>)\r\n",
+                        unsigned(list & 0xFFFFFFFFu), m_ContextMenuTabIndex, list == 0 ? "true" : "false",
+                        m_ContextMenuTabIndex == -1 ? "true" : "false");
+        OnCloseTab(tab);
+        return;
+    }
+    if (TolvaMapEditDlg* e = currentEditor())
+        e->OnCommand(id);
+}
+
+void MapTabManager::OnCloseTab(int tab)
+{
+    TolvaMapEditDlg* e = editor(tab);
+    if (!e || !askToSave(*e))
+        return;
+    CloseMapTab(e->m_MapIndex);
+}
+
+void MapTabManager::OnTabSelChange(int index)
+{
+    if (m_RebuildingTabs)
+        return;
+    SelectTab(index);
+}
+
+void MapTabManager::OnTabContextMenu(QPoint p)
+{
+    QTabBar* bar = m_TabCtrl->tabBar();
+    m_ContextMenuTabIndex = m_CurrentTab;
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabRect(i).contains(p)) {
+            m_ContextMenuTabIndex = i;
+            break;
+        }
+    QAction* chosen = ui::host().popupMenu(*m_TabMenu, bar->mapToGlobal(QPoint(p.x() + 1, p.y())));
+    if (chosen && chosen->objectName() == QStringLiteral("id%1").arg(ID_TAB_CLOSE_TAB))
+        OnEditorCommand(ID_TAB_CLOSE_TAB);
+}

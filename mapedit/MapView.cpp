@@ -1,0 +1,280 @@
+#include "mapedit/MapView.h"
+
+#include "mapedit/NpcPreview.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "model/NpcNameTable.h"
+#include "model/TolvaMap.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+using namespace tolva;
+
+namespace mapedit {
+
+namespace {
+constexpr int T = TolvaMap::kTileSize;
+
+int cut(double v) { return int(v); }
+
+bool outside(const gfx::Rect& r, const gfx::Bitmap& view)
+{
+    return r.right() <= 0 || r.bottom() <= 0 || r.x >= view.width() || r.y >= view.height() || r.isEmpty();
+}
+
+// Grid: a one-dot frame around every cell, ((16 i - scroll) * zoom) to ((16 i - scroll + 16)
+// * zoom + 1) exclusive. At a whole-number zoom a cell's right and bottom frame lines are the
+// next cell's left and top ones, so the frames together are whole lines across the map;
+// otherwise the cells that can reach the view are framed one by one.
+void drawGrid(gfx::Bitmap& view, const TolvaMap& map, const MapViewState& s)
+{
+    const double z = s.zoom;
+    if (z == std::floor(z)) {
+        const int64_t zi = int64_t(z);
+        const int64_t left = (0 - int64_t(s.scrollX)) * zi, right = (int64_t(map.width) * T - s.scrollX) * zi;
+        const int64_t top = (0 - int64_t(s.scrollY)) * zi, bottom = (int64_t(map.height) * T - s.scrollY) * zi;
+        const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(right, view.width() - 1);
+        const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(bottom, view.height() - 1);
+        if (x0 > x1 || y0 > y1)
+            return;
+        const int64_t step = T * zi;
+        for (int64_t x = left + std::max<int64_t>(0, (x0 - left + step - 1) / step) * step; x <= x1; x += step)
+            gfx::fillRect(view, {int(x), int(y0), 1, int(y1 - y0 + 1)}, kGridColour);
+        for (int64_t y = top + std::max<int64_t>(0, (y0 - top + step - 1) / step) * step; y <= y1; y += step)
+            gfx::fillRect(view, {int(x0), int(y), int(x1 - x0 + 1), 1}, kGridColour);
+        return;
+    }
+    auto firstCell = [&](int scroll) { return std::max(0, int(std::floor(scroll / double(T))) - 1); };
+    const int i0 = firstCell(s.scrollX), j0 = firstCell(s.scrollY);
+    const int i1 = std::min(map.width - 1, int((s.scrollX + view.width() / z) / T) + 1);
+    const int j1 = std::min(map.height - 1, int((s.scrollY + view.height() / z) / T) + 1);
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            const int left = cut((i * T - s.scrollX) * z), top = cut((j * T - s.scrollY) * z);
+            const int right = cut((i * T - s.scrollX + T) * z + 1), bottom = cut((j * T - s.scrollY + T) * z + 1);
+            gfx::frameRect(view, gfx::Rect::fromEdges(left, top, right, bottom), kGridColour);
+        }
+}
+
+// The picture an NPC record's surface number names; null when there is none or it is not loaded.
+const TolvaBitMap* spriteSource(TolvaMap& map, int surface)
+{
+    switch (surface) {
+    case SURFACE_ID_MAP_TILESET: return &map.tileset.picture;
+    case SURFACE_ID_NPC_TILESET_1: return &map.spritesheet1;
+    case SURFACE_ID_NPC_TILESET_2: return &map.spritesheet2;
+    default: break;
+    }
+    const TolvaBitMap* p = g_OpenMod.Surface(surface);
+    return p && !p->IsNull() ? p : nullptr;
+}
+
+void drawEntitySprite(gfx::Bitmap& view, gfx::Bitmap& scratch, TolvaMap& map, const MapViewState& s, int index)
+{
+    const MapEntity& e = map.entities[size_t(index)];
+    const auto& npcs = g_OpenMod.config.npcs;
+    // A type the NPC table does not hold has no sprite: its box is drawn alone.
+    if (e.type >= npcs.size())
+        return;
+    const QVMOD_NPC_STRUCT& npc = npcs[e.type];
+    const TolvaBitMap* source = spriteSource(map, npc.surface);
+    if (!source || source->IsNull())
+        return;
+    const double z = s.zoom;
+    const int left = cut((e.x * T - npc.displayBoxLeft + 8 - s.scrollX) * z);
+    const int top = cut((e.y * T - npc.displayBoxTop + 8 - s.scrollY) * z);
+    const int w = cut((int64_t(npc.spriteRight) - npc.spriteLeft) * z);
+    const int h = cut((int64_t(npc.spriteBottom) - npc.spriteTop) * z);
+    if (w <= 0 || h <= 0 || outside({left, top, w, h}, view))
+        return;
+    // A clean scratch for each sprite, so that the transparent dots of one do not show the
+    // one drawn before it.
+    gfx::fillRect(scratch, {0, 0, std::min(w, scratch.width()), std::min(h, scratch.height())}, gfx::kKeyBlack);
+    const_cast<TolvaBitMap*>(source)->DrawRect(npc.spriteLeft, npc.spriteTop, npc.spriteRight, npc.spriteBottom,
+                                               scratch, 0, 0, w, h, true);
+    gfx::copyKeyed(view, left, top, scratch, {0, 0, w, h}, gfx::kKeyBlack);
+}
+
+void drawEntityBoxes(gfx::Bitmap& view, const TolvaMap& map, const MapViewState& s, const NpcNameTable* names,
+                     const gfx::Font& font, int index)
+{
+    const MapEntity& e = map.entities[size_t(index)];
+    const double z = s.zoom;
+    const int cx = cut((e.x * T - s.scrollX + 8) * z), cy = cut((e.y * T - s.scrollY + 8) * z);
+    gfx::Rect box = gfx::Rect::fromEdges(cut(cx - 8 * z), cut(cy - 8 * z), cut(cx + 8 * z), cut(cy + 8 * z));
+    if (outside({box.x, box.y, box.w + 1, box.h + 1}, view))
+        return;
+    if (s.entities)
+        gfx::frameRect(view, box, kEntityBoxColour);
+    box.w -= 1;
+    box.h -= 1;
+    if (!s.entityText || !names || e.type >= uint32_t(std::max(names->count, 0)) || e.type >= names->entries.size())
+        return;
+    const NpcNameEntry& entry = names->entries[e.type];
+    if (!entry.used)
+        return;
+    const int half = cut(z / 2), line = cut(8 * z);
+    gfx::drawText(view, box, box.x + half, box.y + half, entry.shortName1, font, gfx::rgb(0, 0, 0));
+    gfx::drawText(view, box, box.x + half, box.y + line + half, entry.shortName2, font, gfx::rgb(0, 0, 0));
+    gfx::drawText(view, box, box.x, box.y, entry.shortName1, font, kEntityTextColour);
+    gfx::drawText(view, box, box.x, box.y + line, entry.shortName2, font, kEntityTextColour);
+}
+} // namespace
+
+ViewExtent visibleExtent(int viewW, int viewH, int mapW, int mapH, const MapViewState& s)
+{
+    if (!(s.zoom > 0))
+        return {};
+    ViewExtent e;
+    e.w = std::min<int64_t>(int64_t(viewW / s.zoom), mapW);
+    e.h = std::min<int64_t>(int64_t(viewH / s.zoom), mapH);
+    if (mapW < e.w + s.scrollX)
+        e.w = mapW - s.scrollX;
+    if (mapH < e.h + s.scrollY)
+        e.h = mapH - s.scrollY;
+    return e;
+}
+
+void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s,
+                   const NpcNameTable* names, TolvaMapEditDlg* editor)
+{
+    if (view.isNull() || !(s.zoom > 0))
+        return;
+    const double z = s.zoom;
+    const int mapW = layers.widthInDots(), mapH = layers.heightInDots();
+    const ViewExtent ext = visibleExtent(view.width(), view.height(), mapW, mapH, s);
+
+    // Black outside the map and a magenta line along its right and bottom edges: what
+    // filling the view black, the extent plus one magenta and the extent black gives, with
+    // each dot written once (the map's own dots are written by the layers, over black).
+    const int edgeR = std::max(0, cut(ext.w * z + 1)), edgeB = std::max(0, cut(ext.h * z + 1));
+    const int innerR = std::max(0, cut(ext.w * z)), innerB = std::max(0, cut(ext.h * z));
+    AxisMapping xs, ys;
+    if (ext.w > 0 && ext.h > 0) {
+        xs = AxisMapping::make(s.scrollX, ext.w, innerR, view.width(), mapW);
+        ys = AxisMapping::make(s.scrollY, ext.h, innerB, view.height(), mapH);
+    }
+    int innerW = int(xs.src.size()), innerH = int(ys.src.size());
+    if (innerW == 0 || innerH == 0)
+        innerW = innerH = 0;
+    using gfx::Rect;
+    gfx::fillRect(view, Rect::fromEdges(edgeR, 0, view.width(), view.height()), kOutsideColour);
+    gfx::fillRect(view, Rect::fromEdges(0, edgeB, edgeR, view.height()), kOutsideColour);
+    if (innerR > 0 && innerB > 0) {
+        gfx::fillRect(view, Rect::fromEdges(innerR, 0, edgeR, edgeB), kEdgeColour);
+        gfx::fillRect(view, Rect::fromEdges(0, innerB, innerR, edgeB), kEdgeColour);
+        gfx::fillRect(view, Rect::fromEdges(innerW, 0, innerR, innerB), kOutsideColour);
+        gfx::fillRect(view, Rect::fromEdges(0, innerH, innerW, innerB), kOutsideColour);
+    } else {
+        gfx::fillRect(view, Rect::fromEdges(0, 0, edgeR, edgeB), kEdgeColour);
+    }
+
+    if (innerW > 0 && innerH > 0) {
+        // The blended overlays need a tile-type icon sheet with alpha; without one the tile
+        // types are keyed on black and the zone layer is not shown.
+        const bool iconsHaveAlpha = g_TileTypeIcons.GetBPP() == 32;
+        const LayerBlend blendMode = g_Options.colorDepth == 32 ? LayerBlend::PerPixelAlpha : LayerBlend::Flat;
+        const bool shown[LAYER_COUNT] = {s.background, s.backTiles, s.frontTiles, s.tileTypes, false};
+        auto blended = [&](int n) {
+            return ((n == LAYER_TILE_TYPES && s.tileTypes) || (n == LAYER_ZONES && s.editZones)) && iconsHaveAlpha;
+        };
+        // The keyed layers up to the first blended one go in one pass over black.
+        int stack[LAYER_COUNT], count = 0, n = 0;
+        for (; n < LAYER_COUNT && !blended(n); ++n)
+            if (shown[n])
+                stack[count++] = n;
+        layers.composeKeyedStack(stack, count, view, xs, ys);
+        for (; n < LAYER_COUNT; ++n) {
+            if (blended(n))
+                layers.compose(n, view, xs, ys, blendMode, g_Options.tileTypeOpacity);
+            else if (shown[n])
+                layers.compose(n, view, xs, ys, LayerBlend::Keyed, 255);
+        }
+    }
+
+    if (s.grid && z >= 1)
+        drawGrid(view, map, s);
+
+    NpcPreview& preview = npcPreview();
+    const int count = int(map.entities.size());
+    if (s.entitySprites && !preview.codeLoaded()) {
+        gfx::Bitmap scratch(512, 512, 32);
+        for (int i = 0; i < count; ++i)
+            drawEntitySprite(view, scratch, map, s, i);
+    }
+
+    if ((s.entities || s.entityText) && count > 0) {
+        const gfx::Font font = gfx::Font::fromPointTenths("Arial Narrow", cut(40 * z));
+        for (int i = 0; i < count; ++i)
+            drawEntityBoxes(view, map, s, names, font, i);
+        if (s.selectedEntity >= 0 && s.selectedEntity < count) {
+            const MapEntity& e = map.entities[size_t(s.selectedEntity)];
+            const double left = e.x * z * 16 - s.scrollX * z, top = e.y * z * 16 - s.scrollY * z;
+            gfx::frameRect(view, gfx::Rect::fromEdges(cut(left), cut(top), cut(left + 16 * z), cut(top + 16 * z)),
+                           kSelectedColour);
+        }
+    }
+
+    if (preview.codeLoaded() && s.entitySprites && editor) {
+        preview.setView(cut(8 * z), cut(8 * z), s.scrollX * 512, s.scrollY * 512, cut(z));
+        gfx::Bitmap& scratch = editor->npcScratch();
+        for (int i = 0; i < count; ++i)
+            preview.drawNpc(i, *editor, scratch, view);
+    }
+}
+
+MapViewWidget::MapViewWidget(TolvaMapEditDlg* editor, QWidget* parent) : QWidget(parent), m_editor(editor)
+{
+    setObjectName(QStringLiteral("id1199"));
+    setAccessibleName(QString());
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+gfx::Bitmap& MapViewWidget::pictureForCompose()
+{
+    const int w = std::max(1, width()), h = std::max(1, height());
+    if (m_picture.width() != w || m_picture.height() != h)
+        m_picture = gfx::Bitmap(w, h, 32);
+    return m_picture;
+}
+
+void MapViewWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_picture.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.drawImage(0, 0, m_picture.displayImage());
+}
+
+void MapViewWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_editor)
+        m_editor->OnViewMouseMove(event->position().toPoint());
+}
+
+void MapViewWidget::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (dy == 0 || !m_editor) {
+        event->ignore();
+        return;
+    }
+    // Touchpads send small steps: one notch is 120.
+    m_wheelRest += dy;
+    while (m_wheelRest >= 120 || m_wheelRest <= -120) {
+        const int notch = m_wheelRest > 0 ? 120 : -120;
+        m_wheelRest -= notch;
+        m_editor->OnMouseWheel(notch, event->modifiers(), event->position().toPoint());
+    }
+    event->accept();
+}
+
+} // namespace mapedit

@@ -1,0 +1,68 @@
+#pragma once
+// The map view: the visible part of the five layer pictures scaled by the zoom, with the
+// map's magenta edge, the grid, entity sprites, entity boxes with their names and the
+// selected entity's frame, composed off screen and shown in one step.
+#include "mapedit/MapLayerStore.h"
+#include "platform/gfx.h"
+
+#include <QWidget>
+
+class TolvaMap;
+class NpcNameTable;
+class TolvaMapEditDlg;
+
+namespace mapedit {
+
+inline constexpr tolva::gfx::Color kOutsideColour = tolva::gfx::rgb(0, 0, 0);
+inline constexpr tolva::gfx::Color kEdgeColour = tolva::gfx::rgb(255, 0, 255);
+inline constexpr tolva::gfx::Color kGridColour = tolva::gfx::rgb(136, 136, 136);
+inline constexpr tolva::gfx::Color kEntityBoxColour = tolva::gfx::rgb(0, 255, 0);
+inline constexpr tolva::gfx::Color kSelectedColour = tolva::gfx::rgb(0, 255, 255);
+inline constexpr tolva::gfx::Color kEntityTextColour = tolva::gfx::rgb(204, 204, 204);
+
+// What the view shows, as the editor's check boxes and state give it.
+struct MapViewState {
+    double zoom = 1.0;
+    int scrollX = 0, scrollY = 0;
+    bool background = true, backTiles = true, frontTiles = true, tileTypes = false;
+    bool entities = true, entityText = true, entitySprites = false, grid = false;
+    bool editZones = false;
+    int selectedEntity = -1;
+};
+
+// The visible extent in map dots (Render step 2): may be 0 or below when the view is
+// scrolled past the map.
+struct ViewExtent {
+    int w = 0, h = 0;
+};
+ViewExtent visibleExtent(int viewW, int viewH, int mapW, int mapH, const MapViewState& s);
+
+// Composes the whole view into `view` (its size is the view's size). names gives the
+// entity texts (null: none); editor is handed to the NPC preview when mod code draws.
+void RenderMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s,
+                   const NpcNameTable* names, TolvaMapEditDlg* editor);
+
+// The view control 1199: shows the composed picture and passes mouse and wheel events to
+// its editor.
+class MapViewWidget final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MapViewWidget(TolvaMapEditDlg* editor, QWidget* parent);
+    // The picture on screen, as the last compose left it plus the hover frame.
+    tolva::gfx::Bitmap& picture() { return m_picture; }
+    const tolva::gfx::Bitmap& picture() const { return m_picture; }
+    // A picture of the widget's present size (kept when the size has not changed).
+    tolva::gfx::Bitmap& pictureForCompose();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    TolvaMapEditDlg* m_editor;
+    tolva::gfx::Bitmap m_picture;
+    int m_wheelRest = 0;
+};
+
+} // namespace mapedit

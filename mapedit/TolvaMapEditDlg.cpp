@@ -1,0 +1,755 @@
+#include "mapedit/TolvaMapEditDlg.h"
+
+#include "app/common/MainWindowLink.h"
+#include "mapedit/MapTabManager.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "model/NpcNameTable.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+using namespace tolva;
+using namespace mapedit;
+
+namespace {
+constexpr int T = TolvaMap::kTileSize;
+constexpr int kStrip = 18;            // the scroll bars' strips
+constexpr int kColumnWidth = 176;     // the controls left of the view
+const QSize kMinimumSize(525, 200);
+
+QString idName(int id) { return QStringLiteral("id%1").arg(id); }
+
+QString editorTitle(const StageRecord& r)
+{
+    return QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
+        .arg(text::fromBytes(r.caption), text::fromBytes(r.file));
+}
+
+// A zoom below 1 is 1/k; the wheel walks k one step at a time, computed afresh each time
+// so that the ladder comes back to exactly 1.
+int reciprocalStep(double zoom) { return int(std::lround(1.0 / zoom)); }
+} // namespace
+
+namespace mapedit {
+double boundedZoom(double zoom)
+{
+    if (!(zoom >= 0.2))
+        return 0.2;
+    if (zoom >= 5)
+        return 5;
+    if (zoom < 1)
+        return 1.0 / std::clamp(reciprocalStep(zoom), 2, 5);
+    return std::round(zoom);
+}
+} // namespace mapedit
+
+TolvaMapEditDlg::TolvaMapEditDlg(QWidget* parent)
+    : QDialog(parent), m_NpcNameTable(std::make_unique<NpcNameTable>()), m_Layers(m_Map)
+{
+    setObjectName(QStringLiteral("id132"));
+    setWindowTitle(QStringLiteral("Map Editor"));
+    m_Brush.assign(1024, 0);
+    buildControls();
+    buildMenus();
+    OnInitDialog();
+}
+
+TolvaMapEditDlg::~TolvaMapEditDlg() = default;
+
+void TolvaMapEditDlg::buildControls()
+{
+    auto* column = new QWidget(this);
+    column->setGeometry(0, 0, kColumnWidth, 478);
+    auto* box = new QVBoxLayout(column);
+    box->setContentsMargins(6, 4, 4, 4);
+    const std::pair<int, const char*> modes[] = {
+        {IDC_MODE_ENTITIES, "Edit Entities"}, {IDC_MODE_MAP, "Edit Map"}, {IDC_MODE_ZONES, "Edit Zones"}};
+    for (const auto& [id, label] : modes) {
+        auto* b = new QRadioButton(QString::fromLatin1(label), column);
+        b->setObjectName(idName(id));
+        b->setAccessibleName(b->text());
+        box->addWidget(b);
+        m_modeButtons[id] = b;
+        const int command = id;
+        connect(b, &QRadioButton::clicked, this, [this, command] { OnCommand(command); });
+    }
+    auto* display = new QGroupBox(QStringLiteral("Display"), column);
+    display->setAccessibleName(display->title());
+    auto* dl = new QVBoxLayout(display);
+    const std::pair<int, const char*> boxes[] = {
+        {IDC_SHOW_FRONT, "Front Tiles"},       {IDC_SHOW_BACK, "Back Tiles"},     {IDC_SHOW_BACKGROUND, "Background"},
+        {IDC_SHOW_TILE_TYPES, "Tile Types"},   {IDC_SHOW_ENTITIES, "Entities"},   {IDC_SHOW_ENTITY_TEXT, "Entity Text"},
+        {IDC_SHOW_SPRITES, "Entity Sprites"}, {IDC_SHOW_GRID, "Tile Grid"}};
+    for (const auto& [id, label] : boxes) {
+        auto* c = new QCheckBox(QString::fromLatin1(label), display);
+        c->setObjectName(idName(id));
+        c->setAccessibleName(c->text());
+        dl->addWidget(c);
+        m_boxes[id] = c;
+        const int command = id;
+        connect(c, &QCheckBox::clicked, this, [this, command] { OnCommand(command); });
+    }
+    box->addWidget(display);
+    m_InfoGroup = new QGroupBox(QStringLiteral("Info"), column);
+    m_InfoGroup->setObjectName(idName(IDC_INFO_GROUP));
+    m_InfoGroup->setAccessibleName(m_InfoGroup->title());
+    auto* il = new QVBoxLayout(m_InfoGroup);
+    m_PanelPlace = new QWidget(m_InfoGroup);
+    m_PanelPlace->setObjectName(idName(IDC_PANEL_PLACE));
+    m_PanelPlace->setMinimumHeight(120);
+    il->addWidget(m_PanelPlace);
+    box->addWidget(m_InfoGroup, 1);
+    m_PickerPlace = new QWidget(this);
+    m_PickerPlace->setObjectName(idName(IDC_PICKER_PLACE));
+    m_PickerPlace->setGeometry(kColumnWidth + 8, 40, 260, 260);
+    m_PickerPlace->hide();
+
+    m_View = new MapViewWidget(this, this);
+    m_View->setGeometry(kColumnWidth, 4, 745 - kColumnWidth - kStrip, 478 - 4 - kStrip);
+    m_VScroll = new QScrollBar(Qt::Vertical, this);
+    m_VScroll->setObjectName(idName(IDC_VSCROLL));
+    m_HScroll = new QScrollBar(Qt::Horizontal, this);
+    m_HScroll->setObjectName(idName(IDC_HSCROLL));
+    auto hook = [this](QScrollBar* bar, bool horizontal) {
+        connect(bar, &QScrollBar::actionTriggered, this, [this, bar, horizontal](int action) {
+            if (m_settingBars)
+                return;
+            ScrollCode code;
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineDown; break;
+            case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineUp; break;
+            case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageDown; break;
+            case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageUp; break;
+            case QAbstractSlider::SliderToMinimum: code = ScrollCode::Top; break;
+            case QAbstractSlider::SliderToMaximum: code = ScrollCode::Bottom; break;
+            case QAbstractSlider::SliderMove: code = ScrollCode::ThumbTrack; break;
+            default: return;
+            }
+            if (horizontal)
+                OnHScroll(code, bar->sliderPosition());
+            else
+                OnVScroll(code, bar->sliderPosition());
+            // The bar takes the position the handler chose, not its own step.
+            bar->setSliderPosition(horizontal ? m_ScrollX : m_ScrollY);
+        });
+    };
+    hook(m_HScroll, true);
+    hook(m_VScroll, false);
+    resize(745, 478);
+    setMinimumSize(kMinimumSize);
+}
+
+void TolvaMapEditDlg::buildMenus()
+{
+    auto add = [this](QMenu* menu, int id, const char* label) {
+        QAction* a = menu->addAction(QString::fromLatin1(label));
+        a->setObjectName(idName(id));
+        m_actions[id] = a;
+        const int command = id;
+        connect(a, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        return a;
+    };
+    auto* map = new QMenu(QStringLiteral("Map"), this);
+    add(map, ID_MAP_MIRROR, "Mirror Map");
+    add(map, ID_MAP_SHIFT, "Shift Map (Ctrl+F)");
+    add(map, ID_MAP_EDIT_SCRIPT, "Edit Script");
+    add(map, ID_MAP_PROPERTIES, "Properties");
+    add(map, ID_MAP_SAVE, "Save (Ctrl+S)");
+    add(map, ID_MAP_CLOSE_TAB, "Close Tab");
+    auto* edit = new QMenu(QStringLiteral("Edit"), this);
+    add(edit, ID_EDIT_UNDO, "Undo (Ctrl+Z)");
+    add(edit, ID_EDIT_REDO, "Redo (Ctrl+Y)");
+    auto* entities = new QMenu(QStringLiteral("Entities"), this);
+    QMenu* sort = entities->addMenu(QStringLiteral("Sort entities by"));
+    auto* sortGroup = new QActionGroup(this);
+    for (auto [id, label] : {std::pair{ID_SORT_CATEGORY, "Category"}, {ID_SORT_NAME, "Name"}, {ID_SORT_ID, "ID number"}}) {
+        QAction* a = add(sort, id, label);
+        a->setCheckable(true);
+        sortGroup->addAction(a);
+    }
+    add(entities, ID_ENTITIES_DELETE_ALL, "Delete All");
+    auto* zoom = new QMenu(QStringLiteral("Zoom"), this);
+    for (auto [id, label] : {std::pair{ID_ZOOM_HALF, "0.5x"}, {ID_ZOOM_1, "1x"}, {ID_ZOOM_2, "2x"}, {ID_ZOOM_3, "3x"},
+                             {ID_ZOOM_4, "4x"}})
+        add(zoom, id, label)->setCheckable(true);
+    m_WindowMenu = {map, edit, entities, zoom};
+    for (QMenu* m : m_WindowMenu)
+        m->setAccessibleName(m->title());
+
+    // Commands that the map commands, undo and entity editing bring stay greyed until then.
+    for (int id : {ID_MAP_MIRROR, ID_MAP_SHIFT, ID_MAP_EDIT_SCRIPT, ID_MAP_PROPERTIES})
+        m_actions[id]->setEnabled(false);
+
+    // Context menu 145: the map commands and entity editing show its pop-ups.
+    m_ContextMenu = new QMenu(this);
+    auto popup = [this](const char* title, std::initializer_list<std::pair<int, const char*>> items) {
+        QMenu* p = m_ContextMenu->addMenu(QString::fromLatin1(title));
+        for (const auto& [id, label] : items) {
+            QAction* a = p->addAction(QString::fromLatin1(label));
+            a->setObjectName(idName(id));
+        }
+    };
+    popup("Map", {{ID_MAP_SHIFT, "Shift Map (Ctrl+F)"}, {ID_SET_START_LOCATION, "Set Start Location"}});
+    popup("Entity Selected", {{ID_ADD_ENTITY, "Add Entity (Insert)"}, {ID_DELETE_ENTITY, "Delete Entity (Delete)"},
+                              {ID_COPY_ENTITY, "Copy Entity (Ctrl + C)"}, {ID_SET_START_LOCATION, "Set Start Location"},
+                              {ID_OPEN_GAME_HERE, "Open Game Here"}});
+    popup("Entity Not Selected", {{ID_ADD_ENTITY, "Add Entity (Insert)"}, {ID_PASTE_ENTITY, "Paste Entity (Ctrl+V)"},
+                                  {ID_SET_START_LOCATION, "Set Start Location"},
+                                  {ID_OPEN_GAME_HERE_NO_ENTITY, "Open Game Here"}});
+    m_OverlapMenu = new QMenu(this);
+
+    // Accelerator table 132: active while this editor is the shown one, in every mode.
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence(Qt::Key_Insert), ID_ADD_ENTITY},   {QKeySequence(Qt::Key_Delete), ID_DELETE_ENTITY},
+        {QKeySequence(QStringLiteral("Ctrl+C")), ID_COPY_ENTITY}, {QKeySequence(QStringLiteral("Ctrl+V")), ID_PASTE_ENTITY},
+        {QKeySequence(QStringLiteral("Ctrl+S")), ID_MAP_SAVE},    {QKeySequence(QStringLiteral("Ctrl+F")), ID_MAP_SHIFT},
+        {QKeySequence(QStringLiteral("Ctrl+Z")), ID_EDIT_UNDO},   {QKeySequence(QStringLiteral("Ctrl+Y")), ID_EDIT_REDO}};
+    for (const auto& [key, id] : keys) {
+        auto* a = new QAction(this);
+        a->setObjectName(QStringLiteral("accel%1").arg(id));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        const int command = id;
+        connect(a, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        addAction(a);
+    }
+}
+
+void TolvaMapEditDlg::OnInitDialog()
+{
+    m_NpcScratch = gfx::Bitmap(1024, 1024, 32);
+    SetModified(false);
+    m_actions[ID_SORT_CATEGORY + std::clamp(m_SortMode, 0, 2)]->setChecked(true);
+    for (int id : {IDC_SHOW_BACKGROUND, IDC_SHOW_BACK, IDC_SHOW_FRONT, IDC_SHOW_ENTITIES, IDC_SHOW_ENTITY_TEXT})
+        m_boxes[id]->setChecked(true);
+    m_modeButtons[IDC_MODE_ENTITIES]->setChecked(true);
+    m_HoverX = m_HoverY = -10;
+}
+
+QAction* TolvaMapEditDlg::Action(int id) const
+{
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+bool TolvaMapEditDlg::isChecked(int id) const
+{
+    if (auto it = m_boxes.find(id); it != m_boxes.end())
+        return it->second->isChecked();
+    if (auto it = m_modeButtons.find(id); it != m_modeButtons.end())
+        return it->second->isChecked();
+    return false;
+}
+
+void TolvaMapEditDlg::setChecked(int id, bool checked)
+{
+    if (auto it = m_boxes.find(id); it != m_boxes.end())
+        it->second->setChecked(checked);
+}
+
+EditMode TolvaMapEditDlg::editMode() const
+{
+    if (isChecked(IDC_MODE_MAP))
+        return EditMode::Map;
+    if (isChecked(IDC_MODE_ZONES))
+        return EditMode::Zones;
+    return EditMode::Entities;
+}
+
+void TolvaMapEditDlg::setModeButton(EditMode mode)
+{
+    const int id = mode == EditMode::Map ? IDC_MODE_MAP : mode == EditMode::Zones ? IDC_MODE_ZONES : IDC_MODE_ENTITIES;
+    m_modeButtons[id]->setChecked(true);
+}
+
+MapViewState TolvaMapEditDlg::viewState() const
+{
+    MapViewState s;
+    s.zoom = m_Zoom;
+    s.scrollX = m_ScrollX;
+    s.scrollY = m_ScrollY;
+    s.background = isChecked(IDC_SHOW_BACKGROUND);
+    s.backTiles = isChecked(IDC_SHOW_BACK);
+    s.frontTiles = isChecked(IDC_SHOW_FRONT);
+    s.tileTypes = isChecked(IDC_SHOW_TILE_TYPES);
+    s.entities = isChecked(IDC_SHOW_ENTITIES);
+    s.entityText = isChecked(IDC_SHOW_ENTITY_TEXT);
+    s.entitySprites = isChecked(IDC_SHOW_SPRITES);
+    s.grid = isChecked(IDC_SHOW_GRID);
+    s.editZones = editMode() == EditMode::Zones;
+    s.selectedEntity = m_SelectedEntity;
+    return s;
+}
+
+QSize TolvaMapEditDlg::viewSize() const { return m_View->size(); }
+
+void TolvaMapEditDlg::setTitle()
+{
+    const QString title = editorTitle(m_Map.info);
+    if (m_pTabManager)
+        m_pTabManager->setWindowTitle(title);
+    else
+        setWindowTitle(title);
+}
+
+bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
+{
+    m_MapIndex = mapIndex;
+    const int result = m_Map.load(record);
+    if (result != MAP_LOAD_OK && result != MAP_LOAD_TILES_CLEARED) {
+        char text[256] = {};
+        TolvaMap::getLoadErrorText(result, text, sizeof text);
+        ui::messageBox(this,
+                       QStringLiteral("Error loading map!\nError:\n\n\"%1\"\n\n(Error Code # %2)")
+                           .arg(text::fromBytes(text))
+                           .arg(result),
+                       QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::None);
+        return false;
+    }
+    m_Loaded = true;
+    // Settings hold any number; the view offers only the ladder's steps.
+    m_Zoom = boundedZoom(g_Options.defaultZoom);
+    m_LeftDragging = m_RightDragging = m_EntityGrabbed = false;
+    m_SelectedEntity = -1;
+    m_InMouseMove = false;
+    m_CancelGuard = true;
+    m_InputArmed = false;
+    m_Modified = false;
+    m_AnchorX = m_AnchorY = -1;
+    m_actions[ID_EDIT_UNDO]->setEnabled(false);
+    m_actions[ID_EDIT_REDO]->setEnabled(false);
+    UpdateZoomMenuChecks();
+    m_InfoGroup->setTitle(isChecked(IDC_MODE_MAP) ? QStringLiteral("Info") : QStringLiteral("Entity - "));
+    setTitle();
+    m_ScrollX = m_ScrollY = 0;
+    layoutView();
+    UpdateScrollBars();
+    m_Layers.recreate();
+    Redraw(true);
+
+    // The sheets are read again from the mod's folder, whatever the map load found.
+    const std::string folder = g_OpenMod.config.path;
+    const std::pair<const char*, TolvaBitMap*> sheets[] = {{m_Map.info.spritesheet1, &m_Map.spritesheet1},
+                                                          {m_Map.info.spritesheet2, &m_Map.spritesheet2}};
+    for (const auto& [name, picture] : sheets) {
+        if (!fs::isSafeName(name)) {
+            // A name from the mod file never leads outside the mod folder.
+            console::printf("ERROR: TolvaMapEditDlg::LoadMap() - Sprite sheet name \"%s\" is not a file name; "
+                            "the sheet stays empty\r\n", name);
+            *picture = TolvaBitMap();
+            continue;
+        }
+        picture->Load(folder + "/Npc/Npc" + name + ".png");
+    }
+    m_NpcNameTable->Refresh();
+
+    setModeButton(EditMode::Entities);
+    if (isChecked(IDC_SHOW_ENTITIES))
+        OnModeEntities();
+    if (result == MAP_LOAD_TILES_CLEARED)
+        SetModified(true);
+    return true;
+}
+
+void TolvaMapEditDlg::ReloadTilesetAndLayers()
+{
+    setTitle();
+    m_Map.loadTilesetAndBackground();
+    m_ScrollX = m_ScrollY = 0;
+    UpdateScrollBars();
+    m_Layers.recreate();
+    Redraw(true);
+}
+
+bool TolvaMapEditDlg::SaveMap()
+{
+    if (!m_Modified)
+        return true;
+    // The main window may have deleted or moved maps while this tab was open: the entry is
+    // the one holding this map's file name, never a stale position.
+    auto& maps = g_OpenMod.config.maps;
+    int entry = -1;
+    if (m_MapIndex >= 0 && size_t(m_MapIndex) < maps.size() && text::equalsNoCase(maps[size_t(m_MapIndex)].file, m_Map.loadedName))
+        entry = m_MapIndex;
+    for (size_t i = 0; entry < 0 && i < maps.size(); ++i)
+        if (text::equalsNoCase(maps[i].file, m_Map.loadedName))
+            entry = int(i);
+    if (entry < 0 || !m_Map.save(true)) {
+        ui::messageBox(this, QStringLiteral("Error Saving map data!"), QStringLiteral("Error"), ui::Buttons::Ok,
+                       ui::Icon::None);
+        return false;
+    }
+    m_MapIndex = entry;
+    m_Map.info.ToModMap(maps[size_t(entry)], g_OpenMod.config);
+    if (g_MainDlg) {
+        g_MainDlg->rewriteMapListLine(entry);
+        g_MainDlg->setModModified(true);
+    }
+    SetModified(false);
+    return true;
+}
+
+void TolvaMapEditDlg::SetModified(bool modified)
+{
+    if (modified == m_Modified)
+        return;
+    m_Modified = modified;
+    if (m_pTabManager)
+        m_pTabManager->RefreshTabTitle(this);
+}
+
+bool TolvaMapEditDlg::OnClose()
+{
+    m_LeftDragging = m_EntityMoved = false;
+    if (m_Modified) {
+        const ui::Answer a = ui::messageBox(this, QStringLiteral("Do you want to save your changes?"),
+                                            windowTitle(), ui::Buttons::YesNoCancel, ui::Icon::Question);
+        if (a == ui::Answer::Cancel)
+            return false;
+        // A failed save keeps the window and its edits.
+        if (a == ui::Answer::Yes && !SaveMap())
+            return false;
+    }
+    SetModified(false);
+    m_CancelGuard = false;
+    reject();
+    return true;
+}
+
+void TolvaMapEditDlg::accept() {}
+
+void TolvaMapEditDlg::reject()
+{
+    if (m_CancelGuard)
+        return;
+    m_CancelGuard = true;
+    QDialog::reject();
+}
+
+void TolvaMapEditDlg::Redraw(bool rebuild)
+{
+    if (rebuild)
+        m_Layers.rebuild();
+    if (!m_Loaded)
+        return;
+    gfx::Bitmap& picture = m_View->pictureForCompose();
+    RenderMapView(picture, m_Map, m_Layers, viewState(), m_NpcNameTable.get(), this);
+    m_ViewDrawn = true;
+    m_hoverFrame = {};
+    m_View->update();
+}
+
+void TolvaMapEditDlg::RedrawCell(int x, int y)
+{
+    m_Layers.redrawCell(x, y);
+    Redraw(false);
+}
+
+void TolvaMapEditDlg::layoutView()
+{
+    const int w = width(), h = height();
+    const QRect v = m_View->geometry();
+    m_View->setGeometry(v.left(), v.top(), std::max(1, w - kStrip - v.left()), std::max(1, h - kStrip - v.top()));
+    m_VScroll->setGeometry(w - kStrip, v.top(), kStrip, std::max(1, h - kStrip - v.top()));
+    m_HScroll->setGeometry(v.left(), h - kStrip, std::max(1, w - kStrip - v.left()), kStrip);
+}
+
+void TolvaMapEditDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (!m_Loaded)
+        return;
+    layoutView();
+    UpdateScrollBars();
+    Redraw(false);
+}
+
+void TolvaMapEditDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_Loaded)
+        Redraw(false);
+    if (editMode() == EditMode::Map)
+        setFocus();
+}
+
+void TolvaMapEditDlg::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // A hidden tab keeps no layer pictures: they come back block by block when shown.
+    m_Layers.releaseAll();
+}
+
+void TolvaMapEditDlg::UpdateScrollBars()
+{
+    const QSize view = m_View->size();
+    const int rangeY = m_Map.height * T + 1, rangeX = m_Map.width * T + 1;
+    const double pageY = view.height() / m_Zoom, pageX = view.width() / m_Zoom;
+    m_settingBars = true;
+    auto set = [](QScrollBar* bar, int range, double page, int& position) {
+        const int p = int(page);
+        // The bar's last position is range - page + 1, as on the original's bars.
+        bar->setRange(0, std::max(0, range - p + 1));
+        bar->setPageStep(std::max(1, p));
+        bar->setValue(position);
+        position = bar->value();
+        bar->setEnabled(page < range);
+    };
+    set(m_VScroll, rangeY, pageY, m_ScrollY);
+    set(m_HScroll, rangeX, pageX, m_ScrollX);
+    m_settingBars = false;
+}
+
+int TolvaMapEditDlg::scrolled(int position, ScrollCode code, int thumb, int viewLength, int limit) const
+{
+    const double step = m_Zoom * 16;
+    const int s = std::max(1, int(step));
+    switch (code) {
+    case ScrollCode::LineDown: return std::min(limit, int(position + step - (position % s)));
+    case ScrollCode::LineUp: return std::max(0, int(position - step - (position % s)));
+    case ScrollCode::PageUp: return std::max(0, position - viewLength / 2);
+    case ScrollCode::PageDown: return std::min(limit, position + viewLength / 2);
+    case ScrollCode::ThumbPosition:
+    case ScrollCode::ThumbTrack: return std::clamp(thumb, 0, limit);
+    default: return position;
+    }
+}
+
+void TolvaMapEditDlg::OnHScroll(ScrollCode code, int thumb)
+{
+    // The left and right ends act as line steps on this bar.
+    if (code == ScrollCode::Top)
+        code = ScrollCode::LineUp;
+    else if (code == ScrollCode::Bottom)
+        code = ScrollCode::LineDown;
+    const int next = scrolled(m_ScrollX, code, thumb, m_View->width(), m_HScroll->maximum());
+    if (next == m_ScrollX)
+        return;
+    m_ScrollX = next;
+    m_settingBars = true;
+    m_HScroll->setValue(next);
+    m_settingBars = false;
+    Redraw(false);
+}
+
+void TolvaMapEditDlg::OnVScroll(ScrollCode code, int thumb)
+{
+    if (code == ScrollCode::Top || code == ScrollCode::Bottom || code == ScrollCode::EndScroll)
+        return;
+    const int next = scrolled(m_ScrollY, code, thumb, m_View->height(), m_VScroll->maximum());
+    if (next == m_ScrollY)
+        return;
+    m_ScrollY = next;
+    m_settingBars = true;
+    m_VScroll->setValue(next);
+    m_settingBars = false;
+    Redraw(false);
+}
+
+void TolvaMapEditDlg::OnMouseWheel(int delta, Qt::KeyboardModifiers modifiers, QPoint p)
+{
+    if (!g_Options.wheelZooms) {
+        const bool sideways = modifiers == Qt::ShiftModifier;
+        if (sideways)
+            OnHScroll(delta > 0 ? ScrollCode::LineUp : ScrollCode::LineDown);
+        else
+            OnVScroll(delta > 0 ? ScrollCode::LineUp : ScrollCode::LineDown);
+        return;
+    }
+    const double old = m_Zoom;
+    double next;
+    if (delta <= 0) {
+        if (old < 0.25)
+            return;
+        next = old < 1.5 ? 1.0 / (reciprocalStep(old) + 1) : old - 1;
+    } else {
+        if (old > 4)
+            return;
+        next = old < 1 ? 1.0 / (reciprocalStep(old) - 1) : old + 1;
+    }
+    const QSize view = m_View->size();
+    const int px = std::clamp(p.x(), 0, view.width()), py = std::clamp(p.y(), 0, view.height());
+    const int hx = view.width() / 2, hy = view.height() / 2;
+    m_ScrollX += int((px - hx) / old);
+    m_ScrollY += int((py - hy) / old);
+    m_ScrollX += int(hx / old - hx / next);
+    m_ScrollY += int(hy / old - hy / next);
+    m_Zoom = next;
+    UpdateScrollBars();
+    Redraw(false);
+}
+
+void TolvaMapEditDlg::setZoomFromMenu(double zoom)
+{
+    m_Zoom = zoom;
+    Redraw(false);
+    UpdateZoomMenuChecks();
+}
+
+void TolvaMapEditDlg::UpdateZoomMenuChecks()
+{
+    const std::pair<int, double> items[] = {
+        {ID_ZOOM_HALF, 0.5}, {ID_ZOOM_1, 1}, {ID_ZOOM_2, 2}, {ID_ZOOM_3, 3}, {ID_ZOOM_4, 4}};
+    for (const auto& [id, value] : items)
+        m_actions[id]->setChecked(m_Zoom == value);
+}
+
+void TolvaMapEditDlg::OnModeEntities()
+{
+    if (m_zoneLayerShown)
+        Redraw(true);
+    m_zoneLayerShown = false;
+    if (m_ToolPanel)
+        m_ToolPanel->hide();
+    if (m_EntityPanel)
+        m_EntityPanel->show();
+    if (m_ZonePanel)
+        m_ZonePanel->hide();
+    if (m_TilesetPicker)
+        m_TilesetPicker->hide();
+    QCheckBox* entities = m_boxes[IDC_SHOW_ENTITIES];
+    entities->setEnabled(false);
+    if (!entities->isChecked()) {
+        entities->setChecked(true);
+        Redraw(false);
+    }
+    m_InfoGroup->setTitle(m_SelectedEntity >= 0 ? QStringLiteral("Entity - %1").arg(m_SelectedEntity)
+                                                : QStringLiteral("Entity - "));
+}
+
+void TolvaMapEditDlg::OnModeMap()
+{
+    if (m_zoneLayerShown)
+        Redraw(true);
+    m_zoneLayerShown = false;
+    if (m_ToolPanel)
+        m_ToolPanel->show();
+    if (m_EntityPanel)
+        m_EntityPanel->hide();
+    if (m_ZonePanel)
+        m_ZonePanel->hide();
+    if (m_TilesetPicker)
+        m_TilesetPicker->show();
+    m_InfoGroup->setTitle(QStringLiteral("Info"));
+    m_boxes[IDC_SHOW_ENTITIES]->setEnabled(true);
+}
+
+void TolvaMapEditDlg::OnModeZones()
+{
+    if (!m_zoneLayerShown) {
+        m_zoneLayerShown = true;
+        Redraw(true);   // the zone layer shows only in this mode
+    }
+    if (m_ToolPanel)
+        m_ToolPanel->hide();
+    if (m_EntityPanel)
+        m_EntityPanel->hide();
+    if (m_ZonePanel)
+        m_ZonePanel->show();
+    if (m_TilesetPicker)
+        m_TilesetPicker->hide();
+    m_InfoGroup->setTitle(QStringLiteral("Zones"));
+    // Leaving the entities mode gives the "Entities" box back to the user.
+    m_boxes[IDC_SHOW_ENTITIES]->setEnabled(true);
+}
+
+void TolvaMapEditDlg::OnCommand(int id)
+{
+    if (QAction* a = Action(id); a && !a->isEnabled())
+        return;
+    switch (id) {
+    case IDC_SHOW_FRONT: case IDC_SHOW_BACK: case IDC_SHOW_BACKGROUND: case IDC_SHOW_ENTITIES:
+    case IDC_SHOW_ENTITY_TEXT: case IDC_SHOW_SPRITES: case IDC_SHOW_GRID: case IDC_SHOW_TILE_TYPES:
+        Redraw(false);
+        break;
+    case IDC_MODE_ENTITIES: OnModeEntities(); break;
+    case IDC_MODE_MAP: OnModeMap(); break;
+    case IDC_MODE_ZONES: OnModeZones(); break;
+    case ID_ZOOM_HALF: setZoomFromMenu(0.5); break;
+    case ID_ZOOM_1: setZoomFromMenu(1); break;
+    case ID_ZOOM_2: setZoomFromMenu(2); break;
+    case ID_ZOOM_3: setZoomFromMenu(3); break;
+    case ID_ZOOM_4: setZoomFromMenu(4); break;
+    case ID_MAP_SAVE: SaveMap(); break;
+    case ID_SORT_CATEGORY: case ID_SORT_NAME: case ID_SORT_ID:
+        m_SortMode = id - ID_SORT_CATEGORY;
+        m_actions[id]->setChecked(true);
+        break;
+    case ID_MAP_CLOSE_TAB:
+        if (m_pTabManager)
+            m_pTabManager->OnEditorCommand(id);
+        break;
+    default: break;   // "Delete All" has no handler; the others come with their commands
+    }
+}
+
+void TolvaMapEditDlg::OnViewMouseMove(QPoint p)
+{
+    if (!m_Loaded)
+        return;
+    const int tx = int(std::floor((p.x() / m_Zoom + m_ScrollX) / T));
+    const int ty = int(std::floor((p.y() / m_Zoom + m_ScrollY) / T));
+    const bool counts = m_View->rect().contains(p) && tx < m_Map.width && ty < m_Map.height;
+    m_HoverX = tx;
+    m_HoverY = ty;
+    const QString title = counts ? editorTitle(m_Map.info) + QStringLiteral(" (%1, %2)").arg(tx).arg(ty)
+                                 : editorTitle(m_Map.info);
+    if (m_pTabManager)
+        m_pTabManager->setWindowTitle(title);
+    else
+        setWindowTitle(title);
+    drawHoverFrame();
+}
+
+void TolvaMapEditDlg::drawHoverFrame()
+{
+    gfx::Bitmap& picture = m_View->picture();
+    if (picture.isNull())
+        return;
+    auto invert = [&](const QRect& r) {
+        const gfx::Rect outer{r.x(), r.y(), r.width(), r.height()};
+        gfx::invertFrame(picture, outer, {outer.x + 1, outer.y + 1, outer.w - 2, outer.h - 2});
+    };
+    // The old frame is inverted back unless a compose has already replaced it.
+    if (!m_ViewDrawn && !m_hoverFrame.isEmpty())
+        invert(m_hoverFrame);
+    // Size by state, the first rule that applies winning; the tool panel and the picker
+    // add their rules when they come.
+    int w = 1, h = 1, fromX = m_HoverX, fromY = m_HoverY;
+    if (editMode() != EditMode::Entities) {
+        if (m_RightDragging) {
+            fromX = m_BrushAnchorX;
+            fromY = m_BrushAnchorY;
+        } else if (m_BrushActive) {
+            w = std::max(1, m_BrushWidth);
+            h = std::max(1, m_BrushHeight);
+        }
+    }
+    int x0 = m_HoverX, x1 = m_HoverX + w, y0 = m_HoverY, y1 = m_HoverY + h;
+    if (fromX != m_HoverX || fromY != m_HoverY) {
+        x0 = std::min(fromX, m_HoverX);
+        x1 = std::max(fromX, m_HoverX) + 1;
+        y0 = std::min(fromY, m_HoverY);
+        y1 = std::max(fromY, m_HoverY) + 1;
+    }
+    const int left = int((x0 * T - m_ScrollX) * m_Zoom), right = int((x1 * T - m_ScrollX) * m_Zoom);
+    const int top = int((y0 * T - m_ScrollY) * m_Zoom), bottom = int((y1 * T - m_ScrollY) * m_Zoom);
+    m_hoverFrame = QRect(left, top, right - left, bottom - top);
+    invert(m_hoverFrame);
+    m_ViewDrawn = false;
+    m_View->update();
+}

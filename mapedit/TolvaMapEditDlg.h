@@ -1,0 +1,171 @@
+#pragma once
+// The window in which one map of the open mod is edited: the view with its scroll bars,
+// the edit modes, the view check boxes, the window menu (Map, Edit, Entities, Zoom) and
+// the shortcuts, loading, saving and the modified flag. One lives in each tab of the map
+// tab window.
+//
+// The tool panel, entity panel, zone panel and tileset picker are made by the tools and
+// entity editing; until they exist their places stay empty and the modes switch only the
+// view and the group box.
+#include "mapedit/MapLayerStore.h"
+#include "mapedit/MapView.h"
+#include "model/ModConfigResource.h"
+#include "model/TolvaMap.h"
+#include "platform/gfx.h"
+
+#include <QDialog>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QMenu;
+class QRadioButton;
+class QScrollBar;
+class MapTabManager;
+class NpcNameTable;
+
+namespace mapedit {
+enum ControlId : int {
+    IDC_MODE_ENTITIES = 2000, IDC_MODE_MAP = 2001, IDC_MODE_ZONES = 2002,
+    IDC_SHOW_FRONT = 1051, IDC_SHOW_BACK = 1052, IDC_SHOW_BACKGROUND = 1053, IDC_SHOW_TILE_TYPES = 1083,
+    IDC_SHOW_ENTITIES = 1054, IDC_SHOW_ENTITY_TEXT = 1058, IDC_SHOW_SPRITES = 1055, IDC_SHOW_GRID = 1082,
+    IDC_VIEW = 1199, IDC_HSCROLL = 1047, IDC_VSCROLL = 1048, IDC_INFO_GROUP = 1120, IDC_PANEL_PLACE = 1089,
+    IDC_PICKER_PLACE = 1131,
+};
+enum CommandId : int {
+    ID_MAP_MIRROR = 32915, ID_MAP_SHIFT = 32848, ID_MAP_EDIT_SCRIPT = 32856, ID_MAP_PROPERTIES = 32857,
+    ID_MAP_SAVE = 32858, ID_MAP_CLOSE_TAB = 32906, ID_TAB_CLOSE_TAB = 32905,
+    ID_EDIT_UNDO = 57643, ID_EDIT_REDO = 57644,
+    ID_SORT_CATEGORY = 32882, ID_SORT_NAME = 32883, ID_SORT_ID = 32884, ID_ENTITIES_DELETE_ALL = 32885,
+    ID_ZOOM_HALF = 32855, ID_ZOOM_1 = 32851, ID_ZOOM_2 = 32852, ID_ZOOM_3 = 32853, ID_ZOOM_4 = 32854,
+    ID_SET_START_LOCATION = 32875, ID_ADD_ENTITY = 32815, ID_DELETE_ENTITY = 32816, ID_COPY_ENTITY = 32817,
+    ID_PASTE_ENTITY = 32818, ID_OPEN_GAME_HERE = 32909, ID_OPEN_GAME_HERE_NO_ENTITY = 32910,
+};
+// Scroll bar codes, as the bars report them.
+enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
+enum class EditMode { Entities, Map, Zones };
+
+// The zoom steps the wheel walks: 1/5 .. 1/2, 1 .. 5.
+double boundedZoom(double zoom);
+} // namespace mapedit
+
+class TolvaMapEditDlg final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TolvaMapEditDlg(QWidget* parent = nullptr);
+    ~TolvaMapEditDlg() override;
+
+    // Loads the map of the record; false (after an error box) when the map cannot be
+    // loaded. Called once, right after creation.
+    bool LoadMap(const StageRecord& record, int mapIndex);
+    // After the map's tileset or background changed: new pictures, scroll at 0, 0.
+    void ReloadTilesetAndLayers();
+    // Writes the map when it has unsaved changes; false when a write failed (the changes
+    // then stay marked unsaved).
+    bool SaveMap();
+    void SetModified(bool modified);
+    // Composes the view again; with rebuild every layer is drawn afresh.
+    void Redraw(bool rebuild);
+    // Layers 1 to 4 of one cell drawn again after an edit of that cell, then a compose.
+    void RedrawCell(int x, int y);
+    // The save question of a closing editor; false when the editor stays open.
+    bool OnClose();
+
+    void UpdateScrollBars();
+    void UpdateZoomMenuChecks();
+    void OnHScroll(mapedit::ScrollCode code, int thumb = 0);
+    void OnVScroll(mapedit::ScrollCode code, int thumb = 0);
+    // One wheel notch (delta > 0 away from the user) at a point of the view.
+    void OnMouseWheel(int delta, Qt::KeyboardModifiers modifiers, QPoint viewPoint);
+    void OnViewMouseMove(QPoint viewPoint);
+    // A command of the window's menus, shortcuts and controls.
+    void OnCommand(int id);
+
+    mapedit::EditMode editMode() const;
+    bool isChecked(int id) const;
+    void setChecked(int id, bool checked);   // the box only: no redraw
+    void setModeButton(mapedit::EditMode mode);   // the button only: no panel switch
+
+    // The menus the tab window shows while this editor is current.
+    const std::vector<QMenu*>& windowMenus() const { return m_WindowMenu; }
+    QAction* Action(int id) const;
+    QMenu* contextMenu() const { return m_ContextMenu; }
+    mapedit::MapViewWidget* view() const { return m_View; }
+    mapedit::MapLayerStore& layers() { return m_Layers; }
+    tolva::gfx::Bitmap& npcScratch() { return m_NpcScratch; }
+    mapedit::MapViewState viewState() const;
+    // The view's size in dots.
+    QSize viewSize() const;
+
+    TolvaMap m_Map;
+    int m_MapIndex = -1;
+    std::unique_ptr<NpcNameTable> m_NpcNameTable;
+    // Places of the panels that the tools and entity editing bring; null until then.
+    QWidget* m_ToolPanel = nullptr;
+    QWidget* m_EntityPanel = nullptr;
+    QWidget* m_ZonePanel = nullptr;
+    QWidget* m_TilesetPicker = nullptr;
+    MapTabManager* m_pTabManager = nullptr;
+    double m_Zoom = 1.0;
+    int m_ScrollX = 0, m_ScrollY = 0;
+    bool m_Modified = false;
+    bool m_Loaded = false;
+    int m_SelectedEntity = 0;
+    int m_SortMode = 0;
+    MapEntity m_CopiedEntity{};
+    std::vector<EntityProperty> m_CopiedProperties;
+    int m_HoverX = -10, m_HoverY = -10;
+    int m_AnchorX = -1, m_AnchorY = -1;
+    int m_BrushAnchorX = -1, m_BrushAnchorY = -1;
+    std::vector<uint16_t> m_Brush;
+    int m_BrushWidth = 0, m_BrushHeight = 0;
+    bool m_BrushActive = false;
+    int m_BrushStamp = 0;
+    bool m_InputArmed = false, m_InMouseMove = false, m_LeftDragging = false, m_RightDragging = false;
+    bool m_EntityGrabbed = false, m_EntityMoved = false;
+    bool m_ViewDrawn = false;
+    bool m_CancelGuard = false;
+
+public slots:
+    void accept() override;   // Enter does nothing
+    void reject() override;   // Escape: nothing once a map is loaded
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void OnInitDialog();
+    void OnModeEntities();
+    void OnModeMap();
+    void OnModeZones();
+    void setZoomFromMenu(double zoom);
+    void setTitle();
+    void layoutView();
+    void drawHoverFrame();
+    int scrolled(int position, mapedit::ScrollCode code, int thumb, int viewLength, int limit) const;
+
+    mapedit::MapLayerStore m_Layers;
+    tolva::gfx::Bitmap m_NpcScratch;
+    mapedit::MapViewWidget* m_View = nullptr;
+    QScrollBar* m_HScroll = nullptr;
+    QScrollBar* m_VScroll = nullptr;
+    QGroupBox* m_InfoGroup = nullptr;
+    QWidget* m_PanelPlace = nullptr;
+    QWidget* m_PickerPlace = nullptr;
+    std::map<int, QRadioButton*> m_modeButtons;
+    std::map<int, QCheckBox*> m_boxes;
+    std::vector<QMenu*> m_WindowMenu;
+    QMenu* m_ContextMenu = nullptr;
+    QMenu* m_OverlapMenu = nullptr;
+    std::map<int, QAction*> m_actions;
+    bool m_zoneLayerShown = false;   // the zones mode (and its panel) is up
+    QRect m_hoverFrame;              // the inverted frame on the view, empty when none
+    bool m_settingBars = false;
+};

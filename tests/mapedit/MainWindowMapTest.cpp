@@ -1,0 +1,166 @@
+// The main window's way into the map editor: Edit Map and double clicks open tabs, a save
+// updates the list and the mod's flag, the quit asks about open maps first; and a
+// screenshot of a map tab with the sample mod.
+#include "app/MapEditCommands.h"
+#include "mapedit/MapTabManager.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/TileTypeTable.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/MapEditFixture.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace tolva;
+
+namespace {
+class MainWindowMapTest : public MainWindowTest {
+protected:
+    // A main window on a mod with two maps of the fixture's tileset.
+    void openWithMaps()
+    {
+        const std::string path = makeMod();
+        open();
+        tabs = InstallMapEditCommands(*window);
+        {
+            console::Capture quiet;
+            ScriptedUi ui;
+            ui.answerMessage(tolva::ui::Answer::No, QStringLiteral("startup mod"));
+            ASSERT_TRUE(window->LoadMod(path));
+        }
+        // The fixture's pictures, copied into this mod.
+        fs::makeDirectories(path + "/Stage");
+        fs::makeDirectories(path + "/Npc");
+        for (const char* f : {"/Stage/PrtCave.png", "/Stage/Cave.qva", "/bkBlue.png", "/Npc/NpcOne.png", "/Npc/NpcTwo.png"})
+            ASSERT_TRUE(fs::copyFile(pictures.modPath + f, path + f, false)) << f;
+        pictures.modPath = path;
+        first = pictures.addMap("first", "First", 12, 10);
+        second = pictures.addMap("second", "Second", 8, 8);
+        window->RefreshLists();
+        window->m_Modified = false;
+    }
+    void select(int row) { window->m_MapList->setCurrentRow(row); }
+
+    MapEditFixture pictures;   // restores the open mod and settings after the window is gone
+    MapTabManager* tabs = nullptr;
+    int first = -1, second = -1;
+};
+} // namespace
+
+TEST_F(MainWindowMapTest, EditMapAndDoubleClicksOpenMapsInTabs)
+{
+    openWithMaps();
+    {
+        ScriptedUi ui;
+        ui.answerMessage(tolva::ui::Answer::Ok, QStringLiteral("Select a map first."));
+        window->m_MapList->clearSelection();
+        window->OnCommand(mainwnd::IDC_EDIT_MAP);
+    }
+    EXPECT_EQ(tabs->count(), 0);
+    select(first);
+    control<QPushButton>(mainwnd::IDC_EDIT_MAP)->click();
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_TRUE(tabs->isVisible());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    select(second);
+    QListWidget* list = window->m_MapList;
+    const QRect item = list->visualItemRect(list->item(second));
+    // A double click arrives as a click and then the second press.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->currentEditor()->m_MapIndex, second);
+    select(first);
+    window->OnCommand(mainwnd::ID_CTX_EDIT_MAP);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->currentEditor()->m_MapIndex, first);
+}
+
+TEST_F(MainWindowMapTest, SavingAMapUpdatesItsLineAndMarksTheMod)
+{
+    openWithMaps();
+    select(second);
+    window->OnCommand(mainwnd::IDC_EDIT_MAP);
+    TolvaMapEditDlg* e = tabs->currentEditor();
+    ASSERT_TRUE(e);
+    e->m_Map.info.setCaption("Renamed");
+    e->SetModified(true);
+    e->OnCommand(mapedit::ID_MAP_SAVE);
+    EXPECT_TRUE(window->m_Modified);
+    EXPECT_EQ(window->m_MapList->item(second)->text(), QStringLiteral("[%1] Renamed (second)").arg(second, 3, 10, QLatin1Char('0')));
+    EXPECT_EQ(selected(window->m_MapList), second);
+}
+
+TEST_F(MainWindowMapTest, QuittingAsksAboutOpenMapsFirst)
+{
+    openWithMaps();
+    select(first);
+    window->OnCommand(mainwnd::IDC_EDIT_MAP);
+    tabs->currentEditor()->SetModified(true);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(tolva::ui::Answer::Cancel, QStringLiteral("Save changes to the map \"first\" before closing?"));
+        window->OnCommand(mainwnd::ID_FILE_EXIT);
+        EXPECT_EQ(tabs->count(), 1);
+        EXPECT_EQ(services.soundShutdowns, 0);
+    }
+    {
+        // Yes saves the map, which marks the mod: its own question follows.
+        ScriptedUi ui;
+        ui.answerMessage(tolva::ui::Answer::Yes, QStringLiteral("Save changes to the map"));
+        ui.answerMessage(tolva::ui::Answer::No, QStringLiteral("Do you want to save before you quit?"));
+        window->OnCommand(mainwnd::ID_FILE_EXIT);
+        EXPECT_FALSE(tabs->currentEditor()->m_Modified);
+        EXPECT_EQ(services.soundShutdowns, 1);
+    }
+}
+
+TEST_F(MainWindowMapTest, ScreenshotOfAMapTabWithTheSampleMod)
+{
+    SampleFolderOptions full;
+    const std::string game = dir.file("sample");
+    {
+        console::Capture quiet;
+        ASSERT_TRUE(WriteSampleFolder(game, full));
+    }
+    // The editor runs from the game folder, where its tile types live.
+    tolva::fs::setCurrentFolder(game);
+    LoadTileTypes(game + "/TE_Tiles.ini");
+    open();
+    tabs = InstallMapEditCommands(*window);
+    {
+        console::Capture quiet;
+        ScriptedUi ui;
+        ui.answerMessage(tolva::ui::Answer::No, QStringLiteral("startup mod"));
+        ASSERT_TRUE(window->LoadMod(game + "/SampleMod"));
+    }
+    int row = -1;
+    for (size_t i = 0; i < g_OpenMod.config.maps.size() && row < 0; ++i)
+        if (!g_OpenMod.config.maps[i].isFreeSlot())
+            row = int(i);
+    ASSERT_GE(row, 0);
+    select(row);
+    {
+        console::Capture quiet;
+        window->OnCommand(mainwnd::IDC_EDIT_MAP);
+    }
+    ASSERT_EQ(tabs->count(), 1);
+    tabs->showNormal();
+    tabs->resize(1100, 760);
+    TolvaMapEditDlg* e = tabs->currentEditor();
+    e->setChecked(mapedit::IDC_SHOW_GRID, true);
+    e->setChecked(mapedit::IDC_SHOW_SPRITES, true);
+    QCoreApplication::processEvents();
+    e->Redraw(false);
+    const QString file = QString::fromStdString(std::string(getenv("TOLVA_BUILD_DIR")) + "/map-tab-screenshot.png");
+    ASSERT_TRUE(tabs->grab().save(file));
+    // Something of the map is drawn: the view is not all black.
+    const tolva::gfx::Bitmap& p = e->view()->picture();
+    int lit = 0;
+    for (int y = 0; y < p.height(); y += 7)
+        for (int x = 0; x < p.width(); x += 7)
+            lit += p.pixel(x, y) != 0;
+    EXPECT_GT(lit, 100);
+}

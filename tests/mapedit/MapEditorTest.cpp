@@ -1,0 +1,451 @@
+// The map editor window: loading, its defaults and errors, zoom, scrolling, saving and the
+// modes, as a real widget offscreen.
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "model/MapCompileHook.h"
+#include "model/MapFileFormats.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "tests/support/FakeMainWindow.h"
+#include "tests/support/MapEditFixture.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tolva;
+using mapedit::ScrollCode;
+
+namespace {
+class MapEditorTest : public ::testing::Test {
+protected:
+    // An editor whose view is exactly view.width() x view.height() dots, with map index
+    // loaded; null when the load failed.
+    TolvaMapEditDlg* open(int index, QSize view = {400, 300})
+    {
+        editor = std::make_unique<TolvaMapEditDlg>();
+        editor->resize(view.width() + 176 + 18, view.height() + 4 + 18);
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+        console::Capture quiet;
+        if (!editor->LoadMap(r, index))
+            return nullptr;
+        EXPECT_EQ(editor->viewSize(), view);
+        return editor.get();
+    }
+    template <class T = QWidget>
+    T* control(int id) const
+    {
+        return editor->findChild<T*>(QStringLiteral("id%1").arg(id));
+    }
+    std::vector<int> checkedZoomItems() const
+    {
+        std::vector<int> out;
+        for (int id : {mapedit::ID_ZOOM_HALF, mapedit::ID_ZOOM_1, mapedit::ID_ZOOM_2, mapedit::ID_ZOOM_3, mapedit::ID_ZOOM_4})
+            if (editor->Action(id)->isChecked())
+                out.push_back(id);
+        return out;
+    }
+
+    MapEditFixture fixture;
+    FakeMainWindow mainWindow;
+    std::unique_ptr<TolvaMapEditDlg> editor;
+};
+} // namespace
+
+TEST_F(MapEditorTest, AMapOpensWithTheDefaultViewSettings)
+{
+    fixture.addMap("m1", "A map", 10, 8);
+    TolvaMapEditDlg* e = open(0);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->m_Zoom, 2);
+    EXPECT_EQ(e->m_ScrollX, 0);
+    EXPECT_EQ(e->m_ScrollY, 0);
+    EXPECT_EQ(e->editMode(), mapedit::EditMode::Entities);
+    EXPECT_FALSE(e->m_Modified);
+    EXPECT_EQ(e->m_SelectedEntity, -1);
+    for (int id : {1053, 1052, 1051, 1054, 1058})
+        EXPECT_TRUE(control<QCheckBox>(id)->isChecked()) << id;
+    for (int id : {1083, 1055, 1082})
+        EXPECT_FALSE(control<QCheckBox>(id)->isChecked()) << id;
+    EXPECT_FALSE(control<QCheckBox>(1054)->isEnabled());   // forced on in Edit Entities
+    EXPECT_EQ(control<QGroupBox>(1120)->title(), QStringLiteral("Entity - "));
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - A map (m1)"));
+    EXPECT_FALSE(e->Action(mapedit::ID_EDIT_UNDO)->isEnabled());
+    EXPECT_FALSE(e->Action(mapedit::ID_EDIT_REDO)->isEnabled());
+    EXPECT_EQ(checkedZoomItems(), std::vector<int>{mapedit::ID_ZOOM_2});
+    // The view shows the map at once.
+    EXPECT_EQ(e->view()->picture().pixel(0, 0), MapEditFixture::backgroundColour());
+}
+
+TEST_F(MapEditorTest, ZoomFromTheSettingsIsBoundedToTheOfferedSteps)
+{
+    fixture.addMap("m1", "A map", 10, 8);
+    const struct {
+        int setting;
+        double zoom;
+    } cases[] = {{1, 1}, {3, 3}, {5, 5}, {7, 5}, {0, 0.2}, {-3, 0.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "defaultZoom " << c.setting);
+        g_Options.defaultZoom = c.setting;
+        ASSERT_TRUE(open(0));
+        EXPECT_EQ(editor->m_Zoom, c.zoom);
+        editor->OnVScroll(ScrollCode::LineDown);   // no division by a zero zoom
+    }
+}
+
+TEST_F(MapEditorTest, MapsThatCannotLoadShowTheErrorWithItsCode)
+{
+    fixture.addMap("gone", "Gone", 4, 4);
+    fixture.addMap("short", "Short", 4, 4);
+    fixture.addMap("notiles", "No tileset", 4, 4);
+    fs::removeFile(fixture.stage("gone.qvm"));
+    writeBytes(fixture.stage("short.qvm"), "QVM");
+    std::snprintf(g_OpenMod.config.tilesets[0].name, sizeof g_OpenMod.config.tilesets[0].name, "Missing");
+    const struct {
+        int index;
+        int code;
+    } cases[] = {{0, 1}, {1, 1}, {2, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "map " << c.index);
+        ScriptedUi ui;
+        ui.answerMessage(ui::Answer::Ok, QStringLiteral("(Error Code # %1)").arg(c.code));
+        EXPECT_EQ(open(c.index), nullptr);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_TRUE(ui.prompts()[0].text.startsWith(QStringLiteral("Error loading map!\nError:\n\n\"")));
+        EXPECT_EQ(ui.prompts()[0].caption, QStringLiteral("Error"));
+    }
+}
+
+TEST_F(MapEditorTest, AMapTooLargeToDrawIsRefusedAndNothingIsWritten)
+{
+    fixture.addMap("huge", "Huge", 4, 4);
+    // A header claiming 60000 x 60000 tiles: far past what the layers may take.
+    std::vector<uint16_t> cells(size_t(60000) * 2, 0);
+    std::vector<uint8_t> qvm = mapfile::encodeQvm(60000, 2, cells);
+    qvm[6] = uint8_t(60000 & 0xFF);
+    qvm[7] = uint8_t(60000 >> 8);
+    writeBytes(fixture.stage("huge.qvm"), std::string(qvm.begin(), qvm.end()));
+    const std::string before = readBytes(fixture.stage("huge.qvm"));
+    ScriptedUi ui;
+    ui.answerMessage(ui::Answer::Ok, QStringLiteral("Error loading map!"));
+    EXPECT_EQ(open(0), nullptr);
+    EXPECT_EQ(readBytes(fixture.stage("huge.qvm")), before);
+}
+
+TEST_F(MapEditorTest, TilesBeyondTheTilesetOpenTheMapModified)
+{
+    fixture.addMap("m1", "A map", 4, 4, [](int x, int) { return x == 2 ? 200 : 0; });
+    ScriptedUi ui;
+    ui.answerMessage(ui::Answer::Ok);   // the loader's warning about the reset tiles
+    ASSERT_TRUE(open(0));
+    EXPECT_TRUE(editor->m_Modified);
+}
+
+TEST_F(MapEditorTest, WheelZoomWalksTheLadderAndStopsAtItsEnds)
+{
+    fixture.addMap("m1", "A map", 64, 32);
+    g_Options.wheelZooms = true;
+    g_Options.defaultZoom = 1;
+    ASSERT_TRUE(open(0));
+    const QPoint centre(200, 150);
+    const double away[] = {2, 3, 4, 5, 5};
+    for (double z : away) {
+        editor->OnMouseWheel(120, Qt::NoModifier, centre);
+        EXPECT_EQ(editor->m_Zoom, z);
+    }
+    const double towards[] = {4, 3, 2, 1, 0.5, 1.0 / 3, 0.25, 0.2, 0.2};
+    for (double z : towards) {
+        editor->OnMouseWheel(-120, Qt::NoModifier, centre);
+        EXPECT_EQ(editor->m_Zoom, z);
+    }
+    // And back up: exactly 1 again, then whole steps.
+    for (double z : {0.25, 1.0 / 3, 0.5, 1.0, 2.0}) {
+        editor->OnMouseWheel(120, Qt::NoModifier, centre);
+        EXPECT_EQ(editor->m_Zoom, z);
+    }
+    // The menu's checks are left alone by the wheel.
+    EXPECT_EQ(checkedZoomItems(), std::vector<int>{mapedit::ID_ZOOM_1});
+}
+
+TEST_F(MapEditorTest, WheelZoomBringsThePointUnderTheCursorToTheCentre)
+{
+    fixture.addMap("m1", "A map", 64, 32);
+    g_Options.wheelZooms = true;
+    g_Options.defaultZoom = 1;
+    ASSERT_TRUE(open(0, {800, 600}));
+    editor->OnMouseWheel(120, Qt::NoModifier, {600, 300});
+    EXPECT_EQ(editor->m_Zoom, 2);
+    EXPECT_EQ(editor->m_ScrollX, 400);
+    EXPECT_EQ(editor->m_ScrollY, 150);
+}
+
+TEST_F(MapEditorTest, WheelScrollsWhenItDoesNotZoom)
+{
+    fixture.addMap("m1", "A map", 200, 100);
+    g_Options.defaultZoom = 1;
+    ASSERT_TRUE(open(0));
+    editor->OnMouseWheel(-120, Qt::NoModifier, {});
+    EXPECT_EQ(editor->m_ScrollY, 16);
+    editor->OnMouseWheel(-120, Qt::ShiftModifier, {});
+    EXPECT_EQ(editor->m_ScrollX, 16);
+    editor->OnMouseWheel(120, Qt::ShiftModifier, {});
+    EXPECT_EQ(editor->m_ScrollX, 0);
+    // Shift with another key is not "exactly Shift": up and down.
+    editor->OnMouseWheel(120, Qt::ShiftModifier | Qt::ControlModifier, {});
+    EXPECT_EQ(editor->m_ScrollY, 0);
+    EXPECT_EQ(editor->m_ScrollX, 0);
+}
+
+TEST_F(MapEditorTest, ScrollStepsFollowTheZoom)
+{
+    fixture.addMap("m1", "A map", 200, 100);
+    const struct {
+        int zoomSetting;
+        double menuZoom;   // 0: the setting's zoom
+        bool horizontal;
+        ScrollCode code;
+        int from, to;
+    } cases[] = {
+        {1, 0, false, ScrollCode::LineDown, 20, 32},   {1, 0, false, ScrollCode::LineUp, 20, 0},
+        {2, 0, false, ScrollCode::LineDown, 20, 32},   {2, 0, false, ScrollCode::LineDown, 40, 64},
+        {0, 0, false, ScrollCode::LineDown, 20, 21},   {0, 0, false, ScrollCode::LineUp, 20, 14},
+        {2, 0, true, ScrollCode::PageDown, 0, 200},    {2, 0, true, ScrollCode::PageUp, 100, 0},
+        {2, 0, false, ScrollCode::PageDown, 10, 160},  {1, 0, true, ScrollCode::Top, 20, 0},
+        {1, 0, true, ScrollCode::Bottom, 20, 32},      {1, 0, false, ScrollCode::Top, 20, 20},
+        {1, 0, false, ScrollCode::Bottom, 20, 20},     {1, 0, false, ScrollCode::EndScroll, 20, 20},
+        {1, 0, true, ScrollCode::ThumbTrack, 0, 77},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom setting " << c.zoomSetting << " from " << c.from << " code "
+                                        << int(c.code) << (c.horizontal ? " across" : " down"));
+        g_Options.defaultZoom = c.zoomSetting;
+        ASSERT_TRUE(open(0));
+        int& position = c.horizontal ? editor->m_ScrollX : editor->m_ScrollY;
+        position = c.from;
+        editor->UpdateScrollBars();
+        ASSERT_EQ(position, c.from);
+        if (c.horizontal)
+            editor->OnHScroll(c.code, 77);
+        else
+            editor->OnVScroll(c.code, 77);
+        EXPECT_EQ(position, c.to);
+        QScrollBar* bar = control<QScrollBar>(c.horizontal ? 1047 : 1048);
+        EXPECT_EQ(bar->value(), c.to);
+    }
+}
+
+TEST_F(MapEditorTest, ScrollBarsSpanTheMapAndAreOffWhenItFits)
+{
+    fixture.addMap("big", "Big", 200, 100);
+    fixture.addMap("small", "Small", 4, 3);
+    g_Options.defaultZoom = 2;
+    ASSERT_TRUE(open(0));
+    QScrollBar* h = control<QScrollBar>(1047);
+    QScrollBar* v = control<QScrollBar>(1048);
+    // Range 0..16 * size + 1 with a page of view / zoom: the last position is range - page + 1.
+    EXPECT_EQ(h->pageStep(), 200);
+    EXPECT_EQ(h->maximum(), 3201 - 200 + 1);
+    EXPECT_EQ(v->pageStep(), 150);
+    EXPECT_EQ(v->maximum(), 1601 - 150 + 1);
+    EXPECT_TRUE(h->isEnabled());
+    editor->m_ScrollY = 5000;
+    editor->UpdateScrollBars();
+    EXPECT_EQ(editor->m_ScrollY, v->maximum());   // the bar clamps it
+
+    ASSERT_TRUE(open(1));
+    EXPECT_FALSE(control<QScrollBar>(1047)->isEnabled());
+    EXPECT_FALSE(control<QScrollBar>(1048)->isEnabled());
+}
+
+TEST_F(MapEditorTest, TheZoomMenuChecksExactlyOneItem)
+{
+    fixture.addMap("m1", "A map", 20, 20);
+    ASSERT_TRUE(open(0));
+    const std::pair<int, double> items[] = {{mapedit::ID_ZOOM_HALF, 0.5}, {mapedit::ID_ZOOM_1, 1}, {mapedit::ID_ZOOM_3, 3},
+                                            {mapedit::ID_ZOOM_4, 4}, {mapedit::ID_ZOOM_2, 2}};
+    for (const auto& [id, zoom] : items) {
+        editor->Action(id)->trigger();
+        EXPECT_EQ(editor->m_Zoom, zoom);
+        EXPECT_EQ(checkedZoomItems(), std::vector<int>{id});
+    }
+    // Delete All has no handler: nothing happens.
+    const std::vector<MapEntity> before = editor->m_Map.entities;
+    editor->Action(mapedit::ID_ENTITIES_DELETE_ALL)->trigger();
+    EXPECT_EQ(editor->m_Map.entities, before);
+    EXPECT_FALSE(editor->m_Modified);
+}
+
+TEST_F(MapEditorTest, SavingWithoutChangesDoesNothing)
+{
+    fixture.addMap("m1", "A map", 10, 8);
+    ASSERT_TRUE(open(0));
+    fs::removeFile(fixture.stage("m1.qvm"));
+    EXPECT_TRUE(editor->SaveMap());
+    EXPECT_FALSE(fs::isRegularFile(fixture.stage("m1.qvm")));
+    EXPECT_FALSE(mainWindow.modified);
+    EXPECT_TRUE(mainWindow.rewrittenLines.empty());
+}
+
+TEST_F(MapEditorTest, SavingWritesTheMapTheEntryAndTheListLine)
+{
+    struct RecordingCompiler : MapCompiler {
+        std::vector<std::pair<int, int>> runs;
+        bool CompileMaps(int first, int count) override
+        {
+            runs.emplace_back(first, count);
+            return true;
+        }
+    } compiler;
+    fixture.addMap("m1", "A map", 10, 8);
+    fixture.addMap("m2", "Second", 10, 8);
+    setMapCompiler(&compiler);
+    ASSERT_TRUE(open(1));
+    editor->m_Map.info.setCaption("Renamed");
+    editor->m_Map.tileLayer[5] = 3;
+    editor->SetModified(true);
+    editor->Action(mapedit::ID_MAP_SAVE)->trigger();
+    EXPECT_FALSE(editor->m_Modified);
+    EXPECT_TRUE(mainWindow.modified);
+    EXPECT_EQ(mainWindow.rewrittenLines, std::vector<int>{1});
+    EXPECT_STREQ(g_OpenMod.config.maps[1].caption, "Renamed");
+    EXPECT_STREQ(g_OpenMod.config.maps[0].caption, "A map");
+    // The saved map is compiled.
+    EXPECT_EQ(compiler.runs, (std::vector<std::pair<int, int>>{{1, 1}}));
+    setMapCompiler(nullptr);
+    TolvaMap back;
+    console::Capture quiet;
+    StageRecord r;
+    r.FromModMap(g_OpenMod.config.maps[1], g_OpenMod.config);
+    ASSERT_EQ(back.load(r), MAP_LOAD_OK);
+    EXPECT_EQ(back.tileLayer[5], 3);
+}
+
+TEST_F(MapEditorTest, AFailedSaveSaysSoAndKeepsTheChanges)
+{
+    fixture.addMap("m1", "A map", 10, 8);
+    ASSERT_TRUE(open(0));
+    editor->SetModified(true);
+    // A folder where the map file goes: the write cannot replace it.
+    fs::removeFile(fixture.stage("m1.qvm"));
+    fs::makeDirectories(fixture.stage("m1.qvm"));
+    ScriptedUi ui;
+    ui.answerMessage(ui::Answer::Ok, QStringLiteral("Error Saving map data!"));
+    EXPECT_FALSE(editor->SaveMap());
+    EXPECT_TRUE(editor->m_Modified);
+    EXPECT_FALSE(mainWindow.modified);
+    EXPECT_TRUE(mainWindow.rewrittenLines.empty());
+}
+
+TEST_F(MapEditorTest, ASaveAfterTheListChangedFindsItsOwnEntry)
+{
+    fixture.addMap("a", "A", 4, 4);
+    fixture.addMap("b", "B", 4, 4);
+    fixture.addMap("c", "C", 4, 4);
+    ASSERT_TRUE(open(2));
+    g_OpenMod.config.maps.erase(g_OpenMod.config.maps.begin());   // the main window deleted A
+    editor->m_Map.info.setCaption("C2");
+    editor->SetModified(true);
+    EXPECT_TRUE(editor->SaveMap());
+    EXPECT_STREQ(g_OpenMod.config.maps[1].caption, "C2");
+    EXPECT_STREQ(g_OpenMod.config.maps[0].caption, "B");
+    EXPECT_EQ(mainWindow.rewrittenLines, std::vector<int>{1});
+}
+
+TEST_F(MapEditorTest, ModesSetTheGroupBoxAndTheEntitiesBox)
+{
+    fixture.addMap("m1", "A map", 10, 8);
+    ASSERT_TRUE(open(0));
+    const struct {
+        int button;
+        const char* title;
+        bool entitiesEnabled;
+    } cases[] = {{2001, "Info", true}, {2002, "Zones", true}, {2000, "Entity - ", false}, {2001, "Info", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        control<QRadioButton>(c.button)->click();
+        EXPECT_EQ(control<QGroupBox>(1120)->title(), QString::fromLatin1(c.title));
+        EXPECT_EQ(control<QCheckBox>(1054)->isEnabled(), c.entitiesEnabled);
+    }
+    // Edit Entities ticks "Entities" again when it was off.
+    control<QCheckBox>(1054)->setChecked(false);
+    control<QRadioButton>(2000)->click();
+    EXPECT_TRUE(control<QCheckBox>(1054)->isChecked());
+}
+
+TEST_F(MapEditorTest, TheCloseQuestionKeepsTheEditorUnlessTheChangesAreSafe)
+{
+    fixture.addMap("m1", "A map", 10, 8);
+    const struct {
+        ui::Answer answer;
+        bool closes;
+        bool saved;
+    } cases[] = {{ui::Answer::Cancel, false, false}, {ui::Answer::No, true, false}, {ui::Answer::Yes, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        ASSERT_TRUE(open(0));
+        editor->m_Map.tileLayer[0] = 1;
+        editor->SetModified(true);
+        ScriptedUi ui;
+        ui.answerMessage(c.answer, QStringLiteral("Do you want to save your changes?"));
+        mainWindow.modified = false;
+        EXPECT_EQ(editor->OnClose(), c.closes);
+        EXPECT_EQ(mainWindow.modified, c.saved);
+        EXPECT_EQ(editor->m_Modified, !c.closes);
+    }
+}
+
+TEST_F(MapEditorTest, EscapeDoesNothingInALoadedEditor)
+{
+    fixture.addMap("m1", "A map", 10, 8);
+    ASSERT_TRUE(open(0));
+    editor->show();
+    editor->reject();
+    EXPECT_TRUE(editor->isVisible());
+}
+
+TEST_F(MapEditorTest, TheViewCannotBecomeSmallerThanTheMinimum)
+{
+    fixture.addMap("m1", "A map", 10, 8);
+    ASSERT_TRUE(open(0));
+    EXPECT_EQ(editor->minimumSize(), QSize(525, 200));
+    editor->show();
+    editor->resize(700, 500);
+    QCoreApplication::processEvents();
+    // The view ends 18 dots short of the right and bottom edges; the bars fill the strips.
+    const QRect view = editor->view()->geometry();
+    EXPECT_EQ(view.right() + 1, 700 - 18);
+    EXPECT_EQ(view.bottom() + 1, 500 - 18);
+    EXPECT_EQ(control<QScrollBar>(1048)->geometry(), QRect(700 - 18, view.top(), 18, 500 - 18 - view.top()));
+    EXPECT_EQ(control<QScrollBar>(1047)->geometry(), QRect(view.left(), 500 - 18, 700 - 18 - view.left(), 18));
+}
+
+TEST_F(MapEditorTest, HoverFrameIsInvertedOnceAndTheTitleNamesTheTile)
+{
+    fixture.addMap("m1", "A map", 10, 8);
+    g_Options.defaultZoom = 2;
+    ASSERT_TRUE(open(0));
+    const gfx::Bitmap before = editor->view()->picture();   // a snapshot: drawing detaches
+    editor->OnViewMouseMove({40, 70});   // tile (1, 2)
+    EXPECT_EQ(editor->m_HoverX, 1);
+    EXPECT_EQ(editor->m_HoverY, 2);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - A map (m1) (1, 2)"));
+    const gfx::Bitmap& p = editor->view()->picture();
+    // The frame (32, 64)-(64, 96) is inverted dot by dot, its inside is not.
+    for (QPoint d : {QPoint(32, 64), QPoint(63, 64), QPoint(32, 95), QPoint(63, 80)})
+        EXPECT_EQ(p.pixel(d.x(), d.y()), before.pixel(d.x(), d.y()) ^ 0xFFFFFFu) << d.x() << "," << d.y();
+    EXPECT_EQ(p.pixel(40, 70), before.pixel(40, 70));
+    EXPECT_EQ(p.pixel(64, 64), before.pixel(64, 64));
+    // Moving on puts the old frame back.
+    editor->OnViewMouseMove({300, 200});
+    EXPECT_EQ(p.pixel(32, 64), before.pixel(32, 64));
+    editor->OnViewMouseMove({-5, 10});
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - A map (m1)"));
+}

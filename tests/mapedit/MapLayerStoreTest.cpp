@@ -1,0 +1,267 @@
+// The block-backed layer pictures against full-size layer pictures drawn by the map's own
+// renderers: every dot, every compose, after cell edits and under a small budget.
+#include "mapedit/MapLayerStore.h"
+#include "mapedit/MapView.h"
+#include "model/EditorSettings.h"
+#include "model/TolvaMap.h"
+#include "platform/console.h"
+#include "platform/gfx.h"
+#include "tests/support/MapEditFixture.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace tolva;
+using mapedit::AxisMapping;
+using mapedit::LayerBlend;
+using mapedit::MapLayerStore;
+
+namespace {
+int storedTile(int index) { return TolvaTileset::StoredFromIndex(index, MapEditFixture::kTilesetColumns); }
+
+// A map wider and taller than one block, with every tile kind and zone values with digits.
+struct BigMap {
+    MapEditFixture fixture;
+    TolvaMap map;
+    BigMap(int w = 40, int h = 20)
+    {
+        std::mt19937 rng(7);
+        const int index = fixture.addMap("big", "Big", w, h, [&](int, int) { return storedTile(int(rng() % 8)); });
+        console::Capture quiet;
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+        EXPECT_EQ(map.load(r), MAP_LOAD_OK) << quiet.text();
+        for (size_t i = 0; i < map.zoneLayer.size(); ++i)
+            map.zoneLayer[i] = uint16_t(rng() % 14);
+    }
+    gfx::Bitmap fullLayer(int n)
+    {
+        gfx::Bitmap b(map.width * 16, map.height * 16, 32);
+        switch (n) {
+        case 0: map.drawBackground(b); break;
+        case 1: map.drawBackTiles(b); break;
+        case 2: map.drawFrontTiles(b); break;
+        case 3: map.drawTileTypes(b); break;
+        case 4: map.drawZones(b); break;
+        }
+        return b;
+    }
+};
+
+uint32_t raw(const gfx::Bitmap& b, int x, int y) { return b.row32(y)[x]; }
+
+void expectSameLayers(MapLayerStore& store, BigMap& m)
+{
+    for (int n = 0; n < mapedit::LAYER_COUNT; ++n) {
+        SCOPED_TRACE(testing::Message() << "layer " << n);
+        const gfx::Bitmap full = m.fullLayer(n);
+        int wrong = 0, drawn = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) {
+                drawn += raw(full, x, y) != 0;
+                if (store.dot(n, x, y) != raw(full, x, y) && ++wrong < 4)
+                    ADD_FAILURE() << "dot " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(drawn, 1000);   // the layer is not empty
+    }
+}
+} // namespace
+
+TEST(MapLayerStore, BlocksHoldWhatFullLayerPicturesHold)
+{
+    BigMap m;
+    MapLayerStore store(m.map);
+    store.recreate();
+    EXPECT_EQ(store.widthInDots(), 640);
+    EXPECT_EQ(store.heightInDots(), 320);
+    expectSameLayers(store, m);
+}
+
+TEST(MapLayerStore, CellRedrawsAfterEditsMatchAFreshDraw)
+{
+    BigMap m;
+    MapLayerStore store(m.map);
+    store.recreate();
+    // Draw some blocks only, so that edits land on drawn and undrawn blocks alike.
+    store.dot(1, 10, 10);
+    store.dot(3, 300, 10);
+    store.dot(4, 600, 300);
+    std::mt19937 rng(3);
+    for (int i = 0; i < 200; ++i) {
+        const int x = int(rng() % 40), y = int(rng() % 20);
+        m.map.tileLayer[size_t(y * 40 + x)] = uint16_t(storedTile(int(rng() % 8)));
+        m.map.zoneLayer[size_t(y * 40 + x)] = uint16_t(rng() % 30);
+        store.redrawCell(x, y);
+    }
+    store.redrawCell(-1, 0);   // outside: nothing
+    store.redrawCell(40, 19);
+    expectSameLayers(store, m);
+}
+
+TEST(MapLayerStore, ComposeMatchesStretchingFullLayersAtEveryZoomStep)
+{
+    BigMap m;
+    MapLayerStore store(m.map);
+    store.recreate();
+    const double zooms[] = {0.2, 0.25, 1.0 / 3, 0.5, 1, 2, 3, 4, 5};
+    const std::pair<int, int> scrolls[] = {{0, 0}, {37, 101}, {600, 290}};
+    const struct {
+        LayerBlend mode;
+        int layer;
+    } kinds[] = {{LayerBlend::Keyed, 0}, {LayerBlend::Keyed, 2}, {LayerBlend::PerPixelAlpha, 3},
+                 {LayerBlend::Flat, 4}, {LayerBlend::PerPixelAlpha, 4}};
+    for (const auto& kind : kinds) {
+        const gfx::Bitmap full = m.fullLayer(kind.layer);
+        for (double z : zooms)
+            for (auto [sx, sy] : scrolls) {
+                SCOPED_TRACE(testing::Message() << "layer " << kind.layer << " zoom " << z << " scroll " << sx << "," << sy);
+                const int viewW = 301, viewH = 203;
+                int w = std::min<int>(int(viewW / z), 640), h = std::min<int>(int(viewH / z), 320);
+                w = std::min(w, 640 - sx);
+                h = std::min(h, 320 - sy);
+                const int dw = int(w * z), dh = int(h * z);
+                gfx::Bitmap expected(viewW, viewH, 32), actual(viewW, viewH, 32);
+                gfx::fillRect(expected, expected.rect(), gfx::rgb(9, 80, 40));
+                gfx::fillRect(actual, actual.rect(), gfx::rgb(9, 80, 40));
+                if (kind.mode == LayerBlend::Keyed)
+                    gfx::stretchKeyed(expected, {0, 0, dw, dh}, full, {sx, sy, w, h}, gfx::kKeyBlack);
+                else
+                    gfx::blend(expected, {0, 0, dw, dh}, full, {sx, sy, w, h}, 128, kind.mode == LayerBlend::PerPixelAlpha);
+                store.compose(kind.layer, actual, AxisMapping::make(sx, w, dw, viewW, 640),
+                              AxisMapping::make(sy, h, dh, viewH, 320), kind.mode, 128);
+                int wrong = 0;
+                for (int y = 0; y < viewH && wrong < 3; ++y)
+                    for (int x = 0; x < viewW && wrong < 3; ++x)
+                        if (raw(expected, x, y) != raw(actual, x, y)) {
+                            ADD_FAILURE() << "view dot " << x << "," << y;
+                            ++wrong;
+                        }
+            }
+    }
+}
+
+TEST(MapLayerStore, ASmallBudgetDropsOldBlocksAndDrawsTheSame)
+{
+    BigMap m;
+    MapLayerStore store(m.map);
+    store.recreate();
+    store.setBudget(2 * MapLayerStore::kBlockBytes);
+    const gfx::Bitmap full = m.fullLayer(1);
+    for (auto [sx, sy] : {std::pair{0, 0}, {300, 40}, {0, 0}, {500, 200}}) {
+        SCOPED_TRACE(testing::Message() << "scroll " << sx << "," << sy);
+        gfx::Bitmap expected(200, 150, 32), actual(200, 150, 32);
+        gfx::stretchKeyed(expected, {0, 0, 100, 75}, full, {sx, sy, 200, 150}, gfx::kKeyBlack);
+        store.compose(1, actual, AxisMapping::make(sx, 200, 100, 200, 640), AxisMapping::make(sy, 150, 75, 150, 320),
+                      LayerBlend::Keyed, 255);
+        EXPECT_EQ(expected.image(), actual.image());
+        // At most the blocks of one band (two block columns here) beyond the budget.
+        EXPECT_LE(store.residentBytes(), 3 * MapLayerStore::kBlockBytes);
+    }
+}
+
+TEST(MapLayerStore, MemoryFollowsTheViewNotTheMap)
+{
+    MapEditFixture fixture;
+    fixture.addMap("huge", "Huge", 999, 999);
+    TolvaMap map;
+    {
+        console::Capture quiet;
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[0], g_OpenMod.config);
+        ASSERT_EQ(map.load(r), MAP_LOAD_OK);
+    }
+    MapLayerStore store(map);
+    store.recreate();
+    gfx::Bitmap view(1920, 1080, 32);
+    for (int n = 0; n < 3; ++n)
+        store.compose(n, view, AxisMapping::make(5000, 1920, 1920, 1920, store.widthInDots()),
+                      AxisMapping::make(7000, 1080, 1080, 1080, store.heightInDots()), LayerBlend::Keyed, 255);
+    // 9 x 6 blocks per layer at most cover a 1920 x 1080 view.
+    EXPECT_LE(store.residentBytes(), 3 * 9 * 6 * MapLayerStore::kBlockBytes);
+    store.releaseAll();
+    EXPECT_EQ(store.residentBytes(), 0);
+}
+
+// The view as the plain steps give it: black, the extent plus one magenta, the extent black,
+// then each shown layer of full size stretched over it in order.
+gfx::Bitmap plainCompose(BigMap& m, const mapedit::MapViewState& s, int viewW, int viewH)
+{
+    gfx::Bitmap view(viewW, viewH, 32);
+    const int mapW = m.map.width * 16, mapH = m.map.height * 16;
+    const mapedit::ViewExtent e = mapedit::visibleExtent(viewW, viewH, mapW, mapH, s);
+    const double z = s.zoom;
+    gfx::fillRect(view, view.rect(), 0);
+    gfx::fillRect(view, gfx::Rect::fromEdges(0, 0, int(e.w * z + 1), int(e.h * z + 1)), mapedit::kEdgeColour);
+    gfx::fillRect(view, gfx::Rect::fromEdges(0, 0, int(e.w * z), int(e.h * z)), 0);
+    const bool icons32 = g_TileTypeIcons.GetBPP() == 32;
+    const bool shown[5] = {s.background, s.backTiles, s.frontTiles, s.tileTypes, false};
+    for (int n = 0; n < 5; ++n) {
+        const gfx::Rect dst{0, 0, int(e.w * z), int(e.h * z)}, src{s.scrollX, s.scrollY, e.w, e.h};
+        if (((n == 3 && s.tileTypes) || (n == 4 && s.editZones)) && icons32)
+            gfx::blend(view, dst, m.fullLayer(n), src, g_Options.tileTypeOpacity, g_Options.colorDepth == 32);
+        else if (shown[n])
+            gfx::stretchKeyed(view, dst, m.fullLayer(n), src, gfx::kKeyBlack);
+    }
+    return view;
+}
+
+TEST(MapLayerStore, TheViewEqualsThePlainComposeInEveryStateAndAfterEdits)
+{
+    BigMap m;
+    MapLayerStore store(m.map);
+    store.recreate();
+    std::mt19937 rng(11);
+    const double zooms[] = {0.2, 0.25, 1.0 / 3, 0.5, 1, 2, 3, 4, 5};
+    for (int round = 0; round < 60; ++round) {
+        mapedit::MapViewState s;
+        s.zoom = zooms[rng() % 9];
+        s.scrollX = int(rng() % 700);
+        s.scrollY = int(rng() % 360);
+        s.background = rng() % 2;
+        s.backTiles = rng() % 2;
+        s.frontTiles = rng() % 2;
+        s.tileTypes = rng() % 2;
+        s.editZones = rng() % 2;
+        s.entities = s.entityText = false;
+        g_Options.colorDepth = rng() % 3 == 0 ? 24 : 32;
+        const int viewW = 50 + int(rng() % 300), viewH = 40 + int(rng() % 200);
+        SCOPED_TRACE(testing::Message() << "round " << round << " zoom " << s.zoom << " scroll " << s.scrollX << ","
+                                        << s.scrollY << " view " << viewW << "x" << viewH);
+        // Cell edits between composes reach the blocks drawn before, the stacked ones too.
+        for (int edit = 0; edit < 5; ++edit) {
+            const int x = int(rng() % 40), y = int(rng() % 20);
+            m.map.tileLayer[size_t(y * 40 + x)] = uint16_t(storedTile(int(rng() % 8)));
+            m.map.zoneLayer[size_t(y * 40 + x)] = uint16_t(rng() % 30);
+            store.redrawCell(x, y);
+        }
+        gfx::Bitmap view(viewW, viewH, 32);
+        gfx::fillRect(view, view.rect(), gfx::rgb(1, 2, 3));   // whatever the last compose left
+        mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+        EXPECT_TRUE(view.image() == plainCompose(m, s, viewW, viewH).image());
+    }
+    g_Options.colorDepth = 32;
+}
+
+TEST(MapLayerStore, CellEditsReachTheViewWhileTheSameLayersStayShown)
+{
+    BigMap m;
+    MapLayerStore store(m.map);
+    store.recreate();
+    std::mt19937 rng(5);
+    for (double zoom : {0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        mapedit::MapViewState s;
+        s.zoom = zoom;
+        s.entities = s.entityText = false;
+        gfx::Bitmap view(320, 200, 32);
+        mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+        for (int edit = 0; edit < 30; ++edit) {
+            const int x = int(rng() % 20), y = int(rng() % 12);
+            m.map.tileLayer[size_t(y * 40 + x)] = uint16_t(storedTile(int(rng() % 8)));
+            store.redrawCell(x, y);
+        }
+        mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+        EXPECT_TRUE(view.image() == plainCompose(m, s, 320, 200).image());
+    }
+}

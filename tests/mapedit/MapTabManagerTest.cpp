@@ -1,0 +1,286 @@
+// The map tab window: opening, selecting and closing tabs, the save questions, settings that
+// follow the tab, and command forwarding.
+#include "mapedit/MapTabManager.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "tests/support/FakeMainWindow.h"
+#include "tests/support/MapEditFixture.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tolva;
+
+namespace {
+class MapTabManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture.addMap("a", "Alpha", 10, 8);
+        fixture.addMap("b", "Beta", 12, 9);
+        fixture.addMap("c", "Gamma", 6, 6);
+        tabs = std::make_unique<MapTabManager>();
+    }
+    void TearDown() override { tabs.reset(); }
+
+    QStringList tabTexts() const
+    {
+        QStringList out;
+        for (int i = 0; i < tabs->tabs()->count(); ++i)
+            out << tabs->tabs()->tabText(i);
+        return out;
+    }
+    bool open(int index)
+    {
+        console::Capture quiet;
+        return tabs->OpenMap(index);
+    }
+    void edit(int tab)
+    {
+        TolvaMapEditDlg* e = tabs->editor(tab);
+        e->m_Map.tileLayer[0] = 2;
+        e->SetModified(true);
+    }
+
+    MapEditFixture fixture;
+    FakeMainWindow mainWindow;
+    std::unique_ptr<MapTabManager> tabs;
+};
+} // namespace
+
+TEST_F(MapTabManagerTest, MapsOpenInTabsOnceEach)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(open(1));
+    EXPECT_EQ(tabTexts(), (QStringList{"Alpha [a]", "Beta [b]"}));
+    EXPECT_EQ(tabs->currentTab(), 1);
+    EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Beta (b)"));
+    // The current editor's menus fill the menu bar.
+    ASSERT_EQ(tabs->menuBar()->actions().size(), 4);
+    EXPECT_EQ(tabs->menuBar()->actions()[0]->text(), QStringLiteral("Map"));
+    EXPECT_EQ(tabs->menuBar()->actions()[3]->text(), QStringLiteral("Zoom"));
+
+    ASSERT_TRUE(open(0));   // already open: its tab is shown, nothing is made
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->currentTab(), 0);
+    EXPECT_EQ(tabs->tabs()->currentIndex(), 0);
+}
+
+TEST_F(MapTabManagerTest, AMapThatFailsToLoadLeavesNoTab)
+{
+    fs::removeFile(fixture.stage("b.qve"));
+    ASSERT_TRUE(open(0));
+    ScriptedUi ui;
+    ui.answerMessage(ui::Answer::Ok, QStringLiteral("(Error Code # 2)"));
+    EXPECT_FALSE(open(1));
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabTexts(), QStringList{"Alpha [a]"});
+    EXPECT_EQ(tabs->currentTab(), 0);
+}
+
+TEST_F(MapTabManagerTest, TheTabTextMarksUnsavedChanges)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(open(1));
+    // An editor that is not the current one gets the mark on its own tab.
+    tabs->editor(0)->SetModified(true);
+    EXPECT_EQ(tabTexts(), (QStringList{"Alpha* [a]", "Beta [b]"}));
+    tabs->editor(0)->SetModified(false);
+    EXPECT_EQ(tabTexts(), (QStringList{"Alpha [a]", "Beta [b]"}));
+}
+
+TEST_F(MapTabManagerTest, ClosingTabsKeepsTheShownMap)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(open(1));
+    ASSERT_TRUE(open(2));
+    tabs->SelectTab(1);
+    tabs->CloseMapTab(0);   // left of the current tab
+    EXPECT_EQ(tabTexts(), (QStringList{"Beta [b]", "Gamma [c]"}));
+    EXPECT_EQ(tabs->currentEditor()->m_MapIndex, 1);
+    EXPECT_EQ(tabs->tabs()->currentIndex(), 0);
+    tabs->CloseMapTab(1);   // the current one: the one before it is shown
+    EXPECT_EQ(tabs->currentEditor()->m_MapIndex, 2);
+    tabs->CloseMapTab(2);
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_EQ(tabs->currentTab(), -1);
+    EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor"));
+    EXPECT_TRUE(tabs->menuBar()->actions().isEmpty());
+    tabs->OnEditorCommand(mapedit::ID_ZOOM_3);   // nothing to forward to
+    tabs->CloseMapTab(7);                        // no such tab
+}
+
+TEST_F(MapTabManagerTest, CloseTabFromTheMapMenuClosesTheShownTabAfterItsQuestion)
+{
+    const struct {
+        const char* name;
+        bool modified;
+        ui::Answer answer;
+        bool closes, saved;
+    } cases[] = {{"unmodified", false, ui::Answer::Ok, true, false},
+                 {"cancel", true, ui::Answer::Cancel, false, false},
+                 {"no", true, ui::Answer::No, true, false},
+                 {"yes", true, ui::Answer::Yes, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs = std::make_unique<MapTabManager>();
+        ASSERT_TRUE(open(0));
+        ASSERT_TRUE(open(1));
+        ASSERT_TRUE(open(2));
+        tabs->SelectTab(1);
+        if (c.modified)
+            edit(1);
+        mainWindow.modified = false;
+        ScriptedUi ui;
+        if (c.modified)
+            ui.answerMessage(c.answer, QStringLiteral("Save changes to the map \"b\" before closing?"));
+        console::Capture out;
+        tabs->currentEditor()->Action(mapedit::ID_MAP_CLOSE_TAB)->trigger();
+        EXPECT_TRUE(out.contains(" ::: (!m_pMapList<false> || m_ContextMenuTabIndex == -1<true>)\r\n")) << out.text();
+        EXPECT_EQ(tabs->count(), c.closes ? 2 : 3);
+        EXPECT_EQ(mainWindow.modified, c.saved);
+        if (c.modified) {
+            ASSERT_EQ(ui.prompts().size(), 1u);
+            EXPECT_EQ(ui.prompts()[0].caption, QStringLiteral("Warning"));
+        }
+    }
+}
+
+TEST_F(MapTabManagerTest, TheTabStripMenuClosesTheTabUnderTheClick)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(open(1));
+    ScriptedUi ui;
+    ui.answerMenu(QStringLiteral("Close Tab"));
+    console::Capture quiet;
+    tabs->OnTabContextMenu(tabs->tabs()->tabBar()->tabRect(0).center());
+    EXPECT_EQ(tabs->contextMenuTabIndex(), 0);
+    EXPECT_EQ(tabTexts(), QStringList{"Beta [b]"});
+}
+
+TEST_F(MapTabManagerTest, SettingsFollowTheTabOnlyWhenTheOptionSaysSo)
+{
+    for (bool sync : {true, false}) {
+        SCOPED_TRACE(sync ? "sync" : "no sync");
+        g_Options.syncToolsAcrossTabs = sync;
+        tabs = std::make_unique<MapTabManager>();
+        ASSERT_TRUE(open(0));
+        ASSERT_TRUE(open(1));
+        TolvaMapEditDlg* first = tabs->editor(0);
+        TolvaMapEditDlg* second = tabs->editor(1);
+        second->OnCommand(mapedit::ID_ZOOM_4);
+        second->setChecked(mapedit::IDC_SHOW_GRID, true);
+        second->setChecked(mapedit::IDC_SHOW_BACKGROUND, false);
+        second->OnCommand(mapedit::ID_SORT_NAME);
+        second->setModeButton(mapedit::EditMode::Zones);
+        second->m_CopiedEntity = MapEntity{3, 4, 5, 6, 7, 8};
+        tabs->SelectTab(0);
+        EXPECT_EQ(first->m_Zoom, sync ? 4 : 2);
+        EXPECT_EQ(first->isChecked(mapedit::IDC_SHOW_GRID), sync);
+        EXPECT_EQ(first->isChecked(mapedit::IDC_SHOW_BACKGROUND), !sync);
+        EXPECT_EQ(first->m_SortMode, sync ? 1 : 0);
+        EXPECT_EQ(first->editMode(), sync ? mapedit::EditMode::Zones : mapedit::EditMode::Entities);
+        // The copied entity follows the user either way.
+        EXPECT_EQ(first->m_CopiedEntity, (MapEntity{3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Alpha (a)"));
+    }
+}
+
+TEST_F(MapTabManagerTest, MenuCommandsReachTheShownMap)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(open(1));
+    tabs->OnEditorCommand(mapedit::ID_ZOOM_3);
+    EXPECT_EQ(tabs->editor(1)->m_Zoom, 3);
+    EXPECT_EQ(tabs->editor(0)->m_Zoom, 2);
+    edit(1);
+    tabs->OnEditorCommand(mapedit::ID_MAP_SAVE);
+    EXPECT_FALSE(tabs->editor(1)->m_Modified);
+    EXPECT_TRUE(mainWindow.modified);
+}
+
+TEST_F(MapTabManagerTest, ClosingTheWindowAsksForEachModifiedMap)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(open(1));
+    ASSERT_TRUE(open(2));
+    tabs->show();
+    edit(0);
+    edit(2);
+    {
+        // Yes for the first, Cancel at the second: both stay open, the first is saved.
+        ScriptedUi ui;
+        ui.answerMessage(ui::Answer::Yes, QStringLiteral("\"a\""));
+        ui.answerMessage(ui::Answer::Cancel, QStringLiteral("\"c\""));
+        tabs->reject();
+        EXPECT_EQ(tabs->count(), 3);
+        EXPECT_TRUE(tabs->isVisible());
+        EXPECT_FALSE(tabs->editor(0)->m_Modified);
+        EXPECT_TRUE(tabs->editor(2)->m_Modified);
+    }
+    {
+        ScriptedUi ui;
+        ui.answerMessage(ui::Answer::No, QStringLiteral("\"c\""));
+        tabs->reject();
+        EXPECT_EQ(tabs->count(), 0);
+        EXPECT_FALSE(tabs->isVisible());
+    }
+    // The window comes back for the next map.
+    ASSERT_TRUE(open(1));
+    EXPECT_EQ(tabTexts(), QStringList{"Beta [b]"});
+}
+
+TEST_F(MapTabManagerTest, AFailedSaveAtTheQuestionKeepsTheWindowOpen)
+{
+    ASSERT_TRUE(open(0));
+    tabs->show();
+    edit(0);
+    fs::removeFile(fixture.stage("a.qvm"));
+    fs::makeDirectories(fixture.stage("a.qvm"));
+    ScriptedUi ui;
+    ui.answerMessage(ui::Answer::Yes, QStringLiteral("Save changes"));
+    ui.answerMessage(ui::Answer::Ok, QStringLiteral("Error Saving map data!"));
+    tabs->reject();
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_TRUE(tabs->editor(0)->m_Modified);
+}
+
+TEST_F(MapTabManagerTest, OnlyTheShownTabKeepsLayerPictures)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(open(1));
+    tabs->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->editor(0)->layers().residentBytes(), 0);
+    EXPECT_GT(tabs->editor(1)->layers().residentBytes(), 0);
+    tabs->SelectTab(0);
+    QCoreApplication::processEvents();
+    EXPECT_GT(tabs->editor(0)->layers().residentBytes(), 0);
+    EXPECT_EQ(tabs->editor(1)->layers().residentBytes(), 0);
+}
+
+TEST_F(MapTabManagerTest, ShortcutsActOnTheShownMap)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(open(1));
+    tabs->show();
+    tabs->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tabs.get()));
+    edit(1);
+    edit(0);
+    QTest::keyClick(tabs->currentEditor()->view(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(tabs->editor(1)->m_Modified);   // the shown map was saved
+    EXPECT_TRUE(tabs->editor(0)->m_Modified);    // the hidden one was not
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A stand-in for the main window as lower windows reach it (g_MainDlg): records what they ask.
+// Installs itself while alive.
+#include "app/common/MainWindowLink.h"
+#include "model/TolvaBitMap.h"
+
+#include <string>
+#include <vector>
+
+class FakeMainWindow final : public MainWindowLink {
+public:
+    FakeMainWindow() : m_previous(g_MainDlg) { g_MainDlg = this; }
+    ~FakeMainWindow() override { g_MainDlg = m_previous; }
+
+    QWidget* mainWidget() override { return nullptr; }
+    bool isModModified() const override { return modified; }
+    void setModModified(bool m) override { modified = m; }
+    void rewriteMapListLine(int mapIndex) override { rewrittenLines.push_back(mapIndex); }
+    void refreshLists() override {}
+    std::vector<std::string> listTexts(NameList) const override { return {}; }
+    const TolvaBitMap& skinImage() const override { return m_skin; }
+    void openMapTab(int mapIndex) override { openedMaps.push_back(mapIndex); }
+    void openScript(const std::string&, int) override {}
+
+    bool modified = false;
+    std::vector<int> rewrittenLines;
+    std::vector<int> openedMaps;
+
+private:
+    MainWindowLink* m_previous;
+    TolvaBitMap m_skin;
+};
