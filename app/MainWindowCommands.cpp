@@ -4,6 +4,7 @@
 #include "app/ModCommands.h"
 #include "app/ModPacker.h"
 #include "app/MusicCommands.h"
+#include "app/PictureEditorCommands.h"
 #include "app/TableImporters.h"
 
 void InstallMainWindowCommands(CTolvaEditorDlg& window)
@@ -13,4 +14,5 @@ void InstallMainWindowCommands(CTolvaEditorDlg& window)
     InstallModPacker(window);
     InstallModSettings(window);
     InstallMusicCommands(window);
+    InstallPictureEditorCommands(window);
 }
