@@ -187,7 +187,8 @@ TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
     const std::set<int> withoutModMenu = {57600, 32772, 32847, 32776, 32777};
     const std::set<int> withModMenu = {57600, 32772, 32847, 32776, 32777, 57603, 32774,
                                        32895, 32888, 32924, 32900, 32904};
-    const std::set<int> withModButtons = {1005, 1011, 1022, 1046};
+    const std::set<int> withModButtons = {1005, 1011, 1015, 1022, 1025, 1030, 1046};
+    const std::set<int> withModContext = {32795, 32798, 32802};
 
     open();
     for (int id : kMainMenu)
@@ -203,7 +204,7 @@ TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
     for (int id : kButtons)
         EXPECT_EQ(control(id)->isEnabled(), withModButtons.count(id) != 0) << id;
     for (int id : kContext)
-        EXPECT_FALSE(window->Action(id)->isEnabled()) << id;
+        EXPECT_EQ(window->Action(id)->isEnabled(), withModContext.count(id) != 0) << id;
     for (int id : kLists)
         EXPECT_TRUE(control(id)->isEnabled()) << id;
 
