@@ -45,6 +45,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        m_editor->m_dirtyCells = 0;
+        m_editor->m_dirtyBounds = QRect();
         QPainter p(this);
         const gfx::Bitmap& canvas = m_editor->m_canvas;
         if (canvas.isNull()) {
@@ -417,8 +419,16 @@ gfx::Bitmap& PictureEditorBase::CanvasForView()
 
 void PictureEditorBase::ShowCanvas(const QRect& changed)
 {
-    if (changed.isNull())
+    if (changed.isNull()) {
         m_view->update();
-    else
+        return;
+    }
+    // Cells painted before the view gets to repaint (a fast stroke) are shown as one
+    // rectangle once there are many: a region of thousands of cells costs more to build
+    // than the copy of their bounds.
+    m_dirtyBounds |= changed;
+    if (++m_dirtyCells <= kSeparateCells)
         m_view->update(changed);
+    else
+        m_view->update(m_dirtyBounds);
 }

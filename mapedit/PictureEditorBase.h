@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QRect>
 #include <map>
 #include <memory>
 
@@ -113,4 +114,7 @@ private:
     std::map<int, QAction*> m_actions;
     bool m_opened = false;
     int m_wheelRest = 0;
+    static constexpr int kSeparateCells = 16;
+    int m_dirtyCells = 0;
+    QRect m_dirtyBounds;
 };
