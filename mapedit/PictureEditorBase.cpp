@@ -1,6 +1,7 @@
 #include "mapedit/PictureEditorBase.h"
 
 #include "model/EditorSettings.h"
+#include "model/Helpers.h"
 #include "platform/ui.h"
 
 #include <QAction>
@@ -174,6 +175,11 @@ void PictureEditorBase::OnInitDialog()
 {
     m_opened = true;
     m_InScrollUpdate = false;
+    if (std::optional<std::vector<uint8_t>> icon = CreateResourceStream("128", "ICON")) {
+        QPixmap pixmap;
+        if (pixmap.loadFromData(icon->data(), static_cast<uint>(icon->size()), "PNG"))
+            setWindowIcon(QIcon(pixmap));
+    }
     m_PalettePanel = std::make_unique<PaletteSelectDlg>(this);
     UpdatePalette();
     m_PalettePanel->show();

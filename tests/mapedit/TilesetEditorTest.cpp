@@ -389,3 +389,27 @@ TEST(TileTypeSelectDlg, ShowsTheIconSheetOverBlack)
             ASSERT_EQ(popup.Canvas().pixel(x, y), expected.pixel(x, y)) << x << "," << y;
     popup.close();
 }
+
+TEST_F(TilesetEditorTest, TheWheelZoomsAboutTheLeftHalfFromEitherHalf)
+{
+    g_Options.defaultZoom = 1;
+    open(256, 4096);
+    const int h = half(), cy = view()->height() / 2, cx = h / 2;
+    struct Case {
+        const char* label;
+        QPoint at;
+    };
+    // The same dot under the pointer, once in each half.
+    const Case cases[] = {{"left", {cx + 40, cy + 200}}, {"right", {h + cx + 40, cy + 200}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        editor->m_Zoom = 1;
+        editor->m_ScrollX = editor->m_ScrollY = 0;
+        editor->UpdateScrollBars();
+        sendWheel(view(), c.at, 120);
+        EXPECT_EQ(editor->m_Zoom, 2);
+        EXPECT_EQ(editor->m_ScrollY, (c.at.y() - cy) / 1 + cy / 1 - cy / 2);
+        sendWheel(view(), c.at, -120);
+        EXPECT_EQ(editor->m_Zoom, 1);
+    }
+}
