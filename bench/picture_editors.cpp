@@ -1,6 +1,7 @@
 // Dot painting in the image editor: 10,000 dots on a 1024 x 1024 sheet at zoom 4, each
 // through the editor's own press handler and through real mouse events, against the
-// baseline of setting the same pixels and scaling the same cells once. Also one full
+// baseline of setting the same pixels and scaling the same cells once (and, for the event
+// path, of the same events sent to a plain widget). Also one full
 // drawing of the tileset editor (256 x 1024 tileset at zoom 4, grid 16).
 #include "mapedit/ImageEditor.h"
 #include "mapedit/TilesetEditor.h"
@@ -81,6 +82,23 @@ void BaselineSetPixelsAndScaleCells(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDots);
 }
 
+// The window system's share of the event path: the same events to a widget that ignores them.
+void BaselineMouseEventsToAPlainWidget(benchmark::State& state)
+{
+    QWidget plain;
+    plain.resize(1000, 800);
+    plain.show();
+    const std::vector<QPoint> dots = dotPositions(QSize(1000, 780));
+    for (auto _ : state) {
+        sendPress(&plain, QPoint(1, 1));
+        for (const QPoint& d : dots)
+            sendMove(&plain, QPoint(d.x() * kZoom + 1, d.y() * kZoom + 1), Qt::LeftButton);
+        sendRelease(&plain, QPoint(1, 1));
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * kDots);
+}
+
 void ImageEditorFullDraw(benchmark::State& state)
 {
     auto editor = makeEditor();
@@ -103,6 +121,7 @@ void TilesetEditorFullDraw(benchmark::State& state)
 
 BENCHMARK(BaselineSetPixelsAndScaleCells)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintDotsThroughTheHandler)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineMouseEventsToAPlainWidget)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintDotsThroughMouseEvents)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImageEditorFullDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(TilesetEditorFullDraw)->Unit(benchmark::kMillisecond);
