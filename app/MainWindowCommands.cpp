@@ -5,6 +5,7 @@
 #include "app/ModPacker.h"
 #include "app/MusicCommands.h"
 #include "app/ScriptCommands.h"
+#include "app/PictureEditorCommands.h"
 #include "app/TableImporters.h"
 
 void InstallMainWindowCommands(CTolvaEditorDlg& window)
@@ -15,4 +16,5 @@ void InstallMainWindowCommands(CTolvaEditorDlg& window)
     InstallModSettings(window);
     InstallMusicCommands(window);
     InstallScriptCommands(window);
+    InstallPictureEditorCommands(window);
 }

@@ -1,0 +1,73 @@
+#include "app/PictureEditorCommands.h"
+
+#include "app/MainWindow.h"
+#include "mapedit/ImageEditor.h"
+#include "mapedit/TilesetEditor.h"
+#include "model/EditorMod.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+#include <QListWidget>
+
+using namespace tolva;
+using namespace mainwnd;
+
+namespace {
+// The selected line's text, or nullopt (with the list's message) when nothing is selected.
+std::optional<std::string> selectedName(CTolvaEditorDlg& window, QListWidget* list, const char* missing)
+{
+    const QList<QListWidgetItem*> selected = list ? list->selectedItems() : QList<QListWidgetItem*>();
+    if (selected.isEmpty()) {
+        ui::messageBox(&window, QString::fromLatin1(missing), QStringLiteral("Error"));
+        return std::nullopt;
+    }
+    return text::toBytes(selected.first()->text());
+}
+
+void OnEditTileSet(CTolvaEditorDlg& window)
+{
+    const std::optional<std::string> name = selectedName(window, window.m_TileSetList, "Select a tileset first.");
+    if (!name || name->empty())
+        return;
+    TilesetEditorDlg editor(&window);
+    // A tileset without its .qva still opens: its tiles start with type 0.
+    editor.m_Tileset.Load(g_OpenMod.config.path, *name);
+    ui::host().execDialog(editor);
+}
+
+// Opens "<mod>/<prefix><name>.png" in the image editor under the given title.
+void OpenImageEditor(CTolvaEditorDlg& window, QListWidget* list, const char* missing, const char* prefix,
+                     const char* title)
+{
+    const std::optional<std::string> name = selectedName(window, list, missing);
+    if (!name)
+        return;
+    const std::string path = g_OpenMod.config.path + "/" + prefix + *name + ".png";
+    PBMEditorDlg editor(148, &window);
+    // A name from the mod file never leads the editor out of the mod's folder.
+    if (!fs::isSafeName(*name) || !editor.m_Image.Load(path)) {
+        ui::messageBox(&window, text::fromBytes(path), QStringLiteral("Error loading file"));
+        return;
+    }
+    editor.m_Title = title;
+    ui::host().execDialog(editor);
+}
+} // namespace
+
+void InstallPictureEditorCommands(CTolvaEditorDlg& window)
+{
+    auto tileset = [&window] { OnEditTileSet(window); };
+    auto sprites = [&window] {
+        OpenImageEditor(window, window.m_SpriteSetList, "Select a sprite set first.", "Npc/Npc", "Sprite Editor");
+    };
+    auto background = [&window] {
+        OpenImageEditor(window, window.m_BackgroundList, "Select a background first.", "bk", "Background Editor");
+    };
+    window.SetCommandHandler(IDC_EDIT_TILESET, tileset);
+    window.SetCommandHandler(ID_CTX_EDIT_TILESET, tileset);
+    window.SetCommandHandler(IDC_EDIT_SPRITESET, sprites);
+    window.SetCommandHandler(ID_CTX_EDIT_SPRITESET, sprites);
+    window.SetCommandHandler(IDC_EDIT_BACKGROUND, background);
+    window.SetCommandHandler(ID_CTX_EDIT_BACKGROUND, background);
+}

@@ -1,0 +1,112 @@
+#include "mapedit/ImageEditor.h"
+
+#include "app/common/ResizeDlg.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+#include <QScrollBar>
+#include <algorithm>
+
+using namespace tolva;
+using namespace pictureedit;
+
+PBMEditorDlg::PBMEditorDlg(int /*templateId*/, QWidget* parent) : PictureEditorBase(parent)
+{
+    m_Grid = 0;
+    m_Zoom = 2;
+}
+
+void PBMEditorDlg::OnInitDialog()
+{
+    setWindowTitle(text::fromBytes(m_Title));
+    m_Zoom = 2;
+    Action(ID_GRID_OFF)->setChecked(true);
+    Action(ID_GRID_16)->setChecked(false);
+    Action(ID_GRID_32)->setChecked(false);
+    Action(ID_GRID_64)->setChecked(false);
+    PictureEditorBase::OnInitDialog();
+}
+
+void PBMEditorDlg::Draw()
+{
+    gfx::Bitmap& canvas = CanvasForView();
+    const int z = std::max(1, m_Zoom);
+    const int pw = m_Image.GetWidth(), ph = m_Image.GetHeight();
+    gfx::fillRect(canvas, canvas.rect(), 0);
+    // The magenta extent stays put while the picture scrolls, so a scrolled picture shows
+    // a magenta strip beyond its right and bottom edges.
+    gfx::fillRect(canvas,
+                  {0, 0, int(std::min<int64_t>(int64_t(pw) * z + 1, canvas.width())),
+                   int(std::min<int64_t>(int64_t(ph) * z + 1, canvas.height()))},
+                  kMagenta);
+    if (!m_Image.IsNull()) {
+        // Only the dots that reach the view are stretched; the rest would be clipped.
+        const int cw = std::min(pw - m_ScrollX, canvas.width() / z + 1);
+        const int ch = std::min(ph - m_ScrollY, canvas.height() / z + 1);
+        if (cw > 0 && ch > 0)
+            gfx::stretch(canvas, {0, 0, cw * z, ch * z}, m_Image.bitmap(), {m_ScrollX, m_ScrollY, cw, ch});
+    }
+    DrawGrid(canvas, pw, ph);
+    ShowCanvas();
+}
+
+void PBMEditorDlg::PaintAt(QPoint p)
+{
+    m_LeftDown = true;
+    if (!View()->rect().contains(p) || !m_PalettePanel)
+        return;
+    const int z = std::max(1, m_Zoom);
+    const int x = p.x() / z + m_ScrollX, y = p.y() / z + m_ScrollY;
+    m_LastDot = QPoint(x, y);
+    if (x < 0 || y < 0 || x >= m_Image.GetWidth() || y >= m_Image.GetHeight())
+        return;
+    gfx::Color colour;
+    if (!m_Image.IsIndexed()) {
+        colour = m_PalettePanel->CurrentColour();
+        m_Image.SetPixel(x, y, colour);
+    } else {
+        // The selected entry itself is written, so that two entries of the same colour
+        // stay apart.
+        const int index = m_PalettePanel->m_Selection;
+        if (index < 0 || index >= m_Image.GetMaxColorTableEntries())
+            return;
+        if (m_Image.bitmap().pixelIndex(x, y) == index)
+            return;
+        m_Image.SetPixelIndex(x, y, index);
+        colour = m_Image.bitmap().colorTableEntry(index);
+    }
+    m_Modified = true;
+    const gfx::Rect cell{(x - m_ScrollX) * z, (y - m_ScrollY) * z, z, z};
+    gfx::fillRect(m_canvas, cell, colour);
+    ShowCanvas(QRect(cell.x, cell.y, cell.w, cell.h));
+}
+
+void PBMEditorDlg::OnResize()
+{
+    ResizeDlg dlg(this);
+    dlg.m_Value1 = m_Image.GetWidth();
+    dlg.m_Value2 = m_Image.GetHeight();
+    if (ui::host().execDialog(dlg) != QDialog::Accepted)
+        return;
+    const int64_t w = dlg.m_Value1, h = dlg.m_Value2;
+    const int64_t bytes = w * h * std::max(1, m_Image.GetBPP()) / 8;
+    // A picture larger than the editor can load again would be saved and then lost.
+    if (w <= 0 || h <= 0 || w > gfx::kMaxSide || h > gfx::kMaxSide || bytes > gfx::kMaxPixelBytes
+        || !m_Image.ResizeCanvas(int(w), int(h))) {
+        ui::messageBox(this, QStringLiteral("Invalid picture size: %1 x %2").arg(w).arg(h),
+                       QString::fromLatin1(kCaption), ui::Buttons::Ok, ui::Icon::Error);
+        return;
+    }
+    m_Modified = true;
+    UpdateScrollBars();
+}
+
+bool PBMEditorDlg::SaveFiles()
+{
+    if (m_Image.SaveToLoadedPath()) {
+        m_Modified = false;
+        return true;
+    }
+    ui::messageBox(this, QStringLiteral("Error saving file!"), QString::fromLatin1(kCaption));
+    return false;
+}

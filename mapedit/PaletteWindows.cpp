@@ -1,0 +1,342 @@
+#include "mapedit/PaletteWindows.h"
+
+#include "model/EditorSettings.h"
+#include "platform/ui.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <algorithm>
+
+using namespace tolva;
+using gfx::Color;
+
+namespace {
+constexpr Color kWhite = gfx::rgb(255, 255, 255);
+constexpr Color kBlack = gfx::rgb(0, 0, 0);
+// Size of the slider layout (the hidden frame's size is the window's client size then).
+constexpr int kSliderWidth = 200;
+constexpr int kSliderHeight = 80;
+
+int offscreenDepth()
+{
+    const int d = g_Options.colorDepth;
+    return d == 16 || d == 24 || d == 32 ? d : 32;
+}
+
+QColor toQColor(Color c) { return QColor(gfx::redOf(c), gfx::greenOf(c), gfx::blueOf(c)); }
+
+// A field that shows one colour; custom-drawn, so it names itself for accessibility.
+class ColourField final : public QWidget {
+public:
+    explicit ColourField(QWidget* parent) : QWidget(parent) {}
+    Color colour = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), toQColor(colour));
+    }
+};
+} // namespace
+
+// ---- palette window ------------------------------------------------------------------------
+
+PaletteSelectDlg::PaletteSelectDlg(QWidget* owner) : QDialog(owner, Qt::Tool)
+{
+    setWindowTitle(QStringLiteral("Palette"));
+    setObjectName(QStringLiteral("id136"));
+    const char* const labelTexts[4] = {"Index: 0", "Red: 0", "Green:", "Blue:"};
+    const int labelIds[4] = {IDC_INDEX, IDC_RED, IDC_GREEN, IDC_BLUE};
+    for (int i = 0; i < 4; ++i) {
+        m_labels[i] = new QLabel(QString::fromLatin1(labelTexts[i]), this);
+        m_labels[i]->setObjectName(QStringLiteral("id%1").arg(labelIds[i]));
+        m_labels[i]->hide();
+    }
+    const int sliderIds[3] = {IDC_SLIDER_RED, IDC_SLIDER_GREEN, IDC_SLIDER_BLUE};
+    const int sliderLabelIds[3] = {IDC_RED_LABEL, IDC_GREEN_LABEL, IDC_BLUE_LABEL};
+    const char* const sliderTexts[3] = {"Red", "Green", "Blue"};
+    for (int i = 0; i < 3; ++i) {
+        m_sliderLabels[i] = new QLabel(QString::fromLatin1(sliderTexts[i]), this);
+        m_sliderLabels[i]->setObjectName(QStringLiteral("id%1").arg(sliderLabelIds[i]));
+        m_sliderLabels[i]->setGeometry(4, 6 + i * 24, 40, 16);
+        m_sliders[i] = new QSlider(Qt::Horizontal, this);
+        m_sliders[i]->setObjectName(QStringLiteral("id%1").arg(sliderIds[i]));
+        m_sliders[i]->setAccessibleName(QString::fromLatin1(sliderTexts[i]));
+        m_sliders[i]->setRange(0, 255);
+        m_sliders[i]->setGeometry(44, 4 + i * 24, 100, 20);
+        connect(m_sliders[i], &QSlider::valueChanged, this, &PaletteSelectDlg::OnSlider);
+        m_sliderLabels[i]->hide();
+        m_sliders[i]->hide();
+    }
+    m_colourField = new ColourField(this);
+    m_colourField->setObjectName(QStringLiteral("id%1").arg(IDC_COLOUR));
+    m_colourField->setAccessibleName(QStringLiteral("Colour"));
+    m_colourField->setGeometry(150, 4, 44, 68);
+    m_colourField->hide();
+    m_frame = new QWidget(this);
+    m_frame->setObjectName(QStringLiteral("id%1").arg(IDC_FRAME));
+    m_frame->setGeometry(0, 0, kSliderWidth, kSliderHeight);
+    m_frame->hide();
+    m_Selection = 0;
+}
+
+int PaletteSelectDlg::Columns() const
+{
+    if (m_Count <= 0 || m_Rows <= 0)
+        return 0;
+    // Counts that do not fill whole rows get a last, partial column rather than hidden entries.
+    return (m_Count + m_Rows - 1) / m_Rows;
+}
+
+Color PaletteSelectDlg::CurrentColour() const
+{
+    if (m_Count < 0)
+        return Color(m_Selection) & 0xFFFFFF;
+    if (m_Selection >= 0 && m_Selection < m_Count)
+        return m_Table[size_t(m_Selection)];
+    return 0;
+}
+
+void PaletteSelectDlg::SetColours(std::span<const Color> table, int count)
+{
+    if (count < 0) {
+        m_Count = -1;
+        for (QLabel* l : m_labels)
+            l->hide();
+        for (int i = 0; i < 3; ++i) {
+            m_sliders[i]->show();
+            m_sliderLabels[i]->show();
+        }
+        m_colourField->show();
+        m_Selection = int(gfx::rgb(m_sliders[0]->value(), m_sliders[1]->value(), m_sliders[2]->value()));
+        static_cast<ColourField*>(m_colourField)->colour = Color(m_Selection);
+        setFixedSize(m_frame->size());
+        update();
+        return;
+    }
+    m_Count = std::clamp(std::min<int>(count, int(table.size())), 0, 256);
+    m_Table.fill(0);
+    std::copy_n(table.begin(), m_Count, m_Table.begin());
+    m_Selection = 0;
+    for (int i = 0; i < 3; ++i) {
+        m_sliders[i]->hide();
+        m_sliderLabels[i]->hide();
+    }
+    m_colourField->hide();
+    for (QLabel* l : m_labels)
+        l->show();
+    switch (m_Count) {
+    case 2:
+    case 4: m_Rows = 1; break;
+    case 8: m_Rows = 2; break;
+    case 16: m_Rows = 4; break;
+    case 256: m_Rows = 16; break;
+    default: m_Rows = 8; break;
+    }
+    const int width = Columns() * kSwatch + kLabelsWidth;
+    const int height = std::max(64, m_Rows * kSwatch + 1);
+    setFixedSize(width, height);
+    for (int i = 0; i < 4; ++i)
+        m_labels[i]->setGeometry(width - 60, 2 + i * 15, 60, 14);
+    DrawSwatches();
+}
+
+void PaletteSelectDlg::ReplaceTable(std::span<const Color> table)
+{
+    if (m_Count <= 0)
+        return;
+    std::copy_n(table.begin(), std::min<size_t>(size_t(m_Count), table.size()), m_Table.begin());
+    DrawSwatches();
+}
+
+void PaletteSelectDlg::DrawSwatches()
+{
+    const int columns = Columns();
+    if (columns <= 0)
+        return;
+    m_swatches = gfx::Bitmap(columns * kSwatch + 1, m_Rows * kSwatch + 1, offscreenDepth());
+    gfx::fillRect(m_swatches, m_swatches.rect(), kBlack);
+    const int selColumn = m_Selection % columns, selRow = m_Selection / columns;
+    gfx::fillRect(m_swatches, {selColumn * kSwatch, selRow * kSwatch, kSwatch + 1, kSwatch + 1}, kWhite);
+    for (int row = 0; row < m_Rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            const int i = row * columns + column;
+            if (i >= m_Count)
+                continue;
+            gfx::fillRect(m_swatches, {column * kSwatch + 1, row * kSwatch + 1, kSwatch - 1, kSwatch - 1},
+                          m_Table[size_t(i)]);
+        }
+    UpdateLabels();
+    update();
+}
+
+void PaletteSelectDlg::UpdateLabels()
+{
+    const Color c = CurrentColour();
+    m_labels[0]->setText(QStringLiteral("Index: %1").arg(m_Selection));
+    m_labels[1]->setText(QStringLiteral("Red: %1").arg(gfx::redOf(c)));
+    m_labels[2]->setText(QStringLiteral("Green: %1").arg(gfx::greenOf(c)));
+    m_labels[3]->setText(QStringLiteral("Blue: %1").arg(gfx::blueOf(c)));
+}
+
+void PaletteSelectDlg::OnSlider()
+{
+    if (m_Count >= 0)
+        return;
+    m_Selection = int(gfx::rgb(m_sliders[0]->value(), m_sliders[1]->value(), m_sliders[2]->value()));
+    static_cast<ColourField*>(m_colourField)->colour = Color(m_Selection);
+    m_colourField->update();
+}
+
+void PaletteSelectDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (m_Count > 0 && !m_swatches.isNull()) {
+        QPainter p(this);
+        p.drawImage(0, 0, m_swatches.displayImage());
+    }
+}
+
+void PaletteSelectDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_Count <= 0)
+        return;
+    const QPoint pt = event->position().toPoint();
+    const int columns = Columns();
+    // Only a press on a swatch picks: the strip right of the last column belongs to the
+    // labels, and cells past the table's end hold no entry.
+    if (pt.x() < 0 || pt.y() < 0 || pt.x() >= columns * kSwatch || pt.y() >= m_Rows * kSwatch)
+        return;
+    const int index = pt.x() / kSwatch + columns * (pt.y() / kSwatch);
+    if (index >= m_Count)
+        return;
+    m_Selection = index;
+    DrawSwatches();
+}
+
+// ---- palette editor ------------------------------------------------------------------------
+
+PaletteEditorDlg::PaletteEditorDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Palette Editor"));
+    setObjectName(QStringLiteral("id151"));
+    setMouseTracking(true);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("id1"));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("id2"));
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &PaletteEditorDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &PaletteEditorDlg::reject);
+}
+
+int PaletteEditorDlg::Columns() const
+{
+    if (m_Count <= 0 || m_Rows <= 0)
+        return 0;
+    return (m_Count + m_Rows - 1) / m_Rows;
+}
+
+int PaletteEditorDlg::CellAt(int x, int y) const
+{
+    const int columns = Columns();
+    if (x < 0 || y < 0 || columns <= 0)
+        return -1;
+    // The hit test follows the drawn grid, so that tables of fewer than 16 entries per row
+    // edit the swatch the user clicked.
+    const int column = x / kSwatch, row = y / kSwatch;
+    if (column >= columns || row >= m_Rows)
+        return -1;
+    const int cell = column + row * columns;
+    return cell < m_Count ? cell : -1;
+}
+
+void PaletteEditorDlg::Layout()
+{
+    m_Count = std::clamp(m_Count, 0, 256);
+    m_Rows = std::max(1, (m_Count + 15) / 16);
+    const int width = std::max(Columns(), 1) * kSwatch + 1;
+    const int height = m_Rows * kSwatch + 1;
+    auto* ok = findChild<QPushButton*>(QStringLiteral("id1"));
+    auto* cancel = findChild<QPushButton*>(QStringLiteral("id2"));
+    ok->setGeometry(width + 8, 8, 75, 23);
+    cancel->setGeometry(width + 8, 36, 75, 23);
+    setFixedSize(width + 91, std::max(height, 67));
+}
+
+void PaletteEditorDlg::showEvent(QShowEvent* event)
+{
+    Layout();
+    DrawSwatches(-1);
+    QDialog::showEvent(event);
+}
+
+void PaletteEditorDlg::DrawSwatches(int hoverCell)
+{
+    if (m_canvas.isNull() || m_Rows != std::max(1, (m_Count + 15) / 16))
+        Layout();
+    const int columns = std::max(Columns(), 1);
+    m_canvas = gfx::Bitmap(columns * kSwatch + 1, m_Rows * kSwatch + 1, offscreenDepth());
+    gfx::fillRect(m_canvas, m_canvas.rect(), kBlack);
+    for (int row = 0; row < m_Rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            const int i = row * columns + column;
+            if (i < m_Count)
+                gfx::fillRect(m_canvas, {column * kSwatch + 1, row * kSwatch + 1, kSwatch - 1, kSwatch - 1},
+                              m_Table[size_t(i)]);
+        }
+    m_hover = hoverCell;
+    if (hoverCell >= 0)
+        gfx::frameRect(m_canvas, {hoverCell % columns * kSwatch, hoverCell / columns * kSwatch, kSwatch + 1, kSwatch + 1},
+                       kWhite);
+    update();
+}
+
+void PaletteEditorDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!m_canvas.isNull()) {
+        QPainter p(this);
+        p.drawImage(0, 0, m_canvas.displayImage());
+    }
+}
+
+void PaletteEditorDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pt = event->position().toPoint();
+    const int cell = CellAt(pt.x(), pt.y());
+    if (cell >= 0)
+        DrawSwatches(cell);
+}
+
+void PaletteEditorDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pt = event->position().toPoint();
+    const int cell = CellAt(pt.x(), pt.y());
+    if (cell < 0)
+        return;
+    const Color old = m_Table[size_t(cell)];
+    const std::optional<uint32_t> chosen = ui::host().chooseColour(this, old);
+    if (!chosen)
+        return;
+    const Color colour = *chosen & 0xFFFFFF;
+    if (colour != old)
+        m_Changed = true;
+    m_Table[size_t(cell)] = colour;
+    DrawSwatches(m_hover);
+}
+
+void PaletteEditorDlg::accept()
+{
+    if (m_Changed)
+        QDialog::accept();
+    else
+        QDialog::reject();
+}

@@ -1,0 +1,440 @@
+#include "mapedit/PictureEditorBase.h"
+
+#include "model/EditorSettings.h"
+#include "model/EmbeddedResources.h"
+#include "platform/ui.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace tolva;
+using namespace pictureedit;
+
+QCursor pictureedit::PencilCursor()
+{
+    const QPixmap pencil(QStringLiteral(":/CURSOR/146"));
+    if (pencil.isNull())
+        return QCursor(Qt::CrossCursor);
+    // The pencil's tip is its bottom-left pixel.
+    return QCursor(pencil, 1, pencil.height() - 2);
+}
+
+int pictureedit::OffscreenDepth()
+{
+    const int d = g_Options.colorDepth;
+    return d == 16 || d == 24 || d == 32 ? d : 32;
+}
+
+// The drawn part of the client area; it shows the editor's canvas and hands the mouse on.
+class PictureEditorView final : public QWidget {
+public:
+    explicit PictureEditorView(PictureEditorBase* editor) : QWidget(editor), m_editor(editor)
+    {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAccessibleName(QStringLiteral("Picture"));
+        setCursor(PencilCursor());
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_editor->m_dirtyCells = 0;
+        m_editor->m_dirtyBounds = QRect();
+        QPainter p(this);
+        const gfx::Bitmap& canvas = m_editor->m_canvas;
+        if (canvas.isNull()) {
+            p.fillRect(rect(), Qt::black);
+            return;
+        }
+        const QRect r = event->rect();
+        p.drawImage(r.topLeft(), canvas.displayImage(), r);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_editor->OnLeftPress(event->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        m_editor->OnMouseMove(event->position().toPoint(), event->buttons());
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        m_editor->OnContextMenu(event->pos(), event->globalPos());
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const int dy = event->angleDelta().y();
+        if (dy == 0)
+            return;
+        // Touchpads send small steps: one zoom step per 120 units turned.
+        m_editor->m_wheelRest += dy;
+        while (m_editor->m_wheelRest >= 120) {
+            m_editor->m_wheelRest -= 120;
+            m_editor->OnWheelStep(event->position().toPoint(), true);
+        }
+        while (m_editor->m_wheelRest <= -120) {
+            m_editor->m_wheelRest += 120;
+            m_editor->OnWheelStep(event->position().toPoint(), false);
+        }
+        event->accept();
+    }
+
+private:
+    PictureEditorBase* m_editor;
+};
+
+// The client area under the menu: the view and the two scroll bars.
+class PictureEditorClient final : public QWidget {
+public:
+    explicit PictureEditorClient(PictureEditorBase* editor) : QWidget(editor), m_editor(editor) {}
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (m_editor->m_opened)
+            m_editor->UpdateScrollBars();
+    }
+
+private:
+    PictureEditorBase* m_editor;
+};
+
+PictureEditorBase::PictureEditorBase(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("id148"));
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setNativeMenuBar(false);
+    layout->setMenuBar(m_menuBar);
+    m_client = new PictureEditorClient(this);
+    layout->addWidget(m_client, 1);
+    m_view = new PictureEditorView(this);
+    m_view->setParent(m_client);
+    m_hbar = new QScrollBar(Qt::Horizontal, m_client);
+    m_vbar = new QScrollBar(Qt::Vertical, m_client);
+    m_hbar->setAccessibleName(QStringLiteral("Horizontal"));
+    m_vbar->setAccessibleName(QStringLiteral("Vertical"));
+    m_hbar->hide();
+    m_vbar->hide();
+    connect(m_hbar, &QScrollBar::actionTriggered, this, [this](int a) { OnScrollAction(Qt::Horizontal, a); });
+    connect(m_vbar, &QScrollBar::actionTriggered, this, [this](int a) { OnScrollAction(Qt::Vertical, a); });
+
+    struct Item {
+        int id;
+        const char* text;
+        bool checkable;
+    };
+    auto addMenu = [this](const char* title, std::initializer_list<Item> items) {
+        QMenu* menu = m_menuBar->addMenu(QString::fromLatin1(title));
+        for (const Item& item : items) {
+            QAction* action = menu->addAction(QString::fromLatin1(item.text));
+            action->setObjectName(QStringLiteral("id%1").arg(item.id));
+            action->setCheckable(item.checkable);
+            const int id = item.id;
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            m_actions[id] = action;
+        }
+    };
+    addMenu("File", {{ID_FILE_SAVE, "Save", false}, {ID_FILE_EXIT, "Exit", false}});
+    addMenu("View", {{ID_GRID_OFF, "Grid Off", true},
+                     {ID_GRID_16, "16x16 Grid", true},
+                     {ID_GRID_32, "32x32 Grid", true},
+                     {ID_GRID_64, "64x64 Grid", true}});
+    addMenu("Tools", {{ID_TOOLS_RESIZE, "Resize", false}, {ID_TOOLS_EDIT_PALETTE, "Edit Palette", false}});
+    resize(640, 480);
+}
+
+PictureEditorBase::~PictureEditorBase() = default;
+
+QAction* PictureEditorBase::Action(int id) const
+{
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void PictureEditorBase::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_opened)
+        OnInitDialog();
+}
+
+void PictureEditorBase::OnInitDialog()
+{
+    m_opened = true;
+    m_InScrollUpdate = false;
+    if (std::optional<std::vector<uint8_t>> icon = CreateResourceStream("128", "ICON")) {
+        QPixmap pixmap;
+        if (pixmap.loadFromData(icon->data(), static_cast<uint>(icon->size()), "PNG"))
+            setWindowIcon(QIcon(pixmap));
+    }
+    m_PalettePanel = std::make_unique<PaletteSelectDlg>(this);
+    UpdatePalette();
+    m_PalettePanel->show();
+    UpdateScrollBars();
+}
+
+void PictureEditorBase::OnCommand(int id)
+{
+    switch (id) {
+    case ID_FILE_SAVE:
+        SaveFiles();
+        break;
+    case ID_FILE_EXIT:
+        m_CloseRequested = true;
+        CancelStep();
+        break;
+    case ID_GRID_OFF: SetGrid(0); break;
+    case ID_GRID_16: SetGrid(16); break;
+    case ID_GRID_32: SetGrid(32); break;
+    case ID_GRID_64: SetGrid(64); break;
+    case ID_TOOLS_RESIZE: OnResize(); break;
+    case ID_TOOLS_EDIT_PALETTE:
+        if (Action(ID_TOOLS_EDIT_PALETTE)->isEnabled())
+            OnEditPalette();
+        break;
+    default: break;
+    }
+}
+
+void PictureEditorBase::SetGrid(int spacing)
+{
+    m_Grid = spacing;
+    const std::pair<int, int> items[] = {{ID_GRID_OFF, 0}, {ID_GRID_16, 16}, {ID_GRID_32, 32}, {ID_GRID_64, 64}};
+    for (const auto& [id, value] : items)
+        Action(id)->setChecked(value == spacing);
+    Draw();
+}
+
+void PictureEditorBase::UpdatePalette()
+{
+    TolvaBitMap& picture = Picture();
+    const bool indexed = picture.IsIndexed();
+    Action(ID_TOOLS_EDIT_PALETTE)->setEnabled(indexed);
+    if (!m_PalettePanel)
+        return;
+    if (indexed) {
+        const std::vector<gfx::Color> table = picture.GetColorTable();
+        m_PalettePanel->SetColours(table, std::min<int>(int(table.size()), 256));
+    } else {
+        m_PalettePanel->SetColours({}, -1);
+    }
+}
+
+void PictureEditorBase::OnEditPalette()
+{
+    if (!m_PalettePanel || m_PalettePanel->m_Count <= 0)
+        return;
+    PaletteEditorDlg editor(this);
+    editor.m_Count = m_PalettePanel->m_Count;
+    editor.m_Table = m_PalettePanel->m_Table;
+    if (ui::host().execDialog(editor) != QDialog::Accepted)
+        return;
+    const std::span<const gfx::Color> table(editor.m_Table.data(), size_t(editor.m_Count));
+    m_PalettePanel->ReplaceTable(table);
+    Picture().SetColorTable(0, table);
+    // A colour-table edit is work the close question must not lose.
+    m_Modified = true;
+    Draw();
+}
+
+void PictureEditorBase::reject()
+{
+    CancelStep();
+}
+
+void PictureEditorBase::closeEvent(QCloseEvent* event)
+{
+    m_CloseRequested = true;
+    CancelStep();
+    if (isVisible())
+        event->ignore();
+    else
+        event->accept();
+}
+
+void PictureEditorBase::CancelStep()
+{
+    if (!m_CloseRequested)
+        return;
+    m_CloseRequested = false;
+    if (m_Modified) {
+        const ui::Answer answer = ui::messageBox(this, QStringLiteral("Do you want to save your changes?"),
+                                                 QString::fromLatin1(kCaption), ui::Buttons::YesNoCancel);
+        if (answer == ui::Answer::Cancel)
+            return;
+        // A failed save keeps the editor open with its work.
+        if (answer == ui::Answer::Yes && !SaveFiles())
+            return;
+    }
+    if (m_PalettePanel)
+        m_PalettePanel->hide();
+    done(QDialog::Rejected);
+}
+
+QRect PictureEditorBase::WheelArea() const { return m_view->rect(); }
+
+void PictureEditorBase::LayoutClient(bool hbar, bool vbar)
+{
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize full = m_client->size();
+    const int w = std::max(0, full.width() - (vbar ? extent : 0));
+    const int h = std::max(0, full.height() - (hbar ? extent : 0));
+    m_view->setGeometry(0, 0, w, h);
+    m_hbar->setGeometry(0, h, w, extent);
+    m_vbar->setGeometry(w, 0, extent, h);
+    m_hbar->setVisible(hbar);
+    m_vbar->setVisible(vbar);
+}
+
+void PictureEditorBase::UpdateScrollBars()
+{
+    if (m_InScrollUpdate)
+        return;
+    m_InScrollUpdate = true;
+    const int zoom = std::max(1, m_Zoom);
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize full = m_client->size();
+    const int64_t pw = Picture().GetWidth(), ph = Picture().GetHeight();
+    auto fitsW = [&](int clientWidth) { return pw * zoom <= ViewWidthFor(clientWidth); };
+    auto fitsH = [&](int clientHeight) { return ph * zoom <= clientHeight; };
+    bool hbar = false, vbar = false;
+    if (fitsW(full.width()) && fitsH(full.height())) {
+    } else if (fitsW(full.width() - extent)) {
+        vbar = true;
+    } else if (fitsH(full.height() - extent)) {
+        hbar = true;
+    } else {
+        hbar = vbar = true;
+    }
+    LayoutClient(hbar, vbar);
+    const int cw = m_view->width(), ch = m_view->height();
+    const int pageX = std::max(0, HorizontalPage(cw, zoom));
+    const int pageY = std::max(0, ch / zoom);
+    // A bar over 0..size with a page P stops at size - P + 1, as the window's bars do.
+    const int maxX = hbar ? std::max<int>(0, int(pw) - pageX + 1) : 0;
+    const int maxY = vbar ? std::max<int>(0, int(ph) - pageY + 1) : 0;
+    m_hbar->setRange(0, maxX);
+    m_hbar->setPageStep(std::max(1, pageX));
+    m_vbar->setRange(0, maxY);
+    m_vbar->setPageStep(std::max(1, pageY));
+    m_hbar->setValue(m_ScrollX);
+    m_vbar->setValue(m_ScrollY);
+    m_ScrollX = m_hbar->value();
+    m_ScrollY = m_vbar->value();
+    m_InScrollUpdate = false;
+    Draw();
+}
+
+void PictureEditorBase::OnScrollAction(Qt::Orientation orientation, int action)
+{
+    const bool horizontal = orientation == Qt::Horizontal;
+    QScrollBar* bar = horizontal ? m_hbar : m_vbar;
+    int& pos = horizontal ? m_ScrollX : m_ScrollY;
+    const int span = horizontal ? m_view->width() : m_view->height();
+    const int line = std::max(1, span / 10), page = std::max(1, span / 2);
+    int next = pos;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: next -= line; break;
+    case QAbstractSlider::SliderSingleStepAdd: next += line; break;
+    case QAbstractSlider::SliderPageStepSub: next -= page; break;
+    case QAbstractSlider::SliderPageStepAdd: next += page; break;
+    // The horizontal bar's end requests move by a line; the vertical bar's do nothing.
+    case QAbstractSlider::SliderToMinimum: next = horizontal ? next - line : next; break;
+    case QAbstractSlider::SliderToMaximum: next = horizontal ? next + line : next; break;
+    case QAbstractSlider::SliderMove: next = bar->sliderPosition(); break;
+    default: return;
+    }
+    next = std::clamp(next, 0, bar->maximum());
+    bar->setSliderPosition(next);
+    pos = next;
+    Draw();
+}
+
+void PictureEditorBase::OnWheelStep(QPoint pointer, bool forward)
+{
+    const int old = std::clamp(m_Zoom, kMinZoom, kMaxZoom);
+    int zoom = old;
+    if (forward && old <= 6)
+        ++zoom;
+    if (!forward && old > 1)
+        --zoom;
+    if (zoom == old)
+        return;
+    const QRect area = WheelArea();
+    QPoint p = WheelPoint(pointer);
+    p.setX(std::clamp(p.x(), area.left(), std::max(area.left(), area.right())));
+    p.setY(std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom())));
+    const int cx = area.width() / 2, cy = area.height() / 2;
+    // The dot under the pointer comes to the view's centre.
+    m_ScrollX += (p.x() - cx) / old + cx / old - cx / zoom;
+    m_ScrollY += (p.y() - cy) / old + cy / old - cy / zoom;
+    m_Zoom = zoom;
+    m_ScrollX = std::max(0, m_ScrollX);
+    m_ScrollY = std::max(0, m_ScrollY);
+    UpdateScrollBars();
+}
+
+void PictureEditorBase::OnMouseMove(QPoint p, Qt::MouseButtons buttons)
+{
+    if (m_PalettePanel && m_PalettePanel->isActiveWindow())
+        activateWindow();
+    if ((buttons & Qt::LeftButton) && m_LeftDown)
+        OnLeftPress(p);
+}
+
+void PictureEditorBase::DrawGrid(gfx::Bitmap& dst, int pw, int ph) const
+{
+    if (m_Grid <= 0 || pw <= 0 || ph <= 0)
+        return;
+    const int z = std::max(1, m_Zoom);
+    const int64_t sx = m_ScrollX, sy = m_ScrollY;
+    // Only the cells whose frames reach the bitmap are framed; the others would be clipped.
+    auto firstCell = [&](int64_t scroll) { return std::max<int64_t>(0, (scroll / m_Grid - 1) * m_Grid); };
+    for (int64_t gy = firstCell(sy); gy < ph && (gy - sy) * z < dst.height(); gy += m_Grid) {
+        const int64_t bottom = std::min<int64_t>((gy + m_Grid) * z + 1, int64_t(ph) * z + 1) - sy * z;
+        for (int64_t gx = firstCell(sx); gx < pw && (gx - sx) * z < dst.width(); gx += m_Grid) {
+            const int64_t right = std::min<int64_t>((gx + m_Grid) * z + 1, int64_t(pw) * z + 1) - sx * z;
+            const int64_t left = (gx - sx) * z, top = (gy - sy) * z;
+            if (right <= 0 || bottom <= 0)
+                continue;
+            gfx::frameRect(dst, gfx::Rect::fromEdges(int(left), int(top), int(right), int(bottom)), kMagenta);
+        }
+    }
+}
+
+gfx::Bitmap& PictureEditorBase::CanvasForView()
+{
+    const int w = std::max(1, m_view->width()), h = std::max(1, m_view->height());
+    if (m_canvas.isNull() || m_canvas.width() != w || m_canvas.height() != h || m_canvas.bitsPerPixel() != OffscreenDepth())
+        m_canvas = gfx::Bitmap(w, h, OffscreenDepth());
+    return m_canvas;
+}
+
+void PictureEditorBase::ShowCanvas(const QRect& changed)
+{
+    if (changed.isNull()) {
+        m_view->update();
+        return;
+    }
+    // Cells painted before the view gets to repaint (a fast stroke) are shown as one
+    // rectangle once there are many: a region of thousands of cells costs more to build
+    // than the copy of their bounds.
+    m_dirtyBounds |= changed;
+    if (++m_dirtyCells <= kSeparateCells)
+        m_view->update(changed);
+    else
+        m_view->update(m_dirtyBounds);
+}

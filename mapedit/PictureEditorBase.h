@@ -1,0 +1,120 @@
+#pragma once
+// What the image editor and the tileset editor share: menu 146, the zoomed and scrolled
+// client area with its scroll bars, the mouse wheel zoom, the floating palette window, the
+// palette editor, the grid commands and the close question.
+#include "mapedit/PaletteWindows.h"
+#include "model/TolvaBitMap.h"
+#include "platform/gfx.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <map>
+#include <memory>
+
+class QAction;
+class QMenuBar;
+class QScrollBar;
+
+namespace pictureedit {
+enum CommandId : int {
+    ID_FILE_SAVE = 57603, ID_FILE_EXIT = 32847,
+    ID_GRID_OFF = 32822, ID_GRID_16 = 32821, ID_GRID_32 = 32812, ID_GRID_64 = 32820,
+    ID_TOOLS_RESIZE = 32845, ID_TOOLS_EDIT_PALETTE = 32846,
+};
+inline constexpr int kMinZoom = 1;
+inline constexpr int kMaxZoom = 7;
+inline constexpr tolva::gfx::Color kMagenta = 0xFF00FF;
+// The caption of the editors' own message boxes (the program's name).
+inline constexpr const char* kCaption = "TolvaEditor";
+// The program's pencil cursor, hot spot at its tip.
+QCursor PencilCursor();
+// The depth of the off-screen bitmaps (the option, where it names one we can make).
+int OffscreenDepth();
+} // namespace pictureedit
+
+class PictureEditorBase : public QDialog {
+    Q_OBJECT
+public:
+    ~PictureEditorBase() override;
+
+    std::unique_ptr<PaletteSelectDlg> m_PalettePanel;
+    bool m_Modified = false;
+    bool m_CloseRequested = false;
+    bool m_LeftDown = false;
+    int m_Grid = 0;
+    QPoint m_LastDot;
+    bool m_InScrollUpdate = false;
+    int m_Zoom = 2;
+    int m_ScrollX = 0;
+    int m_ScrollY = 0;
+
+    QAction* Action(int id) const;
+    // The view: the client area less the scroll bars; mouse events arrive here.
+    QWidget* View() const { return m_view; }
+    QScrollBar* HorizontalBar() const { return m_hbar; }
+    QScrollBar* VerticalBar() const { return m_vbar; }
+    // What the view shows (the last drawing, with the dots and marks drawn since).
+    const tolva::gfx::Bitmap& Canvas() const { return m_canvas; }
+
+    void OnCommand(int id);
+    void UpdateScrollBars();
+    virtual void Draw() = 0;
+
+public slots:
+    void accept() override {}   // Enter does nothing
+    void reject() override;     // Escape does nothing; the close step runs only when asked
+
+protected:
+    explicit PictureEditorBase(QWidget* parent);
+
+    virtual TolvaBitMap& Picture() = 0;
+    // The width that the picture's zoomed width must fit in, for a client width.
+    virtual int ViewWidthFor(int clientWidth) const { return clientWidth; }
+    // The horizontal page, in picture dots.
+    virtual int HorizontalPage(int clientWidth, int zoom) const { return clientWidth / zoom; }
+    // The wheel's pointer mapped into the zoomed area, and that area.
+    virtual QPoint WheelPoint(QPoint p) const { return p; }
+    virtual QRect WheelArea() const;
+    virtual bool SaveFiles() = 0;   // shows its own message on failure
+    virtual void OnResize() = 0;
+    virtual void OnLeftPress(QPoint p) = 0;
+    virtual void OnMouseMove(QPoint p, Qt::MouseButtons buttons);
+    virtual void OnContextMenu(QPoint local, QPoint global) {}
+    // Set-up on opening (the first show).
+    virtual void OnInitDialog();
+
+    void UpdatePalette();
+    void OnEditPalette();
+    void SetGrid(int spacing);
+    void OnScrollAction(Qt::Orientation orientation, int action);
+    void OnWheelStep(QPoint pointer, bool forward);
+    // The grid's magenta frames, for the picture scrolled and zoomed, onto a bitmap whose
+    // origin is the picture's scroll position.
+    void DrawGrid(tolva::gfx::Bitmap& dst, int pictureWidth, int pictureHeight) const;
+    tolva::gfx::Bitmap& CanvasForView();
+    void ShowCanvas(const QRect& changed = QRect());
+
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    tolva::gfx::Bitmap m_canvas;
+
+private:
+    friend class PictureEditorView;
+    friend class PictureEditorClient;
+    void CancelStep();
+    void LayoutClient(bool hbar, bool vbar);
+
+    QMenuBar* m_menuBar;
+    QWidget* m_client;
+    QWidget* m_view;
+    QScrollBar* m_hbar;
+    QScrollBar* m_vbar;
+    std::map<int, QAction*> m_actions;
+    bool m_opened = false;
+    int m_wheelRest = 0;
+    static constexpr int kSeparateCells = 16;
+    int m_dirtyCells = 0;
+    QRect m_dirtyBounds;
+};

@@ -1,0 +1,312 @@
+#include "mapedit/TilesetEditor.h"
+
+#include "app/common/ResizeDlg.h"
+#include "model/EditorSettings.h"
+#include "platform/ui.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+using namespace tolva;
+using namespace pictureedit;
+
+namespace {
+constexpr gfx::Color kGreen = gfx::rgb(0, 255, 0);
+constexpr int kTile = TolvaTileset::kTileSize;
+
+int floorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return int(q);
+}
+} // namespace
+
+// ---- tile-type pop-up ----------------------------------------------------------------------
+
+TileTypeSelectDlg::TileTypeSelectDlg(QWidget* parent) : QDialog(parent, Qt::Popup)
+{
+    setObjectName(QStringLiteral("id140"));
+    setAccessibleName(QStringLiteral("Tile types"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(256, 256);
+}
+
+void TileTypeSelectDlg::showEvent(QShowEvent* event)
+{
+    move(m_Pos);
+    Compose();
+    QDialog::showEvent(event);
+    setFocus(Qt::PopupFocusReason);
+    m_choosing = true;
+}
+
+void TileTypeSelectDlg::Compose()
+{
+    const int depth = OffscreenDepth();
+    gfx::Bitmap icons(256, 256, depth);
+    gfx::fillRect(icons, icons.rect(), 0);
+    if (!g_TileTypeIcons.IsNull())
+        g_TileTypeIcons.Draw(0, 0, 256, 256, icons, 0, 0, true);
+    m_canvas = gfx::Bitmap(256, 256, depth);
+    gfx::fillRect(m_canvas, m_canvas.rect(), 0);
+    gfx::blend(m_canvas, m_canvas.rect(), icons, icons.rect(), 255, depth == 32);
+}
+
+void TileTypeSelectDlg::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (m_canvas.isNull())
+        p.fillRect(rect(), Qt::black);
+    else
+        p.drawImage(0, 0, m_canvas.displayImage());
+}
+
+void TileTypeSelectDlg::accept() {}
+
+void TileTypeSelectDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint p = event->position().toPoint();
+    // A release off the icons (the pop-up holds the mouse, so it can come from anywhere)
+    // chooses nothing rather than a type outside 0..255.
+    if (m_CellSize <= 0 || p.x() < 0 || p.y() < 0 || p.x() >= 16 * m_CellSize || p.y() >= 16 * m_CellSize
+        || p.x() >= 256 || p.y() >= 256) {
+        done(QDialog::Rejected);
+        return;
+    }
+    m_Selected = p.x() / m_CellSize + (p.y() / m_CellSize) * 16;
+    done(QDialog::Accepted);
+}
+
+void TileTypeSelectDlg::focusOutEvent(QFocusEvent* event)
+{
+    QDialog::focusOutEvent(event);
+    if (m_Selected == -1 && isVisible())
+        done(QDialog::Rejected);
+}
+
+// ---- tileset editor ------------------------------------------------------------------------
+
+TilesetEditorDlg::TilesetEditorDlg(QWidget* parent) : PictureEditorBase(parent)
+{
+    m_Grid = 16;
+    m_Zoom = 1;
+}
+
+void TilesetEditorDlg::OnInitDialog()
+{
+    m_Modified = false;
+    m_InScrollUpdate = false;
+    // The option is read from a settings file: keep it to the zoom steps the editor has.
+    m_Zoom = std::clamp<int>(g_Options.defaultZoom, kMinZoom, kMaxZoom);
+    m_HoverX = m_HoverY = -10;
+    setWindowTitle(QStringLiteral("Tileset Editor"));
+    Action(ID_GRID_OFF)->setChecked(false);
+    Action(ID_GRID_16)->setChecked(true);
+    Action(ID_GRID_32)->setChecked(false);
+    Action(ID_GRID_64)->setChecked(false);
+    PictureEditorBase::OnInitDialog();
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+int TilesetEditorDlg::Half() const { return View()->width() / 2; }
+
+QPoint TilesetEditorDlg::WheelPoint(QPoint p) const
+{
+    const int half = Half();
+    if (p.x() > half)
+        p.setX(p.x() - half);
+    return p;
+}
+
+QRect TilesetEditorDlg::WheelArea() const { return QRect(0, 0, Half(), View()->height()); }
+
+void TilesetEditorDlg::Draw()
+{
+    gfx::Bitmap& canvas = CanvasForView();
+    const int W = canvas.width(), H = canvas.height();
+    const int half = W / 2;
+    const int z = std::max(1, m_Zoom);
+    const TolvaBitMap& picture = m_Tileset.picture;
+    const int pw = picture.GetWidth(), ph = picture.GetHeight();
+    gfx::fillRect(canvas, canvas.rect(), 0);
+    if (half <= 0) {
+        ShowCanvas();
+        return;
+    }
+    const int extentW = int(std::min<int64_t>(int64_t(pw) * z + 1, half + 2));
+    const int extentH = int(std::min<int64_t>(int64_t(ph) * z + 1, H));
+    // The dots and tiles that reach a half; the rest would be clipped.
+    const int vw = std::min(pw - m_ScrollX, half / z + 1);
+    const int vh = std::min(ph - m_ScrollY, H / z + 1);
+
+    // Each half is drawn into a bitmap of its own width, so nothing of one spills into the other.
+    gfx::Bitmap side(half, H, OffscreenDepth());
+    gfx::fillRect(side, side.rect(), 0);
+    gfx::fillRect(side, {0, 0, extentW, extentH}, kMagenta);
+    if (!picture.IsNull() && vw > 0 && vh > 0)
+        gfx::stretch(side, {0, 0, vw * z, vh * z}, picture.bitmap(), {m_ScrollX, m_ScrollY, vw, vh});
+    DrawGrid(side, pw, ph);
+    gfx::copy(canvas, 0, 0, side, side.rect());
+
+    gfx::fillRect(side, side.rect(), 0);
+    gfx::fillRect(side, {0, 0, extentW, extentH}, kMagenta);
+    gfx::fillRect(side, {0, 0, extentW - 1, extentH - 1}, 0);
+    const int columns = m_Tileset.Columns();
+    if (columns > 0 && vw > 0 && vh > 0) {
+        gfx::Bitmap icons(vw, vh, OffscreenDepth());
+        gfx::fillRect(icons, icons.rect(), 0);
+        const int rows = ph / kTile;
+        const int c0 = m_ScrollX / kTile, r0 = m_ScrollY / kTile;
+        for (int r = r0; r < rows && r * kTile - m_ScrollY < vh; ++r)
+            for (int c = c0; c < columns && c * kTile - m_ScrollX < vw; ++c)
+                m_Tileset.DrawTileType(columns * r + c, c * kTile - m_ScrollX, r * kTile - m_ScrollY, icons, true);
+        gfx::stretch(side, {0, 0, vw * z, vh * z}, icons, icons.rect());
+    }
+    DrawGrid(side, pw, ph);
+    gfx::copy(canvas, half + 1, 0, side, side.rect());
+    gfx::fillRect(canvas, {half, 0, 1, H}, kGreen);
+    m_ViewDrawn = true;
+    ShowCanvas();
+}
+
+QPoint TilesetEditorDlg::TileAt(QPoint p, bool) const
+{
+    const int half = Half();
+    int x = p.x();
+    // The right half shows the same tiles one pixel right of the divider.
+    if (half > 0 && x >= half) {
+        x -= half;
+        if (x > 0)
+            --x;
+    }
+    const int z = std::max(1, m_Zoom);
+    return QPoint(floorDiv(int64_t(x) + int64_t(m_ScrollX) * z, int64_t(kTile) * z),
+                  floorDiv(int64_t(p.y()) + int64_t(m_ScrollY) * z, int64_t(kTile) * z));
+}
+
+void TilesetEditorDlg::InvertOutline(int column, int row)
+{
+    const int half = Half();
+    if (half <= 0 || m_canvas.isNull())
+        return;
+    const int z = std::max(1, m_Zoom);
+    const int64_t L = (int64_t(column) * kTile - m_ScrollX) * z, T = (int64_t(row) * kTile - m_ScrollY) * z;
+    const int64_t R = L + kTile * z, B = T + kTile * z;
+    auto clampi = [](int64_t v) { return int(std::clamp<int64_t>(v, -1, 1 << 20)); };
+    const gfx::Rect outer = gfx::Rect::fromEdges(clampi(std::max<int64_t>(L, 0)), clampi(T),
+                                                 clampi(std::min<int64_t>(R + 1, half)), clampi(B + 1));
+    const gfx::Rect inner = gfx::Rect::fromEdges(clampi(L < 0 ? 0 : L + 1), clampi(T + 1),
+                                                 clampi(std::min<int64_t>(R, half)), clampi(B));
+    if (outer.isEmpty())
+        return;
+    gfx::invertFrame(m_canvas, outer, inner);
+    const int shift = half + 1;
+    gfx::invertFrame(m_canvas, {outer.x + shift, outer.y, outer.w, outer.h}, {inner.x + shift, inner.y, inner.w, inner.h});
+}
+
+void TilesetEditorDlg::HoverAt(QPoint p)
+{
+    if (Half() <= 0)
+        return;
+    if (!m_ViewDrawn)
+        InvertOutline(m_HoverX, m_HoverY);
+    const QPoint tile = TileAt(p, false);
+    const int columns = m_Tileset.Columns(), rows = m_Tileset.picture.GetHeight() / kTile;
+    if (tile.x() >= 0 && tile.y() >= 0 && tile.x() < columns && tile.y() < rows)
+        setWindowTitle(QStringLiteral("Tileset Editor - index %1").arg(columns * tile.y() + tile.x()));
+    m_HoverX = tile.x();
+    m_HoverY = tile.y();
+    InvertOutline(m_HoverX, m_HoverY);
+    m_ViewDrawn = false;
+    ShowCanvas();
+}
+
+void TilesetEditorDlg::OnMouseMove(QPoint p, Qt::MouseButtons buttons)
+{
+    PictureEditorBase::OnMouseMove(p, buttons);
+    HoverAt(p);
+}
+
+void TilesetEditorDlg::PaintAt(QPoint p)
+{
+    m_LeftDown = true;
+    if (!View()->rect().contains(p) || !m_PalettePanel)
+        return;
+    // The right half shows tile types, not dots: a press there paints nothing.
+    if (p.x() >= Half())
+        return;
+    const int z = std::max(1, m_Zoom);
+    const int x = p.x() / z + m_ScrollX, y = p.y() / z + m_ScrollY;
+    m_LastDot = QPoint(x, y);
+    TolvaBitMap& picture = m_Tileset.picture;
+    if (x < 0 || y < 0 || x >= picture.GetWidth() || y >= picture.GetHeight())
+        return;
+    if (picture.IsIndexed()) {
+        const int index = m_PalettePanel->m_Selection;
+        if (index < 0 || index >= picture.GetMaxColorTableEntries() || picture.bitmap().pixelIndex(x, y) == index)
+            return;
+        picture.SetPixelIndex(x, y, index);
+    } else {
+        const gfx::Color colour = m_PalettePanel->CurrentColour();
+        if (picture.GetPixel(x, y) == colour && picture.bitmap().alpha(x, y) == 255)
+            return;
+        picture.SetPixel(x, y, colour);
+    }
+    m_Modified = true;
+    Draw();
+}
+
+void TilesetEditorDlg::SetTileTypeAt(QPoint local, QPoint global)
+{
+    const QPoint tile = TileAt(local, true);
+    const int columns = m_Tileset.Columns(), rows = m_Tileset.picture.GetHeight() / kTile;
+    if (tile.x() < 0 || tile.y() < 0 || tile.x() >= columns || tile.y() >= rows)
+        return;
+    const size_t index = size_t(columns) * size_t(tile.y()) + size_t(tile.x());
+    if (index >= m_Tileset.attributes.size())
+        return;
+    TileTypeSelectDlg popup(this);
+    popup.m_Pos = global;
+    popup.m_CellSize = 16;
+    if (ui::host().execDialog(popup) != QDialog::Accepted || popup.m_Selected < 0 || popup.m_Selected > 255)
+        return;
+    if (m_Tileset.attributes[index] == uint8_t(popup.m_Selected))
+        return;
+    m_Modified = true;
+    m_Tileset.attributes[index] = uint8_t(popup.m_Selected);
+    Draw();
+}
+
+void TilesetEditorDlg::OnResize()
+{
+    ResizeDlg dlg(this);
+    dlg.m_Label1 = "Tile Count";
+    dlg.m_Value1 = m_Tileset.tileCount;
+    if (ui::host().execDialog(dlg) != QDialog::Accepted)
+        return;
+    if (!m_Tileset.Resize(dlg.m_Value1)) {
+        ui::messageBox(this, QStringLiteral("Invalid tile count: %1").arg(dlg.m_Value1), QString::fromLatin1(kCaption),
+                       ui::Buttons::Ok, ui::Icon::Error);
+        return;
+    }
+    // The new tile rows are work the close question must not lose.
+    m_Modified = true;
+    UpdateScrollBars();
+}
+
+bool TilesetEditorDlg::SaveFiles()
+{
+    if (m_Tileset.Save()) {
+        m_Modified = false;
+        return true;
+    }
+    ui::messageBox(this, QStringLiteral("Error saving tileset data!"), QString::fromLatin1(kCaption));
+    return false;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The editor of one tileset: its picture (dot painting) in the left half of the window and
+// the tile-type icons of the same tiles in the right half, zoomed and scrolled together;
+// a right click on a tile in either half picks its type in the tile-type pop-up.
+#include "mapedit/PictureEditorBase.h"
+
+#include <QDialog>
+#include <QPoint>
+
+class TileTypeSelectDlg final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TileTypeSelectDlg(QWidget* parent = nullptr);
+
+    QPoint m_Pos;         // screen point where the pop-up appears
+    int m_Selected = -1;  // the chosen tile type
+    int m_CellSize = 0;
+
+    const tolva::gfx::Bitmap& Canvas() const { return m_canvas; }
+
+public slots:
+    void accept() override;   // Enter does nothing; a release on an icon ends with OK
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void Compose();
+    tolva::gfx::Bitmap m_canvas;
+    bool m_choosing = false;
+};
+
+class TilesetEditorDlg final : public PictureEditorBase {
+    Q_OBJECT
+public:
+    explicit TilesetEditorDlg(QWidget* parent = nullptr);
+
+    TolvaTileset m_Tileset;
+    bool m_ViewDrawn = false;
+    int m_HoverX = -10, m_HoverY = -10;
+
+    void Draw() override;
+    void PaintAt(QPoint p);
+    void HoverAt(QPoint p);
+    // The tile (column, row) under a view point of either half.
+    QPoint TileAt(QPoint p, bool forContextMenu) const;
+    void SetTileTypeAt(QPoint local, QPoint global);
+    int Half() const;
+
+protected:
+    TolvaBitMap& Picture() override { return m_Tileset.picture; }
+    int ViewWidthFor(int clientWidth) const override { return clientWidth / 2; }
+    int HorizontalPage(int clientWidth, int zoom) const override { return clientWidth / zoom / 2; }
+    QPoint WheelPoint(QPoint p) const override;
+    QRect WheelArea() const override;
+    bool SaveFiles() override;
+    void OnResize() override;
+    void OnLeftPress(QPoint p) override { PaintAt(p); }
+    void OnMouseMove(QPoint p, Qt::MouseButtons buttons) override;
+    void OnContextMenu(QPoint local, QPoint global) override { SetTileTypeAt(local, global); }
+    void OnInitDialog() override;
+
+private:
+    void InvertOutline(int column, int row);
+};

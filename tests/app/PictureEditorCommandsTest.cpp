@@ -1,0 +1,153 @@
+// Edit Tile Set, Edit Sprite Set and Edit Background from the main window: each opens the
+// selected entry's picture in its editor, and what the editor saves lands in the mod.
+#include "mapedit/ImageEditor.h"
+#include "mapedit/TilesetEditor.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/PictureFixtures.h"
+
+#include <QAction>
+#include <QSlider>
+
+using namespace mainwnd;
+using tolva::ui::Answer;
+namespace gfx = tolva::gfx;
+
+namespace {
+class PictureEditorCommandsTest : public MainWindowTest {
+protected:
+    void openModWithPictures()
+    {
+        const std::string mod = makeMod();
+        setStartupMod(mod);
+        open();
+        ASSERT_TRUE(tolva::fs::makeDirectories(mod + "/Npc"));
+        ASSERT_TRUE(tolva::fs::makeDirectories(mod + "/Stage"));
+        ASSERT_TRUE(writePicture(mod + "/Npc/NpcMine.png", flatPicture(32, 32, gfx::rgb(1, 2, 3))));
+        ASSERT_TRUE(writePicture(mod + "/bkSky.png", flatPicture(40, 30, gfx::rgb(4, 5, 6))));
+        ASSERT_TRUE(writePicture(mod + "/Stage/PrtTiles.png", flatPicture(64, 32, gfx::rgb(7, 8, 9))));
+        ASSERT_TRUE(writeBytes(mod + "/Stage/Tiles.qva", std::string(32, '\0')));
+        tolva::console::Capture quiet;
+        g_OpenMod.config.AddSpritesheet("Mine");
+        g_OpenMod.config.AddBackground("Sky");
+        g_OpenMod.config.AddTileset("Tiles");
+        window->RefreshLists();
+        modPath = mod;
+    }
+    void select(QListWidget* list, const QString& text)
+    {
+        const auto items = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << text.toStdString();
+        list->setCurrentItem(items.first());
+    }
+    std::string modPath;
+};
+} // namespace
+
+TEST_F(PictureEditorCommandsTest, WithoutASelectionEachCommandAsksForOne)
+{
+    openModWithPictures();
+    struct Case {
+        int id;
+        const char* text;
+    };
+    const Case cases[] = {{IDC_EDIT_TILESET, "Select a tileset first."},
+                          {ID_CTX_EDIT_TILESET, "Select a tileset first."},
+                          {IDC_EDIT_SPRITESET, "Select a sprite set first."},
+                          {ID_CTX_EDIT_SPRITESET, "Select a sprite set first."},
+                          {IDC_EDIT_BACKGROUND, "Select a background first."},
+                          {ID_CTX_EDIT_BACKGROUND, "Select a background first."}};
+    for (QListWidget* list : {window->m_TileSetList, window->m_SpriteSetList, window->m_BackgroundList})
+        list->clearSelection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, c.text);
+        window->OnCommand(c.id);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].text, c.text);
+        EXPECT_EQ(ui.prompts()[0].caption, "Error");
+    }
+}
+
+TEST_F(PictureEditorCommandsTest, SpriteSheetAndBackgroundOpenInTheImageEditorAndSaveBack)
+{
+    openModWithPictures();
+    struct Case {
+        QListWidget* list;
+        QString name;
+        int command;
+        const char* title;
+        std::string file;
+        QSize size;
+    };
+    const Case cases[] = {
+        {window->m_SpriteSetList, "Mine", IDC_EDIT_SPRITESET, "Sprite Editor", modPath + "/Npc/NpcMine.png", {32, 32}},
+        {window->m_BackgroundList, "Sky", ID_CTX_EDIT_BACKGROUND, "Background Editor", modPath + "/bkSky.png", {40, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        select(c.list, c.name);
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            auto& editor = dynamic_cast<PBMEditorDlg&>(d);
+            editor.show();
+            EXPECT_EQ(editor.windowTitle(), c.title);
+            EXPECT_EQ(editor.m_Image.GetWidth(), c.size.width());
+            EXPECT_EQ(editor.m_Image.GetHeight(), c.size.height());
+            editor.m_PalettePanel->findChild<QSlider*>(QStringLiteral("id1175"))->setValue(250);
+            sendPress(editor.View(), {6, 6});   // dot (3, 3) at zoom 2
+            editor.OnCommand(pictureedit::ID_FILE_SAVE);
+            editor.OnCommand(pictureedit::ID_FILE_EXIT);
+            EXPECT_FALSE(editor.isVisible());
+            return editor.result();
+        });
+        window->OnCommand(c.command);
+        EXPECT_EQ(ui.pending(), 0u);
+        TolvaBitMap saved;
+        ASSERT_TRUE(saved.Load(c.file));
+        EXPECT_EQ(saved.GetPixel(3, 3), gfx::rgb(250, 0, 0));
+        EXPECT_EQ(saved.GetPixel(4, 3), c.command == IDC_EDIT_SPRITESET ? gfx::rgb(1, 2, 3) : gfx::rgb(4, 5, 6));
+    }
+}
+
+TEST_F(PictureEditorCommandsTest, APictureThatDoesNotLoadIsReportedWithItsPath)
+{
+    openModWithPictures();
+    ASSERT_TRUE(writeBytes(modPath + "/Npc/NpcMine.png", "not a picture"));
+    select(window->m_SpriteSetList, "Mine");
+    ScriptedUi ui;
+    ui.answerMessage(Answer::Ok, QString::fromStdString(modPath + "/Npc/NpcMine.png"));
+    window->OnCommand(ID_CTX_EDIT_SPRITESET);
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_EQ(ui.prompts()[0].caption, "Error loading file");
+    EXPECT_EQ(readBytes(modPath + "/Npc/NpcMine.png"), "not a picture");
+}
+
+TEST_F(PictureEditorCommandsTest, TheTilesetOpensInTheTilesetEditorAndItsTypesAreSaved)
+{
+    openModWithPictures();
+    select(window->m_TileSetList, "Tiles");
+    ScriptedUi ui;
+    ui.answerDialog([&](QDialog& d) {
+        auto& editor = dynamic_cast<TilesetEditorDlg&>(d);
+        editor.show();
+        EXPECT_EQ(editor.m_Tileset.tileCount, 8);
+        ScriptedUi inner;
+        inner.answerDialog([](QDialog& p) {
+            auto& popup = dynamic_cast<TileTypeSelectDlg&>(p);
+            popup.show();
+            sendRelease(&popup, {3 * 16 + 2, 16 + 2});   // type 19
+            return popup.result();
+        });
+        const int z = editor.m_Zoom;
+        sendContextMenu(editor.View(), {(16 + 3) * z, (16 + 3) * z});   // tile (1, 1): index 5
+        inner.answerMessage(Answer::Yes, "Do you want to save your changes?");
+        editor.OnCommand(pictureedit::ID_FILE_EXIT);
+        return editor.result();
+    });
+    window->OnCommand(IDC_EDIT_TILESET);
+    EXPECT_EQ(ui.pending(), 0u);
+    const std::string qva = readBytes(modPath + "/Stage/Tiles.qva");
+    ASSERT_EQ(qva.size(), 32u);
+    EXPECT_EQ(uint8_t(qva[16 + 1]), 19);
+}
