@@ -1,6 +1,7 @@
 #include "mapedit/MapLayerStore.h"
 
 #include "model/TolvaMap.h"
+#include "platform/gfx_detail.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,23 +15,9 @@ constexpr int S = MapLayerStore::kBlockSide;
 constexpr int T = TolvaMap::kTileSize;
 constexpr uint32_t kRgb = 0x00FFFFFF;
 
-// round(p * a / 255) on each byte, as the platform blend computes it.
-inline uint32_t mulBytes(uint32_t p, uint32_t a)
-{
-    uint32_t rb = (p & 0x00FF00FF) * a + 0x00800080;
-    rb = ((rb + (rb >> 8 & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-    uint32_t ag = (p >> 8 & 0x00FF00FF) * a + 0x00800080;
-    ag = (ag + (ag >> 8 & 0x00FF00FF)) & 0xFF00FF00;
-    return rb | ag;
-}
-inline uint32_t addBytesSat(uint32_t a, uint32_t b)
-{
-    uint32_t rb = (a & 0x00FF00FF) + (b & 0x00FF00FF);
-    rb |= 0x01000100 - (rb >> 8 & 0x00010001);
-    uint32_t ag = (a >> 8 & 0x00FF00FF) + (b >> 8 & 0x00FF00FF);
-    ag |= 0x01000100 - (ag >> 8 & 0x00010001);
-    return (rb & 0x00FF00FF) | (ag & 0x00FF00FF) << 8;
-}
+// The platform blend's own per-byte arithmetic, so the stacks match its pixels exactly.
+using tolva::gfx::detail::addBytesSat;
+using tolva::gfx::detail::mulBytes;
 
 void mergeRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, LayerBlend mode, uint32_t o)
 {

@@ -32,26 +32,6 @@ constexpr Color colorFromRaw(uint32_t p)
 {
     return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
 }
-// Exact round(x * a / 255) on each byte of a pixel.
-inline uint32_t mulBytes(uint32_t p, uint32_t a)
-{
-    uint32_t rb = (p & 0x00FF00FF) * a + 0x00800080;
-    rb = ((rb + (rb >> 8 & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-    uint32_t ag = (p >> 8 & 0x00FF00FF) * a + 0x00800080;
-    ag = (ag + (ag >> 8 & 0x00FF00FF)) & 0xFF00FF00;
-    return rb | ag;
-}
-
-// Byte-wise saturating sum (premultiplied pixels that are not really premultiplied, such
-// as a filled pixel with alpha 0, would otherwise carry into the next byte).
-inline uint32_t addBytesSat(uint32_t a, uint32_t b)
-{
-    uint32_t rb = (a & 0x00FF00FF) + (b & 0x00FF00FF);
-    rb |= 0x01000100 - (rb >> 8 & 0x00010001);
-    uint32_t ag = (a >> 8 & 0x00FF00FF) + (b >> 8 & 0x00FF00FF);
-    ag |= 0x01000100 - (ag >> 8 & 0x00010001);
-    return (rb & 0x00FF00FF) | (ag & 0x00FF00FF) << 8;
-}
 
 // ---- destination access ------------------------------------------------------------------
 // Every operation works on 32-bit rows. A destination of another depth is worked on

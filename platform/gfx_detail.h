@@ -1,6 +1,7 @@
 #pragma once
 // What the picture core and the PNG codec of the drawing layer share: the storage form of
-// each depth and the size limit every new picture is checked against.
+// each depth, the size limit every new picture is checked against, and the per-byte pixel
+// arithmetic of its blends (which the map editor's layer stacks repeat exactly).
 #include "platform/gfx.h"
 
 #include <QImage>
@@ -42,6 +43,27 @@ inline bool sizeAllowed(int w, int h, int bits, int64_t maxBytes = kMaxPixelByte
 inline int bitsForIndexed(int colours)
 {
     return colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
+}
+
+// Exact round(x * a / 255) on each byte of a pixel.
+inline uint32_t mulBytes(uint32_t p, uint32_t a)
+{
+    uint32_t rb = (p & 0x00FF00FF) * a + 0x00800080;
+    rb = ((rb + (rb >> 8 & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    uint32_t ag = (p >> 8 & 0x00FF00FF) * a + 0x00800080;
+    ag = (ag + (ag >> 8 & 0x00FF00FF)) & 0xFF00FF00;
+    return rb | ag;
+}
+
+// Byte-wise saturating sum (premultiplied pixels that are not really premultiplied, such
+// as a filled pixel with alpha 0, would otherwise carry into the next byte).
+inline uint32_t addBytesSat(uint32_t a, uint32_t b)
+{
+    uint32_t rb = (a & 0x00FF00FF) + (b & 0x00FF00FF);
+    rb |= 0x01000100 - (rb >> 8 & 0x00010001);
+    uint32_t ag = (a >> 8 & 0x00FF00FF) + (b >> 8 & 0x00FF00FF);
+    ag |= 0x01000100 - (ag >> 8 & 0x00010001);
+    return (rb & 0x00FF00FF) | (ag & 0x00FF00FF) << 8;
 }
 
 } // namespace tolva::gfx::detail
