@@ -11,6 +11,8 @@
 #include "tools/SampleAudio.h"
 #include "tools/SampleMusic.h"
 
+#include "tests/support/ScopedEnv.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -19,21 +21,6 @@
 #include <thread>
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 std::vector<uint8_t> tone(SampleMediaFormat f, double hz = 440, double seconds = 0.5)
 {

@@ -8,6 +8,8 @@
 #include "tests/support/TempDir.h"
 #include "tools/SampleAudio.h"
 
+#include "tests/support/ScopedEnv.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,22 +19,6 @@
 using namespace tolva::audio;
 
 namespace {
-
-// Sets an environment variable for a scope (SDL reads its driver choice when it starts).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class SoundSystemFixture : public MixerFixture {
 protected:
