@@ -124,7 +124,7 @@ bool CCreateModDlg::OnCreate()
             return false;
         }
         const std::string target = gameFolder + dataPath;
-        for (const char* name : {kModFullFileName, kModReleaseFileName})
+        for (const char* name : {tolva::model::kModFullFileName, tolva::model::kModReleaseFileName})
             if (FileExists(target + "/" + name)) {
                 refuse(this, QStringLiteral("The folder \"%1\" already holds a mod. Please choose another data path.")
                                  .arg(text::fromBytes(target)));

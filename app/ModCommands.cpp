@@ -198,7 +198,7 @@ bool CreateModFolder(const NewModRequest& request, ModConfigResource& out, std::
     }
     ConsoleErrors errors;
     // Refused before anything is written.
-    if (!IsFolderFreeForNewMod(modPath)) {
+    if (!tolva::model::IsFolderFreeForNewMod(modPath)) {
         error = errors.firstError();
         return false;
     }
@@ -229,13 +229,13 @@ bool CreateModFolder(const NewModRequest& request, ModConfigResource& out, std::
         }
     }
     if (!mod.Save(false)) {
-        error = "Could not write to '" + mod.path + "/" + kModFullFileName + "'.";
+        error = "Could not write to '" + mod.path + "/" + tolva::model::kModFullFileName + "'.";
         return false;
     }
     // The saved file must read back before the open mod is given up for it.
     ModConfigResource check;
     if (!check.Load(mod.path, false, false, false)) {
-        error = "Could not read back '" + mod.path + "/" + kModFullFileName + "'.";
+        error = "Could not read back '" + mod.path + "/" + tolva::model::kModFullFileName + "'.";
         return false;
     }
     out = std::move(mod);

@@ -55,7 +55,7 @@ struct BenchMod {
             mod.maps.push_back(m);
         }
         mod.Save(false);
-        bytes = std::filesystem::file_size(dir.file(kModFullFileName));
+        bytes = std::filesystem::file_size(dir.file(tolva::model::kModFullFileName));
     }
 };
 

@@ -64,12 +64,12 @@ struct Creator {
 bool buildNewMod(ModConfigResource& mod, const std::string& modPath, bool empty, const char* newTitle,
                  const char* newAuthor, uint32_t packedVersion, bool withGameAssets)
 {
-    std::string target = NormaliseModPath(modPath);
+    std::string target = tolva::model::NormaliseModPath(modPath);
     std::string parent = fs::parentFolder(target);
     std::string data = (parent.empty() ? std::string(".") : parent) + "/data";
 
     // A new mod never goes into the game's own data folder, nor over an existing mod.
-    if (!IsFolderFreeForNewMod(target))
+    if (!tolva::model::IsFolderFreeForNewMod(target))
         return false;
     std::string& path = mod.path;
     path = target;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <unordered_set>
 
+using namespace tolva::model;
+
 namespace {
 
 // The oldest file version that holds each gated field.
@@ -870,7 +872,7 @@ void writeNpcs(Writer& w, const ModConfigResource& mod, bool full)
 
 } // namespace
 
-std::string NormaliseModPath(std::string_view path)
+std::string tolva::model::NormaliseModPath(std::string_view path)
 {
     std::string out = tolva::fs::toSlashes(path);
     while (!out.empty() && out.back() == '/')
@@ -878,7 +880,7 @@ std::string NormaliseModPath(std::string_view path)
     return out;
 }
 
-ModFileStatus ParseModFile(std::span<const uint8_t> bytes, const std::string& modPath, ModConfigResource& out,
+tolva::model::ModFileStatus tolva::model::ParseModFile(std::span<const uint8_t> bytes, const std::string& modPath, ModConfigResource& out,
                            std::string* problem)
 {
     if (bytes.size() < 5 || std::memcmp(bytes.data(), "QVMOD", 5) != 0) {
@@ -898,7 +900,7 @@ ModFileStatus ParseModFile(std::span<const uint8_t> bytes, const std::string& mo
     return parse(stream, version, modPath, out, problem) ? ModFileStatus::Ok : ModFileStatus::Damaged;
 }
 
-void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
+void tolva::model::WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
 {
     const bool full = !IsReleaseSave(mod, release);
     Writer w(s);
@@ -913,7 +915,7 @@ void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
     writeNpcs(w, mod, full);
 }
 
-bool IsFolderFreeForNewMod(const std::string& modPath)
+bool tolva::model::IsFolderFreeForNewMod(const std::string& modPath)
 {
     std::string path = NormaliseModPath(modPath);
     if (tolva::text::equalsNoCase(tolva::fs::fileName(path), "data")) {

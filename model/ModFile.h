@@ -12,6 +12,8 @@
 
 class SharedBitStream;
 
+namespace tolva::model {
+
 inline constexpr int kModFileVersion = 22;
 inline constexpr const char* kModFullFileName = "dbg-mod.qvmod";
 inline constexpr const char* kModReleaseFileName = "mod.qvmod";
@@ -43,3 +45,5 @@ inline bool IsReleaseSave(const ModConfigResource& mod, bool release) { return r
 // A new mod must not be created over an existing mod (a folder holding either mod file)
 // or into the game's own "data" folder; prints why when it is refused.
 bool IsFolderFreeForNewMod(const std::string& modPath);
+
+} // namespace tolva::model

@@ -9,7 +9,7 @@
 static const ResourceRegistration kBaseMod("RCDATA", "5", [] {
     ModConfigResource base = MakeBaseMod(true);
     SharedBitStream s;
-    WriteModFile(base, false, s);
+    tolva::model::WriteModFile(base, false, s);
     auto bytes = s.GetBytes();
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 });

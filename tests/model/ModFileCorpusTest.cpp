@@ -25,7 +25,7 @@ std::string corpusFolder()
 std::vector<uint8_t> fullFormOf(ModConfigResource mod)
 {
     SharedBitStream s;
-    WriteModFile(mod, false, s);
+    tolva::model::WriteModFile(mod, false, s);
     auto b = s.GetBytes();
     return {b.begin(), b.end()};
 }
@@ -78,7 +78,7 @@ std::vector<uint8_t> hugeActCount()
     mod.npcs[0].acts.clear();
     mod.npcs[0].defaultProperties.clear();
     SharedBitStream s;
-    WriteModFile(mod, false, s);
+    tolva::model::WriteModFile(mod, false, s);
     s.SetCursor(s.GetCursor() - 32);
     s.WriteInt(0xFFFFFFFFu, 32);
     auto b = s.GetBytes();
@@ -163,10 +163,10 @@ TEST(ModFileCorpus, EveryPrefixOfASmallModFails)
 {
     auto small = fullFormOf(modtest::smallMod("p"));
     ModConfigResource whole;
-    ASSERT_EQ(ParseModFile(small, "p", whole), ModFileStatus::Ok);
+    ASSERT_EQ(tolva::model::ParseModFile(small, "p", whole), tolva::model::ModFileStatus::Ok);
     for (size_t n = 0; n < small.size(); ++n) {
         ModConfigResource partial;
-        EXPECT_NE(ParseModFile({small.data(), n}, "p", partial), ModFileStatus::Ok) << n;
+        EXPECT_NE(tolva::model::ParseModFile({small.data(), n}, "p", partial), tolva::model::ModFileStatus::Ok) << n;
     }
 }
 

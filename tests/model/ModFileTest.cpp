@@ -324,7 +324,7 @@ TEST(ModFile, EveryVersionReadsWithItsGates)
         auto bytes = gateFixture(g);
         ModConfigResource parsed;
         std::string problem;
-        ASSERT_EQ(ParseModFile(bytes, dir.path(), parsed, &problem), ModFileStatus::Ok)
+        ASSERT_EQ(tolva::model::ParseModFile(bytes, dir.path(), parsed, &problem), tolva::model::ModFileStatus::Ok)
             << "version " << g.version << ": " << problem;
         checkGates(parsed, g);
     }
@@ -663,7 +663,7 @@ TEST(ModFile, StringsLongerThanTheirFieldsAreCutAndTheRestStaysAligned)
     s.WriteString("second", 256);
     auto b = s.GetBytes();
     ModConfigResource mod;
-    ASSERT_EQ(ParseModFile({b.data(), b.size()}, "p", mod), ModFileStatus::Ok);
+    ASSERT_EQ(tolva::model::ParseModFile({b.data(), b.size()}, "p", mod), tolva::model::ModFileStatus::Ok);
     EXPECT_EQ(std::string(mod.title), std::string(127, 'T'));
     ASSERT_EQ(mod.backgroundCount(), 2u);
     EXPECT_EQ(std::string(mod.backgrounds[0].name), std::string(15, 'x'));
@@ -698,11 +698,11 @@ TEST(ModFile, NewModsAreRefusedOverAModOrTheDataFolder)
     std::filesystem::create_directories(dir.path() + "/Used");
     writeBytes(dir.file("Used/mod.qvmod"), "QVMOD");
     tolva::console::Capture cap;
-    EXPECT_TRUE(IsFolderFreeForNewMod(dir.path() + "/Free"));
-    EXPECT_TRUE(IsFolderFreeForNewMod(dir.path() + "/NotYet"));
+    EXPECT_TRUE(tolva::model::IsFolderFreeForNewMod(dir.path() + "/Free"));
+    EXPECT_TRUE(tolva::model::IsFolderFreeForNewMod(dir.path() + "/NotYet"));
     EXPECT_EQ(cap.text(), "");
-    EXPECT_FALSE(IsFolderFreeForNewMod(dir.path() + "/Used/"));
-    EXPECT_FALSE(IsFolderFreeForNewMod(dir.path() + "/data"));
+    EXPECT_FALSE(tolva::model::IsFolderFreeForNewMod(dir.path() + "/Used/"));
+    EXPECT_FALSE(tolva::model::IsFolderFreeForNewMod(dir.path() + "/data"));
     EXPECT_TRUE(cap.contains("ERROR: ModConfigResource::CreateNewMod()"));
 }
 
@@ -731,7 +731,7 @@ TEST(ModFile, SavedBytesStayTheSame)
             mod.ResetDefaultTables();
         for (bool release : {false, true}) {
             SharedBitStream s;
-            WriteModFile(mod, release, s);
+            tolva::model::WriteModFile(mod, release, s);
             EXPECT_EQ(digestHex(digestOf(s.GetBytes())) + " " + std::to_string(s.GetBytesInUse()),
                       release ? c.release : c.full)
                 << (release ? "release form" : "full form");

@@ -12,7 +12,7 @@ TEST(EmbeddedResources, BaseModIsAWholeModFile)
     ASSERT_TRUE(data);
     ModConfigResource mod;
     std::string problem;
-    ASSERT_EQ(ParseModFile({data.get(), length}, "data", mod, &problem), ModFileStatus::Ok) << problem;
+    ASSERT_EQ(tolva::model::ParseModFile({data.get(), length}, "data", mod, &problem), tolva::model::ModFileStatus::Ok) << problem;
     EXPECT_EQ(mod.maps.size(), 110u);
     EXPECT_EQ(mod.npcs.size(), 408u);
     EXPECT_EQ(mod.areas.size(), 15u);

@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A folder that does not exist: music type detection finds no files.
     const std::string path = "/nonexistent-tolva-fuzz";
     ModConfigResource mod;
-    if (ParseModFile({data, size}, path, mod) != ModFileStatus::Ok)
+    if (tolva::model::ParseModFile({data, size}, path, mod) != tolva::model::ModFileStatus::Ok)
         return 0;
     SharedBitStream stream;
-    WriteModFile(mod, false, stream);
+    tolva::model::WriteModFile(mod, false, stream);
     ModConfigResource again;
-    if (ParseModFile(stream.GetBytes(), path, again) != ModFileStatus::Ok)
+    if (tolva::model::ParseModFile(stream.GetBytes(), path, again) != tolva::model::ModFileStatus::Ok)
         std::abort();
     return 0;
 }
