@@ -20,7 +20,7 @@ uint64_t g_MixerTickCountdown = 0;
 int g_SynthraSoundCount = 0;
 bool g_SoundInitialised = false;
 uint32_t g_AudioDevice = 0;
-std::array<std::unique_ptr<SoundBuffer>, kSoundSlotCount> g_SoundSlots;
+std::array<std::unique_ptr<SoundBuffer>, tolva::audio::kSoundSlotCount> g_SoundSlots;
 
 namespace {
 constexpr uint32_t kChunkFrames = 2048;
@@ -178,7 +178,7 @@ namespace {
 SoundBuffer* effectSlot(int slot)
 {
     // With no running sound system every effect call does nothing.
-    if (!g_SoundInitialised || slot < 0 || slot >= kSoundSlotCount)
+    if (!g_SoundInitialised || slot < 0 || slot >= tolva::audio::kSoundSlotCount)
         return nullptr;
     return g_SoundSlots[static_cast<size_t>(slot)].get();
 }

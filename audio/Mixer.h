@@ -14,7 +14,10 @@
 
 using MixerTickCallback = void (*)();
 
-constexpr int kSoundSlotCount = 256;
+namespace tolva::audio {
+// The mixer's sound-effect slots.
+inline constexpr int kSoundSlotCount = 256;
+} // namespace tolva::audio
 
 extern SoundBuffer* g_SoundBufferList;        // head of the live list
 extern MixerTickCallback g_MixerTickCallback;
@@ -23,7 +26,7 @@ extern uint32_t g_OutputRate;                 // the device's granted rate; 0 be
 extern uint64_t g_MixerTickCountdown;         // output frames until the next tick
 extern int g_SynthraSoundCount;               // sound numbers below it are effects, from it music
 extern bool g_SoundInitialised;
-extern std::array<std::unique_ptr<SoundBuffer>, kSoundSlotCount> g_SoundSlots;
+extern std::array<std::unique_ptr<SoundBuffer>, tolva::audio::kSoundSlotCount> g_SoundSlots;
 extern uint32_t g_AudioDevice;                // SDL device id, 0 while closed
 
 void SetMixerTickCallback(MixerTickCallback callback);

@@ -518,7 +518,7 @@ uint32_t storeSound(const std::vector<int8_t>& mixed, int slot)
 
 bool validJob(int count, int slot)
 {
-    return slot >= 0 && slot < kSoundSlotCount && count >= 0;
+    return slot >= 0 && slot < tolva::audio::kSoundSlotCount && count >= 0;
 }
 } // namespace
 

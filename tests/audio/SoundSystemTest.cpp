@@ -63,7 +63,7 @@ TEST_F(SoundSystemFixture, StartBuildsEveryEffectAndStopKeepsThem)
     EXPECT_EQ(g_OutputRate, 48000u);
     EXPECT_EQ(g_SynthraSoundCount, 86);
 
-    std::vector<bool> listed(kSoundSlotCount, false);
+    std::vector<bool> listed(tolva::audio::kSoundSlotCount, false);
     uint32_t total = 0;
     for (const SynthraEffectRow& row : SynthraEffectList()) {
         listed[size_t(row.slot)] = true;
@@ -71,7 +71,7 @@ TEST_F(SoundSystemFixture, StartBuildsEveryEffectAndStopKeepsThem)
         EXPECT_EQ(g_SoundSlots[size_t(row.slot)]->size, longestChannel(row.slot)) << row.slot;
         total += longestChannel(row.slot);
     }
-    for (int slot = 0; slot < kSoundSlotCount; ++slot) {
+    for (int slot = 0; slot < tolva::audio::kSoundSlotCount; ++slot) {
         if (!listed[size_t(slot)]) {
             EXPECT_FALSE(g_SoundSlots[size_t(slot)]) << slot;
         }
