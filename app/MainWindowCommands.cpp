@@ -1,5 +1,6 @@
 #include "app/MainWindowCommands.h"
 
+#include "app/ListCommands.h"
 #include "app/ModCommands.h"
 #include "app/ModPacker.h"
 #include "app/TableImporters.h"
@@ -9,4 +10,5 @@ void InstallMainWindowCommands(CTolvaEditorDlg& window)
     RegisterModCommands(window);
     InstallTableImporters(window);
     InstallModPacker(window);
+    InstallListCommands(window);
 }

@@ -59,6 +59,8 @@ protected:
                 window->SetCommandHandler(id, [] {});
         for (int id : kContext)
             window->SetCommandHandler(id, [] {});
+        // Edit Map Script also needs the script editor's opener.
+        window->SetScriptOpener([](const std::string&, int) {});
     }
 
     void expectState(const State& s, const char* label)
