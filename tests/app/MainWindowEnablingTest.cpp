@@ -186,10 +186,13 @@ TEST_F(EnablingTest, MusicSelectionMovesUpAndDown)
 TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
 {
     // A command without its handler is greyed, never a silent no-op.
-    const std::set<int> withoutModMenu = {57600, 32772, 32847, 32776, 32777};
+    const std::set<int> withoutModMenu = {57600, 32772, 32847, 32776, 32777, 32926};
     const std::set<int> withModMenu = {57600, 32772, 32847, 32776, 32777, 57603, 32774,
-                                       32895, 32888, 32924, 32900, 32904};
-    const std::set<int> withModButtons = {1005, 1022};
+                                       32895, 32888, 32924, 32900, 32904, 32873, 32926};
+    // The list commands; Down waits for a selection above the last line.
+    const std::set<int> withModButtons = {1005, 1022, 1018, 1016, 1017, 1019, 1020, 1024, 1027, 1029,
+                                          1032, 1039, 1040, 1041, 1042, 1045, 1047, 1048};
+    const std::set<int> withModContext = {32800, 32814, 32794, 32793, 32792, 32892, 32891, 32893, 32902};
 
     open();
     for (int id : kMainMenu)
@@ -205,7 +208,7 @@ TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
     for (int id : kButtons)
         EXPECT_EQ(control(id)->isEnabled(), withModButtons.count(id) != 0) << id;
     for (int id : kContext)
-        EXPECT_FALSE(window->Action(id)->isEnabled()) << id;
+        EXPECT_EQ(window->Action(id)->isEnabled(), withModContext.count(id) != 0) << id;
     for (int id : kLists)
         EXPECT_TRUE(control(id)->isEnabled()) << id;
 
