@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QStringList>
 #include <benchmark/benchmark.h>
 #include <cstdio>
