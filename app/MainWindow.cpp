@@ -140,6 +140,9 @@ void CTolvaEditorDlg::buildControls()
         list->setObjectName(idName(id));
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        // Every line has the font's height: the view then lays out thousands of lines
+        // without measuring each one.
+        list->setUniformItemSizes(true);
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         list->setContextMenuPolicy(Qt::DefaultContextMenu);
         m_controls[id] = list;
