@@ -140,6 +140,9 @@ void CTolvaEditorDlg::buildControls()
         list->setObjectName(idName(id));
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        // Every line has the font's height: the view then lays out thousands of lines
+        // without measuring each one.
+        list->setUniformItemSizes(true);
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         list->setContextMenuPolicy(Qt::DefaultContextMenu);
         m_controls[id] = list;
@@ -416,6 +419,7 @@ bool CTolvaEditorDlg::stateAllows(int id) const
     case ID_DATA_LOAD_MOD_CODE: return open && !GetMainWindowServices().ModCodeLoaded();
     case IDC_MUSIC_UP: return open && m_musicUpAllowed;
     case IDC_MUSIC_DOWN: return open && m_musicDownAllowed;
+    case ID_CTX_EDIT_MAP_SCRIPT: return open && m_scriptOpener != nullptr;
     default: return open || !needsMod(id);
     }
 }

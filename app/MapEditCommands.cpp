@@ -12,21 +12,10 @@
 using namespace tolva;
 
 namespace {
-void OnEditMap(CTolvaEditorDlg& window, MapTabManager& tabs)
+// Opens a map of the open mod in its tab and shows the tab window as the options say.
+void OpenMapInTab(CTolvaEditorDlg& window, MapTabManager& tabs, int mapIndex)
 {
-    const QList<QListWidgetItem*> items = window.m_MapList->selectedItems();
-    const int row = items.isEmpty() ? -1 : window.m_MapList->row(items.first());
-    const auto& maps = g_OpenMod.config.maps;
-    if (row < 0 || size_t(row) >= maps.size()) {
-        ui::messageBox(&window, QStringLiteral("Select a map first."), QString::fromLatin1(kApplicationName));
-        return;
-    }
-    // A free slot holds no map to open; re-creating one comes with the map properties dialog.
-    if (maps[size_t(row)].isFreeSlot())
-        return;
-    if (!g_GameFolder.empty())
-        fs::setCurrentFolder(g_GameFolder);
-    if (!tabs.OpenMap(row))
+    if (!tabs.OpenMap(mapIndex))
         return;
     if (!tabs.isVisible()) {
         if (g_Options.maximizeMapWindow)
@@ -43,12 +32,8 @@ MapTabManager* InstallMapEditCommands(CTolvaEditorDlg& window)
 {
     auto* tabs = new MapTabManager(&window);
     tabs->hide();
-    window.SetCommandHandler(mainwnd::IDC_EDIT_MAP, [&window, tabs] { OnEditMap(window, *tabs); });
-    window.SetCommandHandler(mainwnd::ID_CTX_EDIT_MAP, [&window, tabs] { OnEditMap(window, *tabs); });
-    window.SetMapTabOpener([tabs](int mapIndex) {
-        if (tabs->OpenMap(mapIndex) && !tabs->isVisible())
-            tabs->show();
-    });
+    // Edit Map and the map list's double click (the list commands) open maps through this.
+    window.SetMapTabOpener([&window, tabs](int mapIndex) { OpenMapInTab(window, *tabs, mapIndex); });
     // Open maps are asked about before the mod itself, so that their saves reach the mod.
     window.AddCloseQuestion([tabs] { return tabs->AskToSaveAll(); }, true);
     return tabs;
