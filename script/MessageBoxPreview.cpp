@@ -459,9 +459,14 @@ bool CMessageBoxPreview::runCommand()
 
 void CMessageBoxPreview::DrawScene(gfx::Bitmap& dc)
 {
-    gfx::fillRect(dc, dc.rect(), kBackground);
-    if (!m_FrameImage.IsNull())
-        m_FrameImage.Draw(0, 0, m_FrameImage.GetWidth(), m_FrameImage.GetHeight(), dc, 0, 0, true);
+    // The grey ground with the frame blended over it never changes: composed once.
+    if (m_Backdrop.width() != dc.width() || m_Backdrop.height() != dc.height()) {
+        m_Backdrop = gfx::Bitmap(dc.width(), dc.height(), 32);
+        gfx::fillRect(m_Backdrop, m_Backdrop.rect(), kBackground);
+        if (!m_FrameImage.IsNull())
+            m_FrameImage.Draw(0, 0, m_FrameImage.GetWidth(), m_FrameImage.GetHeight(), m_Backdrop, 0, 0, true);
+    }
+    gfx::copy(dc, 0, 0, m_Backdrop, m_Backdrop.rect());
     const int x0 = m_Face != 0 ? 112 : 0;
     if (m_Mode == MODE_KEY && m_CursorVisible)
         gfx::fillRect(dc, {m_Column * 12 + 28 + x0, m_TextTop + 2 * m_LineY[static_cast<size_t>(m_Line & 3)], 10, 22},

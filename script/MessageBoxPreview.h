@@ -112,6 +112,7 @@ private:
 
     TolvaBitMap m_FrameImage;
     tolva::gfx::Bitmap m_BulletImage;
+    tolva::gfx::Bitmap m_Backdrop;
     tolva::gfx::Font m_Font;
     VexaCheckBox* m_FastTextBox = nullptr;
     QTimer* m_timer = nullptr;

@@ -25,7 +25,10 @@ protected:
         m_savedStart = g_StartDirectory;
         g_StartDirectory = fixture.dir.path();
         ASSERT_TRUE(writeBytes(fixture.dir.file("TE_TSC_Info.txt"), scripttest::kCatalogueText));
-        fixture.addMap("Cave0", "First", 30, 20, [](int x, int) { return x % 2; });
+        MapEntity entity;
+        entity.x = 5;
+        entity.y = 5;
+        fixture.addMap("Cave0", "First", 30, 20, [](int x, int) { return x % 2; }, {entity});
         fixture.addMap("Gone", "Free", 8, 8);
         fixture.addMap("Big", "Large", 100, 100);
         fixture.addMap("Tiny", "Small", 10, 5);
@@ -87,6 +90,10 @@ TEST_F(MapTransferTest, OpensOnTheGivenMapWithTheMarkerOnThePlayer)
         EXPECT_EQ(m, gfx::rgb(255 - gfx::redOf(c), 255 - gfx::greenOf(c), 255 - gfx::blueOf(c)));
     }
     EXPECT_EQ(shown.pixel(16, 3), moved.pixel(16, 3));
+    // The entity's box: a green frame around its tile.
+    for (auto [x, y] : {std::pair{80, 88}, {95, 88}, {88, 80}, {88, 95}})
+        EXPECT_EQ(shown.pixel(x, y), gfx::rgb(0, 255, 0)) << x << "," << y;
+    EXPECT_NE(shown.pixel(79, 88), gfx::rgb(0, 255, 0));
 
     // A map argument below 0 shows the first map; one beyond the list the last.
     for (auto [given, shownMap] : {std::pair{-1, 0}, {9, 3}}) {

@@ -72,6 +72,16 @@ TEST_F(PreviewTest, TypesOneCharacterEveryFourTicksWithTheTypingSound)
     EXPECT_EQ(sounds, (std::vector<int>{2, 2}));
 }
 
+TEST_F(PreviewTest, DoubleByteCharactersAreTypedAsOne)
+{
+    start("#0001\n<MSG\x82\xA0z<END");
+    ticks(1);
+    EXPECT_EQ(preview->m_Column, 2);
+    EXPECT_EQ(sounds, std::vector<int>{2});
+    ticks(4);
+    EXPECT_EQ(preview->m_Column, 3);
+}
+
 TEST_F(PreviewTest, FastTextOrHeldKeysTypeEveryTick)
 {
     struct Case {
