@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <memory>
 
 namespace gfx = tolva::gfx;
 
@@ -33,7 +37,34 @@ void copyKeyedClipped(gfx::Bitmap& dst, int dx, int dy, const gfx::Bitmap& src, 
     const int right = std::min(dx + src.width(), clip.right()), bottom = std::min(dy + src.height(), clip.bottom());
     if (right <= left || bottom <= top)
         return;
-    gfx::copyKeyed(dst, left, top, src, {left - dx, top - dy, right - left, bottom - top}, gfx::kKeyBlack);
+    if (dst.bitsPerPixel() != 32 || src.bitsPerPixel() != 32) {
+        gfx::copyKeyed(dst, left, top, src, {left - dx, top - dy, right - left, bottom - top}, gfx::kKeyBlack);
+        return;
+    }
+    // Runs on every repaint of the preview over three or four line pictures: straight
+    // over the rows, black (of any alpha) left out.
+    dst.detach();
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t* from = src.row32(y - dy) + (left - dx);
+        uint32_t* to = dst.row32(y) + left;
+        int x = 0;
+#ifdef __SSE2__
+        // Four pixels at a time: the line pictures cover most of the text area.
+        const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 4 <= right - left; x += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+            const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(s, rgbMask), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                             _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s)));
+        }
+#endif
+        for (; x < right - left; ++x) {
+            const uint32_t keep = 0u - static_cast<uint32_t>((from[x] & 0x00FFFFFFu) == 0);
+            to[x] = (from[x] & ~keep) | (to[x] & keep);
+        }
+    }
 }
 } // namespace
 
@@ -138,10 +169,21 @@ void CMessageBoxPreview::BeginScrollIfFull()
 void CMessageBoxPreview::DrawLineText(int x, int y, std::string_view text, gfx::Color colour, int slot)
 {
     gfx::Bitmap& line = m_LinePictures[static_cast<size_t>(slot & 3)];
-    if (!text.empty() && text.front() == '=')
+    if (!text.empty() && text.front() == '=') {
         gfx::stretch(line, {2 * x, 2 * y + 4, 12, 12}, m_BulletImage, m_BulletImage.rect());
-    else
+    } else if (text.size() <= 2 && colour == kTextColour) {
+        // A typed character: drawn once onto black and kept, since typing draws one
+        // character every tick.
+        std::unique_ptr<gfx::Bitmap>& glyph = m_Glyphs[std::string(text)];
+        if (!glyph) {
+            const int w = std::max(1, gfx::textWidth(m_Font, text) + 8);
+            glyph = std::make_unique<gfx::Bitmap>(w, kLineHeight, 32);
+            gfx::drawText(*glyph, glyph->rect(), 0, 0, text, m_Font, colour);
+        }
+        copyKeyedClipped(line, 2 * x, 2 * y, *glyph, line.rect());
+    } else {
         gfx::drawText(line, line.rect(), 2 * x, 2 * y, text, m_Font, colour);
+    }
     update();
 }
 

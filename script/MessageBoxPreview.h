@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -113,6 +115,7 @@ private:
     TolvaBitMap m_FrameImage;
     tolva::gfx::Bitmap m_BulletImage;
     tolva::gfx::Bitmap m_Backdrop;
+    std::map<std::string, std::unique_ptr<tolva::gfx::Bitmap>> m_Glyphs;   // typed characters, drawn once
     tolva::gfx::Font m_Font;
     VexaCheckBox* m_FastTextBox = nullptr;
     QTimer* m_timer = nullptr;
