@@ -13,6 +13,8 @@
 #include "platform/gfx.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "script/MapTransferDlg.h"
+#include "script/MessageBoxPreview.h"
 #include "script/ScriptHighlighter.h"
 
 #include <QAction>
@@ -233,9 +235,10 @@ void ScriptEditorDlg::buildControls()
     button(IDC_CHECK_SYNTAX, "Check Syntax", [this] { OnCheckSyntax(); });
     button(IDC_SAVE, "Save", [this] { OnSave(); });
     button(IDC_CLOSE, "Close", [this] { reject(); });
-    // The text-box preview and the transfer command editor are not part of this window yet.
-    button(IDC_TOGGLE_TEXTBOX, "Toggle Textbox", [] {})->setEnabled(false);
-    button(IDC_COMMAND, "Command...", [] {})->setEnabled(false);
+    button(IDC_TOGGLE_TEXTBOX, "Toggle Textbox", [this] { OnToggleTextbox(); });
+    button(IDC_COMMAND, "Command...", [this] { displayCommand(); })->setEnabled(false);
+    m_Preview = new CMessageBoxPreview(this);
+    m_Preview->hide();
     button(IDC_HIDE_DETAILS, "Hide Details", [this] { OnHideDetails(); });
 
     m_TscOptions = new QMenu(QStringLiteral("TscOptions"), this);
@@ -336,7 +339,10 @@ void ScriptEditorDlg::layoutControls()
     place(IDC_AVAILABLE_GROUP, x0, 308, inner, h - 312);
     place(IDC_COMMAND_LIST, x0 + 8, 326, inner - 16, h - 340);
     const int textRight = (m_DetailsShown ? w - pane : w) - 4;
-    place(IDC_SCRIPT, 7, 7, std::max(10, textRight - 7), std::max(10, h - 46));
+    const int previewRoom = previewShown() ? m_Preview->height() + 8 : 0;
+    place(IDC_SCRIPT, 7, 7 + previewRoom, std::max(10, textRight - 7), std::max(10, h - 46 - previewRoom));
+    if (previewShown())
+        m_Preview->move(7 + (std::max(10, textRight - 7) - m_Preview->width()) / 2, 7);
     place(IDC_CHECK_SYNTAX, 7, h - 32, 96, 26);
     place(IDC_SAVE, 108, h - 32, 72, 26);
     place(IDC_CLOSE, 185, h - 32, 72, 26);
@@ -415,6 +421,8 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     std::string decoded(bytes->begin(), bytes->end());
     DecodeTscInPlace(decoded);
 
+    if (previewShown())
+        OnToggleTextbox();
     m_loading = true;
     m_ScriptPath = path;
     m_OwnerMapEditor.clear();
@@ -439,6 +447,11 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     m_modelTextStale = true;
     m_Unsaved = false;
     m_loading = false;
+    // The preview reads the control's text, as the script's bytes.
+    m_Preview->m_RawText = &m_ScriptText;
+    m_Preview->m_BoundEdit = [this]() -> const std::string& { return controlText(); };
+    m_Preview->m_TextStale = true;
+    m_Preview->m_FastForward = 0;
     return true;
 }
 
@@ -533,6 +546,10 @@ void ScriptEditorDlg::OnScriptChange(int, int removed, int added)
     m_modelTextStale = true;
     if (!m_loading && (removed > 0 || added > 0))
         m_Unsaved = true;
+    if (previewShown()) {
+        m_Preview->m_TextStale = true;
+        m_Preview->JumpToEvent(m_Preview->m_Event);
+    }
 }
 
 std::string ScriptEditorDlg::documentBytes(int from, int length) const
@@ -552,6 +569,13 @@ void ScriptEditorDlg::OnScriptSelChange()
     const int c = m_RichEdit->textCursor().selectionStart();
     if (c <= 0)
         return;
+    // The event under the caret restarts in the preview; with no event before the caret
+    // there is nothing to fast-forward to.
+    const std::string& model = controlText();
+    const size_t e = model.rfind('#', static_cast<size_t>(c - 1));
+    if (e != std::string::npos)
+        m_Preview->JumpToEvent(ParseFixedNumber(std::string_view(model).substr(e + 1), 4));
+    m_Preview->m_FastForward = 0;
     // The last '<' before the caret, looked for line by line backwards.
     int s = -1;
     for (QTextBlock b = m_RichEdit->document()->findBlock(c - 1); b.isValid() && s < 0; b = b.previous()) {
@@ -568,6 +592,11 @@ void ScriptEditorDlg::OnScriptSelChange()
     const int index = m_Commands.FindCommand(documentBytes(s, 4));
     if (index < 0)
         return;
+    if (e != std::string::npos) {
+        const auto first = model.begin() + static_cast<std::ptrdiff_t>(e);
+        const auto last = model.begin() + std::min<std::ptrdiff_t>(c, static_cast<std::ptrdiff_t>(model.size()));
+        m_Preview->m_FastForward += static_cast<int>(std::count(first, last, '<'));
+    }
     m_CommandStart = s;
     m_CommandIndex = index;
     ShowCommandDetails(index, s + 4);
@@ -594,6 +623,7 @@ void ScriptEditorDlg::ShowCommandDetails(int index, int textPosition)
     static_cast<QLabel*>(m_controls[IDC_DESCRIPTION])->setText(text::fromBytes(details.description));
     clearSlots();
     if (textPosition != -1) {
+        m_controls[IDC_COMMAND]->setEnabled(entry.inspectDlgIdx != 0);
         m_ArgValues = details.argValues;
         m_CommandLength = details.commandLength;
         for (size_t n = 0; n < details.argSlots.size(); ++n) {
@@ -778,7 +808,74 @@ bool ScriptEditorDlg::closeWithQuestion()
 
 void ScriptEditorDlg::accept() { reject(); }
 
-void ScriptEditorDlg::reject() { closeWithQuestion(); }
+void ScriptEditorDlg::reject()
+{
+    if (previewShown())
+        OnToggleTextbox();
+    closeWithQuestion();
+}
+
+bool ScriptEditorDlg::previewShown() const { return m_Preview && !m_Preview->isHidden(); }
+
+void ScriptEditorDlg::OnToggleTextbox()
+{
+    if (previewShown()) {
+        m_Preview->hide();
+    } else {
+        m_Preview->show();
+        m_Preview->raise();
+    }
+    layoutControls();
+}
+
+void ScriptEditorDlg::displayCommand()
+{
+    if (m_CommandIndex < 0 || m_CommandIndex >= m_Commands.count)
+        return;
+    const TscCommandEntry& entry = m_Commands.entries[static_cast<size_t>(m_CommandIndex)];
+    const std::string code(entry.code, strnlen(entry.code, sizeof entry.code));
+    if (entry.inspectDlgIdx != 1) {
+        tolva::console::printf("fixme: ScriptEditorDlg::displayCommand() - Command \"%s\" has unhandled inspectDlgIdx '%d'.\r\n",
+                               std::string(entry.shortName, strnlen(entry.shortName, sizeof entry.shortName)).c_str(),
+                               entry.inspectDlgIdx);
+        return;
+    }
+    const ModConfigResource& mod = g_OpenMod.config;
+    int result = -1;
+    std::string file;
+    if (m_MapIndex >= 0 && m_MapIndex < static_cast<int>(mod.mapCount())) {
+        const QVMOD_MAP_STRUCT& map = mod.maps[static_cast<size_t>(m_MapIndex)];
+        file.assign(map.file, strnlen(map.file, sizeof map.file));
+        StageRecord record;
+        record.FromModMap(map, mod);
+        TolvaMap probe;
+        result = probe.load(record);
+    }
+    if (result != MAP_LOAD_OK && result != MAP_LOAD_TILES_CLEARED) {
+        tolva::console::printf("fixme: ScriptEditorDlg::displayCommand() - Failed to load map # %04d (\"%s\") -- Error Code # %04d\r\n",
+                               m_MapIndex, file.c_str(), result);
+        return;
+    }
+    MapTransferDialog dialog(this);
+    dialog.m_MapIndex = m_ArgValues[0];
+    dialog.m_EventNumber = m_ArgValues[1];
+    dialog.m_X = m_ArgValues[2];
+    dialog.m_Y = m_ArgValues[3];
+    if (!dialog.Run())
+        return;
+    char replacement[64];
+    std::snprintf(replacement, sizeof replacement, "%s%04d:%04d:%04d:%04d", code.c_str(), dialog.m_MapIndex,
+                  dialog.m_EventNumber, dialog.m_X, dialog.m_Y);
+    // The whole command is replaced: its code and every argument the catalogue gives it.
+    const int args = std::clamp(entry.argCount, 0, tolva::model::kTscMaxArgs);
+    const int span = args > 0 ? 3 + 5 * args : 4;
+    const int length = m_RichEdit->document()->characterCount() - 1;
+    QTextCursor cursor = m_RichEdit->textCursor();
+    cursor.setPosition(std::min(m_CommandStart, length));
+    cursor.setPosition(std::min(m_CommandStart + span, length), QTextCursor::KeepAnchor);
+    cursor.insertText(text::fromBytes(replacement));
+    m_RichEdit->setTextCursor(cursor);
+}
 
 void ScriptEditorDlg::closeEvent(QCloseEvent* event)
 {

@@ -19,6 +19,7 @@
 #include <string>
 
 class CDragReorderListBox;
+class CMessageBoxPreview;
 class NpcNameTable;
 class QFrame;
 class QGroupBox;
@@ -104,6 +105,13 @@ public:
     void OnSave();
     void OnHideDetails();
     void OnReorderCommands();
+    // Shows the text-box preview above the text, or hides it.
+    void OnToggleTextbox();
+    // The command editor of the command under the caret (the Command... button).
+    void displayCommand();
+
+    CMessageBoxPreview* preview() const { return m_Preview; }
+    bool previewShown() const;
 
     const std::string& scriptPath() const { return m_ScriptPath; }
     int mapIndex() const { return m_MapIndex; }
@@ -158,6 +166,7 @@ private:
     std::array<int, 3> m_SlotSound{};
     std::array<QPixmap, 3> m_SlotImages;
     script::ScriptTextEdit* m_RichEdit = nullptr;
+    CMessageBoxPreview* m_Preview = nullptr;
     CDragReorderListBox* m_CommandList = nullptr;
     QMenu* m_TscOptions = nullptr;
     QAction* m_reorderAction = nullptr;

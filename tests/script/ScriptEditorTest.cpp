@@ -84,7 +84,7 @@ TEST_F(ScriptEditorTest, InitialWindowListsTheCatalogue)
     EXPECT_EQ(dlg->commandList()->item(0)->text(), "<MSG  -  MeSsaGe");
     EXPECT_EQ(dlg->commandList()->item(9)->text(), "<TRA  -  TRAnsport");
     EXPECT_FALSE(control<QPushButton>(1058)->isEnabled());
-    EXPECT_FALSE(control<QPushButton>(1066)->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(1066)->isEnabled());   // the text-box preview is always at hand
     EXPECT_EQ(dlg->editor()->m_TextLimit, 500000);
     EXPECT_TRUE(QFontInfo(dlg->editor()->font()).fixedPitch());
 }

@@ -1,0 +1,184 @@
+#include "app/common/SkinnedControls.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "model/TscFile.h"
+#include "platform/console.h"
+#include "script/MapTransferDlg.h"
+#include "script/MessageBoxPreview.h"
+#include "script/ScriptEditorDlg.h"
+#include "tests/support/MapEditFixture.h"
+#include "tests/support/ScriptFixture.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The script editor with the text-box preview and the transfer command editor, over a mod
+// with two maps.
+class ScriptEditorPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedStart = g_StartDirectory;
+        g_StartDirectory = fixture.dir.path();
+        ASSERT_TRUE(writeBytes(fixture.dir.file("TE_TSC_Info.txt"), scripttest::kCatalogueText));
+        fixture.addMap("Cave0", "First", 30, 20);
+        fixture.addMap("Cave1", "Second", 12, 12);
+        dlg = std::make_unique<ScriptEditorDlg>();
+        dlg->resize(1000, 700);
+        dlg->preview()->m_PlaySound = [this](int n) { sounds.push_back(n); };
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        g_StartDirectory = m_savedStart;
+    }
+    void openText(const std::string& plain, int map = 0)
+    {
+        const std::string path = fixture.stage("Cave0.tsc");
+        ASSERT_TRUE(writeBytes(path, EncodeTsc(plain)));
+        ASSERT_TRUE(dlg->OpenScript(path, map));
+        dlg->show();
+    }
+    void caretAt(int position)
+    {
+        QTextCursor cursor = dlg->editor()->textCursor();
+        cursor.setPosition(position);
+        dlg->editor()->setTextCursor(cursor);
+    }
+    template <class T = QWidget>
+    T* control(int id) const
+    {
+        return dlg->findChild<T*>(QStringLiteral("id%1").arg(id));
+    }
+
+    MapEditFixture fixture;
+    std::unique_ptr<ScriptEditorDlg> dlg;
+    std::vector<int> sounds;
+
+private:
+    std::string m_savedStart;
+};
+
+TEST_F(ScriptEditorPreviewTest, ToggleTextboxShowsThePreviewAboveTheText)
+{
+    openText("#0001\n<MSGHello<NOD<END");
+    CMessageBoxPreview* preview = dlg->preview();
+    const int top = dlg->editor()->geometry().top();
+    EXPECT_TRUE(preview->isHidden());
+    QTest::mouseClick(control<QPushButton>(1066), Qt::LeftButton);
+    EXPECT_FALSE(preview->isHidden());
+    EXPECT_TRUE(preview->timerRunning());
+    EXPECT_EQ(preview->geometry().top(), top);
+    EXPECT_EQ(dlg->editor()->geometry().top(), top + preview->height() + 8);
+    const QRect text = dlg->editor()->geometry();
+    EXPECT_NEAR(preview->geometry().center().x(), text.center().x(), 1);
+    QTest::mouseClick(control<QPushButton>(1066), Qt::LeftButton);
+    EXPECT_TRUE(preview->isHidden());
+    EXPECT_FALSE(preview->timerRunning());
+    EXPECT_EQ(dlg->editor()->geometry().top(), top);
+
+    // Closing the window hides it too.
+    QTest::mouseClick(control<QPushButton>(1066), Qt::LeftButton);
+    dlg->reject();
+    EXPECT_TRUE(preview->isHidden());
+}
+
+TEST_F(ScriptEditorPreviewTest, CaretRestartsTheEventAndFastForwardsToIt)
+{
+    const std::string script = "#0001\n<END\n#0002\n<MSGab<NOD<MSGcd<NOD";
+    openText(script);
+    CMessageBoxPreview* preview = dlg->preview();
+    QTest::mouseClick(control<QPushButton>(1066), Qt::LeftButton);
+    // Behind the third command of event 2.
+    const int c = static_cast<int>(script.find("cd"));
+    caretAt(c);
+    EXPECT_EQ(preview->m_Event, 2);
+    EXPECT_EQ(preview->m_FastForward, 3);
+    preview->Step();
+    // The three commands ran in one tick, silently; the character after them is typed.
+    EXPECT_EQ(preview->m_Position, c + 1);
+    EXPECT_EQ(sounds, std::vector<int>{2});
+
+    // Without an event before the caret there is nothing to run to.
+    openText("<MSGab<NOD\n#0001\n<END");
+    caretAt(8);
+    EXPECT_EQ(dlg->preview()->m_FastForward, 0);
+    dlg->preview()->Step();
+
+    // An edit while the preview shows restarts its event on the new text.
+    openText("#0003\n<MSGxy<NOD");
+    QTest::mouseClick(control<QPushButton>(1066), Qt::LeftButton);
+    preview->JumpToEvent(3);
+    preview->m_FastForward = 0;
+    preview->fastTextBox()->m_Checked = true;
+    for (int i = 0; i < 5; ++i)
+        preview->Step();
+    ASSERT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_KEY);
+    dlg->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(dlg->editor(), "z");
+    EXPECT_EQ(preview->m_Event, 3);
+    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_RUNNING);
+    EXPECT_EQ(preview->m_Position, 6);
+}
+
+TEST_F(ScriptEditorPreviewTest, CommandButtonEditsATransferCommand)
+{
+    const std::string script = "#0001\n<TRA0001:0094:0003:0004<END";
+    openText(script);
+    auto* button = control<QPushButton>(1058);
+    caretAt(8);
+    ASSERT_TRUE(button->isEnabled());
+    caretAt(static_cast<int>(script.size()));
+    EXPECT_FALSE(button->isEnabled());   // <END has no editor
+    caretAt(8);
+
+    ScriptedUi ui;
+    int shownMap = -1, shownX = -1;
+    QString shownEvent;
+    ui.answerDialog([&](QDialog& d) {
+        auto& transfer = static_cast<MapTransferDialog&>(d);
+        shownMap = transfer.m_MapIndex;
+        shownX = transfer.m_X;
+        shownEvent = transfer.findChild<QLineEdit*>(QStringLiteral("id1218"))->text();
+        transfer.findChild<QLineEdit*>(QStringLiteral("id1163"))->setText(QStringLiteral("11"));
+        transfer.findChild<QLineEdit*>(QStringLiteral("id1218"))->setText(QStringLiteral("120"));
+        QTest::mouseClick(transfer.findChild<QPushButton*>(QStringLiteral("id1122")), Qt::LeftButton);
+        return d.result();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(shownMap, 1);
+    EXPECT_EQ(shownX, 3);
+    EXPECT_EQ(shownEvent, "94");
+    EXPECT_EQ(dlg->controlText(), "#0001\n<TRA0001:0120:0011:0004<END");
+    EXPECT_TRUE(dlg->HasUnsavedText());
+
+    // Cancel leaves the text alone.
+    caretAt(8);
+    ui.answerDialog([](QDialog& d) {
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("id1123")), Qt::LeftButton);
+        return d.result();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(dlg->controlText(), "#0001\n<TRA0001:0120:0011:0004<END");
+}
+
+TEST_F(ScriptEditorPreviewTest, CommandButtonNeedsTheScriptsMap)
+{
+    const std::string script = "#0001\n<TRA0001:0094:0003:0004<END";
+    openText(script, -1);
+    caretAt(8);
+    tolva::console::Capture console;
+    ScriptedUi ui;   // no dialog may open
+    QTest::mouseClick(control<QPushButton>(1058), Qt::LeftButton);
+    EXPECT_TRUE(console.contains(
+        "fixme: ScriptEditorDlg::displayCommand() - Failed to load map # -001 (\"\") -- Error Code # -001\r\n"))
+        << console.text();
+    EXPECT_EQ(dlg->controlText(), script);
+}
+
+} // namespace
