@@ -1,12 +1,15 @@
 // The Weapon Editor driven as a user would: levels, bullets, icon, the test character and
 // the preview of the weapon it holds, and the write-back into the open mod.
 #include "model/CustomPlayer.h"
+#include "model/DefaultTables.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tables/WeaponEditorDlg.h"
 #include "tests/support/CharacterFile.h"
 #include "tests/support/GameplayFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+#include "tools/SampleFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -482,5 +485,59 @@ TEST_F(WeaponEditorTest, ClosingWithUnsavedEditsAsks)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(g_OpenMod.config.weapons[0].holdOffsetY, 9);
+}
+} // namespace
+
+namespace {
+// The sample game: every default weapon has its icon and sprite, and the test character
+// holds them.
+TEST(SampleGameWeapons, EveryDefaultWeaponShowsAndTheTestCharacterHoldsIt)
+{
+    TempDir dir;
+    {
+        tolva::console::Capture quiet;
+        SampleFolderOptions small;
+        small.full = false;
+        ASSERT_TRUE(WriteSampleFolder(dir.path(), small));
+    }
+    const ModConfigResource saved = g_OpenMod.config;
+    g_OpenMod.config.Clear();
+    g_OpenMod.config.path = dir.file("Mod");   // no pictures of its own: the base data's
+    tolva::fs::makeDirectories(g_OpenMod.config.path);
+    g_OpenMod.config.ResetDefaultTables();
+    {
+        DlgWeaponEditor dlg;
+        auto* list = dlg.findChild<QListWidget*>(QStringLiteral("id1279"));
+        ASSERT_EQ(list->count(), tolva::model::kDefaultWeaponCount);
+        for (int row = 0; row < list->count(); ++row) {
+            SCOPED_TRACE(row);
+            list->setCurrentRow(row);
+            int lit = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    lit += dlg.iconPicture().pixel(x, y) != rgb(0, 0, 0);
+            EXPECT_GT(lit, 100);
+            int drawn = 0;
+            for (int y = 0; y < 160; ++y)
+                for (int x = 0; x < 160; ++x)
+                    drawn += dlg.previewPicture().pixel(x, y) != rgb(0, 0, 0);
+            // Weapon 0 is the empty weapon: it has no picture.
+            if (row > 0)
+                EXPECT_GT(drawn, 500);
+        }
+        list->setCurrentRow(1);
+        const tolva::gfx::Bitmap before = dlg.previewPicture();
+        ScriptedUi ui;
+        ui.answerOpenFile(dir.file("data/Players/Tester/Player.qvchar"));
+        dlg.findChild<QPushButton*>(QStringLiteral("id1293"))->click();
+        ASSERT_NE(dlg.character(), nullptr);
+        EXPECT_FALSE(dlg.maskPicture().IsNull());
+        int changed = 0;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 160; ++x)
+                changed += dlg.previewPicture().pixel(x, y) != before.pixel(x, y);
+        EXPECT_GT(changed, 500);
+    }
+    g_OpenMod.config = saved;
 }
 } // namespace
