@@ -544,18 +544,30 @@ void DlgWeaponEditor::DrawPreview()
     // The mask is laid over the character with its opaque pixels tinted; the tint goes on
     // a copy, so the loaded mask keeps its colours however often the preview is drawn. The
     // region is kept inside the picture, whatever the frame rectangle says.
-    gfx::Bitmap tinted = m_MaskPicture.bitmap();
+    const gfx::Bitmap& mask = m_MaskPicture.bitmap();
+    const int maskW = mask.width(), maskH = mask.height();
     const int x0 = std::max(character.x, 0), y0 = std::max(character.y, 0);
-    const int x1 = std::min(character.x + std::min(character.w, tinted.width() - character.x), tinted.width());
-    const int y1 = std::min(character.y + std::min(character.h, tinted.height() - character.y), tinted.height());
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            if (tinted.alpha(x, y) != 255)
-                continue;
-            const gfx::Color c = tinted.pixel(x, y);
-            const int red = static_cast<int>(std::clamp(gfx::redOf(c) * 127.0f / 255.0f, 0.0f, 255.0f));
-            tinted.setPixel(x, y, gfx::rgb(red, 0, gfx::blueOf(c)));
+    const int x1 = std::min(character.x + std::min(character.w, maskW - character.x), maskW);
+    const int y1 = std::min(character.y + std::min(character.h, maskH - character.y), maskH);
+    // A 32-bit copy with alpha whatever the file's depth: the tint must not snap to an
+    // indexed picture's colour table.
+    gfx::Bitmap tinted(maskW, maskH, 32);
+    tinted.setHasAlpha(true);
+    tinted.detach();
+    for (int y = 0; y < maskH; ++y) {
+        uint32_t* row = tinted.row32(y);
+        for (int x = 0; x < maskW; ++x) {
+            const gfx::Color c = mask.pixel(x, y);
+            const uint32_t a = static_cast<uint32_t>(mask.alpha(x, y));
+            uint32_t red = static_cast<uint32_t>(gfx::redOf(c)), green = static_cast<uint32_t>(gfx::greenOf(c));
+            const uint32_t blue = static_cast<uint32_t>(gfx::blueOf(c));
+            if (a == 255 && x >= x0 && x < x1 && y >= y0 && y < y1) {
+                red = static_cast<uint32_t>(std::clamp(static_cast<float>(red) * 127.0f / 255.0f, 0.0f, 255.0f));
+                green = 0;
+            }
+            row[x] = a << 24 | (red * a / 255) << 16 | (green * a / 255) << 8 | (blue * a / 255);
         }
+    }
     gfx::blend(dc, dest, tinted, character, 255, true);
 }
 

@@ -6,6 +6,7 @@
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/gfx.h"
 #include "tools/SamplePictures.h"
 
 #include <QImage>
@@ -25,7 +26,8 @@ bool writeFile(const std::string& path, std::span<const uint8_t> bytes)
     console::printf("ERROR: WriteSampleFolder() - Cannot write \"%s\"\r\n", path.c_str());
     return false;
 }
-bool writePng(const std::string& path, const QImage& image) { return writeFile(path, sample::toPng(image)); }
+// Kept with their alpha: the editors blend these pictures with it.
+bool writePng(const std::string& path, const QImage& image) { return writeFile(path, gfx::encodeImagePng(image)); }
 
 void fill(QImage& image, int x, int y, int w, int h, QRgb colour)
 {

@@ -541,3 +541,23 @@ TEST(SampleGameWeapons, EveryDefaultWeaponShowsAndTheTestCharacterHoldsIt)
     g_OpenMod.config = saved;
 }
 } // namespace
+
+namespace {
+TEST_F(WeaponEditorTest, AnIndexedMaskIsTintedExactly)
+{
+    DlgWeaponEditor dlg;
+    const std::string file = writeCharacter();
+    // The same mask as an indexed picture without alpha: every dot of it is opaque.
+    QImage mask(8, 32, QImage::Format_Indexed8);
+    mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 8; ++x)
+            mask.setPixel(x, y, x == 0 ? 1 : 0);
+    ASSERT_TRUE(mask.save(QString::fromStdString(mod.path("Players/Tester/Mask.png")), "PNG"));
+    loadCharacter(dlg, file);
+    ASSERT_TRUE(dlg.maskPicture().IsIndexed());
+    EXPECT_EQ(dlg.previewPicture().pixel(45, 80), kTinted);
+    EXPECT_EQ(dlg.previewPicture().pixel(60, 80), kBlack);
+    EXPECT_EQ(dlg.maskPicture().bitmap().pixel(0, 0), rgb(255, 255, 255));
+}
+} // namespace
