@@ -34,7 +34,6 @@ constexpr const char* kFlagLabels[5] = {" 0x04: Ignore solid tiles", " 0x08: Don
 constexpr int kFieldIds[] = {1337, 1338, 1339, 1340, 1341, 1342, 1343, 1324, 1325, 1326, 1327};
 constexpr int kLockIds[] = {1330, 1328, 1332, 1333, 1331};
 
-int roundInt(float v) { return static_cast<int>(std::lround(v)); }
 } // namespace
 
 DlgBulletEditor::DlgBulletEditor(QWidget* parent) : QDialog(parent)
@@ -223,8 +222,8 @@ void DlgBulletEditor::ShowSelected()
         case LOCK_SPRITE:
             show(F_SPRITE_X, b->spriteLeft);
             show(F_SPRITE_Y, b->spriteTop);
-            show(F_SPRITE_W, b->spriteRight - b->spriteLeft);
-            show(F_SPRITE_H, b->spriteBottom - b->spriteTop);
+            show(F_SPRITE_W, tables::WrapSub(b->spriteRight, b->spriteLeft));
+            show(F_SPRITE_H, tables::WrapSub(b->spriteBottom, b->spriteTop));
             break;
         }
     }
@@ -295,15 +294,15 @@ void DlgBulletEditor::OnChangeField(int field)
     case F_COLL_H: b->collisionHeight = v; break;
     case F_SPRITE_X:
         // The width stays: the right edge moves with the left one.
-        b->spriteRight += v - b->spriteLeft;
+        b->spriteRight = tables::WrapAdd(b->spriteRight, tables::WrapSub(v, b->spriteLeft));
         b->spriteLeft = v;
         break;
     case F_SPRITE_Y:
-        b->spriteBottom += v - b->spriteTop;
+        b->spriteBottom = tables::WrapAdd(b->spriteBottom, tables::WrapSub(v, b->spriteTop));
         b->spriteTop = v;
         break;
-    case F_SPRITE_W: b->spriteRight = b->spriteLeft + v; break;
-    case F_SPRITE_H: b->spriteBottom = b->spriteTop + v; break;
+    case F_SPRITE_W: b->spriteRight = tables::WrapAdd(b->spriteLeft, v); break;
+    case F_SPRITE_H: b->spriteBottom = tables::WrapAdd(b->spriteTop, v); break;
     }
     if (!(before == *b))
         markUnsaved();
@@ -404,8 +403,9 @@ void DlgBulletEditor::DrawPreview()
     gfx::Bitmap& dc = m_Preview->picture();
     const int winW = dc.width(), winH = dc.height();
     gfx::fillRect(dc, dc.rect(), gfx::rgb(0, 0, 0));
-    const int w = b->spriteRight - b->spriteLeft, h = b->spriteBottom - b->spriteTop;
     // A sprite without area has no scale: the pane stays black.
+    const bool drawable = tables::IsDrawableRect(b->spriteLeft, b->spriteTop, b->spriteRight, b->spriteBottom);
+    const int w = drawable ? b->spriteRight - b->spriteLeft : 0, h = drawable ? b->spriteBottom - b->spriteTop : 0;
     if (w > 0 && h > 0) {
         const float f = static_cast<float>(winW) / static_cast<float>(std::max(w, h));
         int dw, dh;
@@ -427,12 +427,13 @@ void DlgBulletEditor::DrawPreview()
         const int cx = static_cast<int>(static_cast<float>(static_cast<int>(static_cast<float>(w) * sx) + left) - 8 * sx);
         const int cy = static_cast<int>(static_cast<float>(static_cast<int>(static_cast<float>(h) * sy) + top) - 8 * sy);
         auto box = [&](int halfW, int halfH, gfx::Color colour) {
-            int l = cx - roundInt(static_cast<float>(halfW) * sx), t = cy - roundInt(static_cast<float>(halfH) * sy);
-            int r = cx + roundInt(static_cast<float>(halfW) * sx), btm = cy + roundInt(static_cast<float>(halfH) * sy);
-            l = std::clamp(l, 0, winW);
-            r = std::clamp(r, 0, winW);
-            t = std::clamp(t, 0, winH);
-            btm = std::clamp(btm, 0, winH);
+            // In 64 bits: a half size typed or read as large as 32 bits allow still clamps.
+            const int64_t dx = std::llround(static_cast<double>(halfW) * sx);
+            const int64_t dy = std::llround(static_cast<double>(halfH) * sy);
+            const int l = static_cast<int>(std::clamp<int64_t>(cx - dx, 0, winW));
+            const int r = static_cast<int>(std::clamp<int64_t>(cx + dx, 0, winW));
+            const int t = static_cast<int>(std::clamp<int64_t>(cy - dy, 0, winH));
+            const int btm = static_cast<int>(std::clamp<int64_t>(cy + dy, 0, winH));
             if (r > l && btm > t)
                 gfx::frameRect(dc, gfx::Rect::fromEdges(l, t, r, btm), colour);
         };

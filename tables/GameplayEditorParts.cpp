@@ -47,6 +47,14 @@ std::string NameFieldText(const char (&field)[64])
     return std::string(field, strnlen(field, sizeof field));
 }
 
+bool IsDrawableRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    for (int64_t v : {left, top, right, bottom, right - left, bottom - top})
+        if (v < -kMaxPreviewCoordinate || v > kMaxPreviewCoordinate)
+            return false;
+    return true;
+}
+
 QString TableLine(int position, const char (&name)[64])
 {
     return QString::asprintf("[%.3i] ", position) + text::fromBytes(NameFieldText(name));

@@ -21,6 +21,17 @@ int32_t LeadingNumber(const QString& text);
 // A 64-byte name field: at most 63 bytes, the rest zero.
 void SetNameField(char (&field)[64], std::string_view text);
 std::string NameFieldText(const char (&field)[64]);
+// Rectangle edges are 32-bit values that the file may fill to the limits: the size shown
+// and the edges moved by an edit wrap around as 32-bit arithmetic does, without overflow.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+// Rectangles from a mod file or typed digits can hold any 32-bit value; the previews draw
+// only those whose edges and size stay within this many pixels of the origin, so that no
+// step of their arithmetic can overflow.
+inline constexpr int64_t kMaxPreviewCoordinate = 1 << 20;
+bool IsDrawableRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
+
 // "[%.3i] %s": a table line with its position and name.
 QString TableLine(int position, const char (&name)[64]);
 

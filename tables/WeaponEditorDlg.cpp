@@ -244,8 +244,8 @@ void DlgWeaponEditor::ShowSelected()
     m_Name->setText(text::fromBytes(tables::NameFieldText(w->name)));
     show(F_ARMS_X, w->armsLeft);
     show(F_ARMS_Y, w->armsTop);
-    show(F_ARMS_W, w->armsRight - w->armsLeft);
-    show(F_ARMS_H, w->armsBottom - w->armsTop);
+    show(F_ARMS_W, tables::WrapSub(w->armsRight, w->armsLeft));
+    show(F_ARMS_H, tables::WrapSub(w->armsBottom, w->armsTop));
     show(F_HOLD_X, w->holdOffsetX);
     show(F_HOLD_Y, w->holdOffsetY);
     DrawIcon();
@@ -315,17 +315,17 @@ void DlgWeaponEditor::OnChangeField(int field)
     case F_HOLD_X: w->holdOffsetX = v; redraw = true; break;
     case F_HOLD_Y: w->holdOffsetY = v; redraw = true; break;
     case F_ARMS_X:
-        w->armsRight += v - w->armsLeft;
+        w->armsRight = tables::WrapAdd(w->armsRight, tables::WrapSub(v, w->armsLeft));
         w->armsLeft = v;
         redraw = true;
         break;
     case F_ARMS_Y:
-        w->armsBottom += v - w->armsTop;
+        w->armsBottom = tables::WrapAdd(w->armsBottom, tables::WrapSub(v, w->armsTop));
         w->armsTop = v;
         redraw = true;
         break;
-    case F_ARMS_W: w->armsRight = w->armsLeft + v; redraw = true; break;
-    case F_ARMS_H: w->armsBottom = w->armsTop + v; redraw = true; break;
+    case F_ARMS_W: w->armsRight = tables::WrapAdd(w->armsLeft, v); redraw = true; break;
+    case F_ARMS_H: w->armsBottom = tables::WrapAdd(w->armsTop, v); redraw = true; break;
     }
     if (!(before == *w))
         m_Unsaved = true;
@@ -511,6 +511,8 @@ void DlgWeaponEditor::DrawPreview()
     const bool mirrored = m_Player && (m_FaceBox->isChecked() || std::strstr(identifier, "RIGHT") != nullptr);
     const bool lifted = m_Player && isLiftedFrame(identifier);
 
+    if (!tables::IsDrawableRect(w->armsLeft, w->armsTop, w->armsRight, w->armsBottom))
+        return;
     // The right-facing sprite lies directly below the left-facing one.
     gfx::Rect source = gfx::Rect::fromEdges(w->armsLeft, w->armsTop, w->armsRight, w->armsBottom);
     if (mirrored)
@@ -523,11 +525,14 @@ void DlgWeaponEditor::DrawPreview()
     if (lifted)
         held.y -= 2;
     // The hold offset is in screen pixels, whatever the scale.
-    held.x += m_FaceRight ? w->holdOffsetX : -w->holdOffsetX;
-    held.y -= w->holdOffsetY;
+    const int64_t shiftX = m_FaceRight ? int64_t(w->holdOffsetX) : -int64_t(w->holdOffsetX);
+    held.x = static_cast<int>(std::clamp<int64_t>(held.x + shiftX, -kPreviewSize, kPreviewSize));
+    held.y = static_cast<int>(std::clamp<int64_t>(held.y - int64_t(w->holdOffsetY), -kPreviewSize, kPreviewSize));
     gfx::blend(dc, held, m_WeaponPicture.bitmap(), source, 255, true);
 
     if (!m_Player || m_CharacterPicture.IsNull() || m_MaskPicture.IsNull())
+        return;
+    if (!tables::IsDrawableRect(frameRect.left, frameRect.top, frameRect.right, frameRect.bottom))
         return;
     gfx::Rect character = gfx::Rect::fromEdges(frameRect.left, frameRect.top, frameRect.right, frameRect.bottom);
     if (character.w <= 0 || character.h <= 0 || box.w <= 0 || box.h <= 0)

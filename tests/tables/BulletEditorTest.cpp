@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 using tolva::gfx::rgb;
 using tolva::ui::Answer;
@@ -365,5 +366,30 @@ TEST_F(BulletEditorTest, ClosingWithUnsavedEditsAsks)
     EXPECT_FALSE(escaped.isVisible());
     EXPECT_EQ(escaped.result(), QDialog::Rejected);
     EXPECT_EQ(g_OpenMod.config.bullets.size(), 3u);
+}
+} // namespace
+
+namespace {
+TEST_F(BulletEditorTest, ExtremeValuesDrawInsideThePane)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    QVMOD_BULLET_STRUCT huge = GameplayModFixture::bullet("huge boxes", 0, 0, 16, 16);
+    huge.boundingWidth = huge.boundingHeight = kMax;
+    huge.collisionWidth = huge.collisionHeight = kMin;
+    g_OpenMod.config.bullets = {huge, GameplayModFixture::bullet("far sprite", kMin, kMin, kMax, kMax),
+                                GameplayModFixture::bullet("inverted", 16, 16, 0, 0)};
+    DlgBulletEditor dlg;
+    // The bounding box clamps to the pane's edges.
+    EXPECT_EQ(dlg.previewPicture().pixel(0, 80), kGreen);
+    EXPECT_EQ(dlg.previewPicture().pixel(159, 80), kGreen);
+    for (int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        select(dlg, row);
+        EXPECT_EQ(dlg.previewPicture().pixel(80, 80), kBlack);
+    }
+    // Typed digits beyond 32 bits are clamped, not wrapped.
+    select(dlg, 0);
+    type(dlg, 1340, "99999999999999");
+    EXPECT_EQ(dlg.bullets()[0].boundingWidth, kMax);
 }
 } // namespace

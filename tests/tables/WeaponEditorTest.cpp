@@ -20,6 +20,7 @@
 #include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 using tolva::gfx::Color;
 using tolva::gfx::rgb;
@@ -559,5 +560,40 @@ TEST_F(WeaponEditorTest, AnIndexedMaskIsTintedExactly)
     EXPECT_EQ(dlg.previewPicture().pixel(45, 80), kTinted);
     EXPECT_EQ(dlg.previewPicture().pixel(60, 80), kBlack);
     EXPECT_EQ(dlg.maskPicture().bitmap().pixel(0, 0), rgb(255, 255, 255));
+}
+} // namespace
+
+namespace {
+TEST_F(WeaponEditorTest, ExtremeValuesDrawInsideThePane)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    auto& w = g_OpenMod.config.weapons;
+    w[0].holdOffsetX = kMax;
+    w[0].holdOffsetY = kMin;
+    w[1].armsLeft = kMin;
+    w[1].armsRight = kMax;
+    w[1].armsBottom = 16;
+    w[2].armsRight = 16;
+    w[2].armsBottom = 16;
+    w[2].holdOffsetX = kMin;
+    CharacterFileSpec spec = SampleCharacterSpec(tolva::model::kCharacterFileVersion);
+    for (auto& f : spec.builtInFrames)
+        f.rect = {kMin, kMin, kMax, kMax};
+    const std::string file = mod.path("Players/Huge/Player.qvchar");
+    tolva::fs::makeDirectories(mod.path("Players/Huge"));
+    ASSERT_TRUE(writeBytes(file, BuildCharacterFile(spec)));
+    ASSERT_TRUE(GameplayModFixture::writePicture(mod.path("Players/Huge/Normal.png"), 8, 8, [](int, int) { return QColor(0, 0, 255); }));
+    ASSERT_TRUE(GameplayModFixture::writePicture(mod.path("Players/Huge/Mask.png"), 8, 8, [](int, int) { return QColor(255, 255, 255); }));
+    DlgWeaponEditor dlg;
+    loadCharacter(dlg, file);
+    for (int row : {0, 1, 2}) {
+        SCOPED_TRACE(row);
+        select(dlg, row);
+        control<QCheckBox>(dlg, 1296)->click();
+        EXPECT_EQ(dlg.previewPicture().width(), 160);
+    }
+    // Shifted past the pane's edge, the weapon is simply not seen.
+    select(dlg, 0);
+    EXPECT_EQ(dlg.previewPicture().pixel(80, 80), kBlack);
 }
 } // namespace
