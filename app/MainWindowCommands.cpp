@@ -2,6 +2,7 @@
 
 #include "app/GameSettingsDlg.h"
 #include "app/ListCommands.h"
+#include "app/GameplayEditorCommands.h"
 #include "app/ModCommands.h"
 #include "app/ModPacker.h"
 #include "app/MusicCommands.h"
@@ -19,4 +20,5 @@ void InstallMainWindowCommands(CTolvaEditorDlg& window)
     InstallScriptCommands(window);
     InstallPictureEditorCommands(window);
     InstallListCommands(window);
+    InstallGameplayEditorCommands(window);
 }

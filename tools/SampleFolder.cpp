@@ -1,4 +1,5 @@
 #include "tools/SampleFolder.h"
+#include "tools/SampleGameplay.h"
 
 #include "model/BaseGameData.h"
 #include "model/CompiledMapResource.h"
@@ -232,6 +233,7 @@ bool WriteSampleFolder(const std::string& root, const SampleFolderOptions& optio
     }
     Writer w{root};
     writePictures(w, options.full);
+    w.ok = WriteSampleGameplayFiles(root) && w.ok;
     writeTextFiles(w, options.full);
     if (!WriteSampleAudio(fs::join(root, "data")))
         w.ok = false;

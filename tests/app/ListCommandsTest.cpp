@@ -810,7 +810,7 @@ TEST_F(ListCommandsTest, EditTextScriptCommandsChainEndsOnCancel)
 TEST_F(ListCommandsTest, CommandsWaitingForTheirEditorsStayDisabled)
 {
     openMod();
-    const int waiting[] = {IDC_EDIT_NPC_TABLE, ID_CTX_EDIT_BULLETS, ID_CTX_EDIT_WEAPONS};
+    const int waiting[] = {IDC_EDIT_NPC_TABLE};
     for (int id : waiting) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(window->HasCommandHandler(id));

@@ -194,7 +194,7 @@ TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
                                           1024, 1025, 1027, 1029, 1030, 1032, 1039, 1040, 1041, 1042,
                                           1045, 1046, 1047, 1048};
     const std::set<int> withModContext = {32792, 32793, 32794, 32795, 32798, 32800, 32802, 32805,
-                                          32807, 32814, 32891, 32892, 32893, 32902};
+                                          32807, 32814, 32891, 32892, 32893, 32896, 32898, 32902};
 
     open();
     for (int id : kMainMenu)

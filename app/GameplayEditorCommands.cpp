@@ -1,0 +1,26 @@
+#include "app/GameplayEditorCommands.h"
+
+#include "app/MainWindow.h"
+#include "platform/ui.h"
+#include "tables/BulletEditorDlg.h"
+#include "tables/WeaponEditorDlg.h"
+
+using namespace tolva;
+using namespace mainwnd;
+
+namespace {
+template <class Editor>
+void RunTableEditor(CTolvaEditorDlg& window)
+{
+    // Run with no parent, as a window of its own.
+    Editor editor(nullptr);
+    if (ui::host().execDialog(editor) == QDialog::Accepted)
+        window.m_Modified = true;
+}
+} // namespace
+
+void InstallGameplayEditorCommands(CTolvaEditorDlg& window)
+{
+    window.SetCommandHandler(ID_CTX_EDIT_BULLETS, [&window] { RunTableEditor<DlgBulletEditor>(window); });
+    window.SetCommandHandler(ID_CTX_EDIT_WEAPONS, [&window] { RunTableEditor<DlgWeaponEditor>(window); });
+}

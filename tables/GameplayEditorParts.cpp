@@ -1,0 +1,93 @@
+#include "tables/GameplayEditorParts.h"
+
+#include "platform/text.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <cstring>
+#include <limits>
+
+namespace tolva::tables {
+
+int32_t LeadingNumber(const QString& text)
+{
+    const QString head = text.left(255);
+    int i = 0;
+    while (i < head.size() && (head[i] == u' ' || head[i] == u'\t' || head[i] == u'\n' || head[i] == u'\r' ||
+                               head[i] == u'\v' || head[i] == u'\f'))
+        ++i;
+    bool negative = false;
+    if (i < head.size() && (head[i] == u'-' || head[i] == u'+')) {
+        negative = head[i] == u'-';
+        ++i;
+    }
+    int64_t value = 0;
+    for (; i < head.size() && head[i] >= u'0' && head[i] <= u'9'; ++i) {
+        value = value * 10 + (head[i].unicode() - u'0');
+        if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
+            value = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int32_t>::max())
+        value = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+
+void SetNameField(char (&field)[64], std::string_view text)
+{
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, text.data(), std::min(text.size(), sizeof field - 1));
+}
+
+std::string NameFieldText(const char (&field)[64])
+{
+    return std::string(field, strnlen(field, sizeof field));
+}
+
+bool IsDrawableRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    for (int64_t v : {left, top, right, bottom, right - left, bottom - top})
+        if (v < -kMaxPreviewCoordinate || v > kMaxPreviewCoordinate)
+            return false;
+    return true;
+}
+
+QString TableLine(int position, const char (&name)[64])
+{
+    return QString::asprintf("[%.3i] ", position) + text::fromBytes(NameFieldText(name));
+}
+
+QPushButton* MakeButton(int id, const char* text, QWidget* parent)
+{
+    auto* b = Named(new QPushButton(QString::fromLatin1(text), parent), id, QString::fromLatin1(text));
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QLineEdit* MakeDigitsEdit(int id, const QString& label, QWidget* parent)
+{
+    auto* e = Named(new QLineEdit(parent), id, label);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    e->setMaximumWidth(60);
+    return e;
+}
+
+PreviewPane::PreviewPane(int id, int width, int height, QWidget* parent)
+    : QWidget(parent), m_picture(width, height, 32)
+{
+    setObjectName(QStringLiteral("id%1").arg(id));
+    setFixedSize(width, height);
+    gfx::fillRect(m_picture, m_picture.rect(), gfx::rgb(0, 0, 0));
+}
+
+void PreviewPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_picture.displayImage());
+}
+
+} // namespace tolva::tables

@@ -1,0 +1,66 @@
+#pragma once
+// Pieces the bullet and weapon editors share: reading their number edits, their fixed
+// name fields, and the pane that shows an off-screen preview picture.
+#include "platform/gfx.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tolva::tables {
+
+// The leading decimal number of an edit's text (at most its first 255 characters):
+// blanks, a sign and digits up to the first other character; 0 when there are no
+// digits. Values beyond 32 bits are clamped rather than wrapped.
+int32_t LeadingNumber(const QString& text);
+
+// A 64-byte name field: at most 63 bytes, the rest zero.
+void SetNameField(char (&field)[64], std::string_view text);
+std::string NameFieldText(const char (&field)[64]);
+// Rectangle edges are 32-bit values that the file may fill to the limits: the size shown
+// and the edges moved by an edit wrap around as 32-bit arithmetic does, without overflow.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+// Rectangles from a mod file or typed digits can hold any 32-bit value; the previews draw
+// only those whose edges and size stay within this many pixels of the origin, so that no
+// step of their arithmetic can overflow.
+inline constexpr int64_t kMaxPreviewCoordinate = 1 << 20;
+bool IsDrawableRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
+
+// "[%.3i] %s": a table line with its position and name.
+QString TableLine(int position, const char (&name)[64]);
+
+// Controls carry the object name id<number> of their template id and their label as
+// accessible name. Buttons never take Enter: it must not end an editor.
+template <class T>
+T* Named(T* widget, int id, const QString& accessible = {})
+{
+    widget->setObjectName(QStringLiteral("id%1").arg(id));
+    if (!accessible.isEmpty())
+        widget->setAccessibleName(accessible);
+    return widget;
+}
+QPushButton* MakeButton(int id, const char* text, QWidget* parent);
+// An edit that takes digits only.
+QLineEdit* MakeDigitsEdit(int id, const QString& label, QWidget* parent);
+
+// Shows a picture drawn off screen; the owner redraws the picture and calls update().
+class PreviewPane : public QWidget {
+public:
+    PreviewPane(int id, int width, int height, QWidget* parent);
+    gfx::Bitmap& picture() { return m_picture; }
+    const gfx::Bitmap& picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    gfx::Bitmap m_picture;
+};
+
+} // namespace tolva::tables
