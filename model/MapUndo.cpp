@@ -7,25 +7,6 @@
 
 namespace {
 
-// A quick 64-bit fingerprint of a layer, to tell whether it is still the one a copy was
-// packed against.
-uint64_t fingerprint(const std::vector<uint16_t>& cells)
-{
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(cells.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(cells.data());
-    const size_t size = cells.size() * sizeof(uint16_t);
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-    }
-    for (; i < size; ++i)
-        h = (h ^ bytes[i]) * 0x100000001B3ull;
-    return h;
-}
-
 // Unchanged cells shorter than this between two changed ones are kept in the same span: a
 // span costs about as much as that many cells.
 constexpr size_t kGapToMerge = 8;
@@ -81,64 +62,78 @@ void PackedLayer::appendValues(const uint16_t* values, size_t count)
     }
 }
 
-void PackedLayer::pack(const std::vector<uint16_t>& cells)
+template <class Fn>
+void PackedLayer::forEachSpan(Fn&& fn) const
 {
-    m_spans.clear();
-    m_values.clear();
-    m_cells = cells.size();
-    m_delta = false;
-    m_referenceHash = 0;
-    if (!cells.empty()) {
-        m_spans.push_back({0, cells.size()});
-        appendValues(cells.data(), cells.size());
+    std::vector<uint16_t> buffer;
+    size_t v = 0;
+    for (const Span& span : m_spans) {
+        buffer.assign(size_t(span.length), 0);
+        size_t pos = 0;
+        while (pos < span.length && v < m_values.size()) {
+            const uint16_t header = m_values[v++];
+            const size_t count = size_t(header & 0x7FFF) + 1;
+            const size_t take = std::min<size_t>(count, size_t(span.length) - pos);
+            if (header & 0x8000) {
+                const uint16_t value = v < m_values.size() ? m_values[v] : 0;
+                ++v;
+                std::fill_n(buffer.begin() + ptrdiff_t(pos), take, value);
+            } else {
+                const size_t have = std::min(take, m_values.size() - v);
+                std::copy_n(m_values.begin() + ptrdiff_t(v), have, buffer.begin() + ptrdiff_t(pos));
+                v += count;
+            }
+            pos += take;
+        }
+        fn(size_t(span.start), buffer.data(), size_t(span.length));
     }
+}
+
+void PackedLayer::finish()
+{
     m_spans.shrink_to_fit();
     m_values.shrink_to_fit();
 }
 
-void PackedLayer::packAgainst(const std::vector<uint16_t>& cells, const std::vector<uint16_t>& reference)
+PackedLayer PackedLayer::whole(const std::vector<uint16_t>& cells)
 {
-    if (cells.size() != reference.size()) {
-        pack(cells);
-        return;
+    PackedLayer p;
+    p.m_cells = cells.size();
+    if (!cells.empty()) {
+        p.m_spans.push_back({0, cells.size()});
+        p.appendValues(cells.data(), cells.size());
     }
-    m_spans.clear();
-    m_values.clear();
-    m_cells = cells.size();
-    m_delta = true;
-    m_referenceHash = fingerprint(reference);
+    p.finish();
+    return p;
+}
+
+PackedLayer PackedLayer::delta(const std::vector<uint16_t>& cells, const std::vector<uint16_t>& reference)
+{
+    if (cells.size() != reference.size())
+        return whole(cells);
+    PackedLayer p;
+    p.m_cells = cells.size();
+    p.m_delta = true;
     const size_t n = cells.size();
+    const uint16_t* a = cells.data();
+    const uint16_t* b = reference.data();
     size_t i = 0;
     while (i < n) {
-        if (cells[i] == reference[i]) {
+        if (a[i] == b[i]) {
             ++i;
             continue;
         }
         const size_t start = i;
         size_t end = i + 1;   // one past the last differing cell of the span
-        size_t j = end;
-        while (j < n) {
-            if (cells[j] != reference[j]) {
-                end = ++j;
-                continue;
-            }
-            if (j - end >= kGapToMerge)
-                break;
-            ++j;
-        }
-        m_spans.push_back({start, end - start});
-        appendValues(cells.data() + start, end - start);
+        for (size_t j = end; j < n && j - end < kGapToMerge; ++j)
+            if (a[j] != b[j])
+                end = j + 1;
+        p.m_spans.push_back({start, end - start});
+        p.appendValues(a + start, end - start);
         i = end;
     }
-    m_spans.shrink_to_fit();
-    m_values.shrink_to_fit();
-}
-
-bool PackedLayer::matches(const std::vector<uint16_t>& layer) const
-{
-    if (layer.size() != m_cells)
-        return false;
-    return !m_delta || fingerprint(layer) == m_referenceHash;
+    p.finish();
+    return p;
 }
 
 std::vector<uint16_t> PackedLayer::unpack(const std::vector<uint16_t>& reference) const
@@ -148,27 +143,35 @@ std::vector<uint16_t> PackedLayer::unpack(const std::vector<uint16_t>& reference
         out = reference;
     else
         out.assign(m_cells, 0);
-    size_t v = 0;
-    for (const Span& span : m_spans) {
-        size_t pos = span.start;
-        const size_t end = span.start + span.length;
-        while (pos < end && v < m_values.size()) {
-            const uint16_t header = m_values[v++];
-            const size_t count = size_t(header & 0x7FFF) + 1;
-            const size_t take = std::min(count, end - pos);
-            if (header & 0x8000) {
-                const uint16_t value = v < m_values.size() ? m_values[v] : 0;
-                ++v;
-                std::fill_n(out.begin() + ptrdiff_t(pos), take, value);
-            } else {
-                const size_t have = std::min(take, m_values.size() - v);
-                std::copy_n(m_values.begin() + ptrdiff_t(v), have, out.begin() + ptrdiff_t(pos));
-                v += count;
-            }
-            pos += take;
-        }
-    }
+    forEachSpan([&](size_t start, const uint16_t* values, size_t length) {
+        std::copy_n(values, std::min(length, out.size() - std::min(start, out.size())), out.begin() + ptrdiff_t(start));
+    });
     return out;
+}
+
+PackedLayer PackedLayer::swapInto(std::vector<uint16_t>& layer, std::vector<uint32_t>* changed) const
+{
+    PackedLayer inverse;
+    inverse.m_cells = layer.size();
+    inverse.m_delta = true;
+    std::vector<uint16_t> old;
+    forEachSpan([&](size_t start, const uint16_t* values, size_t length) {
+        if (start >= layer.size())
+            return;
+        length = std::min(length, layer.size() - start);
+        uint16_t* cells = layer.data() + start;
+        old.assign(cells, cells + length);
+        for (size_t k = 0; k < length; ++k)
+            if (cells[k] != values[k]) {
+                cells[k] = values[k];
+                if (changed)
+                    changed->push_back(uint32_t(start + k));
+            }
+        inverse.m_spans.push_back({start, length});
+        inverse.appendValues(old.data(), length);
+    });
+    inverse.finish();
+    return inverse;
 }
 
 size_t PackedLayer::memoryBytes() const
@@ -195,33 +198,61 @@ std::vector<uint16_t> UndoTileSnapshot::tiles(const TolvaMap& current) const
     return m_compact ? m_tiles.unpack(current.tileLayer) : m_fullTiles;
 }
 
-void UndoTileSnapshot::restoreInto(TolvaMap& map) const
+std::unique_ptr<UndoTileSnapshot> UndoTileSnapshot::applyTo(TolvaMap& map, std::vector<uint32_t>* changed,
+                                                            bool* resized) const
 {
+    const size_t cells = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    const bool sameSize = map.width == width && map.height == height && map.tileLayer.size() == cells &&
+                          map.zoneLayer.size() == cells;
+    if (resized)
+        *resized = !sameSize;
+    auto inverse = std::make_unique<UndoTileSnapshot>();
+    inverse->width = map.width;
+    inverse->height = map.height;
+    inverse->m_hasZones = m_hasZones;
+    inverse->m_compact = true;
+
+    if (sameSize) {
+        // Only the cells that differ are written, and the inverse keeps what they held.
+        auto swapLayer = [&](std::vector<uint16_t>& layer, const std::vector<uint16_t>& full, const PackedLayer& packed) {
+            if (!m_compact)
+                return PackedLayer::delta(full, layer).swapInto(layer, changed);
+            if (packed.isDelta())
+                return packed.swapInto(layer, changed);
+            return PackedLayer::delta(packed.unpack(layer), layer).swapInto(layer, changed);
+        };
+        inverse->m_tiles = swapLayer(map.tileLayer, m_fullTiles, m_tiles);
+        if (m_hasZones)
+            inverse->m_zones = swapLayer(map.zoneLayer, m_fullZones, m_zones);
+        return inverse;
+    }
+
     std::vector<uint16_t> tiles = m_compact ? m_tiles.unpack(map.tileLayer) : m_fullTiles;
     std::vector<uint16_t> zones;
     if (m_hasZones)
         zones = m_compact ? m_zones.unpack(map.zoneLayer) : m_fullZones;
-    else if (map.width != width || map.height != height)
-        zones = fitLayer(map.zoneLayer, map.width, map.height, width, height);
     else
-        zones = map.zoneLayer;
-    const size_t cells = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+        zones = fitLayer(map.zoneLayer, map.width, map.height, width, height);
     tiles.resize(cells, 0);
     zones.resize(cells, 0);
+    inverse->m_tiles = PackedLayer::whole(map.tileLayer);
+    if (m_hasZones)
+        inverse->m_zones = PackedLayer::whole(map.zoneLayer);
     map.width = width;
     map.height = height;
     map.tileLayer = std::move(tiles);
     map.zoneLayer = std::move(zones);
+    return inverse;
 }
 
 void UndoTileSnapshot::compactAgainst(const TolvaMap& map)
 {
     if (m_compact)
         return;
-    m_tiles.packAgainst(m_fullTiles, map.tileLayer);
+    m_tiles = PackedLayer::delta(m_fullTiles, map.tileLayer);
     std::vector<uint16_t>().swap(m_fullTiles);
     if (m_hasZones) {
-        m_zones.packAgainst(m_fullZones, map.zoneLayer);
+        m_zones = PackedLayer::delta(m_fullZones, map.zoneLayer);
         std::vector<uint16_t>().swap(m_fullZones);
     }
     m_compact = true;
@@ -358,18 +389,22 @@ bool MapUndoRing::redoIsTileStep() const
     return canRedo() && m_RedoRing[size_t((m_UndoCur + 1) % kSlots)].snapshot != nullptr;
 }
 
-bool MapUndoRing::undo(TolvaMap& map, int& selectedEntity)
+bool MapUndoRing::undo(TolvaMap& map, int& selectedEntity, Applied* applied)
 {
     if (!canUndo())
         return false;
     const MapUndoEntry& entry = m_UndoRing[size_t(m_UndoCur)];
     MapUndoEntry& redoEntry = m_RedoRing[size_t(m_UndoCur)];
     redoEntry.release();
+    if (applied)
+        *applied = {};
     if (entry.snapshot) {
-        redoEntry.snapshot = UndoTileSnapshot::take(map, entry.snapshot->holdsZones());
-        entry.snapshot->restoreInto(map);
-        // Redoing starts from the layer as it is now.
-        redoEntry.snapshot->compactAgainst(map);
+        bool resized = false;
+        redoEntry.snapshot = entry.snapshot->applyTo(map, applied ? &applied->changed : nullptr, &resized);
+        if (applied) {
+            applied->tiles = true;
+            applied->resized = resized;
+        }
     } else if (entry.change) {
         redoEntry.change = std::make_unique<UndoEntityChange>();
         redoEntry.change->entity = entry.change->entity;
@@ -381,15 +416,22 @@ bool MapUndoRing::undo(TolvaMap& map, int& selectedEntity)
     return true;
 }
 
-bool MapUndoRing::redo(TolvaMap& map, int& selectedEntity)
+bool MapUndoRing::redo(TolvaMap& map, int& selectedEntity, Applied* applied)
 {
     if (!canRedo())
         return false;
     m_UndoCur = (m_UndoCur + 1) % kSlots;
     const MapUndoEntry& redoEntry = m_RedoRing[size_t(m_UndoCur)];
-    if (redoEntry.snapshot)
-        redoEntry.snapshot->restoreInto(map);
-    else if (redoEntry.change)
+    if (applied)
+        *applied = {};
+    if (redoEntry.snapshot) {
+        bool resized = false;
+        redoEntry.snapshot->applyTo(map, applied ? &applied->changed : nullptr, &resized);
+        if (applied) {
+            applied->tiles = true;
+            applied->resized = resized;
+        }
+    } else if (redoEntry.change)
         applyChange(map, *redoEntry.change, selectedEntity, nullptr);
     return true;
 }

@@ -5,9 +5,8 @@
 // what to redraw.
 //
 // A tile copy is taken whole when the step is pushed; once a later step is pushed it is kept
-// only as the cells that differ from the layer of that moment (packed in runs), which is what
-// undoing it will start from. Should the layer have been changed in between by something that
-// records no step, the copy is still brought back cell by cell where it was recorded.
+// only as the cells that differ from the layer of that moment (packed in runs), which is the
+// layer that undoing it starts from, so undoing writes back exactly the recorded cells.
 #include "model/MapFileFormats.h"
 
 #include <array>
@@ -39,35 +38,36 @@ struct UndoEntityChange {
     std::vector<EntityProperty> properties;
 };
 
-// A run-packed copy of one 16-bit layer, either whole or as the cells that differ from a
-// reference layer of the same size.
+// A run-packed copy of one 16-bit layer, either whole or as spans of cells (those that
+// differed from another layer when it was packed).
 class PackedLayer {
 public:
-    void pack(const std::vector<uint16_t>& cells);
-    // Keeps only the cells of `cells` that differ from `reference` (same size required;
-    // otherwise packs whole).
-    void packAgainst(const std::vector<uint16_t>& cells, const std::vector<uint16_t>& reference);
+    static PackedLayer whole(const std::vector<uint16_t>& cells);
+    // The cells of `cells` that differ from `reference` (same size required; otherwise whole).
+    static PackedLayer delta(const std::vector<uint16_t>& cells, const std::vector<uint16_t>& reference);
     bool isDelta() const { return m_delta; }
     size_t cellCount() const { return m_cells; }
-    // Whether `layer` is the layer this copy was packed against (always true for a whole copy
-    // of that size).
-    bool matches(const std::vector<uint16_t>& layer) const;
-    // The copy as a layer; a delta is laid over `reference` (which should match).
+    // The copy as a layer; a delta is laid over `reference`.
     std::vector<uint16_t> unpack(const std::vector<uint16_t>& reference) const;
+    // Writes a delta's cells into `layer` (of the same size) and returns the cells they
+    // replaced as a delta, listing the cells whose value changed.
+    PackedLayer swapInto(std::vector<uint16_t>& layer, std::vector<uint32_t>* changed) const;
     size_t memoryBytes() const;
 
 private:
-    // Spans of changed cells: start and length; their values follow in m_values, each span's
-    // values packed as (count, value) pairs where a value repeats and literal blocks otherwise.
     struct Span {
         uint64_t start = 0, length = 0;
     };
+    // Each span's values follow one another in m_values, packed as a header word and data:
+    // 0x8000 | (n - 1) then one value repeated n times, or n - 1 then n literal values.
     void appendValues(const uint16_t* values, size_t count);
+    template <class Fn>
+    void forEachSpan(Fn&& fn) const;
+    void finish();
     std::vector<Span> m_spans;
-    std::vector<uint16_t> m_values;   // the packed stream
+    std::vector<uint16_t> m_values;
     size_t m_cells = 0;
     bool m_delta = false;
-    uint64_t m_referenceHash = 0;
 };
 
 // The tile layer (and for a resize also the zone layer) at the moment of the step.
@@ -78,12 +78,13 @@ public:
     // A copy of the map's size and tile layer; with zones also of its zone layer.
     static std::unique_ptr<UndoTileSnapshot> take(const TolvaMap& map, bool withZones);
     bool holdsZones() const { return m_hasZones; }
-    // The copied tile layer (width * height values), as taken.
+    // The copied tile layer (width * height values) as it applies to the map's present one.
     std::vector<uint16_t> tiles(const TolvaMap& current) const;
-    // Gives the map the snapshot's size and tiles. The zone layer becomes the copied one when
-    // held; otherwise it keeps its cells where both sizes hold them, so that it always matches
-    // the map's size.
-    void restoreInto(TolvaMap& map) const;
+    // Gives the map the snapshot's size and tiles (and zones when held; otherwise the zone
+    // layer keeps its cells where both sizes hold them, so that it always matches the map's
+    // size). Returns the snapshot that takes the map back to how it was. `changed` lists
+    // the cells whose tile or zone changed, unless the size changed (then `resized`).
+    std::unique_ptr<UndoTileSnapshot> applyTo(TolvaMap& map, std::vector<uint32_t>* changed, bool* resized) const;
     // From now on keeps only what differs from the map's present layers.
     void compactAgainst(const TolvaMap& map);
     size_t memoryBytes() const;
@@ -116,10 +117,16 @@ public:
     UndoEntityChange* push(bool tileSnapshot, std::string_view name, const TolvaMap& map, bool withZones = false);
     bool canUndo() const { return m_UndoCur != m_UndoOldest; }
     bool canRedo() const { return m_UndoCur != m_UndoTop; }
+    // What an undo or redo did to the tile and zone layers, for the redraw.
+    struct Applied {
+        bool tiles = false;                // a tile step
+        bool resized = false;              // the map's size changed
+        std::vector<uint32_t> changed;     // cells whose tile or zone changed (same size)
+    };
     // Take back or re-apply one step on the map; false (nothing done) when not possible.
     // `selectedEntity` becomes -1 when it pointed one past the last entity afterwards.
-    bool undo(TolvaMap& map, int& selectedEntity);
-    bool redo(TolvaMap& map, int& selectedEntity);
+    bool undo(TolvaMap& map, int& selectedEntity, Applied* applied = nullptr);
+    bool redo(TolvaMap& map, int& selectedEntity, Applied* applied = nullptr);
     // Whether the step that undo (or redo) would handle is a tile step.
     bool undoIsTileStep() const;
     bool redoIsTileStep() const;
