@@ -337,6 +337,7 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     m_InputArmed = false;
     m_Modified = false;
     m_AnchorX = m_AnchorY = -1;
+    m_Undo.reset();
     m_actions[ID_EDIT_UNDO]->setEnabled(false);
     m_actions[ID_EDIT_REDO]->setEnabled(false);
     UpdateZoomMenuChecks();
@@ -696,6 +697,8 @@ void TolvaMapEditDlg::OnCommand(int id)
     case ID_ZOOM_4: setZoomFromMenu(4); break;
     case ID_MAP_SAVE: SaveMap(); break;
     case ID_SORT_CATEGORY: case ID_SORT_NAME: case ID_SORT_ID: OnSortEntities(id - ID_SORT_CATEGORY); break;
+    case ID_EDIT_UNDO: Undo(); break;
+    case ID_EDIT_REDO: Redo(); break;
     case ID_ADD_ENTITY: OnAddEntity(); break;
     case ID_DELETE_ENTITY: OnDeleteEntity(); break;
     case ID_COPY_ENTITY: OnCopyEntity(); break;

@@ -9,6 +9,7 @@
 // view and the group box.
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapView.h"
+#include "model/MapUndo.h"
 #include "model/ModConfigResource.h"
 #include "model/TolvaMap.h"
 #include "platform/gfx.h"
@@ -82,6 +83,16 @@ public:
     // One wheel notch (delta > 0 away from the user) at a point of the view.
     void OnMouseWheel(int delta, Qt::KeyboardModifiers modifiers, QPoint viewPoint);
     void OnViewMouseMove(QPoint viewPoint);
+    // --- Undo and redo ---
+    // Pushes a step: a tile snapshot taken now, or an entity change returned for the caller
+    // to fill at once.
+    UndoEntityChange* PushUndo(bool tileSnapshot, const char* actionName);
+    bool CanUndo() const { return m_Undo.canUndo(); }
+    bool CanRedo() const { return m_Undo.canRedo(); }
+    void Undo();
+    void Redo();
+    void UpdateUndoMenu();
+    const MapUndoRing& undoRing() const { return m_Undo; }
     // A command of the window's menus, shortcuts and controls.
     void OnCommand(int id);
 
@@ -151,6 +162,8 @@ public:
     void FillTypeCombo();
     // The entity shown by the popup's choice, the panel and the view.
     void SelectEntity(int index);
+    // The panel shows m_SelectedEntity (cleared for none), as after an undo or redo.
+    void ShowSelectedEntityInPanel();
     // Null for an index outside the entity list.
     const MapEntity* entityAt(int index) const;
     void setInfoTitle(const QString& title);
@@ -182,6 +195,7 @@ private:
     int scrolled(int position, mapedit::ScrollCode code, int thumb, int viewLength, int limit) const;
 
     mapedit::MapLayerStore m_Layers;
+    MapUndoRing m_Undo;
     tolva::gfx::Bitmap m_NpcScratch;
     mapedit::MapViewWidget* m_View = nullptr;
     QScrollBar* m_HScroll = nullptr;

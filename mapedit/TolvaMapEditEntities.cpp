@@ -143,7 +143,7 @@ void TolvaMapEditDlg::EntityDragStep(int tileX, int tileY, bool firstStep)
         return;
     if (!m_EntityMoved) {
         m_EntityMoved = true;
-        recordEntityStep("Move Entity", 0 /* move */, m_SelectedEntity, *e);
+        recordEntityStep("Move Entity", UNDO_ENTITY_MOVE, m_SelectedEntity, *e);
     }
     e->x = uint16_t(tileX);
     e->y = uint16_t(tileY);
@@ -204,7 +204,7 @@ void TolvaMapEditDlg::OnAddEntity()
     m_SelectedEntity = index;
     m_EntityPanel->ShowEntity(entityAt(index), index);
     if (index != -1)
-        recordEntityStep("Add Entity", 6 /* added */, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
+        recordEntityStep("Add Entity", UNDO_ENTITY_ADDED, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
     SetModified(true);
     Redraw(false);
 }
@@ -218,7 +218,7 @@ void TolvaMapEditDlg::OnDeleteEntity()
     for (const EntityProperty& p : m_Map.properties)
         if (p.entity == m_SelectedEntity)
             rows.push_back(p);
-    recordEntityStep("Delete Entity", 5 /* deleted */, m_SelectedEntity, *e, std::move(rows));
+    recordEntityStep("Delete Entity", UNDO_ENTITY_DELETED, m_SelectedEntity, *e, std::move(rows));
     m_Map.deleteEntity(m_SelectedEntity);
     m_SelectedEntity = -1;
     m_EntityPanel->ClearEntity();
@@ -252,7 +252,7 @@ void TolvaMapEditDlg::OnPasteEntity()
         p.entity = index;
         m_Map.properties.push_back(p);
     }
-    recordEntityStep("Paste Entity", 6 /* added */, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
+    recordEntityStep("Paste Entity", UNDO_ENTITY_ADDED, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
     SetModified(true);
     Redraw(false);
 }
@@ -264,20 +264,20 @@ void TolvaMapEditDlg::CommitEntityField()
         return;
     MapEntity& e = m_Map.entities[size_t(panel.m_EntityIndex)];
     if (panel.m_EntityType != e.type) {
-        recordEntityStep("Change Entity Type", 1 /* type */, m_SelectedEntity, e);
+        recordEntityStep("Change Entity Type", UNDO_ENTITY_TYPE, m_SelectedEntity, e);
         e.type = uint16_t(panel.m_EntityType);
         SetModified(true);
     }
     // Event numbers are 0..9999 wherever the user types them.
     const int event = std::clamp(leadingNumber(panel.eventField()->text()), 0, 9999);
     if (event != e.event) {
-        recordEntityStep("Change Entity Event", 4 /* event */, m_SelectedEntity, e);
+        recordEntityStep("Change Entity Event", UNDO_ENTITY_EVENT, m_SelectedEntity, e);
         e.event = uint16_t(event);
         SetModified(true);
     }
     const uint16_t flagId = uint16_t(leadingNumber(panel.flagIdField()->text()));
     if (flagId != e.flagId) {
-        recordEntityStep("Change Entity Flag ID", 3 /* flag id */, m_SelectedEntity, e);
+        recordEntityStep("Change Entity Flag ID", UNDO_ENTITY_FLAG_ID, m_SelectedEntity, e);
         e.flagId = flagId;
         SetModified(true);
     }
@@ -285,7 +285,7 @@ void TolvaMapEditDlg::CommitEntityField()
     uint32_t flags = e.flags;
     EntityFlagDetailDlg::parseHex(panel.flagsField()->text(), flags);
     if (flags != e.flags) {
-        recordEntityStep("Change Entity Flags", 2 /* flags */, m_SelectedEntity, e);
+        recordEntityStep("Change Entity Flags", UNDO_ENTITY_FLAGS, m_SelectedEntity, e);
         e.flags = flags;
         SetModified(true);
     }
@@ -346,9 +346,17 @@ void TolvaMapEditDlg::FillTypeCombo()
 void TolvaMapEditDlg::recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
                                        std::vector<EntityProperty> properties)
 {
-    (void)name;
-    (void)kind;
-    (void)index;
-    (void)before;
-    (void)properties;
+    UndoEntityChange* change = PushUndo(false, name);
+    if (!change)
+        return;
+    change->entity = before;
+    change->index = index;
+    change->kind = uint8_t(kind);
+    // A deleted entity's rows come back with it when the delete is undone.
+    change->properties = std::move(properties);
+}
+
+void TolvaMapEditDlg::ShowSelectedEntityInPanel()
+{
+    m_EntityPanel->ShowEntity(entityAt(m_SelectedEntity), entityAt(m_SelectedEntity) ? m_SelectedEntity : -1);
 }

@@ -24,8 +24,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace tolva;
@@ -60,7 +62,7 @@ void focusOut(QWidget* w)
 }
 
 class EntityEditingTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         // NPC types: 0 "Nothing" (Basic), 1 "Zed" (Enemy), 2 "Bat" (Enemy), 3 "Apple" (Basic).
@@ -480,7 +482,7 @@ TEST_F(EntityEditingTest, DoubleClickFollowsTheEventToItsMap)
     e->OnLButtonDblClk(pointOf(e, 1, 1));
     EXPECT_TRUE(mainWindow.openedMaps.empty());
     ui.answerMessage(Answer::Yes);
-    e->OnLButtonDblClk(pointOf(e, 1, 1));
+    QTest::mouseDClick(e->view(), Qt::LeftButton, Qt::NoModifier, pointOf(e, 1, 1));
     EXPECT_EQ(mainWindow.openedMaps, std::vector<int>{0});
     EXPECT_EQ(ui.prompts().back().caption, "Open Map?");
     // Beside the entity, or on an entity without an event: no question.
@@ -489,5 +491,131 @@ TEST_F(EntityEditingTest, DoubleClickFollowsTheEventToItsMap)
     e->OnLButtonDblClk(pointOf(e, 3, 3));
     EXPECT_EQ(ui.prompts().size(), 2u);
     g_StartDirectory = saveStart;
+}
+} // namespace
+
+namespace {
+TEST_F(EntityEditingTest, EveryEntityChangeIsUndoneAndRedone)
+{
+    const MapEntity start = entity(2, 2, 1, 5, 6, 0x10);
+    struct Case {
+        const char* name;
+        std::function<void(EntityEditingTest&, TolvaMapEditDlg*)> change;
+        std::vector<MapEntity> after;
+    };
+    const Case cases[] = {
+        {"Move Entity",
+         [](EntityEditingTest&, TolvaMapEditDlg* e) {
+             e->EntityDragStep(2, 2, true);
+             for (int x : {3, 4, 5})
+                 e->EntityDragStep(x, 3, false);
+             e->m_EntityGrabbed = false;
+         },
+         {entity(5, 3, 1, 5, 6, 0x10), entity(7, 7, 2)}},
+        {"Change Entity Type",
+         [](EntityEditingTest& t, TolvaMapEditDlg*) {
+             t.panel()->typeList()->setCurrentIndex(5);
+             emit t.panel()->typeList()->activated(5);
+         },
+         {entity(2, 2, 2, 5, 6, 0x10), entity(7, 7, 2)}},
+        {"Change Entity Event",
+         [](EntityEditingTest& t, TolvaMapEditDlg*) {
+             t.panel()->eventField()->setText("40");
+             focusOut(t.panel()->eventField());
+         },
+         {entity(2, 2, 1, 40, 6, 0x10), entity(7, 7, 2)}},
+        {"Change Entity Flag ID",
+         [](EntityEditingTest& t, TolvaMapEditDlg*) {
+             t.panel()->flagIdField()->setText("99");
+             focusOut(t.panel()->flagIdField());
+         },
+         {entity(2, 2, 1, 5, 99, 0x10), entity(7, 7, 2)}},
+        {"Change Entity Flags",
+         [](EntityEditingTest& t, TolvaMapEditDlg*) {
+             t.panel()->flagsField()->setText("8001");
+             focusOut(t.panel()->eventField());
+         },
+         {entity(2, 2, 1, 5, 6, 0x8001), entity(7, 7, 2)}},
+        {"Delete Entity", [](EntityEditingTest&, TolvaMapEditDlg* e) { e->OnCommand(mapedit::ID_DELETE_ENTITY); },
+         {entity(7, 7, 2)}},
+        {"Add Entity",
+         [](EntityEditingTest& t, TolvaMapEditDlg* e) {
+             t.hover(e, 4, 4);
+             e->OnCommand(mapedit::ID_ADD_ENTITY);
+         },
+         {start, entity(7, 7, 2), entity(4, 4, 0)}},
+        {"Paste Entity",
+         [](EntityEditingTest& t, TolvaMapEditDlg* e) {
+             e->OnCommand(mapedit::ID_COPY_ENTITY);
+             t.hover(e, 6, 1);
+             e->OnCommand(mapedit::ID_PASTE_ENTITY);
+         },
+         {start, entity(7, 7, 2), entity(6, 1, 1, 5, 6, 0x10)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TolvaMapEditDlg* e = open({start, entity(7, 7, 2)});
+        e->m_Map.properties = {property(0, "p", "1"), property(1, "q", "2")};
+        click(e, 2, 2);
+        c.change(*this, e);
+        EXPECT_EQ(e->m_Map.entities, c.after);
+        EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), QStringLiteral("Undo %1 (Ctrl+Z)").arg(c.name));
+        const auto properties = e->m_Map.properties;
+        e->OnCommand(mapedit::ID_EDIT_UNDO);
+        EXPECT_EQ(e->m_Map.entities, (std::vector<MapEntity>{start, entity(7, 7, 2)}));
+        // A deleted entity comes back with its rows; the later entity's rows follow it.
+        EXPECT_EQ(e->m_Map.properties.size(), 2u);
+        for (const EntityProperty& p : e->m_Map.properties)
+            EXPECT_EQ(p.entity, p.name[0] == 'p' ? 0 : 1);
+        EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), "Undo (Ctrl+Z)");
+        EXPECT_FALSE(e->Action(mapedit::ID_EDIT_UNDO)->isEnabled());
+        EXPECT_EQ(e->Action(mapedit::ID_EDIT_REDO)->text(), QStringLiteral("Redo %1 (Ctrl+Y)").arg(c.name));
+        e->OnCommand(mapedit::ID_EDIT_REDO);
+        EXPECT_EQ(e->m_Map.entities, c.after);
+        if (std::string(c.name) != "Paste Entity") {
+            EXPECT_EQ(e->m_Map.properties.size(), properties.size());
+        }
+        // The panel follows the selection.
+        if (e->m_SelectedEntity >= 0) {
+            EXPECT_EQ(panel()->eventField()->text(),
+                      QString::number(e->m_Map.entities[size_t(e->m_SelectedEntity)].event));
+        } else {
+            EXPECT_FALSE(panel()->eventField()->isEnabled());
+        }
+    }
+}
+
+TEST_F(EntityEditingTest, ADragIsOneStepAndUndoWaitsForTheRelease)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1)});
+    click(e, 1, 1);
+    e->EntityDragStep(1, 1, true);
+    for (int x : {2, 3, 4})
+        e->EntityDragStep(x, 1, false);
+    EXPECT_EQ(e->undoRing().undoCur(), 1);
+    e->OnCommand(mapedit::ID_EDIT_UNDO);   // still grabbed
+    EXPECT_EQ(e->m_Map.entities[0].x, 4);
+    e->EntityButtonUp(pointOf(e, 4, 1), true);
+    e->OnCommand(mapedit::ID_EDIT_UNDO);
+    EXPECT_EQ(e->m_Map.entities[0], entity(1, 1, 1));
+    // Fields left unchanged push nothing.
+    focusOut(panel()->eventField());
+    focusOut(panel()->flagIdField());
+    EXPECT_FALSE(e->CanUndo());
+}
+
+TEST_F(EntityEditingTest, UndoOfAnAddedSelectedLastEntityClearsTheSelection)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1)});
+    hover(e, 3, 3);
+    e->OnCommand(mapedit::ID_ADD_ENTITY);
+    EXPECT_EQ(e->m_SelectedEntity, 1);
+    e->OnCommand(mapedit::ID_EDIT_UNDO);
+    EXPECT_EQ(e->m_SelectedEntity, -1);
+    EXPECT_EQ(title(), "Entity - ");
+    // An add beside the map pushes nothing.
+    hover(e, 30, 3);
+    e->OnCommand(mapedit::ID_ADD_ENTITY);
+    EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), "Undo (Ctrl+Z)");
 }
 } // namespace
