@@ -619,3 +619,49 @@ TEST_F(EntityEditingTest, UndoOfAnAddedSelectedLastEntityClearsTheSelection)
     EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), "Undo (Ctrl+Z)");
 }
 } // namespace
+
+namespace {
+TEST_F(EntityEditingTest, ACopyCrossesTabsWithoutItsProperties)
+{
+    const int first = fixture.addMap("m", "Map", 10, 8, {}, {entity(1, 1, 2, 8)});
+    const int second = fixture.addMap("n", "Other", 10, 8);
+    tabs = std::make_unique<MapTabManager>();
+    {
+        console::Capture quiet;
+        ASSERT_TRUE(tabs->OpenMap(first));
+        ASSERT_TRUE(tabs->OpenMap(second));
+    }
+    TolvaMapEditDlg* a = tabs->editor(0);
+    TolvaMapEditDlg* b = tabs->editor(1);
+    a->m_Map.properties = {property(0, "hp", "1"), property(0, "mode", "2")};
+    tabs->SelectTab(0);
+    click(a, 1, 1);
+    a->OnCommand(mapedit::ID_COPY_ENTITY);
+    tabs->SelectTab(1);
+    hover(b, 4, 4);
+    b->OnCommand(mapedit::ID_PASTE_ENTITY);
+    EXPECT_EQ(b->m_Map.entities, std::vector<MapEntity>{entity(4, 4, 2, 8)});
+    EXPECT_TRUE(b->m_Map.properties.empty());
+    tabs->SelectTab(0);
+    hover(a, 5, 5);
+    a->OnCommand(mapedit::ID_PASTE_ENTITY);
+    EXPECT_EQ(a->m_Map.properties.size(), 4u);
+    EXPECT_EQ(a->m_Map.properties[3], property(1, "mode", "2"));
+}
+
+TEST_F(EntityEditingTest, AMapFullOfEntitiesKeepsThemAll)
+{
+    // 512 entities, the most a compiled map file holds, plus one added in the editor.
+    std::vector<MapEntity> many;
+    for (int i = 0; i < 512; ++i)
+        many.push_back(entity(i % 10, (i / 10) % 8, i % 4, i));
+    TolvaMapEditDlg* e = open(many);
+    hover(e, 9, 7);
+    e->OnCommand(mapedit::ID_ADD_ENTITY);
+    EXPECT_EQ(e->m_SelectedEntity, 512);
+    const auto map = saved();
+    ASSERT_EQ(map->entities.size(), 513u);
+    EXPECT_EQ(map->entities[511], many[511]);
+    EXPECT_EQ(map->entities[512], entity(9, 7, 0));
+}
+} // namespace
