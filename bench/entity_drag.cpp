@@ -114,6 +114,9 @@ void BM_EntityDragMove(benchmark::State& state)
 {
     BenchEditor& b = bench();
     TolvaMapEditDlg& e = *b.editor;
+    // Each run starts with the entity back on its cell.
+    e.m_Map.entities.back().x = 10;
+    e.m_Map.entities.back().y = 5;
     e.OnViewMouseMove(b.pointOf(10, 5));
     e.EntityButtonUp(b.pointOf(10, 5), true);
     e.EntityDragStep(10, 5, true);
@@ -126,6 +129,8 @@ void BM_EntityDragMove(benchmark::State& state)
         e.EntityDragStep(x, 5, false);
     }
     e.EntityButtonUp(b.pointOf(x, 5), true);
+    if (e.m_SelectedEntity != int(e.m_Map.entities.size()) - 1 || !e.m_Modified)
+        state.SkipWithError("the drag did not move the entity");
 }
 BENCHMARK(BM_EntityDragMove)->Unit(benchmark::kMicrosecond);
 

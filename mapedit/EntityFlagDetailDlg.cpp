@@ -169,10 +169,11 @@ void EntityFlagDetailDlg::ValueToChecks()
 
 void EntityFlagDetailDlg::ChecksToValue()
 {
-    uint32_t value = 0;
+    // Bits that no box stands for (0x10000 and those above 0x200000) are kept: a click on
+    // one box must not lose flags the user cannot see here.
+    uint32_t value = m_Value;
     for (const mapedit::FlagBox& fb : mapedit::kFlagBoxes)
-        if (m_boxes[fb.id]->isChecked())
-            value += fb.bit;
+        value = m_boxes[fb.id]->isChecked() ? value | fb.bit : value & ~fb.bit;
     m_Value = value;
     m_edit->setText(QString::asprintf("%.7X", m_Value));
 }

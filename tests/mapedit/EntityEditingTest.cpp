@@ -383,13 +383,13 @@ TEST_F(EntityEditingTest, FlagDetailsOkWritesTheFlags)
         auto& dlg = dynamic_cast<EntityFlagDetailDlg&>(d);
         dlg.show();
         EXPECT_EQ(dlg.valueEdit()->text(), "10800");
-        dlg.box(1116)->click();   // clears 1113 and the bit without a box
+        dlg.box(1116)->click();   // clears 1113; the bit without a box stays
         dlg.accept();
         return int(QDialog::Accepted);
     });
     panel()->findChild<QPushButton*>("id1101")->click();
-    EXPECT_EQ(panel()->flagsField()->text(), "4000");
-    EXPECT_EQ(e->m_Map.entities[0].flags, 0x4000u);
+    EXPECT_EQ(panel()->flagsField()->text(), "14000");
+    EXPECT_EQ(e->m_Map.entities[0].flags, 0x14000u);
     EXPECT_TRUE(e->m_Modified);
 
     ui.answerDialog([](QDialog& d) {
@@ -397,7 +397,7 @@ TEST_F(EntityEditingTest, FlagDetailsOkWritesTheFlags)
         return int(QDialog::Rejected);
     });
     panel()->findChild<QPushButton*>("id1101")->click();
-    EXPECT_EQ(e->m_Map.entities[0].flags, 0x4000u);
+    EXPECT_EQ(e->m_Map.entities[0].flags, 0x14000u);
 }
 
 TEST_F(EntityEditingTest, PropertiesOkRewritesTheEntitysRowsAtTheEnd)

@@ -59,17 +59,20 @@ TEST_F(EntityFlagDialogTest, EachBoxAloneGivesTheBitItsLabelNames)
     }
 }
 
-TEST_F(EntityFlagDialogTest, BitsWithoutABoxSurviveSaveUntilABoxIsClicked)
+TEST_F(EntityFlagDialogTest, BitsWithoutABoxSurviveSaveAndClicks)
 {
     auto dlg = open(0x10001, 0);
     dlg->findChild<QPushButton*>("id1")->click();
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_EQ(dlg->m_Value, 0x10001u);
 
-    auto again = open(0x10001, 0);
+    auto again = open(0x8010001, 0);
     again->box(1103)->click();
-    EXPECT_EQ(again->m_Value, 0x3u);
-    EXPECT_EQ(again->valueEdit()->text(), "0000003");
+    again->box(1102)->click();
+    EXPECT_EQ(again->m_Value, 0x8010002u);
+    EXPECT_EQ(again->valueEdit()->text(), "8010002");
+    again->accept();
+    EXPECT_EQ(again->m_Value, 0x8010002u);
 }
 
 TEST_F(EntityFlagDialogTest, TypingUpdatesTheBoxesAndTextWithoutANumberKeepsTheValue)
