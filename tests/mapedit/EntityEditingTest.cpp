@@ -398,6 +398,16 @@ TEST_F(EntityEditingTest, FlagDetailsOkWritesTheFlags)
     });
     panel()->findChild<QPushButton*>("id1101")->click();
     EXPECT_EQ(e->m_Map.entities[0].flags, 0x14000u);
+
+    // A flags text without a number opens the box at 0.
+    panel()->flagsField()->setText("none");
+    ui.answerDialog([](QDialog& d) {
+        auto& dlg = dynamic_cast<EntityFlagDetailDlg&>(d);
+        EXPECT_EQ(dlg.m_Value, 0u);
+        return int(QDialog::Rejected);
+    });
+    panel()->findChild<QPushButton*>("id1101")->click();
+    EXPECT_EQ(e->m_Map.entities[0].flags, 0x14000u);
 }
 
 TEST_F(EntityEditingTest, PropertiesOkRewritesTheEntitysRowsAtTheEnd)

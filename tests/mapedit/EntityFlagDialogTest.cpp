@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -90,6 +91,17 @@ TEST_F(EntityFlagDialogTest, TypingUpdatesTheBoxesAndTextWithoutANumberKeepsTheV
     dlg->valueEdit()->setText("q");
     dlg->accept();
     EXPECT_EQ(dlg->m_Value, 0x20u);
+}
+
+TEST_F(EntityFlagDialogTest, TypedLettersBecomeUpperCase)
+{
+    auto dlg = open(0, 0);
+    dlg->valueEdit()->clear();
+    QTest::keyClicks(dlg->valueEdit(), "a2f");
+    EXPECT_EQ(dlg->valueEdit()->text(), "A2F");
+    EXPECT_EQ(dlg->m_Value, 0xA2Fu);
+    EXPECT_TRUE(dlg->box(1102)->isChecked());
+    EXPECT_TRUE(dlg->box(1111)->isChecked());
 }
 
 TEST_F(EntityFlagDialogTest, AppearsAndDisappearsExcludeEachOther)
