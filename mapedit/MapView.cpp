@@ -254,6 +254,14 @@ void MapViewWidget::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, m_picture.displayImage());
 }
 
+void MapViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_editor->OnLButtonDblClk(event->position().toPoint());
+    else
+        QWidget::mouseDoubleClickEvent(event);
+}
+
 void MapViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_editor)

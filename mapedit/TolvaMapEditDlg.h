@@ -9,6 +9,7 @@
 // view and the group box.
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapView.h"
+#include "model/MapUndo.h"
 #include "model/ModConfigResource.h"
 #include "model/TolvaMap.h"
 #include "platform/gfx.h"
@@ -26,6 +27,7 @@ class QRadioButton;
 class QScrollBar;
 class MapTabManager;
 class NpcNameTable;
+class TolvaMapInfoDlg;
 
 namespace mapedit {
 enum ControlId : int {
@@ -81,6 +83,16 @@ public:
     // One wheel notch (delta > 0 away from the user) at a point of the view.
     void OnMouseWheel(int delta, Qt::KeyboardModifiers modifiers, QPoint viewPoint);
     void OnViewMouseMove(QPoint viewPoint);
+    // --- Undo and redo ---
+    // Pushes a step: a tile snapshot taken now, or an entity change returned for the caller
+    // to fill at once.
+    UndoEntityChange* PushUndo(bool tileSnapshot, const char* actionName);
+    bool CanUndo() const { return m_Undo.canUndo(); }
+    bool CanRedo() const { return m_Undo.canRedo(); }
+    void Undo();
+    void Redo();
+    void UpdateUndoMenu();
+    const MapUndoRing& undoRing() const { return m_Undo; }
     // A command of the window's menus, shortcuts and controls.
     void OnCommand(int id);
 
@@ -105,7 +117,7 @@ public:
     std::unique_ptr<NpcNameTable> m_NpcNameTable;
     // Places of the panels that the tools and entity editing bring; null until then.
     QWidget* m_ToolPanel = nullptr;
-    QWidget* m_EntityPanel = nullptr;
+    TolvaMapInfoDlg* m_EntityPanel = nullptr;
     QWidget* m_ZonePanel = nullptr;
     QWidget* m_TilesetPicker = nullptr;
     MapTabManager* m_pTabManager = nullptr;
@@ -129,6 +141,34 @@ public:
     bool m_ViewDrawn = false;
     bool m_CancelGuard = false;
 
+    // --- Entity editing ---
+    // A click on the hovered cell: selects the entity there, or asks which of several.
+    void PickEntityAt(QPoint viewPoint);
+    // One step of a left-button drag in Edit Entities mode at a tile; firstStep on the
+    // first step of a press. Moves the selected entity once it has been grabbed.
+    void EntityDragStep(int tileX, int tileY, bool firstStep);
+    // The left button's release: ends a grab; a release without a move picks.
+    void EntityButtonUp(QPoint viewPoint, bool pointCounts);
+    // Follows the selected entity's event to the map it transfers to.
+    void OnLButtonDblClk(QPoint viewPoint);
+    void OnAddEntity();
+    void OnDeleteEntity();
+    void OnCopyEntity();
+    void OnPasteEntity();
+    // 0 Category, 1 Name, 2 ID number.
+    void OnSortEntities(int mode);
+    // Writes the entity panel's fields that differ into the shown entity, one undo step each.
+    void CommitEntityField();
+    void FillTypeCombo();
+    // The entity shown by the popup's choice, the panel and the view.
+    void SelectEntity(int index);
+    // The panel shows m_SelectedEntity (cleared for none), as after an undo or redo.
+    void ShowSelectedEntityInPanel();
+    // Null for an index outside the entity list.
+    const MapEntity* entityAt(int index) const;
+    void setInfoTitle(const QString& title);
+    QMenu* overlapMenu() const { return m_OverlapMenu; }
+
 public slots:
     void accept() override;   // Enter does nothing
     void reject() override;   // Escape: nothing once a map is loaded
@@ -149,9 +189,13 @@ private:
     void setTitle();
     void layoutView();
     void drawHoverFrame();
+    void frameEntityCell(int index, tolva::gfx::Color colour);
+    void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
+                          std::vector<EntityProperty> properties = {});
     int scrolled(int position, mapedit::ScrollCode code, int thumb, int viewLength, int limit) const;
 
     mapedit::MapLayerStore m_Layers;
+    MapUndoRing m_Undo;
     tolva::gfx::Bitmap m_NpcScratch;
     mapedit::MapViewWidget* m_View = nullptr;
     QScrollBar* m_HScroll = nullptr;
