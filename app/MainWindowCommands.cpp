@@ -4,6 +4,7 @@
 #include "app/ModCommands.h"
 #include "app/ModPacker.h"
 #include "app/MusicCommands.h"
+#include "app/NpcTableCommands.h"
 #include "app/ScriptCommands.h"
 #include "app/PictureEditorCommands.h"
 #include "app/TableImporters.h"
@@ -17,4 +18,5 @@ void InstallMainWindowCommands(CTolvaEditorDlg& window)
     InstallMusicCommands(window);
     InstallScriptCommands(window);
     InstallPictureEditorCommands(window);
+    InstallNpcTableCommands(window);
 }
