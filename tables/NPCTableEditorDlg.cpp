@@ -344,11 +344,11 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
     connect(m_actName, &QLineEdit::textEdited, this, &NPCTableEditorDlg::OnChangeActName);
     connect(m_actNumber, &QLineEdit::textEdited, this, &NPCTableEditorDlg::OnChangeActNumber);
     for (QLineEdit* edit : m_stats)
-        connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnFieldEdited(edit->objectName().mid(2).toInt()); });
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnFieldEdited(edit->objectName().mid(2).toInt(), edit); });
     for (QLineEdit* edit : m_boxEdits)
-        connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnFieldEdited(edit->objectName().mid(2).toInt()); });
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnFieldEdited(edit->objectName().mid(2).toInt(), edit); });
     for (QLineEdit* edit : m_spriteEdits)
-        connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnFieldEdited(edit->objectName().mid(2).toInt()); });
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnFieldEdited(edit->objectName().mid(2).toInt(), edit); });
     for (QComboBox* combo : {m_surface, m_hurtSound, m_deathSound, m_deathGraphic, m_testingSheet})
         connect(combo, &QComboBox::currentIndexChanged, this,
                 [this, combo] { OnComboChanged(combo->objectName().mid(2).toInt()); });
@@ -664,16 +664,13 @@ void NPCTableEditorDlg::OnChangeActNumber()
     m_loading = false;
 }
 
-void NPCTableEditorDlg::OnFieldEdited(int id)
+void NPCTableEditorDlg::OnFieldEdited(int id, const QLineEdit* edit)
 {
     QVMOD_NPC_STRUCT* record = selectedRecord();
     if (!record || m_loading)
         return;
     m_unsaved = true;
-    auto number = [&](int editId) {
-        return editNumber(findChild<QLineEdit*>(idName(editId)));
-    };
-    const long long v = number(id);
+    const long long v = editNumber(edit);
     QVMOD_NPC_STRUCT& r = *record;
     switch (id) {
     case 1135: r.life = static_cast<uint16_t>(v); break;

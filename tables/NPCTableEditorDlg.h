@@ -78,6 +78,8 @@ public:
     int copyIndex() const { return m_copyIndex; }
     int currentAct() const { return m_currentAct; }
     const TolvaBitMap& previewPicture() const { return m_preview; }
+    NpcEditorTabBase* page(int k) const { return m_pages[size_t(k)]; }
+    QWidget* previewBox() const { return m_previewBox; }
 
 public slots:
     void accept() override {}   // Enter does not close the editor
@@ -97,7 +99,7 @@ private:
     void showRecordFields(const QVMOD_NPC_STRUCT& record);
     void fillTestingSheets(const QVMOD_NPC_STRUCT& record);
     void showActEdits();
-    void OnFieldEdited(int id);
+    void OnFieldEdited(int id, const QLineEdit* edit);
     void OnChangeName();
     void OnComboChanged(int id);
     void OnChangeActName();
