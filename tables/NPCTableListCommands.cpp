@@ -253,7 +253,8 @@ void NPCTableEditorDlg::OnImportNpcTable()
         return;
     NpcNameTable table;
     // A first byte of 1 marks the name as a full path rather than a file of the mod.
-    if (!table.LoadNpcTable(std::string(1, '\x01') + *path)) {
+    // A file that yields no rows (an empty one) is no table either: nothing was imported.
+    if (!table.LoadNpcTable(std::string(1, '\x01') + *path) || table.tblCount == 0) {
         ui::messageBox(this, QStringLiteral("Failed to load NPC table '%1'!").arg(text::fromBytes(*path)),
                        QStringLiteral("FAIL"));
         return;

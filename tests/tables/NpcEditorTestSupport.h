@@ -4,6 +4,7 @@
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "tables/NPCTableEditorDlg.h"
+#include "tables/NpcEditorPages.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
 
@@ -28,8 +29,8 @@ inline QVMOD_NPC_STRUCT sampleNpc(int i)
 {
     QVMOD_NPC_STRUCT r;
     std::snprintf(r.name, sizeof r.name, "Type %d", i);
-    r.dirtyNodes = 0x3ull << i;
-    r.transmitNodes = 0x5ull << i;
+    r.dirtyNodes = 0x3ull << (i % 40);
+    r.transmitNodes = 0x5ull << (i % 40);
     r.flags = 0x21u + uint32_t(i);
     r.life = uint16_t(10 + i);
     r.surface = 21;
