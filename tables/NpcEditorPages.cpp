@@ -88,10 +88,26 @@ QCheckBox* NpcEditorTabBase::AddCheckBox(int id, int x, int y, int width, int he
 void NpcEditorTabBase::setContentHeight(int height)
 {
     m_contentHeight = height;
-    m_content->resize(std::max(1, width() - m_bar->sizeHint().width()), height);
+    updateBar();
 }
 
-int NpcEditorTabBase::range() const { return std::max(0, m_contentHeight - m_clientHeight); }
+void NpcEditorTabBase::updateBar()
+{
+    m_clientHeight = height();
+    const int barWidth = m_bar->sizeHint().width();
+    m_bar->setGeometry(width() - barWidth, 0, barWidth, height());
+    m_content->resize(std::max(1, width() - barWidth), m_contentHeight);
+    const QSignalBlocker block(m_bar);
+    m_bar->setRange(0, range());
+    m_bar->setPageStep(std::max(1, m_clientHeight));
+    m_bar->setSingleStep(lineStep());
+    m_bar->setEnabled(range() > 0);
+    m_bar->setValue(std::min(m_scrollPosition, range()));
+}
+
+// The client height is the page's own height: a hidden page gets its size message only
+// when shown, and its range must be right before that.
+int NpcEditorTabBase::range() const { return std::max(0, m_contentHeight - height()); }
 int NpcEditorTabBase::lineStep() const { return range() / 20 > 5 ? range() / 20 : 5; }
 int NpcEditorTabBase::pageStep() const { return range() / 10 > 5 ? range() / 10 : 5; }
 
@@ -109,16 +125,7 @@ void NpcEditorTabBase::scrollTo(int position)
 void NpcEditorTabBase::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_clientHeight = height();
-    const int barWidth = m_bar->sizeHint().width();
-    m_bar->setGeometry(width() - barWidth, 0, barWidth, height());
-    m_content->resize(std::max(1, width() - barWidth), m_contentHeight);
-    const QSignalBlocker block(m_bar);
-    m_bar->setRange(0, range());
-    m_bar->setPageStep(std::max(1, m_clientHeight));
-    m_bar->setSingleStep(lineStep());
-    m_bar->setEnabled(range() > 0);
-    m_bar->setValue(std::min(m_scrollPosition, range()));
+    updateBar();
 }
 
 void NpcEditorTabBase::wheelEvent(QWheelEvent* event)

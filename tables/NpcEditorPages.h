@@ -41,6 +41,8 @@ public:
     int contentHeight() const { return m_contentHeight; }
     QWidget* content() const { return m_content; }
     QScrollBar* scrollBar() const { return m_bar; }
+    // Fits the scroll bar and content to the page's size and the content height.
+    void updateBar();
 
 signals:
     // A control of the page changed its value (a check box or a text).
