@@ -18,6 +18,9 @@ public:
     virtual void setView(int originX, int originY, int scrollX, int scrollY, int magnification) {}
     // Draws NPC index into the view, through the scratch picture.
     virtual void drawNpc(int index, TolvaMapEditDlg& editor, tolva::gfx::Bitmap& scratch, tolva::gfx::Bitmap& view) {}
+    // Places (or replaces) hosted NPC index: positions in 1/512 dots, direction is the
+    // entity's flag 0x1000.
+    virtual void setNpc(int index, int type, int x, int y, int xm, int ym, int direction, int flagId, int event) {}
 };
 
 // The preview in force (the one that reports no code unless another was installed).

@@ -2,6 +2,7 @@
 
 #include "app/common/MainWindowLink.h"
 #include "mapedit/MapTabManager.h"
+#include "mapedit/TolvaMapInfoDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/NpcNameTable.h"
@@ -112,6 +113,10 @@ void TolvaMapEditDlg::buildControls()
     m_PanelPlace->setObjectName(idName(IDC_PANEL_PLACE));
     m_PanelPlace->setMinimumHeight(120);
     il->addWidget(m_PanelPlace);
+    m_EntityPanel = new TolvaMapInfoDlg(this, m_PanelPlace);
+    auto* pl = new QVBoxLayout(m_PanelPlace);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(m_EntityPanel);
     box->addWidget(m_InfoGroup, 1);
     m_PickerPlace = new QWidget(this);
     m_PickerPlace->setObjectName(idName(IDC_PICKER_PLACE));
@@ -325,6 +330,8 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     m_Zoom = boundedZoom(g_Options.defaultZoom);
     m_LeftDragging = m_RightDragging = m_EntityGrabbed = false;
     m_SelectedEntity = -1;
+    m_EntityPanel->m_TypeListFilled = false;
+    m_EntityPanel->ClearEntity();
     m_InMouseMove = false;
     m_CancelGuard = true;
     m_InputArmed = false;
@@ -615,8 +622,11 @@ void TolvaMapEditDlg::OnModeEntities()
     m_zoneLayerShown = false;
     if (m_ToolPanel)
         m_ToolPanel->hide();
-    if (m_EntityPanel)
+    if (m_EntityPanel) {
         m_EntityPanel->show();
+        if (!m_EntityPanel->m_TypeListFilled)
+            OnSortEntities(m_SortMode);
+    }
     if (m_ZonePanel)
         m_ZonePanel->hide();
     if (m_TilesetPicker)
@@ -685,10 +695,11 @@ void TolvaMapEditDlg::OnCommand(int id)
     case ID_ZOOM_3: setZoomFromMenu(3); break;
     case ID_ZOOM_4: setZoomFromMenu(4); break;
     case ID_MAP_SAVE: SaveMap(); break;
-    case ID_SORT_CATEGORY: case ID_SORT_NAME: case ID_SORT_ID:
-        m_SortMode = id - ID_SORT_CATEGORY;
-        m_actions[id]->setChecked(true);
-        break;
+    case ID_SORT_CATEGORY: case ID_SORT_NAME: case ID_SORT_ID: OnSortEntities(id - ID_SORT_CATEGORY); break;
+    case ID_ADD_ENTITY: OnAddEntity(); break;
+    case ID_DELETE_ENTITY: OnDeleteEntity(); break;
+    case ID_COPY_ENTITY: OnCopyEntity(); break;
+    case ID_PASTE_ENTITY: OnPasteEntity(); break;
     case ID_MAP_CLOSE_TAB:
         if (m_pTabManager)
             m_pTabManager->OnEditorCommand(id);

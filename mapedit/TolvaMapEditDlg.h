@@ -26,6 +26,7 @@ class QRadioButton;
 class QScrollBar;
 class MapTabManager;
 class NpcNameTable;
+class TolvaMapInfoDlg;
 
 namespace mapedit {
 enum ControlId : int {
@@ -105,7 +106,7 @@ public:
     std::unique_ptr<NpcNameTable> m_NpcNameTable;
     // Places of the panels that the tools and entity editing bring; null until then.
     QWidget* m_ToolPanel = nullptr;
-    QWidget* m_EntityPanel = nullptr;
+    TolvaMapInfoDlg* m_EntityPanel = nullptr;
     QWidget* m_ZonePanel = nullptr;
     QWidget* m_TilesetPicker = nullptr;
     MapTabManager* m_pTabManager = nullptr;
@@ -129,6 +130,32 @@ public:
     bool m_ViewDrawn = false;
     bool m_CancelGuard = false;
 
+    // --- Entity editing ---
+    // A click on the hovered cell: selects the entity there, or asks which of several.
+    void PickEntityAt(QPoint viewPoint);
+    // One step of a left-button drag in Edit Entities mode at a tile; firstStep on the
+    // first step of a press. Moves the selected entity once it has been grabbed.
+    void EntityDragStep(int tileX, int tileY, bool firstStep);
+    // The left button's release: ends a grab; a release without a move picks.
+    void EntityButtonUp(QPoint viewPoint, bool pointCounts);
+    // Follows the selected entity's event to the map it transfers to.
+    void OnLButtonDblClk(QPoint viewPoint);
+    void OnAddEntity();
+    void OnDeleteEntity();
+    void OnCopyEntity();
+    void OnPasteEntity();
+    // 0 Category, 1 Name, 2 ID number.
+    void OnSortEntities(int mode);
+    // Writes the entity panel's fields that differ into the shown entity, one undo step each.
+    void CommitEntityField();
+    void FillTypeCombo();
+    // The entity shown by the popup's choice, the panel and the view.
+    void SelectEntity(int index);
+    // Null for an index outside the entity list.
+    const MapEntity* entityAt(int index) const;
+    void setInfoTitle(const QString& title);
+    QMenu* overlapMenu() const { return m_OverlapMenu; }
+
 public slots:
     void accept() override;   // Enter does nothing
     void reject() override;   // Escape: nothing once a map is loaded
@@ -149,6 +176,9 @@ private:
     void setTitle();
     void layoutView();
     void drawHoverFrame();
+    void frameEntityCell(int index, tolva::gfx::Color colour);
+    void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
+                          std::vector<EntityProperty> properties = {});
     int scrolled(int position, mapedit::ScrollCode code, int thumb, int viewLength, int limit) const;
 
     mapedit::MapLayerStore m_Layers;

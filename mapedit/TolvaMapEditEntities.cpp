@@ -1,0 +1,354 @@
+// The map editor's entity editing: picking, the drag, following an event, add, delete,
+// copy and paste, the commit of the entity panel's fields, and the type list.
+#include "app/common/MainWindowLink.h"
+#include "mapedit/EntityFlagDetailDlg.h"
+#include "mapedit/MapTabManager.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapInfoDlg.h"
+#include "model/EditorMod.h"
+#include "model/NpcNameTable.h"
+#include "mapedit/NpcPreview.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "script/ScriptEditorDlg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <algorithm>
+#include <cmath>
+
+using namespace tolva;
+using namespace mapedit;
+
+namespace {
+constexpr int T = TolvaMap::kTileSize;
+
+// The name table entry of an NPC type; the panel's table may be sorted, so the entry is
+// looked up by its type number.
+const NpcNameEntry* entryOfType(const NpcNameTable& table, int type)
+{
+    const int count = std::min<int>(table.count, int(table.entries.size()));
+    if (type >= 0 && type < count && table.entries[size_t(type)].index == type)
+        return &table.entries[size_t(type)];
+    for (int i = 0; i < count; ++i)
+        if (table.entries[size_t(i)].index == type)
+            return &table.entries[size_t(i)];
+    return nullptr;
+}
+
+// A number as the panel's decimal fields give it: leading blanks, a sign and digits; 0
+// when there are none.
+int leadingNumber(const QString& text)
+{
+    const std::string bytes = text::toBytes(text);
+    return std::atoi(bytes.c_str());
+}
+} // namespace
+
+const MapEntity* TolvaMapEditDlg::entityAt(int index) const
+{
+    if (index < 0 || index >= int(m_Map.entities.size()))
+        return nullptr;
+    return &m_Map.entities[size_t(index)];
+}
+
+void TolvaMapEditDlg::setInfoTitle(const QString& title)
+{
+    // The group box belongs to the mode shown; the other modes keep their own titles.
+    if (editMode() == EditMode::Entities)
+        m_InfoGroup->setTitle(title);
+}
+
+void TolvaMapEditDlg::frameEntityCell(int index, gfx::Color colour)
+{
+    const MapEntity* e = entityAt(index);
+    gfx::Bitmap& picture = m_View->picture();
+    if (!e || picture.isNull())
+        return;
+    const int left = int((e->x * T - m_ScrollX) * m_Zoom), top = int((e->y * T - m_ScrollY) * m_Zoom);
+    const int size = int(T * m_Zoom);
+    gfx::frameRect(picture, gfx::Rect{left, top, size, size}, colour);
+    m_View->update();
+}
+
+void TolvaMapEditDlg::SelectEntity(int index)
+{
+    if (!entityAt(index))
+        return;
+    m_SelectedEntity = index;
+    m_EntityPanel->ShowEntity(entityAt(index), index);
+    Redraw(false);
+}
+
+void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
+{
+    std::vector<int> hits;   // every entity at the cell: no fixed limit
+    for (size_t i = 0; i < m_Map.entities.size(); ++i)
+        if (m_Map.entities[i].x == m_HoverX && m_Map.entities[i].y == m_HoverY)
+            hits.push_back(int(i));
+    if (hits.size() > 1) {
+        m_OverlapMenu->clear();
+        for (int index : hits) {
+            const MapEntity& e = m_Map.entities[size_t(index)];
+            const NpcNameEntry* entry = entryOfType(*m_EntityPanel->m_NpcNameTable, e.type);
+            QAction* a = m_OverlapMenu->addAction(QStringLiteral("Entity %1 - %2 %3")
+                                                      .arg(index)
+                                                      .arg(e.type)
+                                                      .arg(entry ? text::fromBytes(entry->name) : QString()));
+            // The action carries the index itself, so entities past 999 can be chosen too.
+            a->setData(index);
+        }
+        QAction* chosen = ui::host().popupMenu(*m_OverlapMenu, m_View->mapToGlobal(viewPoint) + QPoint(1, 0));
+        if (chosen)
+            SelectEntity(chosen->data().toInt());
+        return;
+    }
+    if (hits.empty()) {
+        if (m_SelectedEntity == -1)
+            return;
+        frameEntityCell(m_SelectedEntity, gfx::rgb(0, 255, 0));
+        m_SelectedEntity = -1;
+        m_EntityPanel->ClearEntity();
+        return;
+    }
+    const int hit = hits.front();
+    if (hit == m_SelectedEntity)
+        return;
+    if (m_SelectedEntity != -1)
+        frameEntityCell(m_SelectedEntity, gfx::rgb(0, 255, 0));
+    m_SelectedEntity = hit;
+    frameEntityCell(hit, gfx::rgb(255, 0, 0));
+    m_EntityPanel->ShowEntity(entityAt(hit), hit);
+}
+
+void TolvaMapEditDlg::EntityDragStep(int tileX, int tileY, bool firstStep)
+{
+    MapEntity* e = m_SelectedEntity >= 0 && m_SelectedEntity < int(m_Map.entities.size())
+                       ? &m_Map.entities[size_t(m_SelectedEntity)]
+                       : nullptr;
+    if (!e)
+        return;
+    if (firstStep) {
+        if (e->x == tileX && e->y == tileY)
+            m_EntityGrabbed = true;
+        return;
+    }
+    if (!m_EntityGrabbed || (e->x == tileX && e->y == tileY))
+        return;
+    if (tileX < 0 || tileY < 0 || tileX >= m_Map.width || tileY >= m_Map.height)
+        return;
+    if (!m_EntityMoved) {
+        m_EntityMoved = true;
+        recordEntityStep("Move Entity", 0 /* move */, m_SelectedEntity, *e);
+    }
+    e->x = uint16_t(tileX);
+    e->y = uint16_t(tileY);
+    Redraw(false);
+    SetModified(true);
+    if (npcPreview().codeLoaded())
+        npcPreview().setNpc(m_SelectedEntity, e->type, e->x * 8192, e->y * 8192, 0, 0, int(e->flags & 0x1000), e->flagId,
+                            e->event);
+}
+
+void TolvaMapEditDlg::EntityButtonUp(QPoint viewPoint, bool pointCounts)
+{
+    m_EntityGrabbed = false;
+    if (!pointCounts)
+        return;
+    if (!m_EntityMoved)
+        PickEntityAt(viewPoint);
+    m_EntityMoved = false;
+}
+
+void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
+{
+    if (m_SelectedEntity == -1 || editMode() != EditMode::Entities || !m_pTabManager)
+        return;
+    if (!m_View->rect().contains(viewPoint))
+        return;
+    const int tx = int(std::floor((viewPoint.x() / m_Zoom + m_ScrollX) / T));
+    const int ty = int(std::floor((viewPoint.y() / m_Zoom + m_ScrollY) / T));
+    if (tx < 0 || ty < 0 || tx >= m_Map.width || ty >= m_Map.height)
+        return;
+    const MapEntity* e = entityAt(m_SelectedEntity);
+    if (!e || e->x != tx || e->y != ty || e->event == 0)
+        return;
+    // The lookup reads the script as it is on disk, so a window of its own serves.
+    ScriptEditorDlg script;
+    const std::string file = m_Map.info.file;
+    if (!fs::isSafeName(file) || !script.OpenScript(g_OpenMod.config.path + "/Stage/" + file + ".tsc", m_MapIndex))
+        return;
+    const int n = script.FindTransferMap(e->event);
+    const auto& maps = g_OpenMod.config.maps;
+    if (n < 0 || size_t(n) >= maps.size())
+        return;
+    const QString text = QStringLiteral("This entity's event loads stage \"%1 [%2]\".\nDo you want to open this stage "
+                                        "in the editor?")
+                             .arg(text::fromBytes(maps[size_t(n)].caption), text::fromBytes(maps[size_t(n)].file));
+    if (ui::messageBox(this, text, QStringLiteral("Open Map?"), ui::Buttons::YesNo, ui::Icon::Question) !=
+        ui::Answer::Yes)
+        return;
+    if (g_MainDlg)
+        g_MainDlg->openMapTab(n);
+    else
+        m_pTabManager->OpenMap(n);
+}
+
+void TolvaMapEditDlg::OnAddEntity()
+{
+    const int index = m_Map.addEntityAt(m_HoverX, m_HoverY, 0, 0, 0, 0);
+    m_SelectedEntity = index;
+    m_EntityPanel->ShowEntity(entityAt(index), index);
+    if (index != -1)
+        recordEntityStep("Add Entity", 6 /* added */, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
+    SetModified(true);
+    Redraw(false);
+}
+
+void TolvaMapEditDlg::OnDeleteEntity()
+{
+    const MapEntity* e = entityAt(m_SelectedEntity);
+    if (!e)
+        return;
+    std::vector<EntityProperty> rows;
+    for (const EntityProperty& p : m_Map.properties)
+        if (p.entity == m_SelectedEntity)
+            rows.push_back(p);
+    recordEntityStep("Delete Entity", 5 /* deleted */, m_SelectedEntity, *e, std::move(rows));
+    m_Map.deleteEntity(m_SelectedEntity);
+    m_SelectedEntity = -1;
+    m_EntityPanel->ClearEntity();
+    SetModified(true);
+    Redraw(false);
+}
+
+void TolvaMapEditDlg::OnCopyEntity()
+{
+    const MapEntity* e = entityAt(m_SelectedEntity);
+    if (!e)
+        return;
+    m_CopiedEntity = *e;
+    m_CopiedProperties.clear();
+    for (const EntityProperty& p : m_Map.properties)
+        if (p.entity == m_SelectedEntity)
+            m_CopiedProperties.push_back(p);
+}
+
+void TolvaMapEditDlg::OnPasteEntity()
+{
+    if (m_Map.width <= 0 || m_Map.height <= 0)
+        return;
+    // A paste never leaves the map: off it, the entity lands on the nearest cell inside.
+    m_CopiedEntity.x = uint16_t(std::clamp(m_HoverX, 0, m_Map.width - 1));
+    m_CopiedEntity.y = uint16_t(std::clamp(m_HoverY, 0, m_Map.height - 1));
+    const int index = m_Map.appendEntity(m_CopiedEntity);
+    m_SelectedEntity = index;
+    m_EntityPanel->ShowEntity(entityAt(index), index);
+    for (EntityProperty& p : m_CopiedProperties) {
+        p.entity = index;
+        m_Map.properties.push_back(p);
+    }
+    recordEntityStep("Paste Entity", 6 /* added */, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
+    SetModified(true);
+    Redraw(false);
+}
+
+void TolvaMapEditDlg::CommitEntityField()
+{
+    TolvaMapInfoDlg& panel = *m_EntityPanel;
+    if (panel.m_EntityIndex < 0 || panel.m_EntityIndex >= int(m_Map.entities.size()))
+        return;
+    MapEntity& e = m_Map.entities[size_t(panel.m_EntityIndex)];
+    if (panel.m_EntityType != e.type) {
+        recordEntityStep("Change Entity Type", 1 /* type */, m_SelectedEntity, e);
+        e.type = uint16_t(panel.m_EntityType);
+        SetModified(true);
+    }
+    // Event numbers are 0..9999 wherever the user types them.
+    const int event = std::clamp(leadingNumber(panel.eventField()->text()), 0, 9999);
+    if (event != e.event) {
+        recordEntityStep("Change Entity Event", 4 /* event */, m_SelectedEntity, e);
+        e.event = uint16_t(event);
+        SetModified(true);
+    }
+    const uint16_t flagId = uint16_t(leadingNumber(panel.flagIdField()->text()));
+    if (flagId != e.flagId) {
+        recordEntityStep("Change Entity Flag ID", 3 /* flag id */, m_SelectedEntity, e);
+        e.flagId = flagId;
+        SetModified(true);
+    }
+    // A flags text without a number leaves the flags as they are.
+    uint32_t flags = e.flags;
+    EntityFlagDetailDlg::parseHex(panel.flagsField()->text(), flags);
+    if (flags != e.flags) {
+        recordEntityStep("Change Entity Flags", 2 /* flags */, m_SelectedEntity, e);
+        e.flags = flags;
+        SetModified(true);
+    }
+}
+
+void TolvaMapEditDlg::OnSortEntities(int mode)
+{
+    m_SortMode = std::clamp(mode, 0, 2);
+    m_actions[ID_SORT_CATEGORY + m_SortMode]->setChecked(true);
+    TolvaMapInfoDlg& panel = *m_EntityPanel;
+    panel.m_TypeListFilled = true;
+    NpcNameTable& table = *panel.m_NpcNameTable;
+    table.LoadNpcTable("");
+    auto& entries = table.entries;
+    const int count = std::min<int>(table.count, int(entries.size()));
+    auto less = [this](const NpcNameEntry& a, const NpcNameEntry& b) {
+        switch (m_SortMode) {
+        case 0: return a.category < b.category;
+        case 1: return a.name < b.name;
+        default: return a.index < b.index;
+        }
+    };
+    // An exchange sort: stable, one pass per NPC type.
+    const int passes = int(g_OpenMod.config.npcs.size());
+    for (int pass = 0; pass < passes; ++pass) {
+        bool exchanged = false;
+        for (int j = 0; j + 1 < count; ++j)
+            if (less(entries[size_t(j) + 1], entries[size_t(j)])) {
+                std::swap(entries[size_t(j)], entries[size_t(j) + 1]);
+                exchanged = true;
+            }
+        if (!exchanged)
+            break;   // later passes would exchange nothing
+    }
+    FillTypeCombo();
+}
+
+void TolvaMapEditDlg::FillTypeCombo()
+{
+    TolvaMapInfoDlg& panel = *m_EntityPanel;
+    QComboBox* list = panel.typeList();
+    const NpcNameTable& table = *panel.m_NpcNameTable;
+    list->clear();
+    std::string category;
+    const int count = std::min<int>(table.count, int(table.entries.size()));
+    for (int i = 0; i < count; ++i) {
+        const NpcNameEntry& e = table.entries[size_t(i)];
+        if (m_SortMode == 0 && e.category != category) {
+            category = e.category;
+            list->addItem(QStringLiteral("****** %1 ******************************").arg(text::fromBytes(category)));
+        }
+        list->addItem(QStringLiteral("%1 - %2").arg(e.index).arg(text::fromBytes(e.name)));
+    }
+    panel.m_TypeListFilled = true;
+    panel.selectTypeEntry(panel.m_EntityType);
+}
+
+void TolvaMapEditDlg::recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
+                                       std::vector<EntityProperty> properties)
+{
+    (void)name;
+    (void)kind;
+    (void)index;
+    (void)before;
+    (void)properties;
+}

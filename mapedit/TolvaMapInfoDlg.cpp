@@ -1,0 +1,179 @@
+#include "mapedit/TolvaMapInfoDlg.h"
+#include "mapedit/DlgEntPropertyEditor.h"
+#include "mapedit/EntityFlagDetailDlg.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/NpcNameTable.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cstring>
+
+using namespace tolva;
+using namespace mapedit;
+
+TolvaMapInfoDlg::TolvaMapInfoDlg(TolvaMapEditDlg* editor, QWidget* parent)
+    : QWidget(parent), m_NpcNameTable(std::make_unique<NpcNameTable>()), m_pMapEditor(editor)
+{
+    setObjectName(QStringLiteral("id143"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto label = [this, grid](const char* text, int row) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        grid->addWidget(l, row, 0);
+    };
+    m_Type = new QComboBox(this);
+    m_Type->setObjectName(QStringLiteral("id1203"));
+    m_Type->setAccessibleName(QStringLiteral("Type"));
+    m_Type->setMaxVisibleItems(30);
+    label("Type", 0);
+    grid->addWidget(m_Type, 0, 1);
+    auto edit = [this, grid, &label](int id, const char* text, int row) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QStringLiteral("id%1").arg(id));
+        e->setAccessibleName(QString::fromLatin1(text));
+        label(text, row);
+        grid->addWidget(e, row, 1);
+        return e;
+    };
+    m_Event = edit(IDC_ENTITY_EVENT, "Event #", 1);
+    m_FlagId = edit(IDC_ENTITY_FLAG_ID, "Flag #", 2);
+    m_Flags = edit(IDC_ENTITY_FLAGS, "Flags", 3);
+    m_FlagDetails = new QPushButton(QStringLiteral("Flag Details"), this);
+    m_FlagDetails->setObjectName(QStringLiteral("id1101"));
+    m_Properties = new QPushButton(QStringLiteral("Properties..."), this);
+    m_Properties->setObjectName(QStringLiteral("id1102"));
+    for (QPushButton* b : {m_FlagDetails, m_Properties}) {
+        b->setAccessibleName(b->text());
+        b->setAutoDefault(false);
+    }
+    grid->addWidget(m_FlagDetails, 4, 0, 1, 2);
+    grid->addWidget(m_Properties, 5, 0, 1, 2);
+    grid->setRowStretch(6, 1);
+
+    connect(m_Type, qOverload<int>(&QComboBox::activated), this, &TolvaMapInfoDlg::onTypeChosen);
+    connect(m_FlagDetails, &QPushButton::clicked, this, &TolvaMapInfoDlg::OnFlagDetails);
+    connect(m_Properties, &QPushButton::clicked, this, &TolvaMapInfoDlg::OnProperties);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_Type, m_Event, m_FlagId})
+        w->installEventFilter(this);
+    ClearEntity();
+}
+
+TolvaMapInfoDlg::~TolvaMapInfoDlg() = default;
+
+void TolvaMapInfoDlg::setFieldsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_Type, m_FlagId, m_Flags, m_Event, m_FlagDetails, m_Properties})
+        w->setEnabled(enabled);
+}
+
+void TolvaMapInfoDlg::selectTypeEntry(int type)
+{
+    const QString prefix = QStringLiteral("%1 - ").arg(type);
+    for (int i = 0; i < m_Type->count(); ++i)
+        if (m_Type->itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
+            m_Type->setCurrentIndex(i);
+            return;
+        }
+    m_Type->setCurrentIndex(-1);
+}
+
+void TolvaMapInfoDlg::ShowEntity(const MapEntity* entity, int index)
+{
+    if (index == -1 || !entity) {
+        ClearEntity();
+        return;
+    }
+    m_EntityIndex = -1;
+    setFieldsEnabled(true);
+    m_EntityType = entity->type;
+    selectTypeEntry(m_EntityType);
+    m_Event->setText(QString::number(entity->event));
+    m_FlagId->setText(QString::number(entity->flagId));
+    m_Flags->setText(QString::asprintf("%.4X", entity->flags));
+    m_pMapEditor->setInfoTitle(QStringLiteral("Entity - %1").arg(index));
+    m_EntityIndex = index;
+}
+
+void TolvaMapInfoDlg::ClearEntity()
+{
+    m_EntityIndex = -1;
+    setFieldsEnabled(false);
+    m_FlagId->clear();
+    m_Flags->clear();
+    m_Event->clear();
+    m_pMapEditor->setInfoTitle(QStringLiteral("Entity - "));
+}
+
+void TolvaMapInfoDlg::onTypeChosen(int row)
+{
+    const QString entry = m_Type->itemText(row);
+    // Category headers are not types.
+    if (!entry.startsWith(u'*') && m_EntityIndex != -1) {
+        m_EntityType = std::atoi(text::toBytes(entry).c_str());
+        m_pMapEditor->CommitEntityField();
+    }
+    if (m_pMapEditor->isChecked(IDC_SHOW_SPRITES) || m_pMapEditor->isChecked(IDC_SHOW_ENTITY_TEXT))
+        m_pMapEditor->Redraw(false);
+}
+
+bool TolvaMapInfoDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (m_EntityIndex != -1)
+            m_pMapEditor->CommitEntityField();
+        if (watched == m_Type)
+            selectTypeEntry(m_EntityType);   // undoes the choice of a category header
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TolvaMapInfoDlg::OnFlagDetails()
+{
+    const MapEntity* entity = m_pMapEditor->entityAt(m_EntityIndex);
+    if (!entity)
+        return;
+    uint32_t value = 0;   // a field without a hexadecimal number opens the box at 0
+    EntityFlagDetailDlg::parseHex(m_Flags->text(), value);
+    EntityFlagDetailDlg dlg(this);
+    dlg.m_Value = value;
+    dlg.m_pEntity = entity;
+    if (ui::host().execDialog(dlg) != QDialog::Accepted)
+        return;
+    m_Flags->setText(QString::asprintf("%.4X", dlg.m_Value));
+    m_pMapEditor->CommitEntityField();
+}
+
+void TolvaMapInfoDlg::OnProperties()
+{
+    const MapEntity* entity = m_pMapEditor->entityAt(m_EntityIndex);
+    if (!entity)
+        return;
+    TolvaMap& map = m_pMapEditor->m_Map;
+    DlgEntPropertyEditor editor(this);
+    for (const EntityProperty& p : map.properties)
+        if (p.entity == m_EntityIndex)
+            editor.AddProperty(std::string_view(p.name, strnlen(p.name, sizeof p.name)),
+                               std::string_view(p.value, strnlen(p.value, sizeof p.value)));
+    editor.SetNpcType(entity->type);
+    if (ui::host().execDialog(editor) != QDialog::Accepted)
+        return;
+    const int index = m_EntityIndex;
+    std::erase_if(map.properties, [index](const EntityProperty& p) { return p.entity == index; });
+    for (int i = 0; i < editor.rowCount(); ++i) {
+        EntityProperty p;
+        p.setName(editor.row(i).name);
+        p.setValue(editor.row(i).value);
+        p.entity = index;
+        map.properties.push_back(p);
+    }
+    // Through the editor's own flag, so that the tab shows the change too.
+    if (!m_pMapEditor->m_Modified)
+        m_pMapEditor->SetModified(editor.changed());
+}

@@ -1,0 +1,493 @@
+// Entity editing in the map editor, as real widgets offscreen: picking with the overlap
+// pop-up, the drag, add, delete, copy and paste, the entity panel's fields and dialogs, the
+// type list and its sort modes, following an event to another map, and what reaches the
+// map's files.
+#include "mapedit/DlgEntPropertyEditor.h"
+#include "mapedit/EntityFlagDetailDlg.h"
+#include "mapedit/MapTabManager.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapInfoDlg.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "model/TscFile.h"
+#include "platform/console.h"
+#include "tests/support/FakeMainWindow.h"
+#include "tests/support/MapEditFixture.h"
+#include "tests/support/ScriptFixture.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tolva;
+using tolva::ui::Answer;
+
+namespace {
+MapEntity entity(int x, int y, int type, int event = 0, int flagId = 0, uint32_t flags = 0)
+{
+    MapEntity e;
+    e.x = uint16_t(x);
+    e.y = uint16_t(y);
+    e.type = uint16_t(type);
+    e.event = uint16_t(event);
+    e.flagId = uint16_t(flagId);
+    e.flags = flags;
+    return e;
+}
+
+EntityProperty property(int entityIndex, const char* name, const char* value)
+{
+    EntityProperty p;
+    p.setName(name);
+    p.setValue(value);
+    p.entity = entityIndex;
+    return p;
+}
+
+void focusOut(QWidget* w)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(w, &out);
+}
+
+class EntityEditingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // NPC types: 0 "Nothing" (Basic), 1 "Zed" (Enemy), 2 "Bat" (Enemy), 3 "Apple" (Basic).
+        const struct { const char* name; const char* category; } types[] = {
+            {"Nothing", "Basic"}, {"Zed", "Enemy"}, {"Bat", "Enemy"}, {"Apple", "Basic"}};
+        for (const auto& t : types) {
+            QVMOD_NPC_STRUCT npc;
+            std::strcpy(npc.name, t.name);
+            std::strcpy(npc.category, t.category);
+            g_OpenMod.config.npcs.push_back(npc);
+        }
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        tabs.reset();
+    }
+
+    TolvaMapEditDlg* open(const std::vector<MapEntity>& entities, int width = 10, int height = 8)
+    {
+        const int index = fixture.addMap("m", "Map", width, height, {}, entities);
+        editor = std::make_unique<TolvaMapEditDlg>();
+        editor->resize(600, 400);
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+        console::Capture quiet;
+        EXPECT_TRUE(editor->LoadMap(r, index));
+        return editor.get();
+    }
+    QPoint pointOf(TolvaMapEditDlg* e, int tx, int ty) const
+    {
+        return QPoint(int((tx * 16 + 3 - e->m_ScrollX) * e->m_Zoom), int((ty * 16 + 3 - e->m_ScrollY) * e->m_Zoom));
+    }
+    void hover(TolvaMapEditDlg* e, int tx, int ty) { e->OnViewMouseMove(pointOf(e, tx, ty)); }
+    void click(TolvaMapEditDlg* e, int tx, int ty)
+    {
+        hover(e, tx, ty);
+        e->EntityButtonUp(pointOf(e, tx, ty), true);
+    }
+    TolvaMapInfoDlg* panel() const { return editor->m_EntityPanel; }
+    QString title() const { return editor->findChild<QGroupBox*>("id1120")->title(); }
+    std::vector<std::string> typeEntries() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < panel()->typeList()->count(); ++i)
+            out.push_back(panel()->typeList()->itemText(i).toStdString());
+        return out;
+    }
+    // The map as its files hold it after a save.
+    std::unique_ptr<TolvaMap> saved()
+    {
+        EXPECT_TRUE(editor->SaveMap());
+        auto map = std::make_unique<TolvaMap>();
+        console::Capture quiet;
+        EXPECT_EQ(map->load(editor->m_Map.info), MAP_LOAD_OK);
+        return map;
+    }
+
+    MapEditFixture fixture;
+    FakeMainWindow mainWindow;
+    std::unique_ptr<TolvaMapEditDlg> editor;
+    std::unique_ptr<MapTabManager> tabs;
+};
+
+TEST_F(EntityEditingTest, AClickSelectsTheEntityAndAClickBesideClearsThePanel)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 2, 12, 7, 0x2A), entity(4, 3, 1)});
+    EXPECT_FALSE(panel()->eventField()->isEnabled());
+    EXPECT_EQ(title(), "Entity - ");
+
+    click(e, 1, 1);
+    EXPECT_EQ(e->m_SelectedEntity, 0);
+    EXPECT_EQ(title(), "Entity - 0");
+    EXPECT_EQ(panel()->eventField()->text(), "12");
+    EXPECT_EQ(panel()->flagIdField()->text(), "7");
+    EXPECT_EQ(panel()->flagsField()->text(), "002A");
+    EXPECT_EQ(panel()->typeList()->currentText(), "2 - Bat");
+    // The new selection is framed red on the view.
+    const QPoint corner = pointOf(e, 1, 1) - QPoint(int(3 * e->m_Zoom), int(3 * e->m_Zoom));
+    EXPECT_EQ(e->view()->picture().pixel(corner.x(), corner.y()), gfx::rgb(255, 0, 0));
+
+    click(e, 4, 3);
+    EXPECT_EQ(e->m_SelectedEntity, 1);
+    EXPECT_EQ(e->view()->picture().pixel(corner.x(), corner.y()), gfx::rgb(0, 255, 0));
+    EXPECT_EQ(title(), "Entity - 1");
+
+    click(e, 7, 7);
+    EXPECT_EQ(e->m_SelectedEntity, -1);
+    EXPECT_EQ(title(), "Entity - ");
+    for (QWidget* w : std::initializer_list<QWidget*>{panel()->typeList(), panel()->eventField(), panel()->flagIdField(),
+                                                      panel()->flagsField(), panel()->findChild<QPushButton*>("id1101"),
+                                                      panel()->findChild<QPushButton*>("id1102")})
+        EXPECT_FALSE(w->isEnabled());
+    EXPECT_TRUE(panel()->eventField()->text().isEmpty());
+}
+
+TEST_F(EntityEditingTest, StackedEntitiesAreChosenFromThePopup)
+{
+    TolvaMapEditDlg* e = open({entity(2, 2, 1), entity(5, 5, 0), entity(2, 2, 2), entity(2, 2, 77)});
+    ScriptedUi ui;
+    ui.answerMenu("Entity 2 - 2 Bat");
+    click(e, 2, 2);
+    EXPECT_EQ(e->m_SelectedEntity, 2);
+    EXPECT_EQ(title(), "Entity - 2");
+    QStringList items;
+    for (QAction* a : e->overlapMenu()->actions())
+        items << a->text();
+    // A type the table does not hold shows no name.
+    EXPECT_EQ(items, QStringList({"Entity 0 - 1 Zed", "Entity 2 - 2 Bat", "Entity 3 - 77 "}));
+    // Choosing nothing keeps the selection.
+    ui.answerMenu("");
+    click(e, 2, 2);
+    EXPECT_EQ(e->m_SelectedEntity, 2);
+}
+
+TEST_F(EntityEditingTest, EntitiesPastTheThousandthCanBeChosenFromThePopup)
+{
+    std::vector<MapEntity> many(1201, entity(0, 0, 1));
+    many[1200] = entity(3, 3, 2);
+    many[1100] = entity(3, 3, 1);
+    TolvaMapEditDlg* e = open(many);
+    ScriptedUi ui;
+    ui.answerMenu("Entity 1200 - 2 Bat");
+    click(e, 3, 3);
+    EXPECT_EQ(e->m_SelectedEntity, 1200);
+}
+
+TEST_F(EntityEditingTest, DraggingTheSelectedEntityMovesItAndSelectsNothingNew)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(3, 1, 2)});
+    click(e, 1, 1);
+    // A press on the selected entity grabs it; each move puts it on the tile.
+    e->EntityDragStep(1, 1, true);
+    for (int x : {2, 3, 4})
+        e->EntityDragStep(x, 1, false);
+    EXPECT_EQ(e->m_Map.entities[0], entity(4, 1, 1));
+    EXPECT_TRUE(e->m_Modified);
+    // The release after a move picks nothing, though entity 1 lay on the way.
+    e->EntityButtonUp(pointOf(e, 4, 1), true);
+    EXPECT_EQ(e->m_SelectedEntity, 0);
+    EXPECT_FALSE(e->m_EntityGrabbed);
+    EXPECT_FALSE(e->m_EntityMoved);
+    EXPECT_EQ(saved()->entities[0], entity(4, 1, 1));
+}
+
+TEST_F(EntityEditingTest, APressOnAnotherEntityDoesNotMoveIt)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(3, 1, 2)});
+    click(e, 1, 1);
+    e->EntityDragStep(3, 1, true);
+    e->EntityDragStep(4, 1, false);
+    EXPECT_EQ(e->m_Map.entities[0], entity(1, 1, 1));
+    EXPECT_EQ(e->m_Map.entities[1], entity(3, 1, 2));
+    EXPECT_FALSE(e->m_Modified);
+    hover(e, 3, 1);
+    e->EntityButtonUp(pointOf(e, 3, 1), true);
+    EXPECT_EQ(e->m_SelectedEntity, 1);
+}
+
+TEST_F(EntityEditingTest, AddPutsAZeroedEntityUnderThePointerOnlyOnTheMap)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1)});
+    hover(e, 20, 2);   // beyond the map's right edge
+    e->OnCommand(mapedit::ID_ADD_ENTITY);
+    EXPECT_EQ(e->m_Map.entities.size(), 1u);
+    EXPECT_EQ(e->m_SelectedEntity, -1);
+
+    hover(e, 6, 5);
+    e->OnCommand(mapedit::ID_ADD_ENTITY);
+    ASSERT_EQ(e->m_Map.entities.size(), 2u);
+    EXPECT_EQ(e->m_Map.entities[1], entity(6, 5, 0));
+    EXPECT_EQ(e->m_SelectedEntity, 1);
+    EXPECT_EQ(title(), "Entity - 1");
+    EXPECT_TRUE(e->m_Modified);
+    EXPECT_EQ(saved()->entities, e->m_Map.entities);
+}
+
+TEST_F(EntityEditingTest, DeleteTakesTheEntitysPropertiesAndRenumbersTheRest)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(2, 2, 2), entity(3, 3, 3)});
+    e->m_Map.properties = {property(1, "mine", "a"), property(2, "later", "b"), property(0, "first", "c")};
+    click(e, 2, 2);
+    // The Delete key acts in Edit Map mode too.
+    e->OnCommand(mapedit::IDC_MODE_MAP);
+    e->OnCommand(mapedit::ID_DELETE_ENTITY);
+    EXPECT_EQ(e->m_SelectedEntity, -1);
+    EXPECT_EQ(e->m_Map.entities, (std::vector<MapEntity>{entity(1, 1, 1), entity(3, 3, 3)}));
+    EXPECT_EQ(e->m_Map.properties, (std::vector<EntityProperty>{property(1, "later", "b"), property(0, "first", "c")}));
+    const auto map = saved();
+    EXPECT_EQ(map->entities, e->m_Map.entities);
+    EXPECT_EQ(map->properties, e->m_Map.properties);
+    // With nothing selected, Delete does nothing.
+    e->OnCommand(mapedit::ID_DELETE_ENTITY);
+    EXPECT_EQ(e->m_Map.entities.size(), 2u);
+}
+
+TEST_F(EntityEditingTest, CopyAndPasteCarryThePropertiesAndStayOnTheMap)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 2, 30, 4, 0x100), entity(5, 5, 1)});
+    e->m_Map.properties = {property(0, "hp", "9"), property(1, "other", "x"), property(0, "mode", "on")};
+    // Copy with nothing selected leaves the clipboard empty: the paste adds a zeroed entity.
+    e->OnCommand(mapedit::ID_COPY_ENTITY);
+    hover(e, 7, 2);
+    e->OnCommand(mapedit::ID_PASTE_ENTITY);
+    ASSERT_EQ(e->m_Map.entities.size(), 3u);
+    EXPECT_EQ(e->m_Map.entities[2], entity(7, 2, 0));
+
+    click(e, 1, 1);
+    e->OnCommand(mapedit::ID_COPY_ENTITY);
+    const struct { int hoverX, hoverY, landX, landY; } cases[] = {{3, 4, 3, 4}, {25, 3, 9, 3}, {-10, -10, 0, 0}, {4, 40, 4, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hoverX << "," << c.hoverY);
+        hover(e, c.hoverX, c.hoverY);
+        e->m_HoverX = c.hoverX;   // also before the pointer reached the view
+        e->m_HoverY = c.hoverY;
+        const size_t before = e->m_Map.entities.size();
+        e->OnCommand(mapedit::ID_PASTE_ENTITY);
+        ASSERT_EQ(e->m_Map.entities.size(), before + 1);
+        const int index = int(before);
+        EXPECT_EQ(e->m_Map.entities[size_t(index)], entity(c.landX, c.landY, 2, 30, 4, 0x100));
+        EXPECT_EQ(e->m_SelectedEntity, index);
+        std::vector<EntityProperty> rows;
+        for (const EntityProperty& p : e->m_Map.properties)
+            if (p.entity == index)
+                rows.push_back(p);
+        EXPECT_EQ(rows, (std::vector<EntityProperty>{property(index, "hp", "9"), property(index, "mode", "on")}));
+    }
+    const auto map = saved();
+    EXPECT_EQ(map->entities, e->m_Map.entities);
+    EXPECT_EQ(map->properties, e->m_Map.properties);
+}
+
+TEST_F(EntityEditingTest, PanelFieldsAreWrittenWhenTheyLoseTheFocus)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1, 5, 6, 0x10)});
+    click(e, 1, 1);
+    // Leaving a field unchanged changes nothing.
+    focusOut(panel()->eventField());
+    EXPECT_FALSE(e->m_Modified);
+
+    const struct { const char* field; const char* typed; MapEntity after; } steps[] = {
+        {"id1098", "77", entity(1, 1, 1, 77, 6, 0x10)},
+        {"id1098", "12000", entity(1, 1, 1, 9999, 6, 0x10)},   // event numbers stay in 0..9999
+        {"id1098", "-4", entity(1, 1, 1, 0, 6, 0x10)},
+        {"id1099", "300", entity(1, 1, 1, 0, 300, 0x10)},
+        {"id1099", "x", entity(1, 1, 1, 0, 0, 0x10)},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.field) + " " + s.typed);
+        auto* field = panel()->findChild<QLineEdit*>(s.field);
+        field->setText(s.typed);
+        focusOut(field);
+        EXPECT_EQ(e->m_Map.entities[0], s.after);
+    }
+    EXPECT_TRUE(e->m_Modified);
+
+    // Typing in the flags field commits nothing until another field does.
+    panel()->flagsField()->setText("1234");
+    click(e, 6, 6);
+    EXPECT_EQ(e->m_Map.entities[0].flags, 0x10u);
+    click(e, 1, 1);
+    panel()->flagsField()->setText("0ABCD");
+    focusOut(panel()->flagIdField());
+    EXPECT_EQ(e->m_Map.entities[0].flags, 0xABCDu);
+    // A flags text without a number keeps the flags.
+    panel()->flagsField()->setText("zz");
+    focusOut(panel()->flagIdField());
+    EXPECT_EQ(e->m_Map.entities[0].flags, 0xABCDu);
+    EXPECT_EQ(saved()->entities[0], entity(1, 1, 1, 0, 0, 0xABCD));
+}
+
+TEST_F(EntityEditingTest, TheTypeListSortsAndRefusesCategoryHeaders)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 2), entity(2, 2, 600)});
+    // Entering Edit Entities on load fills the list in the sort mode (Category).
+    EXPECT_EQ(typeEntries(), (std::vector<std::string>{
+                                 "****** Basic ******************************", "0 - Nothing", "3 - Apple",
+                                 "****** Enemy ******************************", "1 - Zed", "2 - Bat"}));
+    const struct { int command; std::vector<std::string> entries; } modes[] = {
+        {mapedit::ID_SORT_NAME, {"3 - Apple", "2 - Bat", "0 - Nothing", "1 - Zed"}},
+        {mapedit::ID_SORT_ID, {"0 - Nothing", "1 - Zed", "2 - Bat", "3 - Apple"}},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.command);
+        e->OnCommand(m.command);
+        EXPECT_EQ(typeEntries(), m.entries);
+        EXPECT_TRUE(e->Action(m.command)->isChecked());
+    }
+    e->OnCommand(mapedit::ID_SORT_CATEGORY);
+    click(e, 1, 1);
+    QComboBox* list = panel()->typeList();
+    EXPECT_EQ(list->currentText(), "2 - Bat");
+    // A header is not a type; losing the focus shows the entity's type again.
+    emit list->activated(3);
+    EXPECT_EQ(e->m_Map.entities[0].type, 2);
+    focusOut(list);
+    EXPECT_EQ(list->currentText(), "2 - Bat");
+    EXPECT_FALSE(e->m_Modified);
+    // A real type is taken at once.
+    list->setCurrentIndex(2);
+    emit list->activated(2);
+    EXPECT_EQ(e->m_Map.entities[0].type, 3);
+    EXPECT_TRUE(e->m_Modified);
+    // A type outside the table shows no entry; the other fields still show the entity.
+    click(e, 2, 2);
+    EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_EQ(panel()->eventField()->text(), "0");
+    focusOut(list);
+    EXPECT_EQ(e->m_Map.entities[1].type, 600);
+}
+
+TEST_F(EntityEditingTest, FlagDetailsOkWritesTheFlags)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1, 0, 0, 0x10800)});
+    click(e, 1, 1);
+    ScriptedUi ui;
+    ui.answerDialog([](QDialog& d) {
+        auto& dlg = dynamic_cast<EntityFlagDetailDlg&>(d);
+        dlg.show();
+        EXPECT_EQ(dlg.valueEdit()->text(), "10800");
+        dlg.box(1116)->click();   // clears 1113 and the bit without a box
+        dlg.accept();
+        return int(QDialog::Accepted);
+    });
+    panel()->findChild<QPushButton*>("id1101")->click();
+    EXPECT_EQ(panel()->flagsField()->text(), "4000");
+    EXPECT_EQ(e->m_Map.entities[0].flags, 0x4000u);
+    EXPECT_TRUE(e->m_Modified);
+
+    ui.answerDialog([](QDialog& d) {
+        dynamic_cast<EntityFlagDetailDlg&>(d).box(1102)->click();
+        return int(QDialog::Rejected);
+    });
+    panel()->findChild<QPushButton*>("id1101")->click();
+    EXPECT_EQ(e->m_Map.entities[0].flags, 0x4000u);
+}
+
+TEST_F(EntityEditingTest, PropertiesOkRewritesTheEntitysRowsAtTheEnd)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(2, 2, 2)});
+    e->m_Map.properties = {property(0, "a", "1"), property(1, "other", "x"), property(0, "b", "2")};
+    click(e, 1, 1);
+    ScriptedUi ui;
+    // OK without a change: the rows move to the end and the map stays unmodified.
+    ui.answerDialog([](QDialog& d) {
+        auto& dlg = dynamic_cast<DlgEntPropertyEditor&>(d);
+        EXPECT_EQ(dlg.npcType(), 1);
+        return int(QDialog::Accepted);
+    });
+    panel()->findChild<QPushButton*>("id1102")->click();
+    EXPECT_EQ(e->m_Map.properties,
+              (std::vector<EntityProperty>{property(1, "other", "x"), property(0, "a", "1"), property(0, "b", "2")}));
+    EXPECT_FALSE(e->m_Modified);
+
+    ui.answerDialog([](QDialog& d) {
+        auto& dlg = dynamic_cast<DlgEntPropertyEditor&>(d);
+        dlg.show();
+        dlg.MovePropertyDown("a");
+        dlg.OnNewProperty();
+        return int(QDialog::Accepted);
+    });
+    panel()->findChild<QPushButton*>("id1102")->click();
+    EXPECT_EQ(e->m_Map.properties, (std::vector<EntityProperty>{property(1, "other", "x"), property(0, "b", "2"),
+                                                                property(0, "a", "1"), property(0, "NEW_PROPERTY_0", "")}));
+    EXPECT_TRUE(e->m_Modified);
+
+    // Cancel leaves the rows.
+    const auto before = e->m_Map.properties;
+    ui.answerDialog([](QDialog& d) {
+        dynamic_cast<DlgEntPropertyEditor&>(d).RemoveProperty("a");
+        return int(QDialog::Rejected);
+    });
+    panel()->findChild<QPushButton*>("id1102")->click();
+    EXPECT_EQ(e->m_Map.properties, before);
+    EXPECT_EQ(saved()->properties, before);
+}
+
+TEST_F(EntityEditingTest, LongPropertyTextsFromAFileAreKeptUntilSaved)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1)});
+    const std::string long255(255, 'v');
+    e->m_Map.properties = {property(0, "name", long255.c_str())};
+    click(e, 1, 1);
+    ScriptedUi ui;
+    ui.answerDialog([](QDialog& d) {
+        d.show();
+        return int(QDialog::Accepted);
+    });
+    panel()->findChild<QPushButton*>("id1102")->click();
+    EXPECT_EQ(std::string(e->m_Map.properties[0].value), long255);
+    e->SetModified(true);
+    console::Capture out;
+    const auto map = saved();
+    EXPECT_NE(out.text().find("WARNING"), std::string::npos);
+    EXPECT_EQ(std::string(map->properties[0].value), std::string(254, 'v'));
+}
+
+TEST_F(EntityEditingTest, DoubleClickFollowsTheEventToItsMap)
+{
+    fixture.addMap("b", "Beta", 6, 6);
+    const int index = fixture.addMap("m", "Map", 10, 8, {}, {entity(1, 1, 1, 5), entity(3, 3, 1, 0)});
+    const std::string saveStart = g_StartDirectory;
+    g_StartDirectory = fixture.modPath;
+    ASSERT_TRUE(writeBytes(fixture.modPath + "/TE_TSC_Info.txt", scripttest::kCatalogueText));
+    ASSERT_TRUE(writeBytes(fixture.stage("m.tsc"), EncodeTsc("#0005\r\n<TRA0000:0100:0001:0002\r\n")));
+    tabs = std::make_unique<MapTabManager>();
+    {
+        console::Capture quiet;
+        ASSERT_TRUE(tabs->OpenMap(index));
+    }
+    TolvaMapEditDlg* e = tabs->currentEditor();
+    ASSERT_NE(e, nullptr);
+    ScriptedUi ui;
+    click(e, 1, 1);
+    ui.answerMessage(Answer::No, "This entity's event loads stage \"Beta [b]\".\nDo you want to open this stage in "
+                                 "the editor?");
+    e->OnLButtonDblClk(pointOf(e, 1, 1));
+    EXPECT_TRUE(mainWindow.openedMaps.empty());
+    ui.answerMessage(Answer::Yes);
+    e->OnLButtonDblClk(pointOf(e, 1, 1));
+    EXPECT_EQ(mainWindow.openedMaps, std::vector<int>{0});
+    EXPECT_EQ(ui.prompts().back().caption, "Open Map?");
+    // Beside the entity, or on an entity without an event: no question.
+    e->OnLButtonDblClk(pointOf(e, 2, 1));
+    click(e, 3, 3);
+    e->OnLButtonDblClk(pointOf(e, 3, 3));
+    EXPECT_EQ(ui.prompts().size(), 2u);
+    g_StartDirectory = saveStart;
+}
+} // namespace

@@ -1,0 +1,134 @@
+// The entity flag box: the value as text and as check boxes, both ways, the exclusive
+// pair and the option labels from the NPC types of the open mod.
+#include "mapedit/EntityFlagDetailDlg.h"
+#include "model/EditorMod.h"
+#include "model/MapFileFormats.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+class EntityFlagDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = g_OpenMod.config.npcs;
+        g_OpenMod.config.npcs.assign(3, QVMOD_NPC_STRUCT{});
+        std::strcpy(g_OpenMod.config.npcs[1].option1, "Faces left");
+        std::strcpy(g_OpenMod.config.npcs[1].option3, "Fast");
+    }
+    void TearDown() override { g_OpenMod.config.npcs = saved; }
+
+    std::unique_ptr<EntityFlagDetailDlg> open(uint32_t value, int type)
+    {
+        entity.type = uint16_t(type);
+        auto dlg = std::make_unique<EntityFlagDetailDlg>();
+        dlg->m_Value = value;
+        dlg->m_pEntity = &entity;
+        dlg->show();
+        return dlg;
+    }
+
+    std::vector<QVMOD_NPC_STRUCT> saved;
+    MapEntity entity;
+};
+
+TEST_F(EntityFlagDialogTest, OpensWithFiveDigitsAndTicksTheBoxesOfTheValue)
+{
+    auto dlg = open(0x4821, 0);
+    EXPECT_EQ(dlg->valueEdit()->text(), "04821");
+    for (const auto& fb : mapedit::kFlagBoxes) {
+        SCOPED_TRACE(fb.label);
+        EXPECT_EQ(dlg->box(fb.id)->isChecked(), (0x4821u & fb.bit) != 0);
+    }
+}
+
+TEST_F(EntityFlagDialogTest, EachBoxAloneGivesTheBitItsLabelNames)
+{
+    for (const auto& fb : mapedit::kFlagBoxes) {
+        SCOPED_TRACE(fb.label);
+        auto dlg = open(0, 0);
+        dlg->box(fb.id)->click();
+        EXPECT_EQ(dlg->m_Value, fb.bit);
+        EXPECT_EQ(dlg->valueEdit()->text(), QString::asprintf("%.7X", fb.bit));
+        // The label starts with the bit the box gives.
+        EXPECT_TRUE(QString::fromLatin1(fb.label).startsWith(QString::asprintf("0x%06X - ", fb.bit)));
+    }
+}
+
+TEST_F(EntityFlagDialogTest, BitsWithoutABoxSurviveSaveUntilABoxIsClicked)
+{
+    auto dlg = open(0x10001, 0);
+    dlg->findChild<QPushButton*>("id1")->click();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->m_Value, 0x10001u);
+
+    auto again = open(0x10001, 0);
+    again->box(1103)->click();
+    EXPECT_EQ(again->m_Value, 0x3u);
+    EXPECT_EQ(again->valueEdit()->text(), "0000003");
+}
+
+TEST_F(EntityFlagDialogTest, TypingUpdatesTheBoxesAndTextWithoutANumberKeepsTheValue)
+{
+    auto dlg = open(0, 0);
+    const struct { const char* typed; uint32_t value; } cases[] = {
+        {"840", 0x840}, {"zz", 0x840}, {"", 0x840}, {"1ffffffff", 0x1fffffff}, {"200000", 0x200000}, {"0x20", 0x20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dlg->valueEdit()->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(dlg->m_Value, c.value);
+        EXPECT_EQ(dlg->box(1113)->isChecked(), (c.value & 0x800) != 0);
+        EXPECT_EQ(dlg->box(1199)->isChecked(), (c.value & 0x200000) != 0);
+    }
+    dlg->valueEdit()->setText("q");
+    dlg->accept();
+    EXPECT_EQ(dlg->m_Value, 0x20u);
+}
+
+TEST_F(EntityFlagDialogTest, AppearsAndDisappearsExcludeEachOther)
+{
+    auto dlg = open(0, 0);
+    dlg->box(1113)->click();
+    dlg->box(1116)->click();
+    EXPECT_FALSE(dlg->box(1113)->isChecked());
+    EXPECT_EQ(dlg->m_Value, 0x4000u);
+    dlg->box(1113)->click();
+    EXPECT_FALSE(dlg->box(1116)->isChecked());
+    EXPECT_EQ(dlg->m_Value, 0x800u);
+    // Clearing one leaves the other alone.
+    dlg->box(1113)->click();
+    EXPECT_EQ(dlg->m_Value, 0u);
+}
+
+TEST_F(EntityFlagDialogTest, OptionLabelsComeFromTheEntitysType)
+{
+    const struct { int type; const char* o1; const char* o2; const char* o3; const char* o4; } cases[] = {
+        {1, "0x000100 - Faces left", "0x001000 - Option 2", "0x020000 - Fast", "0x040000 - Option 4"},
+        {0, "0x000100 - Option 1", "0x001000 - Option 2", "0x020000 - Option 3", "0x040000 - Option 4"},
+        {900, "0x000100 - Option 1", "0x001000 - Option 2", "0x020000 - Option 3", "0x040000 - Option 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto dlg = open(0, c.type);
+        EXPECT_EQ(dlg->box(1110)->text(), c.o1);
+        EXPECT_EQ(dlg->box(1114)->text(), c.o2);
+        EXPECT_EQ(dlg->box(1118)->text(), c.o3);
+        EXPECT_EQ(dlg->box(1119)->text(), c.o4);
+        EXPECT_EQ(dlg->box(1110)->accessibleName(), c.o1);
+    }
+}
+
+TEST_F(EntityFlagDialogTest, CancelLeavesTheCallersValue)
+{
+    uint32_t callers = 0x20;
+    auto dlg = open(callers, 0);
+    dlg->box(1102)->click();
+    dlg->findChild<QPushButton*>("id2")->click();
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_EQ(callers, 0x20u);
+}
+} // namespace
