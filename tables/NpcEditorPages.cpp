@@ -1,6 +1,8 @@
 #include "tables/NpcEditorPages.h"
 
+#include "mapedit/DlgEntPropertyEditor.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -305,12 +307,6 @@ void Tab_NpcFlags::LoadFromRecord(const QVMOD_NPC_STRUCT& record, int /*act*/)
 
 // ---- Info ----
 
-DefaultPropertyEditor& NpcDefaultPropertyEditor()
-{
-    static DefaultPropertyEditor editor;
-    return editor;
-}
-
 Tab_NpcInfo::Tab_NpcInfo(QWidget* parent) : NpcEditorTabBase(parent)
 {
     auto* grid = new QGridLayout(m_content);
@@ -370,12 +366,21 @@ void Tab_NpcInfo::StoreToRecord(QVMOD_NPC_STRUCT& record, int /*act*/)
 
 void Tab_NpcInfo::OnDefaultProperties()
 {
-    const DefaultPropertyEditor& editor = NpcDefaultPropertyEditor();
-    if (!editor)
+    // The dialog is not told an NPC type, so its Default Values button does nothing here.
+    DlgEntPropertyEditor dialog(nullptr);
+    for (const NpcDefaultProperty& p : m_properties)
+        dialog.AddProperty(std::string_view(p.name, strnlen(p.name, sizeof p.name)),
+                           std::string_view(p.value, strnlen(p.value, sizeof p.value)));
+    if (ui::host().execDialog(dialog) != QDialog::Accepted)
         return;
-    std::optional<std::vector<NpcDefaultProperty>> rows = editor(m_properties, window());
-    if (!rows)
-        return;
-    m_properties = std::move(*rows);
+    std::vector<NpcDefaultProperty> rows(size_t(dialog.rowCount()));
+    for (int i = 0; i < dialog.rowCount(); ++i) {
+        const EntityPropertyRow& row = dialog.row(i);
+        CopyTruncated(rows[size_t(i)].name, std::string_view(row.name, strnlen(row.name, sizeof row.name)),
+                      sizeof rows[size_t(i)].name);
+        CopyTruncated(rows[size_t(i)].value, std::string_view(row.value, strnlen(row.value, sizeof row.value)),
+                      sizeof rows[size_t(i)].value);
+    }
+    m_properties = std::move(rows);
     emit propertiesAccepted();
 }

@@ -119,17 +119,14 @@ private:
     std::vector<QCheckBox*> m_boxes;
 };
 
-// How the Info page edits its default properties: given the current list, returns the
-// accepted list, or nullopt when the user cancelled.
-using DefaultPropertyEditor =
-    std::function<std::optional<std::vector<NpcDefaultProperty>>(const std::vector<NpcDefaultProperty>&, QWidget*)>;
-
 class Tab_NpcInfo final : public NpcEditorTabBase {
     Q_OBJECT
 public:
     explicit Tab_NpcInfo(QWidget* parent = nullptr);
     void StoreToRecord(QVMOD_NPC_STRUCT& record, int act) override;
     void LoadFromRecord(const QVMOD_NPC_STRUCT& record, int act) override;
+    // Runs the entity property editor on the page's copy of the default properties; OK
+    // replaces the copy and reports propertiesAccepted.
     void OnDefaultProperties();
 
     const std::vector<NpcDefaultProperty>& properties() const { return m_properties; }
@@ -144,6 +141,3 @@ private:
     QLineEdit* m_short2;
     std::vector<NpcDefaultProperty> m_properties;
 };
-
-// The Default Properties button's dialog; set once by whoever provides the property editor.
-DefaultPropertyEditor& NpcDefaultPropertyEditor();

@@ -241,6 +241,12 @@ TEST_F(NpcEditorTest, EveryKindOfChangeMakesClosingAsk)
         {"check box", [](NPCTableEditorDlg& e) { control<QCheckBox>(*e.page(1), 1104)->toggle(); }},
         {"node box", [](NPCTableEditorDlg& e) { control<QCheckBox>(*e.page(3), 1401)->toggle(); }},
         {"info text", [](NPCTableEditorDlg& e) { type(*e.page(0), 1360, "c"); }},
+        {"default properties",
+         [](NPCTableEditorDlg& e) {
+             ScriptedUi ui;
+             ui.answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+             e.page(0)->findChild<QPushButton*>(QStringLiteral("id1203"))->click();
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,8 @@
 // and scrolling by wheel, scroll bar and dragging.
 #include "tables/NpcEditorPages.h"
 
+#include "mapedit/DlgEntPropertyEditor.h"
+
 #include "tests/support/ScriptedUi.h"
 
 #include <QCheckBox>
@@ -148,37 +150,57 @@ TEST(NpcEditorPages, DefaultPropertiesReplaceThePagesCopyOnlyWhenAccepted)
 {
     auto page = makePage<Tab_NpcInfo>();
     QVMOD_NPC_STRUCT r;
-    NpcDefaultProperty p{};
-    std::strcpy(p.name, "a");
-    r.defaultProperties = {p};
+    NpcDefaultProperty a{}, b{}, twin{};
+    std::strcpy(a.name, "speed");
+    std::strcpy(a.value, "1");
+    std::strcpy(b.name, "hp");
+    std::strcpy(b.value, "9");
+    // The same name in other letters: the dialog keeps one row, the later value.
+    std::strcpy(twin.name, "SPEED");
+    std::strcpy(twin.value, "2");
+    r.defaultProperties = {a, b, twin};
     page->LoadFromRecord(r, -1);
     int accepted = 0;
     QObject::connect(page.get(), &Tab_NpcInfo::propertiesAccepted, [&] { ++accepted; });
-    DefaultPropertyEditor saved = NpcDefaultPropertyEditor();
-    std::vector<NpcDefaultProperty> given;
-    bool accept = false;
-    NpcDefaultPropertyEditor() = [&](const std::vector<NpcDefaultProperty>& in, QWidget*)
-        -> std::optional<std::vector<NpcDefaultProperty>> {
-        given = in;
-        if (!accept)
-            return std::nullopt;
-        NpcDefaultProperty q{};
-        std::strcpy(q.name, "b");
-        std::strcpy(q.value, "2");
-        return std::vector<NpcDefaultProperty>{q};
-    };
     auto* button = page->findChild<QPushButton*>(QStringLiteral("id1203"));
     ASSERT_NE(button, nullptr);
-    button->click();
-    EXPECT_EQ(given, r.defaultProperties);
-    EXPECT_EQ(page->properties(), r.defaultProperties);
+    std::vector<std::pair<std::string, std::string>> shown;
+    auto readRows = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<DlgEntPropertyEditor&>(d);
+        shown.clear();
+        for (int i = 0; i < dialog.rowCount(); ++i)
+            shown.emplace_back(dialog.row(i).name, dialog.row(i).value);
+        return &dialog;
+    };
+    {
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            readRows(d);
+            return int(QDialog::Rejected);
+        });
+        button->click();
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {{"speed", "2"}, {"hp", "9"}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(page->properties(), r.defaultProperties);   // Cancel changes nothing
     EXPECT_EQ(accepted, 0);
-    accept = true;
-    button->click();
-    ASSERT_EQ(page->properties().size(), 1u);
-    EXPECT_STREQ(page->properties()[0].name, "b");
+    {
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            readRows(d)->AddProperty("range", "40");
+            return int(QDialog::Accepted);
+        });
+        button->click();
+    }
+    ASSERT_EQ(page->properties().size(), 3u);
+    EXPECT_STREQ(page->properties()[0].name, "speed");
+    EXPECT_STREQ(page->properties()[0].value, "2");
+    EXPECT_STREQ(page->properties()[2].name, "range");
+    EXPECT_STREQ(page->properties()[2].value, "40");
     EXPECT_EQ(accepted, 1);
-    NpcDefaultPropertyEditor() = saved;
+    QVMOD_NPC_STRUCT out;
+    page->StoreToRecord(out, -1);
+    EXPECT_EQ(out.defaultProperties, page->properties());
 }
 
 TEST(NpcEditorPages, WheelScrollsOneLinePerMessageWithinTheRange)
