@@ -187,7 +187,7 @@ TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
     const std::set<int> withoutModMenu = {57600, 32772, 32847, 32776, 32777};
     const std::set<int> withModMenu = {57600, 32772, 32847, 32776, 32777, 57603, 32774,
                                        32895, 32888, 32924, 32900, 32904};
-    const std::set<int> withModButtons = {1003, 1005, 1011, 1015, 1022, 1025, 1030, 1046};
+    const std::set<int> withModButtons = {1003, 1004, 1005, 1011, 1015, 1022, 1025, 1030, 1046};
     const std::set<int> withModContext = {32795, 32798, 32802, 32805, 32807};
 
     open();
