@@ -1,38 +1,33 @@
-// Opening the NPC table editor on the 408 built-in NPC types and writing them all back into
+// Opening the NPC table editor on the sample mod's 408 NPC types and writing them all back into
 // the open mod, against saving the same mod file once, in the same run.
 #include "model/EditorMod.h"
 #include "res/Resources.h"
 #include "platform/console.h"
 #include "platform/fs.h"
-#include "platform/gfx.h"
 #include "tables/NPCTableEditorDlg.h"
-#include "tests/support/TempDir.h"
+#include "tools/SampleFolder.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
+// The sample game folder's sample mod, opened as the editor opens it.
 struct BenchMod {
-    TempDir dir;
+    std::string root;
 
     BenchMod()
     {
-        g_OpenMod.Clear();
-        g_OpenMod.config.path = dir.path();
-        g_OpenMod.config.SetTitle("Benchmark Mod");
-        g_OpenMod.config.ResetDefaultTables();
-        tolva::fs::makeDirectories(dir.path() + "/Npc");
-        for (const char* sheet : {"One", "Two"}) {
-            ModNameSlot slot;
-            std::strcpy(slot.name, sheet);
-            g_OpenMod.config.spritesheets.push_back(slot);
-            tolva::gfx::Bitmap s(256, 256, 32);
-            tolva::gfx::fillRect(s, s.rect(), tolva::gfx::rgb(250, 120, 10));
-            s.savePng(dir.path() + "/Npc/Npc" + sheet + ".png");
-        }
+        root = std::filesystem::temp_directory_path().string() + "/tolva-bench-npc-table";
+        std::filesystem::remove_all(root);
+        tolva::console::Capture quiet;
+        WriteSampleFolder(root);
+        tolva::fs::setCurrentFolder(root);
+        g_OpenMod.Load(root + "/" + kSampleModName);
     }
+    ~BenchMod() { std::filesystem::remove_all(root); }
 };
 
 BenchMod& benchMod()

@@ -374,15 +374,31 @@ void NPCTableEditorDlg::OnInitDialog()
     m_records = g_OpenMod.config.npcs;   // deep copies: acts and properties included
     m_currentAct = 0;
 
+    // Each list is filled in one insertion: item by item, 512 sound labels cost more than
+    // the rest of opening.
+    static const QStringList surfaceLabels = [] {
+        QStringList out;
+        for (const char* label : tables::kSurfaceLabels)
+            out << QString::fromLatin1(label);
+        return out;
+    }();
+    static const QStringList soundLabels = [] {
+        QStringList out;
+        for (const std::string& label : tables::SoundLabels())
+            out << QString::fromLatin1(label.c_str());
+        return out;
+    }();
+    static const QStringList deathLabels = [] {
+        QStringList out;
+        for (const char* label : tables::kDeathGraphicLabels)
+            out << QString::fromLatin1(label);
+        return out;
+    }();
     m_loading = true;
-    for (const char* label : tables::kSurfaceLabels)
-        m_surface->addItem(QString::fromLatin1(label));
-    for (const std::string& label : tables::SoundLabels()) {
-        m_hurtSound->addItem(QString::fromLatin1(label.c_str()));
-        m_deathSound->addItem(QString::fromLatin1(label.c_str()));
-    }
-    for (const char* label : tables::kDeathGraphicLabels)
-        m_deathGraphic->addItem(QString::fromLatin1(label));
+    m_surface->addItems(surfaceLabels);
+    m_hurtSound->addItems(soundLabels);
+    m_deathSound->addItems(soundLabels);
+    m_deathGraphic->addItems(deathLabels);
     m_loading = false;
 
     if (!g_GameFolder.empty())
@@ -490,8 +506,11 @@ void NPCTableEditorDlg::RefreshNpcList()
     const bool was = m_loading;
     m_loading = true;
     m_npcList->clear();
+    QStringList entries;
+    entries.reserve(qsizetype(m_records.size()));
     for (size_t i = 0; i < m_records.size(); ++i)
-        m_npcList->addItem(FormatListEntry(int(i), m_records[i].name));
+        entries << FormatListEntry(int(i), m_records[i].name);
+    m_npcList->addItems(entries);
     m_npcList->setCurrentRow(-1);
     m_npcList->clearSelection();
     m_loading = was;
