@@ -248,7 +248,7 @@ void NPCTableEditorDlg::OnDeleteNpc()
 void NPCTableEditorDlg::OnImportNpcTable()
 {
     const std::optional<std::string> path =
-        ui::host().openFile(this, QStringLiteral("npc.tbl"), std::string(), QStringLiteral("Nemra NPC tbl (npc.tbl)"));
+        ui::host().openFile(this, QStringLiteral("Open"), std::string(), QStringLiteral("Nemra NPC tbl (npc.tbl)"));
     if (!path)
         return;
     NpcNameTable table;
