@@ -409,3 +409,17 @@ TEST_F(NpcEditorTest, PreviewDrawsNothingWithoutAPictureOrASize)
     const QImage shown = editor.previewBox()->grab().toImage();
     EXPECT_EQ(countColour(shown, qRgb(0, 0, 0)), 128 * 128);
 }
+
+TEST_F(NpcEditorTest, ValuesWithoutALabelSurviveShowingAndSaving)
+{
+    g_OpenMod.config.npcs[1].surface = 40;        // past the 27 tileset labels
+    g_OpenMod.config.npcs[1].deathGraphic = 9;    // past the 4 death graphics
+    NPCTableEditorDlg editor;
+    EXPECT_EQ(control<QComboBox>(editor, 1141)->currentIndex(), -1);
+    selectNpc(editor, 2);
+    selectNpc(editor, 1);
+    tolva::console::Capture quiet;
+    click(editor, 1059);
+    EXPECT_EQ(g_OpenMod.config.npcs[1].surface, 40);
+    EXPECT_EQ(g_OpenMod.config.npcs[1].deathGraphic, 9);
+}
