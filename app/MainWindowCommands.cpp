@@ -1,13 +1,14 @@
 #include "app/MainWindowCommands.h"
 
 #include "app/GameSettingsDlg.h"
-#include "app/ListCommands.h"
 #include "app/GameplayEditorCommands.h"
+#include "app/ListCommands.h"
 #include "app/ModCommands.h"
 #include "app/ModPacker.h"
 #include "app/MusicCommands.h"
-#include "app/ScriptCommands.h"
+#include "app/NpcTableCommands.h"
 #include "app/PictureEditorCommands.h"
+#include "app/ScriptCommands.h"
 #include "app/TableImporters.h"
 
 void InstallMainWindowCommands(CTolvaEditorDlg& window)
@@ -21,4 +22,5 @@ void InstallMainWindowCommands(CTolvaEditorDlg& window)
     InstallPictureEditorCommands(window);
     InstallListCommands(window);
     InstallGameplayEditorCommands(window);
+    InstallNpcTableCommands(window);
 }

@@ -807,14 +807,9 @@ TEST_F(ListCommandsTest, EditTextScriptCommandsChainEndsOnCancel)
     }
 }
 
-TEST_F(ListCommandsTest, CommandsWaitingForTheirEditorsStayDisabled)
+TEST_F(ListCommandsTest, EveryListCommandHasItsHandlerAndIsUsable)
 {
     openMod();
-    const int waiting[] = {IDC_EDIT_NPC_TABLE};
-    for (int id : waiting) {
-        SCOPED_TRACE(id);
-        EXPECT_FALSE(window->HasCommandHandler(id));
-    }
     const int working[] = {IDC_ADD_MAP, IDC_EDIT_MAP, IDC_DELETE_MAP, ID_CTX_COPY_MAP, ID_CTX_EDIT_MAP_PROPERTIES,
                            IDC_ADD_TILESET, IDC_DELETE_TILESET, IDC_ADD_SPRITESET, IDC_DELETE_SPRITESET,
                            IDC_ADD_BACKGROUND, IDC_DELETE_BACKGROUND, IDC_ADD_AREA, IDC_COPY_AREA, IDC_EDIT_AREA,

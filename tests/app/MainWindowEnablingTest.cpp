@@ -190,7 +190,7 @@ TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
     const std::set<int> withModMenu = {57600, 32772, 32847, 32776, 32777, 57603, 32774,
                                        32895, 32888, 32924, 32900, 32904, 32873, 32926};
     // The list commands; Down waits for a selection above the last line.
-    const std::set<int> withModButtons = {1003, 1005, 1011, 1015, 1016, 1017, 1018, 1019, 1020, 1022,
+    const std::set<int> withModButtons = {1003, 1004, 1005, 1011, 1015, 1016, 1017, 1018, 1019, 1020, 1022,
                                           1024, 1025, 1027, 1029, 1030, 1032, 1039, 1040, 1041, 1042,
                                           1045, 1046, 1047, 1048};
     const std::set<int> withModContext = {32792, 32793, 32794, 32795, 32798, 32800, 32802, 32805,

@@ -1,0 +1,77 @@
+// Opening the NPC table editor on the sample mod's 408 NPC types and writing them all back into
+// the open mod, against saving the same mod file once, in the same run.
+#include "model/EditorMod.h"
+#include "res/Resources.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "tables/NPCTableEditorDlg.h"
+#include "tools/SampleFolder.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+// The sample game folder's sample mod, opened as the editor opens it.
+struct BenchMod {
+    std::string root;
+
+    BenchMod()
+    {
+        root = std::filesystem::temp_directory_path().string() + "/tolva-bench-npc-table";
+        std::filesystem::remove_all(root);
+        tolva::console::Capture quiet;
+        WriteSampleFolder(root);
+        tolva::fs::setCurrentFolder(root);
+        g_OpenMod.Load(root + "/" + kSampleModName);
+    }
+    ~BenchMod() { std::filesystem::remove_all(root); }
+};
+
+BenchMod& benchMod()
+{
+    static BenchMod m;
+    return m;
+}
+
+void BaselineSaveModFile(benchmark::State& state)
+{
+    benchMod();
+    tolva::console::Capture quiet;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(g_OpenMod.config.Save(false));
+        quiet.clear();
+    }
+}
+
+void OpenEditorAndWriteBackAllTypes(benchmark::State& state)
+{
+    benchMod();
+    tolva::console::Capture quiet;
+    for (auto _ : state) {
+        NPCTableEditorDlg editor;
+        editor.WriteBackToMod();
+        quiet.clear();
+    }
+    state.counters["types"] = double(g_OpenMod.config.npcs.size());
+}
+
+BENCHMARK(BaselineSaveModFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenEditorAndWriteBackAllTypes)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitEmbeddedResources();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
