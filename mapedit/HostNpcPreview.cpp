@@ -34,6 +34,17 @@ void HostNpcPreview::tickNpc(int index) { m_host.TickNpc(index); }
 int HostNpcPreview::redrawCount() const { return m_host.redrawCount(); }
 void HostNpcPreview::setRedrawCount(int count) { m_host.setRedrawCount(count); }
 
+bool HostNpcPreview::redrawEntry(int n, int& index, int& oldX, int& oldY) const
+{
+    const auto list = m_host.redrawList();
+    if (n < 0 || size_t(n) >= list.size())
+        return false;
+    index = list[size_t(n)].index;
+    oldX = list[size_t(n)].oldX;
+    oldY = list[size_t(n)].oldY;
+    return true;
+}
+
 void HostNpcPreview::getNpcScreenRects(int index, int x, int y, tolva::gfx::Rect& atPosition, tolva::gfx::Rect& now)
 {
     m_host.GetNpcScreenRects(index, x, y, atPosition, now);

@@ -20,6 +20,7 @@ public:
     void tickNpc(int index) override;
     int redrawCount() const override;
     void setRedrawCount(int count) override;
+    bool redrawEntry(int n, int& index, int& oldX, int& oldY) const override;
     void getNpcScreenRects(int index, int x, int y, tolva::gfx::Rect& atPosition, tolva::gfx::Rect& now) override;
     void advanceTick() override;
     void setFocusPosition(int x, int y) override;

@@ -108,16 +108,31 @@ void TolvaMapEditDlg::OnTimer(int id)
         preview.setView(originX, originY, sx, sy, magnification);
         // 7. The box around the visible NPCs that are drawn again.
         int64_t left = INT_MAX, top = INT_MAX, right = -2147483647, bottom = -2147483647;
+        auto visible = [&](const gfx::Rect& r) { return r.right() >= 0 && r.bottom() >= 0 && r.x < viewW && r.y < viewH; };
+        auto grow = [&](const gfx::Rect& r) {
+            left = std::min<int64_t>(left, r.x);
+            top = std::min<int64_t>(top, r.y);
+            right = std::max<int64_t>(right, r.right());
+            bottom = std::max<int64_t>(bottom, r.bottom());
+        };
         m_previewIndices.clear();
         for (int k = 0; k < count; ++k) {
             gfx::Rect a, r;
             preview.getNpcScreenRects(k, 0, 0, a, r);
-            if (r.right() >= 0 && r.bottom() >= 0 && r.x < viewW && r.y < viewH) {
-                left = std::min<int64_t>(left, r.x);
-                top = std::min<int64_t>(top, r.y);
-                right = std::max<int64_t>(right, r.right());
-                bottom = std::max<int64_t>(bottom, r.bottom());
+            if (visible(r)) {
+                grow(r);
                 m_previewIndices.push_back(k);
+            }
+        }
+        // Where a changed NPC stood before the tick is painted over too, or a sprite that
+        // crossed a tile line would leave a strip of itself behind.
+        if (!m_previewIndices.empty()) {
+            int index = 0, oldX = 0, oldY = 0;
+            for (int n = 0; preview.redrawEntry(n, index, oldX, oldY); ++n) {
+                gfx::Rect before, now;
+                preview.getNpcScreenRects(index, oldX, oldY, before, now);
+                if (visible(before))
+                    grow(before);
             }
         }
         // Below zoom 1 the sprites have no size: nothing to draw.

@@ -34,6 +34,9 @@ public:
     virtual void tickNpc(int index) {}
     virtual int redrawCount() const { return 0; }
     virtual void setRedrawCount(int count) {}
+    // Entry n of the redraw list: the NPC and where it stood before the tick; false outside
+    // the list.
+    virtual bool redrawEntry(int n, int& index, int& oldX, int& oldY) const { return false; }
     // The sprite's view rectangle at (x, y) and where the NPC stands now.
     virtual void getNpcScreenRects(int index, int x, int y, tolva::gfx::Rect& atPosition, tolva::gfx::Rect& now)
     {
