@@ -31,6 +31,7 @@ void HostNpcPreview::setNpc(int index, int type, int x, int y, int xm, int ym, i
 }
 
 void HostNpcPreview::tickNpc(int index) { m_host.TickNpc(index); }
+void HostNpcPreview::tickNpcs(int count) { m_host.TickNpcs(count); }
 int HostNpcPreview::redrawCount() const { return m_host.redrawCount(); }
 void HostNpcPreview::setRedrawCount(int count) { m_host.setRedrawCount(count); }
 

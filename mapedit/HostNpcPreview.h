@@ -18,6 +18,7 @@ public:
     void killAllNpcs() override;
     void setNpc(int index, int type, int x, int y, int xm, int ym, int direction, int flagId, int event) override;
     void tickNpc(int index) override;
+    void tickNpcs(int count) override;
     int redrawCount() const override;
     void setRedrawCount(int count) override;
     bool redrawEntry(int n, int& index, int& oldX, int& oldY) const override;

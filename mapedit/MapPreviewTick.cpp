@@ -92,8 +92,7 @@ void TolvaMapEditDlg::OnTimer(int id)
     QPointer<TolvaMapEditDlg> alive(this);
     const int count = std::min<int>(int(m_Map.entities.size()), kSlots);
     preview.setRedrawCount(0);
-    for (int k = 0; k < count; ++k)
-        preview.tickNpc(k);
+    preview.tickNpcs(count);
     // Hosted code may have run a nested event loop, in which this editor could have gone.
     if (!alive)
         return;

@@ -32,6 +32,12 @@ public:
 
     // One tick: NPC by NPC, then the NPCs that changed, then the clock.
     virtual void tickNpc(int index) {}
+    // tickNpc for 0 .. count - 1 in order (the host may do them in one go).
+    virtual void tickNpcs(int count)
+    {
+        for (int k = 0; k < count; ++k)
+            tickNpc(k);
+    }
     virtual int redrawCount() const { return 0; }
     virtual void setRedrawCount(int count) {}
     // Entry n of the redraw list: the NPC and where it stood before the tick; false outside

@@ -149,6 +149,9 @@ public:
     // One preview tick of one NPC: collision with the grid, its act, and the redraw record.
     // A fault in hosted code prints the NPC_Tick line and unloads the mod's code.
     void TickNpc(int32_t index);
+    // TickNpc for slots 0 .. count - 1 in order, all under one fault guard (with the same
+    // result as one call each).
+    void TickNpcs(int32_t count);
     // Every live slot's act and every dead initialised slot's release callback, without
     // collision or redraw records.
     void TickAllNpcs();
@@ -184,6 +187,9 @@ private:
     void resetPreviewState();
     void recordRedraw(int32_t index, int32_t oldX, int32_t oldY);
     bool callNpcCode(int32_t index, void (*fn)(NpChar*));
+    bool runNpcCode(int32_t index, void (*fn)(NpChar*), bool guarded);
+    bool tickSlot(int32_t index, bool guarded);
+    void reportNpcFault(int32_t index);
 
     modhost::CallbackTable m_npcActs;
     modhost::CallbackTable m_carets;

@@ -157,11 +157,19 @@ void CollideNpcWithMap(NpChar& npc, std::span<const uint16_t> grid, int32_t widt
     const int64_t w = std::clamp<int64_t>((int64_t(npc.hit.front) + npc.hit.back) / kTile + 2, 0, kMaxCollisionTiles);
     const int64_t h = std::clamp<int64_t>((int64_t(npc.hit.top) + npc.hit.bottom) / kTile + 2, 0, kMaxCollisionTiles);
     const int64_t firstX = int64_t(npc.x) / kTile - w / 2, firstY = int64_t(npc.y) / kTile - h / 2;
-    for (int64_t j = 0; j < h + 2; ++j)
+    const bool inside = firstX >= 0 && firstY >= 0 && firstX + w + 2 <= width && firstY + h + 2 <= height &&
+                        size_t(width) * size_t(height) <= grid.size();
+    for (int64_t j = 0; j < h + 2; ++j) {
+        const int64_t ty = firstY + j;
+        // Inside the grid the row is read straight; attribute 0 tests nothing.
+        const uint16_t* row = inside ? grid.data() + size_t(ty) * size_t(width) + size_t(firstX) : nullptr;
         for (int64_t i = 0; i < w + 2; ++i) {
-            const int64_t tx = firstX + i, ty = firstY + j;
-            tileTest(b, TileAttributeAt(grid, width, height, tx, ty), tx, ty);
+            const int64_t tx = firstX + i;
+            const uint16_t attribute = row ? row[i] : TileAttributeAt(grid, width, height, tx, ty);
+            if (attribute != 0)
+                tileTest(b, attribute, tx, ty);
         }
+    }
     npc.x = saturate(b.x);
     npc.y = saturate(b.y);
     npc.ym = saturate(b.ym);
@@ -276,18 +284,53 @@ bool ModCodeHost::callNpcCode(int32_t index, void (*fn)(NpChar*))
     NpChar* npc = &m_npcs[size_t(index)];
     if (CallHosted([&] { fn(npc); }))
         return true;
-    const int32_t type = npc->type;
-    const auto& records = ActiveConfig().npcs;
-    const char* name = type >= 0 && size_t(type) < records.size() ? records[size_t(type)].name : "";
-    tolva::console::printf("Failed to NPC_Tick for NPC %d (%d - '%s')!\n", index, type, name);
-    Unload();
+    reportNpcFault(index);
     return false;
 }
 
 void ModCodeHost::TickNpc(int32_t index)
 {
-    if (!validSlot(index))
-        return;
+    if (validSlot(index))
+        tickSlot(index, true);
+}
+
+void ModCodeHost::TickNpcs(int32_t count)
+{
+    count = std::clamp(count, 0, abi::kNpcSlotCount);
+    // One guard for the whole pass: a guard costs a system call, which would dwarf a tick.
+    // A fault ends the pass at the NPC whose code faulted, and the unload that follows
+    // leaves nothing for the later NPCs of the pass to do.
+    volatile int32_t current = -1;
+    const bool completed = CallHosted([&] {
+        for (int32_t i = 0; i < count; ++i) {
+            current = i;
+            tickSlot(i, false);
+        }
+    });
+    if (!completed)
+        reportNpcFault(current);
+}
+
+void ModCodeHost::reportNpcFault(int32_t index)
+{
+    const int32_t type = validSlot(index) ? m_npcs[size_t(index)].type : -1;
+    const auto& records = ActiveConfig().npcs;
+    const char* name = type >= 0 && size_t(type) < records.size() ? records[size_t(type)].name : "";
+    tolva::console::printf("Failed to NPC_Tick for NPC %d (%d - '%s')!\n", index, type, name);
+    Unload();
+}
+
+bool ModCodeHost::runNpcCode(int32_t index, void (*fn)(NpChar*), bool guarded)
+{
+    if (!guarded) {
+        fn(&m_npcs[size_t(index)]);
+        return true;
+    }
+    return callNpcCode(index, fn);
+}
+
+bool ModCodeHost::tickSlot(int32_t index, bool guarded)
+{
     NpChar& n = m_npcs[size_t(index)];
     const int32_t x = n.x, y = n.y;
     const int32_t rect[4] = {n.rect_left, n.rect_top, n.rect_right, n.rect_bottom};
@@ -299,29 +342,29 @@ void ModCodeHost::TickNpc(int32_t index)
         n.initialised = 1;
         n.focus = m_focus.get();
         if (auto act = reinterpret_cast<NpcActFunc>(m_npcActs.Get(n.type)); act && n.type >= 0)
-            if (!callNpcCode(index, act))
-                return;
+            if (!runNpcCode(index, act, guarded))
+                return false;
         if (n.shock != 0)
             --n.shock;
         if (n.status & abi::kNpcRedraw) {
             n.status &= uint8_t(~abi::kNpcRedraw);
             recordRedraw(index, x, y);
-            return;
+            return true;
         }
         if (!(n.status & abi::kNpcShown)) {
             n.status |= abi::kNpcShown;
             recordRedraw(index, x, y);
-            return;
+            return true;
         }
     } else {
         if (n.status & abi::kNpcShown) {
             n.status &= uint8_t(~abi::kNpcShown);
             recordRedraw(index, x, y);
-            return;
+            return true;
         }
         if (n.initialised && n.releaseCallback) {
-            if (!callNpcCode(index, n.releaseCallback))
-                return;
+            if (!runNpcCode(index, n.releaseCallback, guarded))
+                return false;
             n.initialised = 0;
         }
     }
@@ -329,6 +372,7 @@ void ModCodeHost::TickNpc(int32_t index)
     if (n.x != x || n.y != y || n.rect_left != rect[0] || n.rect_top != rect[1] || n.rect_right != rect[2] ||
         n.rect_bottom != rect[3] || alive != wasAlive)
         recordRedraw(index, x, y);
+    return true;
 }
 
 void ModCodeHost::TickAllNpcs()
@@ -377,7 +421,8 @@ TolvaBitMap* npcPicture(TolvaMap& map, int surface)
 
 void ModCodeHost::DrawNpc(int32_t index, TolvaMap& map, gfx::Bitmap& scratch, gfx::Bitmap& target)
 {
-    if (!validSlot(index) || scratch.isNull() || scratch.bitsPerPixel() != 32)
+    if (!validSlot(index) || scratch.isNull() || scratch.bitsPerPixel() != 32 || target.bitsPerPixel() != 32 ||
+        magnification <= 0)
         return;
     NpChar& n = m_npcs[size_t(index)];
     if (!(n.status & abi::kNpcAlive))
@@ -385,30 +430,54 @@ void ModCodeHost::DrawNpc(int32_t index, TolvaMap& map, gfx::Bitmap& scratch, gf
     const auto& records = ActiveConfig().npcs;
     if (n.type < 0 || size_t(n.type) >= records.size())
         return;
-    gfx::Rect r = modhost::NpcScreenRect(n, n.x, n.y, {originX, originY, scrollX, scrollY, magnification});
-    // The sprite passes through the scratch picture, which bounds its size whatever hosted
-    // code put in the sprite rectangle.
-    r.w = std::min(r.w, scratch.width());
-    r.h = std::min(r.h, scratch.height());
-    if (r.isEmpty())
+    const gfx::Rect r = modhost::NpcScreenRect(n, n.x, n.y, {originX, originY, scrollX, scrollY, magnification});
+    // The sprite passes through the scratch picture at its own size, which bounds it
+    // whatever hosted code put in the sprite rectangle; the stretch to the view comes after.
+    const int sw = int(std::clamp<int64_t>(int64_t(n.rect_right) - n.rect_left, 0, scratch.width()));
+    const int sh = int(std::clamp<int64_t>(int64_t(n.rect_bottom) - n.rect_top, 0, scratch.height()));
+    if (sw == 0 || sh == 0 || r.isEmpty())
         return;
-    const gfx::Rect area{0, 0, r.w, r.h};
-    gfx::fillRect(scratch, area, gfx::kKeyBlack);
+    gfx::fillRect(scratch, {0, 0, sw, sh}, gfx::kKeyBlack);
     TolvaBitMap* picture = npcPicture(map, records[size_t(n.type)].surface);
     if (!picture)
         return;
-    picture->DrawRect(n.rect_left, n.rect_top, n.rect_right, n.rect_bottom, scratch, 0, 0, r.w, r.h, true);
-    // Black fills leave the alpha byte 0, and so do keyed copies of pictures without
-    // alpha: give every dot the sprite drew full alpha, so that the blend below lays the
-    // sprite over the map instead of adding the two; black dots stay see-through, as in
-    // the editor's own sprites.
-    for (int yy = 0; yy < r.h; ++yy) {
-        uint32_t* row = scratch.row32(yy);
-        for (int xx = 0; xx < r.w; ++xx)
-            if ((row[xx] & 0xFF000000u) == 0 && (row[xx] & 0x00FFFFFFu) != 0)
-                row[xx] |= 0xFF000000u;
+    picture->DrawRect(n.rect_left, n.rect_top, n.rect_left + sw, n.rect_top + sh, scratch, 0, 0, sw, sh, true);
+    // Laid over the target at the magnification, nearest dot: the black fill and keyed
+    // copies of pictures without alpha leave the alpha byte 0, so every dot the sprite drew
+    // counts as opaque (laid over the map, not added to it) and black dots stay see-through,
+    // as in the editor's own sprites. Only dots of partial alpha (from a picture with an
+    // alpha channel) go through the blend.
+    const gfx::Rect clipped = gfx::Rect::fromEdges(std::max(r.x, 0), std::max(r.y, 0),
+                                                   std::min(r.right(), target.width()),
+                                                   std::min(r.bottom(), target.height()));
+    if (clipped.isEmpty())
+        return;
+    const gfx::Bitmap& source = scratch;
+    const int64_t mag = magnification;
+    for (int yy = clipped.y; yy < clipped.bottom(); ++yy) {
+        const int sy = int(std::min<int64_t>((yy - int64_t(r.y)) / mag, sh - 1));
+        const uint32_t* row = source.row32(sy);
+        uint32_t* out = target.row32(yy);
+        // Source dot sx serves mag view dots in a row; step through them without dividing.
+        int64_t sx = (clipped.x - int64_t(r.x)) / mag, phase = (clipped.x - int64_t(r.x)) % mag;
+        for (int xx = clipped.x; xx < clipped.right(); ++xx) {
+            const int from = int(std::min<int64_t>(sx, sw - 1));
+            uint32_t p = row[from];
+            if (++phase == mag) {
+                phase = 0;
+                ++sx;
+            }
+            if ((p >> 24) == 0 && (p & 0x00FFFFFFu) != 0)
+                p |= 0xFF000000u;
+            const uint32_t alpha = p >> 24;
+            if (alpha == 0xFF) {
+                out[xx] = p;
+            } else if (alpha != 0) {
+                gfx::blend(target, {xx, yy, 1, 1}, source, {from, sy, 1, 1}, 255, true);
+                out = target.row32(yy);   // the blend may have given the target its own pixels
+            }
+        }
     }
-    gfx::blend(target, r, scratch, area, 255, true);
 }
 
 void ModCodeHost::EraseNpcArea(int32_t index, TolvaMap& map, gfx::Bitmap& target)

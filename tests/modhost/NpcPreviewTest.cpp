@@ -404,6 +404,26 @@ TEST_F(NpcSlots, AFaultInAnActPrintsTheLinesAndUnloads)
     EXPECT_EQ(g_actCalls, 0);
 }
 
+TEST_F(NpcSlots, ATickOfAllNpcsInOneGoEndsAtTheFaultAsSingleTicksWould)
+{
+    ASSERT_TRUE(host.RegisterNpc(9, actFault));
+    ASSERT_TRUE(host.RegisterNpc(1, actWalk));
+    for (int i = 0; i < 6; ++i)
+        host.SetNpc(i, i == 3 ? 9 : 1, kTile * 3, kTile * 3, 0, 0, 0, 0, 0);
+    host.setRedrawCount(0);
+    host.TickNpcs(2);
+    EXPECT_EQ(g_actCalls, 2);
+    EXPECT_EQ(host.redrawCount(), 2);
+    tolva::console::Capture capture;
+    host.TickNpcs(6);
+    EXPECT_EQ(g_actCalls, 5);   // 0, 1 and 2 ticked; the pass ends at 3
+    EXPECT_EQ(capture.text(), "Merrowin.exe | EXCEPTION | 0xC0000005 (-1073741819)\n"
+                              "Failed to NPC_Tick for NPC 3 (9 - 'Faulty')!\n");
+    EXPECT_EQ(host.npcActs().count(), 0);
+    EXPECT_EQ(host.npcSlots()[4].status, 0);
+    host.TickNpcs(1000);   // beyond the slots: ticks the 640 there are
+}
+
 TEST_F(NpcSlots, AFaultInAReleaseCallbackUnloadsToo)
 {
     host.SetNpc(2, 11, kTile, kTile, 0, 0, 0, 0, 0);
