@@ -328,3 +328,29 @@ TEST_F(NpcPreviewTimer, HostileAnswersStayInsideTheViewAndTheSlots)
     EXPECT_TRUE(fake.drawn.empty());
     EXPECT_EQ(e->m_Map.entities.size(), 700u);
 }
+
+TEST_F(NpcPreviewTimer, AZoomChangeDuringATickIsDrawnAtTheNewZoom)
+{
+    TolvaMapEditDlg* e = open(fixture.addMap("a", "Alpha", 30, 20, {}, {entity(4, 3, 4)}));
+    ASSERT_NE(e, nullptr);
+    e->OnCommand(ID_ZOOM_2);
+    fake.stepPerTick = 512;
+    bool changed = false;
+    fake.onTick = [&](int) {
+        if (!changed) {
+            changed = true;
+            e->OnCommand(ID_ZOOM_4);   // a full compose inside the tick
+        }
+    };
+    tick(e);
+    EXPECT_EQ(e->m_Zoom, 4.0);
+    // One sprite, at zoom 4, where a compose at zoom 4 puts it.
+    const gfx::Bitmap ticked = e->view()->picture();
+    EXPECT_EQ(countColour(ticked, kNpcColour), 64 * 64);
+    e->Redraw(false);
+    EXPECT_EQ(countColour(e->view()->picture(), kNpcColour), 64 * 64);
+    for (int y = 0; y < ticked.height(); ++y)
+        for (int x = 0; x < ticked.width(); ++x)
+            if (e->view()->picture().pixel(x, y) == kNpcColour)
+                ASSERT_EQ(ticked.pixel(x, y), kNpcColour) << x << ", " << y;
+}
