@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/MapEditCommands.h"
 #include "app/common/ProgressBox.h"
+#include "mapedit/HostNpcPreview.h"
 #include "audio/AudioPrompt.h"
 #include "audio/MediaPlayer.h"
 #include "audio/Mixer.h"
@@ -98,6 +99,9 @@ int RunEditor(int argc, char** argv)
     // The mod code host lives for the whole run; a mod load reaches it through the model's hook.
     ModCodeHost modCodeHost;
     g_ModCodeHost = &modCodeHost;
+    // The map editor's NPC preview runs on this host.
+    mapedit::HostNpcPreview npcPreview(modCodeHost);
+    mapedit::setNpcPreview(&npcPreview);
     SetModCodeLoader(&modCodeHost);
     EditorServices services(modCodeHost);
     SetMainWindowServices(&services);
@@ -134,6 +138,7 @@ int RunEditor(int argc, char** argv)
     SetSoundSystem(nullptr);
     SetMainWindowServices(nullptr);
     SetModCodeLoader(nullptr);
+    mapedit::setNpcPreview(nullptr);
     g_ModCodeHost = nullptr;
     return 0;
 }

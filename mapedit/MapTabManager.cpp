@@ -1,5 +1,6 @@
 #include "mapedit/MapTabManager.h"
 
+#include "mapedit/NpcPreview.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
@@ -134,6 +135,8 @@ void MapTabManager::SelectTab(int a)
     m_TabCtrl->setCurrentIndex(a);
     m_RebuildingTabs = false;
     if (TolvaMapEditDlg* old = editor(m_CurrentTab)) {
+        // The preview runs only in the shown editor.
+        old->KillPreviewTimer();
         if (old != next) {
             if (g_Options.syncToolsAcrossTabs) {
                 // Only the buttons and boxes are set: no panel switch or redraw for them.
@@ -161,8 +164,19 @@ void MapTabManager::SelectTab(int a)
     setMenusOf(next);
     setWindowTitle(QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
                        .arg(text::fromBytes(next->m_Map.info.caption), text::fromBytes(next->m_Map.info.file)));
+    // The host hears of the map only here: its tile attributes and one NPC per entity (before
+    // the view is composed, so that it draws this map's NPCs).
+    mapedit::NpcPreview& preview = mapedit::npcPreview();
+    const bool code = preview.codeLoaded();
+    if (code)
+        next->SendMapToPreview();
     next->show();
     next->Redraw(false);
+    if (code) {
+        next->StartPreviewTimer();
+        // Only on tab selection; a later zoom change does not send it again.
+        preview.setMagnification(std::max(1, int(next->m_Zoom)));
+    }
 }
 
 void MapTabManager::RebuildTabs()

@@ -228,6 +228,45 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
     }
 }
 
+void RenderPreviewBackdrop(gfx::Bitmap& out, gfx::Rect region, int viewW, int viewH, MapLayerStore& layers,
+                           const MapViewState& s, bool blackBackground)
+{
+    if (out.isNull() || !(s.zoom > 0))
+        return;
+    const double z = s.zoom;
+    const int mapW = layers.widthInDots(), mapH = layers.heightInDots();
+    const ViewExtent ext = visibleExtent(viewW, viewH, mapW, mapH, s);
+    auto fill = [&](gfx::Rect r, gfx::Color c) { gfx::fillRect(out, {r.x - region.x, r.y - region.y, r.w, r.h}, c); };
+    using gfx::Rect;
+    fill(region, kOutsideColour);
+    const int edgeR = std::max(0, cut(ext.w * z + 1)), edgeB = std::max(0, cut(ext.h * z + 1));
+    const int innerR = std::max(0, cut(ext.w * z)), innerB = std::max(0, cut(ext.h * z));
+    if (innerR > 0 && innerB > 0) {
+        fill(Rect::fromEdges(innerR, 0, edgeR, edgeB), kEdgeColour);
+        fill(Rect::fromEdges(0, innerB, innerR, edgeB), kEdgeColour);
+    } else {
+        fill(Rect::fromEdges(0, 0, edgeR, edgeB), kEdgeColour);
+    }
+    if (ext.w <= 0 || ext.h <= 0)
+        return;
+    // The full compose's mapping, from the region's first dot on.
+    auto slice = [](const AxisMapping& all, int from, int count) {
+        AxisMapping part;
+        if (from < 0 || from >= int(all.src.size()))
+            return part;
+        const int end = int(std::min<int64_t>(int64_t(from) + count, int64_t(all.src.size())));
+        part.src.assign(all.src.begin() + from, all.src.begin() + end);
+        return part;
+    };
+    const AxisMapping xs = slice(AxisMapping::make(s.scrollX, ext.w, innerR, viewW, mapW), region.x, region.w);
+    const AxisMapping ys = slice(AxisMapping::make(s.scrollY, ext.h, innerB, viewH, mapH), region.y, region.h);
+    if (xs.src.empty() || ys.src.empty())
+        return;
+    for (int n : {int(LAYER_BACKGROUND), int(LAYER_BACK_TILES), int(LAYER_FRONT_TILES)})
+        if (n != LAYER_BACKGROUND || !blackBackground)
+            layers.compose(n, out, xs, ys, LayerBlend::Keyed, 255);
+}
+
 MapViewWidget::MapViewWidget(TolvaMapEditDlg* editor, QWidget* parent) : QWidget(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("id1199"));

@@ -42,6 +42,13 @@ ViewExtent visibleExtent(int viewW, int viewH, int mapW, int mapH, const MapView
 void RenderMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s,
                    const NpcNameTable* names, TolvaMapEditDlg* editor);
 
+// What a preview tick lays under the NPCs in a region of the view (view dots), drawn into
+// out (the region's size): black, the background layer unless blackBackground, then the
+// back and front tile layers, mapped to the view as the full compose maps them; dots outside
+// the map as the compose leaves them (black, with the magenta edge).
+void RenderPreviewBackdrop(tolva::gfx::Bitmap& out, tolva::gfx::Rect region, int viewW, int viewH,
+                           MapLayerStore& layers, const MapViewState& s, bool blackBackground);
+
 // The view control 1199: shows the composed picture and passes mouse and wheel events to
 // its editor.
 class MapViewWidget final : public QWidget {

@@ -3,6 +3,7 @@
 #include "app/common/MainWindowLink.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TolvaMapInfoDlg.h"
+#include "mapedit/NpcPreview.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/NpcNameTable.h"
@@ -69,7 +70,7 @@ TolvaMapEditDlg::TolvaMapEditDlg(QWidget* parent)
     OnInitDialog();
 }
 
-TolvaMapEditDlg::~TolvaMapEditDlg() = default;
+TolvaMapEditDlg::~TolvaMapEditDlg() { KillPreviewTimer(); }
 
 void TolvaMapEditDlg::buildControls()
 {
@@ -720,6 +721,8 @@ void TolvaMapEditDlg::OnViewMouseMove(QPoint p)
     const bool counts = m_View->rect().contains(p) && tx < m_Map.width && ty < m_Map.height;
     m_HoverX = tx;
     m_HoverY = ty;
+    // The point hosted NPCs follow is the mouse, in map pixels.
+    npcPreview().setFocusPosition(int(p.x() / m_Zoom + m_ScrollX), int(p.y() / m_Zoom + m_ScrollY));
     const QString title = counts ? editorTitle(m_Map.info) + QStringLiteral(" (%1, %2)").arg(tx).arg(ty)
                                  : editorTitle(m_Map.info);
     if (m_pTabManager)

@@ -25,6 +25,7 @@ class QGroupBox;
 class QMenu;
 class QRadioButton;
 class QScrollBar;
+class QTimer;
 class MapTabManager;
 class NpcNameTable;
 class TolvaMapInfoDlg;
@@ -95,6 +96,23 @@ public:
     const MapUndoRing& undoRing() const { return m_Undo; }
     // A command of the window's menus, shortcuts and controls.
     void OnCommand(int id);
+
+    // ---- The live NPC preview (MapPreviewTick.cpp) ------------------------------------
+    static constexpr int kPreviewTimerId = 1;
+    static constexpr int kPreviewPeriodMs = 16;
+    // Tells the mod code host this map: its tile attributes and one NPC per entity.
+    void SendMapToPreview();
+    // Gives entity index to the host again at its present tile, while the mod's code is
+    // loaded: the entity drag calls it each time the dragged entity changes tile.
+    void SyncNpcOfEntity(int index);
+    void StartPreviewTimer();
+    void KillPreviewTimer();
+    bool previewTimerActive() const;
+    // A timer tick: timer 1 ticks the preview (every NPC, then the area around the NPCs
+    // that changed is drawn again on the view).
+    void OnTimer(int id);
+    // True while a preview tick runs, in any editor: a tick that arrives meanwhile is dropped.
+    static bool previewTickRunning();
 
     mapedit::EditMode editMode() const;
     bool isChecked(int id) const;
@@ -193,6 +211,8 @@ private:
     void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
                           std::vector<EntityProperty> properties = {});
     int scrolled(int position, mapedit::ScrollCode code, int thumb, int viewLength, int limit) const;
+    void drawPreviewArea(const tolva::gfx::Rect& box, int magnification, int originX, int originY, int scrollX,
+                         int scrollY, int count);
 
     mapedit::MapLayerStore m_Layers;
     MapUndoRing m_Undo;
@@ -212,4 +232,6 @@ private:
     bool m_zoneLayerShown = false;   // the zones mode (and its panel) is up
     QRect m_hoverFrame;              // the inverted frame on the view, empty when none
     bool m_settingBars = false;
+    QTimer* m_PreviewTimer = nullptr;
+    std::vector<int> m_previewIndices;   // the NPCs a tick draws again
 };

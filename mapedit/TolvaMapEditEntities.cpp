@@ -149,9 +149,8 @@ void TolvaMapEditDlg::EntityDragStep(int tileX, int tileY, bool firstStep)
     e->y = uint16_t(tileY);
     Redraw(false);
     SetModified(true);
-    if (npcPreview().codeLoaded())
-        npcPreview().setNpc(m_SelectedEntity, e->type, e->x * 8192, e->y * 8192, 0, 0, int(e->flags & 0x1000), e->flagId,
-                            e->event);
+    // The dragged entity's NPC follows it in the live preview.
+    SyncNpcOfEntity(m_SelectedEntity);
 }
 
 void TolvaMapEditDlg::EntityButtonUp(QPoint viewPoint, bool pointCounts)

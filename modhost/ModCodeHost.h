@@ -9,6 +9,7 @@
 #include "model/OpenModHooks.h"
 #include "model/TscCommandInfo.h"
 #include "modhost/abi/ModAbi.h"
+#include "platform/gfx.h"
 #include "platform/loader.h"
 
 #include <array>
@@ -49,6 +50,8 @@ const char* DirectionName(int32_t direction);
 void ReportHostedException(const tolva::loader::HostedFault& fault);
 
 } // namespace modhost
+
+class TolvaMap;
 
 class ModCodeHost final : public ModCodeLoader {
 public:
@@ -124,7 +127,49 @@ public:
     // is tried until the editor restarts.
     bool loaderUnusable() const { return m_loaderUnusable; }
 
-    // ---- State of the NPC preview: the map shown in the active tab and the view --------
+    // ---- The NPC preview of the map shown in the active tab (NpcPreview.cpp) ----------
+    // Slot indices run from 0 to 639; every operation ignores an index outside them.
+
+    // A grid of width x height cells, all 0. It grows (never shrinks) when the size reaches
+    // its capacity; a size that is negative or too large keeps the old grid and leaves the
+    // grid 0 x 0, with a WARNING.
+    void ResetTileAttributes(int32_t width, int32_t height);
+    // Stores one cell (inside the grid only).
+    void SetTileAttribute(int32_t x, int32_t y, uint16_t value);
+    // The cells, row-major, width x height of them.
+    std::span<uint16_t> tileAttributes() { return {m_tileAttributes.data(), size_t(m_tileWidth) * size_t(m_tileHeight)}; }
+    int32_t tileWidth() const { return m_tileWidth; }
+    int32_t tileHeight() const { return m_tileHeight; }
+    size_t tileCapacity() const { return m_tileAttributes.size(); }
+
+    void KillAllNpcs();
+    // Places an NPC of a type in a slot, with the type's record of the active configuration.
+    void SetNpc(int32_t index, int32_t type, int32_t x, int32_t y, int32_t xm, int32_t ym, int32_t direction,
+                int32_t flagId, int32_t event);
+    // One preview tick of one NPC: collision with the grid, its act, and the redraw record.
+    // A fault in hosted code prints the NPC_Tick line and unloads the mod's code.
+    void TickNpc(int32_t index);
+    // TickNpc for slots 0 .. count - 1 in order, all under one fault guard (with the same
+    // result as one call each).
+    void TickNpcs(int32_t count);
+    // Every live slot's act and every dead initialised slot's release callback, without
+    // collision or redraw records.
+    void TickAllNpcs();
+    // The sprite's screen rectangle at (x, y) and at the slot's position, in the view
+    // fields' terms. Outside the slots both are empty and far away (they overlap nothing).
+    void GetNpcScreenRects(int32_t index, int32_t x, int32_t y, tolva::gfx::Rect& atPosition, tolva::gfx::Rect& now);
+    // Draws a live NPC's sprite onto the target, through the scratch picture; surfaces 2,
+    // 21 and 22 are the map's tileset and sprite sheets, the others the open mod's.
+    void DrawNpc(int32_t index, TolvaMap& map, tolva::gfx::Bitmap& scratch, tolva::gfx::Bitmap& target);
+    // Repaints the map's background and tiles under the NPC's sprite, tile by tile.
+    void EraseNpcArea(int32_t index, TolvaMap& map, tolva::gfx::Bitmap& target);
+    // The focus (the player hosted NPCs follow) at a point in map pixels.
+    void SetFocusPosition(int32_t x, int32_t y);
+
+    std::span<const NpcRedrawEntry> redrawList() const { return {m_redrawList.data(), size_t(m_redrawCount)}; }
+    int32_t redrawCount() const { return m_redrawCount; }
+    void setRedrawCount(int32_t count) { m_redrawCount = count < 0 ? 0 : (count > tolva::abi::kNpcSlotCount ? tolva::abi::kNpcSlotCount : count); }
+
     std::span<NpChar> npcSlots() { return {m_npcs.get(), tolva::abi::kNpcSlotCount}; }
     FocusRecord& focus() { return *m_focus; }
     int32_t originX = 0;
@@ -140,6 +185,11 @@ private:
     bool redirectExports();
     void closeLibrary(tolva::loader::Library& library);
     void resetPreviewState();
+    void recordRedraw(int32_t index, int32_t oldX, int32_t oldY);
+    bool callNpcCode(int32_t index, void (*fn)(NpChar*));
+    bool runNpcCode(int32_t index, void (*fn)(NpChar*), bool guarded);
+    bool tickSlot(int32_t index, bool guarded);
+    void reportNpcFault(int32_t index);
 
     modhost::CallbackTable m_npcActs;
     modhost::CallbackTable m_carets;

@@ -1,0 +1,193 @@
+// The map editor's side of the live NPC preview: telling the mod code host the map, and the
+// 16-ms timer that ticks every NPC and draws again only the tile-aligned box around the
+// NPCs that changed and can be seen.
+#include "mapedit/NpcPreview.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/TileTypeTable.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace tolva;
+using namespace mapedit;
+
+namespace {
+// One flag for the whole program: hosted code may run a nested event loop inside a tick.
+bool s_tickRunning = false;
+
+constexpr int kSlots = 640;   // the host's NPC slots and redraw list
+constexpr int kUnitsPerTile = 8192;
+
+struct TickScope {
+    TickScope() { s_tickRunning = true; }
+    ~TickScope() { s_tickRunning = false; }
+};
+} // namespace
+
+bool TolvaMapEditDlg::previewTickRunning() { return s_tickRunning; }
+
+void TolvaMapEditDlg::SendMapToPreview()
+{
+    NpcPreview& preview = npcPreview();
+    preview.resetTileAttributes(m_Map.width, m_Map.height);
+    preview.killAllNpcs();
+    // The grid the host made may be smaller than the map (a size it refused).
+    const std::span<uint16_t> grid = preview.tileAttributes();
+    const int columns = m_Map.tileset.Columns();
+    const size_t cells = std::min(grid.size(), m_Map.tileLayer.size());
+    for (size_t i = 0; i < cells; ++i)
+        grid[i] = m_Map.tileset.Attribute(TolvaTileset::IndexFromStored(m_Map.tileLayer[i], columns));
+    for (int j = 0; j < int(m_Map.entities.size()) && j < kSlots; ++j)
+        SyncNpcOfEntity(j);
+}
+
+void TolvaMapEditDlg::SyncNpcOfEntity(int index)
+{
+    NpcPreview& preview = npcPreview();
+    if (!preview.codeLoaded() || index < 0 || size_t(index) >= m_Map.entities.size())
+        return;
+    const MapEntity& e = m_Map.entities[size_t(index)];
+    preview.setNpc(index, e.type, e.x * kUnitsPerTile, e.y * kUnitsPerTile, 0, 0, int(e.flags & 0x1000), e.flagId,
+                   e.event);
+}
+
+void TolvaMapEditDlg::StartPreviewTimer()
+{
+    if (!m_PreviewTimer) {
+        m_PreviewTimer = new QTimer(this);
+        m_PreviewTimer->setInterval(kPreviewPeriodMs);
+        m_PreviewTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_PreviewTimer, &QTimer::timeout, this, [this] { OnTimer(kPreviewTimerId); });
+    }
+    m_PreviewTimer->start();
+}
+
+void TolvaMapEditDlg::KillPreviewTimer()
+{
+    if (m_PreviewTimer)
+        m_PreviewTimer->stop();
+}
+
+bool TolvaMapEditDlg::previewTimerActive() const { return m_PreviewTimer && m_PreviewTimer->isActive(); }
+
+void TolvaMapEditDlg::OnTimer(int id)
+{
+    // 1. Unticking "Entity Sprites" freezes the preview; the timer keeps running.
+    if (id != kPreviewTimerId || !isChecked(IDC_SHOW_SPRITES) || !m_Loaded)
+        return;
+    // 2. A tick inside a tick is dropped.
+    if (s_tickRunning)
+        return;
+    NpcPreview& preview = npcPreview();
+    // 3.
+    if (!preview.codeLoaded()) {
+        KillPreviewTimer();
+        return;
+    }
+    // 4. The host sees at most its 640 slots; entities beyond them have no NPC.
+    TickScope scope;
+    QPointer<TolvaMapEditDlg> alive(this);
+    const int count = std::min<int>(int(m_Map.entities.size()), kSlots);
+    preview.setRedrawCount(0);
+    preview.tickNpcs(count);
+    // Hosted code may have run a nested event loop, in which this editor could have gone.
+    if (!alive)
+        return;
+    // 5.
+    if (preview.redrawCount() != 0) {
+        // 6. The view's geometry, read once: a zoom changed meanwhile counts from the next tick.
+        const double zoom = m_Zoom;
+        const int viewW = m_View->width(), viewH = m_View->height();
+        const int originX = int(zoom * 8), originY = int(zoom * 8);
+        const int sx = m_ScrollX * 512, sy = m_ScrollY * 512;
+        const int magnification = int(zoom);
+        preview.setView(originX, originY, sx, sy, magnification);
+        // 7. The box around the visible NPCs that are drawn again.
+        int64_t left = INT_MAX, top = INT_MAX, right = -2147483647, bottom = -2147483647;
+        auto visible = [&](const gfx::Rect& r) { return r.right() >= 0 && r.bottom() >= 0 && r.x < viewW && r.y < viewH; };
+        auto grow = [&](const gfx::Rect& r) {
+            left = std::min<int64_t>(left, r.x);
+            top = std::min<int64_t>(top, r.y);
+            right = std::max<int64_t>(right, r.right());
+            bottom = std::max<int64_t>(bottom, r.bottom());
+        };
+        m_previewIndices.clear();
+        for (int k = 0; k < count; ++k) {
+            gfx::Rect a, r;
+            preview.getNpcScreenRects(k, 0, 0, a, r);
+            if (visible(r)) {
+                grow(r);
+                m_previewIndices.push_back(k);
+            }
+        }
+        // Where a changed NPC stood before the tick is painted over too, or a sprite that
+        // crossed a tile line would leave a strip of itself behind.
+        if (!m_previewIndices.empty()) {
+            int index = 0, oldX = 0, oldY = 0;
+            for (int n = 0; preview.redrawEntry(n, index, oldX, oldY); ++n) {
+                gfx::Rect before, now;
+                preview.getNpcScreenRects(index, oldX, oldY, before, now);
+                if (visible(before))
+                    grow(before);
+            }
+        }
+        // Below zoom 1 the sprites have no size: nothing to draw.
+        if (!m_previewIndices.empty() && magnification >= 1) {
+            // 8. Out to the tiles on screen, then within the view.
+            const double g = 16 * zoom;
+            left = int64_t(std::floor(double(left) / g) * g);
+            top = int64_t(std::floor(double(top) / g) * g);
+            right = int64_t(std::ceil(double(right) / g) * g);
+            bottom = int64_t(std::ceil(double(bottom) / g) * g);
+            left = std::max<int64_t>(left, 0);
+            top = std::max<int64_t>(top, 0);
+            right = std::min<int64_t>(right, viewW);
+            bottom = std::min<int64_t>(bottom, viewH);
+            if (left < right && top < bottom)
+                drawPreviewArea(gfx::Rect::fromEdges(int(left), int(top), int(right), int(bottom)), magnification,
+                                originX, originY, sx, sy, count);
+        }
+    }
+    // 13.
+    preview.advanceTick();
+}
+
+void TolvaMapEditDlg::drawPreviewArea(const gfx::Rect& box, int magnification, int originX, int originY, int sx,
+                                      int sy, int count)
+{
+    NpcPreview& preview = npcPreview();
+    // 9. The host draws into a picture whose top-left is the box's: its scroll moves by the
+    // box's corner in map units (the host turns scroll into view dots by * magnification / 512).
+    preview.setView(originX, originY, sx + int(int64_t(box.x) * 512 / magnification),
+                    sy + int(int64_t(box.y) * 512 / magnification), magnification);
+    // 10, 11. Black or the map's background, and the tiles behind the NPCs.
+    gfx::Bitmap area(box.w, box.h, 32);
+    if (area.isNull())
+        return;
+    const int scrollType = m_Map.info.scrollType;
+    RenderPreviewBackdrop(area, box, m_View->width(), m_View->height(), m_Layers, viewState(),
+                          scrollType == 3 || scrollType == 4 || scrollType == 8);
+    // 12. The NPCs, then the box onto the view keyed on (1, 0, 0), so that black stays.
+    for (int k : m_previewIndices)
+        if (k < count)
+            preview.drawNpc(k, *this, m_NpcScratch, area);
+    gfx::Bitmap& picture = m_View->picture();
+    if (picture.isNull())
+        return;
+    // The hover frame is inverted on the picture: take it off, and put it back over the
+    // new dots.
+    const bool frameShown = !m_ViewDrawn && !m_hoverFrame.isEmpty();
+    auto invertHover = [&] {
+        const gfx::Rect outer{m_hoverFrame.x(), m_hoverFrame.y(), m_hoverFrame.width(), m_hoverFrame.height()};
+        gfx::invertFrame(picture, outer, {outer.x + 1, outer.y + 1, outer.w - 2, outer.h - 2});
+    };
+    if (frameShown)
+        invertHover();
+    gfx::copyKeyed(picture, box.x, box.y, area, area.rect(), gfx::kKeyNearBlack);
+    if (frameShown)
+        invertHover();
+    m_View->update(QRect(box.x, box.y, box.w, box.h));
+}

@@ -1,0 +1,245 @@
+// The map editor's live NPC preview with the stand-in game and the sample mod loaded for
+// real: a walking NPC seen frame by frame on the map tab's view, a faulting NPC that
+// unloads the code, and the timer's rules.
+#include "mapedit/HostNpcPreview.h"
+#include "mapedit/MapTabManager.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/EditorMod.h"
+#include "modhost/ModCodeHost.h"
+#include "platform/console.h"
+#include "tests/support/FakeMainWindow.h"
+#include "tests/support/GameRoots.h"
+#include "tests/support/MapEditFixture.h"
+#include "tests/support/ScriptedUi.h"
+
+#include "game/StandIns.h"
+
+#include <QTest>
+#include <climits>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tolva;
+using namespace mapedit;
+
+namespace {
+
+constexpr int kSolid = 18;   // stored number of the fixture tileset's tile 6, attribute 0x41
+const gfx::Color kSheet = gfx::rgb(250, 120, 10);   // the fixture's sprite sheets
+
+// Where the sprite's dots lie on the view: how many, and their bounding box.
+struct SpriteDots {
+    int count = 0;
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+};
+SpriteDots spriteDots(const gfx::Bitmap& view)
+{
+    SpriteDots d;
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = 0; x < view.width(); ++x)
+            if (view.pixel(x, y) == kSheet) {
+                ++d.count;
+                d.left = std::min(d.left, x);
+                d.top = std::min(d.top, y);
+                d.right = std::max(d.right, x + 1);
+                d.bottom = std::max(d.bottom, y + 1);
+            }
+    return d;
+}
+
+class NpcPreviewDriving : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gameroots::layOut(fixture.dir.path(), "Mod"));
+        // Every type: an 8-pixel box each way, drawn from the map's first sheet.
+        auto& npcs = g_OpenMod.config.npcs;
+        npcs.resize(12);
+        for (size_t i = 0; i < npcs.size(); ++i) {
+            QVMOD_NPC_STRUCT& r = npcs[i];
+            std::snprintf(r.name, sizeof r.name, "Type %zu", i);
+            r.hitBoxLeft = r.hitBoxRight = r.hitBoxTop = r.hitBoxBottom = 8;
+            r.displayBoxLeft = r.displayBoxRight = r.displayBoxTop = r.displayBoxBottom = 8;
+            r.surface = 21;
+            r.spriteRight = r.spriteBottom = 16;   // what the editor draws without code
+        }
+        // A sheet wide enough for every frame the sample NPCs pick.
+        gfx::Bitmap sheet(256, 64, 32);
+        gfx::fillRect(sheet, sheet.rect(), kSheet);
+        ASSERT_TRUE(sheet.savePng(fixture.modPath + "/Npc/NpcOne.png"));
+        std::strcpy(npcs[standin::kModFaulty].name, "Faulty");
+        host = std::make_unique<ModCodeHost>();
+        preview = std::make_unique<HostNpcPreview>(*host);
+        setNpcPreview(preview.get());
+        console::Capture quiet;
+        ASSERT_TRUE(host->LoadModCode(fixture.modPath, true)) << quiet.text();
+    }
+    void TearDown() override
+    {
+        tabs.reset();
+        setNpcPreview(nullptr);
+        host.reset();
+    }
+
+    // A 20 x 10 map: solid ground on row 8, walls in columns 7 and 13 from row 5 down.
+    int addWalkMap(const std::vector<MapEntity>& entities)
+    {
+        return fixture.addMap("walk", "Walk", 20, 10,
+                              [](int x, int y) { return y == 8 || ((x == 7 || x == 13) && y >= 5) ? kSolid : 0; },
+                              entities);
+    }
+    TolvaMapEditDlg* openWithSprites(int map)
+    {
+        tabs = std::make_unique<MapTabManager>();
+        console::Capture quiet;
+        if (!tabs->OpenMap(map))
+            return nullptr;
+        TolvaMapEditDlg* e = tabs->currentEditor();
+        e->setChecked(IDC_SHOW_SPRITES, true);
+        e->OnCommand(IDC_SHOW_SPRITES);
+        return e;
+    }
+
+    ScriptedUi ui;
+    MapEditFixture fixture;
+    FakeMainWindow mainWindow;
+    std::unique_ptr<ModCodeHost> host;
+    std::unique_ptr<HostNpcPreview> preview;
+    std::unique_ptr<MapTabManager> tabs;
+};
+
+MapEntity entity(int x, int y, int type, uint32_t flags = 0)
+{
+    MapEntity e;
+    e.x = uint16_t(x);
+    e.y = uint16_t(y);
+    e.type = uint16_t(type);
+    e.flags = flags;
+    return e;
+}
+
+} // namespace
+
+TEST_F(NpcPreviewDriving, TheWalkerWalksToTheWallAndTurnsFrameByFrame)
+{
+    TolvaMapEditDlg* e = openWithSprites(addWalkMap({entity(10, 7, standin::kModWalker)}));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->previewTimerActive());
+    EXPECT_EQ(e->m_Zoom, 2.0);
+    // The host was told the map: the ground's attribute under the walker's feet.
+    ASSERT_EQ(host->tileWidth(), 20);
+    EXPECT_EQ(host->tileAttributes()[8 * 20 + 10], 0x41);
+    EXPECT_EQ(host->tileAttributes()[7 * 20 + 10], 0);
+
+    // One dot a tick to the left at zoom 2, standing on the ground (top 224), until the
+    // wall of column 7 (its right side at dot 256) sends it back.
+    std::vector<int> want;
+    for (int t = 1; t <= 33; ++t)
+        want.push_back(320 - 2 * t);
+    for (int left : {258, 260, 262, 264})
+        want.push_back(left);
+    const uint32_t ticks = host->tickCount();
+    for (size_t frame = 0; frame < want.size(); ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame + 1);
+        e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+        const SpriteDots d = spriteDots(e->view()->picture());
+        // Exactly one 32 x 32 sprite: nothing of the frames before is left behind.
+        EXPECT_EQ(d.count, 32 * 32);
+        EXPECT_EQ(d.left, want[frame]);
+        EXPECT_EQ(d.top, 224);
+        EXPECT_EQ(d.right - d.left, 32);
+    }
+    EXPECT_EQ(host->tickCount(), ticks + want.size());
+    EXPECT_TRUE(host->codeLoaded());
+    // The preview does not touch the map.
+    EXPECT_EQ(e->m_Map.entities[0].x, 10);
+    EXPECT_FALSE(e->m_Modified);
+
+    // A full compose draws the NPC where the ticks left it.
+    e->Redraw(false);
+    EXPECT_EQ(spriteDots(e->view()->picture()).left, 264);
+}
+
+TEST_F(NpcPreviewDriving, AFallerLandsOnTheGround)
+{
+    TolvaMapEditDlg* e = openWithSprites(addWalkMap({entity(16, 2, standin::kModFaller)}));
+    ASSERT_NE(e, nullptr);
+    // It falls faster and faster; an act may take it up to one fall step (3 pixels) into the
+    // ground, and the next collision puts it back on top.
+    int lastTop = -1, deepest = -1;
+    std::vector<int> tops;
+    for (int t = 0; t < 120; ++t) {
+        e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+        const SpriteDots d = spriteDots(e->view()->picture());
+        ASSERT_EQ(d.count, 32 * 32) << "tick " << t;
+        EXPECT_GE(d.top, std::min(lastTop, 224)) << "tick " << t;   // never upwards in the air
+        lastTop = d.top;
+        deepest = std::max(deepest, d.top);
+        tops.push_back(d.top);
+    }
+    EXPECT_EQ(tops.front(), 64);   // from row 2
+    EXPECT_LE(deepest, 224 + 6);
+    // On row 7, feet on the ground of row 8: its top at (7 * 16 + 8 - 8) * 2, and still.
+    for (size_t t = tops.size() - 10; t < tops.size(); ++t)
+        EXPECT_EQ(tops[t], 224) << "tick " << t;
+    EXPECT_NE(host->npcSlots()[0].flag & 0x08, 0);
+}
+
+TEST_F(NpcPreviewDriving, AFaultingNpcUnloadsTheCodeAndTheEditorGoesOn)
+{
+    TolvaMapEditDlg* e =
+        openWithSprites(addWalkMap({entity(10, 7, standin::kModWalker), entity(4, 7, standin::kModFaulty)}));
+    ASSERT_NE(e, nullptr);
+    console::Capture capture;
+    e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+    EXPECT_NE(capture.text().find("Merrowin.exe | EXCEPTION | 0xC0000005 (-1073741819)\n"
+                                  "Failed to NPC_Tick for NPC 1 (9 - 'Faulty')!\n"),
+              std::string::npos)
+        << capture.text();
+    EXPECT_FALSE(host->codeLoaded());
+    EXPECT_TRUE(e->previewTimerActive());
+    // The next tick notices and stops the timer; the map is as it was.
+    e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+    EXPECT_FALSE(e->previewTimerActive());
+    ASSERT_EQ(e->m_Map.entities.size(), 2u);
+    EXPECT_EQ(e->m_Map.entities[1].x, 4);
+    EXPECT_FALSE(e->m_Modified);
+    // The view draws entity sprites itself again.
+    e->Redraw(false);
+    EXPECT_GT(spriteDots(e->view()->picture()).count, 0);
+}
+
+TEST_F(NpcPreviewDriving, UntickedSpritesFreezeThePreviewAndTickingResumesIt)
+{
+    TolvaMapEditDlg* e = openWithSprites(addWalkMap({entity(10, 7, standin::kModWalker)}));
+    ASSERT_NE(e, nullptr);
+    e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+    const int32_t x = host->npcSlots()[0].x;
+    const uint32_t ticks = host->tickCount();
+    e->setChecked(IDC_SHOW_SPRITES, false);
+    for (int i = 0; i < 5; ++i)
+        e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+    EXPECT_EQ(host->npcSlots()[0].x, x);
+    EXPECT_EQ(host->tickCount(), ticks);
+    EXPECT_TRUE(e->previewTimerActive());
+    e->setChecked(IDC_SHOW_SPRITES, true);
+    e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+    EXPECT_EQ(host->npcSlots()[0].x, x - 512);
+}
+
+TEST_F(NpcPreviewDriving, DraggingAnEntityMovesItsNpcAndTheRealTimerTicks)
+{
+    TolvaMapEditDlg* e = openWithSprites(addWalkMap({entity(10, 7, standin::kModWalker)}));
+    ASSERT_NE(e, nullptr);
+    e->m_Map.entities[0].x = 15;
+    e->m_Map.entities[0].flags = 0x1000;
+    e->SyncNpcOfEntity(0);
+    EXPECT_EQ(host->npcSlots()[0].x, 15 * 8192);
+    EXPECT_EQ(host->npcSlots()[0].direct, 0x1000);
+    // The 16-ms timer, for real: the NPC moves without anyone calling the tick.
+    const uint32_t ticks = host->tickCount();
+    QTest::qWait(200);
+    EXPECT_GT(host->tickCount(), ticks);
+    EXPECT_GT(host->npcSlots()[0].x, 15 * 8192);
+}
