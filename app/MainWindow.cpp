@@ -416,6 +416,7 @@ bool CTolvaEditorDlg::stateAllows(int id) const
     case ID_DATA_LOAD_MOD_CODE: return open && !GetMainWindowServices().ModCodeLoaded();
     case IDC_MUSIC_UP: return open && m_musicUpAllowed;
     case IDC_MUSIC_DOWN: return open && m_musicDownAllowed;
+    case ID_CTX_EDIT_MAP_SCRIPT: return open && m_scriptOpener != nullptr;
     default: return open || !needsMod(id);
     }
 }

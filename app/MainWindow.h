@@ -111,7 +111,12 @@ public:
     // The windows that open map tabs and scripts install themselves here at start-up;
     // until then the two requests do nothing.
     void SetMapTabOpener(std::function<void(int)> opener) { m_mapTabOpener = std::move(opener); }
-    void SetScriptOpener(std::function<void(const std::string&, int)> opener) { m_scriptOpener = std::move(opener); }
+    // Edit Map Script stays disabled until a script opener is installed.
+    void SetScriptOpener(std::function<void(const std::string&, int)> opener)
+    {
+        m_scriptOpener = std::move(opener);
+        UpdateEnabling();
+    }
 
     // Refills the map, tileset, sprite-set, background, area and music lists from the open
     // mod, keeping the selections that still exist and the map list's top line.

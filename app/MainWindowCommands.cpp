@@ -1,6 +1,7 @@
 #include "app/MainWindowCommands.h"
 
 #include "app/GameSettingsDlg.h"
+#include "app/ListCommands.h"
 #include "app/ModCommands.h"
 #include "app/ModPacker.h"
 #include "app/MusicCommands.h"
@@ -17,4 +18,5 @@ void InstallMainWindowCommands(CTolvaEditorDlg& window)
     InstallMusicCommands(window);
     InstallScriptCommands(window);
     InstallPictureEditorCommands(window);
+    InstallListCommands(window);
 }

@@ -59,6 +59,8 @@ protected:
                 window->SetCommandHandler(id, [] {});
         for (int id : kContext)
             window->SetCommandHandler(id, [] {});
+        // Edit Map Script also needs the script editor's opener.
+        window->SetScriptOpener([](const std::string&, int) {});
     }
 
     void expectState(const State& s, const char* label)
@@ -184,11 +186,14 @@ TEST_F(EnablingTest, MusicSelectionMovesUpAndDown)
 TEST_F(EnablingTest, CommandsOfThisBuildAreTheOnlyOnesUsable)
 {
     // A command without its handler is greyed, never a silent no-op.
-    const std::set<int> withoutModMenu = {57600, 32772, 32847, 32776, 32777};
+    const std::set<int> withoutModMenu = {57600, 32772, 32847, 32776, 32777, 32926};
     const std::set<int> withModMenu = {57600, 32772, 32847, 32776, 32777, 57603, 32774,
-                                       32895, 32888, 32924, 32900, 32904};
-    const std::set<int> withModButtons = {1003, 1005, 1011, 1015, 1022, 1025, 1030, 1046};
-    const std::set<int> withModContext = {32795, 32798, 32802, 32805, 32807};
+                                       32895, 32888, 32924, 32900, 32904, 32873, 32926};
+    // The list commands; Down waits for a selection above the last line.
+    const std::set<int> withModButtons = {1003, 1005, 1011, 1015, 1016, 1017, 1018, 1019, 1020, 1022, 1024, 1025,
+                                          1027, 1029, 1030, 1032, 1039, 1040, 1041, 1042, 1045, 1046, 1047, 1048};
+    const std::set<int> withModContext = {32792, 32793, 32794, 32795, 32798, 32800, 32802,
+                                          32805, 32807, 32814, 32891, 32892, 32893, 32902};
 
     open();
     for (int id : kMainMenu)
