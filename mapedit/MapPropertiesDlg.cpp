@@ -326,7 +326,7 @@ void TolvaMapPropertiesDlg::showPreview(mapedit::PicturePreview* frame, const st
 
 bool TolvaMapPropertiesDlg::applyNewName(const std::string& newName)
 {
-    if (!fs::isSafeName(newName) || newName == kEmptyMapFile) {
+    if (!fs::isSafeName(newName) || newName == tolva::model::kEmptyMapFile) {
         ui::messageBox(this, QStringLiteral("The map name must be a plain file name!"), QStringLiteral("Error!"));
         return false;
     }

@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "script/ScriptEditorDlg.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -65,6 +66,7 @@ TolvaMapEditDlg::TolvaMapEditDlg(QWidget* parent)
     m_Brush.assign(1024, 0);
     buildControls();
     buildMenus();
+    installMapCommands();
     OnInitDialog();
 }
 
@@ -189,10 +191,6 @@ void TolvaMapEditDlg::buildMenus()
     m_WindowMenu = {map, edit, entities, zoom};
     for (QMenu* m : m_WindowMenu)
         m->setAccessibleName(m->title());
-
-    // Commands that the map commands, undo and entity editing bring stay greyed until then.
-    for (int id : {ID_MAP_MIRROR, ID_MAP_SHIFT, ID_MAP_EDIT_SCRIPT, ID_MAP_PROPERTIES})
-        m_actions[id]->setEnabled(false);
 
     // Context menu 145: the map commands and entity editing show its pop-ups.
     m_ContextMenu = new QMenu(this);
@@ -342,6 +340,19 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     Redraw(true);
 
     // The sheets are read again from the mod's folder, whatever the map load found.
+    loadSpriteSheets();
+    m_NpcNameTable->Refresh();
+
+    setModeButton(EditMode::Entities);
+    if (isChecked(IDC_SHOW_ENTITIES))
+        OnModeEntities();
+    if (result == MAP_LOAD_TILES_CLEARED)
+        SetModified(true);
+    return true;
+}
+
+void TolvaMapEditDlg::loadSpriteSheets()
+{
     const std::string folder = g_OpenMod.config.path;
     const std::pair<const char*, TolvaBitMap*> sheets[] = {{m_Map.info.spritesheet1, &m_Map.spritesheet1},
                                                           {m_Map.info.spritesheet2, &m_Map.spritesheet2}};
@@ -355,14 +366,6 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
         }
         picture->Load(folder + "/Npc/Npc" + name + ".png");
     }
-    m_NpcNameTable->Refresh();
-
-    setModeButton(EditMode::Entities);
-    if (isChecked(IDC_SHOW_ENTITIES))
-        OnModeEntities();
-    if (result == MAP_LOAD_TILES_CLEARED)
-        SetModified(true);
-    return true;
 }
 
 void TolvaMapEditDlg::ReloadTilesetAndLayers()
@@ -689,6 +692,12 @@ void TolvaMapEditDlg::OnCommand(int id)
         m_SortMode = id - ID_SORT_CATEGORY;
         m_actions[id]->setChecked(true);
         break;
+    case ID_MAP_SHIFT: OnShiftMap(); break;
+    case ID_MAP_MIRROR: OnMirrorMap(); break;
+    case ID_MAP_PROPERTIES: OnMapProperties(); break;
+    case ID_MAP_EDIT_SCRIPT: OnEditMapScript(); break;
+    case ID_OPEN_GAME_HERE: case ID_OPEN_GAME_HERE_NO_ENTITY: OnOpenGameHere(); break;
+    case ID_SET_START_LOCATION: OnSetStartLocation(); break;
     case ID_MAP_CLOSE_TAB:
         if (m_pTabManager)
             m_pTabManager->OnEditorCommand(id);

@@ -26,6 +26,7 @@ class QRadioButton;
 class QScrollBar;
 class MapTabManager;
 class NpcNameTable;
+class ScriptEditorDlg;
 
 namespace mapedit {
 enum ControlId : int {
@@ -84,6 +85,21 @@ public:
     // A command of the window's menus, shortcuts and controls.
     void OnCommand(int id);
 
+    // The map commands (MapCommands.cpp). The context menu opens for a right button
+    // released at a screen point over the view, in Edit Entities mode only.
+    void OnContextMenu(QPoint screenPoint);
+    void OnShiftMap();
+    void OnMirrorMap();
+    void OnMapProperties();
+    void OnEditMapScript();
+    void OnOpenGameHere();
+    void OnSetStartLocation();
+    // The position in the open mod's map list of the entry holding this map's file, or -1:
+    // the main window may have deleted or moved maps since the tab opened.
+    int OwnMapEntry() const;
+    // The map's own script editor window, made hidden on first use.
+    ScriptEditorDlg& scriptEditor();
+
     mapedit::EditMode editMode() const;
     bool isChecked(int id) const;
     void setChecked(int id, bool checked);   // the box only: no redraw
@@ -141,6 +157,11 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void installMapCommands();
+    // The "Map Resize" step of the undo ring, taken before the map changes size.
+    void pushResizeUndoStep();
+    // The map's two NPC sheets from the mod's "Npc" folder (an unsafe name leaves one empty).
+    void loadSpriteSheets();
     void OnInitDialog();
     void OnModeEntities();
     void OnModeMap();
@@ -168,4 +189,5 @@ private:
     bool m_zoneLayerShown = false;   // the zones mode (and its panel) is up
     QRect m_hoverFrame;              // the inverted frame on the view, empty when none
     bool m_settingBars = false;
+    std::unique_ptr<ScriptEditorDlg> m_ScriptEditor;
 };

@@ -296,7 +296,7 @@ TEST_F(ListCommandsTest, EditMapOpensTheSelectedMapAndAsksNothingWithoutSelectio
 TEST_F(ListCommandsTest, EditMapOnAFreeSlotCreatesATwoByTwoMapInThatSlot)
 {
     const std::string mod = openMod();
-    setMaps({mapEntry("Cave", "The Cave"), mapEntry(kEmptyMapFile, ""), mapEntry("Lake", "The Lake")});
+    setMaps({mapEntry("Cave", "The Cave"), mapEntry(tolva::model::kEmptyMapFile, ""), mapEntry("Lake", "The Lake")});
     std::vector<int> opened;
     window->SetMapTabOpener([&](int index) { opened.push_back(index); });
     {
@@ -401,7 +401,7 @@ TEST_F(ListCommandsTest, EditMapScriptOpensTheMapsScriptOnceTheOpenerIsThere)
 TEST_F(ListCommandsTest, ReorderMapListAppliesTheDialogsOrder)
 {
     openMod();
-    setMaps({mapEntry("A", "Alpha"), mapEntry(kEmptyMapFile, ""), mapEntry("C", "Gamma")});
+    setMaps({mapEntry("A", "Alpha"), mapEntry(tolva::model::kEmptyMapFile, ""), mapEntry("C", "Gamma")});
     {
         ScriptedUi ui;
         ui.answerDialog([](QDialog& d) {
