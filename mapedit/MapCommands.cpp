@@ -173,14 +173,9 @@ void TolvaMapEditDlg::OnMapProperties()
     if (ui::host().execDialog(dialog) != QDialog::Accepted)
         return;
 
-    if (dialog.m_ImagesChanged) {
+    // A new tileset re-checks the tiles against its count as it loads (with a warning).
+    if (dialog.m_ImagesChanged)
         ReloadTilesetAndLayers();
-        // Tiles beyond the new tileset's count become 0 (with a warning): that is an edit.
-        if (m_Map.checkTilesAgainstTileset()) {
-            Redraw(true);
-            SetModified(true);
-        }
-    }
     if (dialog.m_Changed)
         SetModified(true);
     if ((dialog.m_Width != m_Map.width || dialog.m_Height != m_Map.height) && dialog.m_Width > 0 &&

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -595,4 +596,36 @@ TEST_F(MapCommandsTest, ContextMenuOpensOnlyInEditEntitiesOverTheView)
         EXPECT_TRUE(ui.prompts().empty());
     }
     editor->hide();
+}
+
+TEST_F(MapCommandsTest, PropertiesWithASmallerTilesetClearTheTilesItLacks)
+{
+    ASSERT_TRUE(open());
+    // "Small": two tiles in one row.
+    gfx::Bitmap tiles(32, 16, 32);
+    gfx::fillRect(tiles, tiles.rect(), gfx::rgb(10, 200, 10));
+    ASSERT_TRUE(tiles.savePng(fixture->stage("PrtSmall.png")));
+    ASSERT_TRUE(writeBytes(fixture->stage("Small.qva"), std::string(16, '\0')));
+    mainWindow.tilesets = {"Cave", "Small"};
+    ScriptedUi ui;
+    ui.answerDialog([](QDialog& d) {
+        d.show();
+        auto* list = d.findChild<QComboBox*>("id1072");
+        list->setCurrentIndex(list->findText("Small"));
+        d.findChild<QPushButton*>("id1")->click();
+        return d.result();
+    });
+    ui.answerMessage(Answer::Ok, "Found out-of-bounds tile IDs");
+    {
+        console::Capture quiet;
+        editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
+    }
+    EXPECT_STREQ(editor->m_Map.info.tileset, "Small");
+    EXPECT_EQ(editor->m_Map.tileset.tileCount, 2);
+    std::vector<uint16_t> expected = originalTiles();
+    for (uint16_t& t : expected)
+        if (t > 1)
+            t = 0;   // only stored tiles 0 and 1 exist in the new tileset
+    EXPECT_EQ(tilesNow(), expected);
+    EXPECT_TRUE(editor->m_Modified);
 }
