@@ -2,6 +2,9 @@
 
 #include "app/common/MainWindowLink.h"
 #include "mapedit/MapTabManager.h"
+#include "mapedit/TileSelectDlg.h"
+#include "mapedit/TolvaMapToolPanel.h"
+#include "mapedit/TolvaMapZoneInfo.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/NpcNameTable.h"
@@ -16,6 +19,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -236,6 +240,35 @@ void TolvaMapEditDlg::OnInitDialog()
         m_boxes[id]->setChecked(true);
     m_modeButtons[IDC_MODE_ENTITIES]->setChecked(true);
     m_HoverX = m_HoverY = -10;
+    m_lastPos = pos();
+    buildToolWindows();
+}
+
+void TolvaMapEditDlg::buildToolWindows()
+{
+    m_TilesetPicker = new TileSelectDlg(this);
+    m_TilesetPicker->m_ShowTileTypes = false;
+    placePicker();
+    auto* place = new QVBoxLayout(m_PanelPlace);
+    place->setContentsMargins(0, 0, 0, 0);
+    m_ToolPanel = new TolvaMapToolPanel(this, m_PanelPlace);
+    m_ToolPanel->CheckTool(Tool::Draw);
+    place->addWidget(m_ToolPanel);
+    m_ToolPanel->show();
+    m_ZonePanel = new TolvaMapZoneInfo(m_PanelPlace);
+    place->addWidget(m_ZonePanel);
+    m_ZonePanel->hide();
+    m_ZonePanel->m_pMap = &m_Map;
+    m_ZonePanel->RefreshList();
+}
+
+void TolvaMapEditDlg::placePicker()
+{
+    if (!m_TilesetPicker)
+        return;
+    // The picker is a window of its own: it starts over the hidden place marker, 16 dots up.
+    const QPoint at = mapToGlobal(m_PickerPlace->geometry().topLeft()) - QPoint(0, 16);
+    m_TilesetPicker->move(at);
 }
 
 QAction* TolvaMapEditDlg::Action(int id) const
@@ -328,6 +361,9 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     m_InputArmed = false;
     m_Modified = false;
     m_AnchorX = m_AnchorY = -1;
+    m_BrushAnchorX = m_BrushAnchorY = -1;
+    m_PressTaken = m_PressPushed = false;
+    m_Undo.reset();
     m_actions[ID_EDIT_UNDO]->setEnabled(false);
     m_actions[ID_EDIT_REDO]->setEnabled(false);
     UpdateZoomMenuChecks();
@@ -337,6 +373,9 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     layoutView();
     UpdateScrollBars();
     m_Layers.recreate();
+    m_ZonePanel->m_pMapEditor = this;
+    m_ZonePanel->RefreshList();
+    m_TilesetPicker->SetTileset(&m_Map.tileset);
     Redraw(true);
 
     // The sheets are read again from the mod's folder, whatever the map load found.
@@ -375,6 +414,7 @@ void TolvaMapEditDlg::ReloadTilesetAndLayers()
     m_ScrollX = m_ScrollY = 0;
     UpdateScrollBars();
     m_Layers.recreate();
+    m_TilesetPicker->SetTileset(&m_Map.tileset);
     Redraw(true);
 }
 
@@ -486,13 +526,28 @@ void TolvaMapEditDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (m_Loaded)
         Redraw(false);
-    if (editMode() == EditMode::Map)
+    if (editMode() == EditMode::Map) {
+        if (m_TilesetPicker)
+            m_TilesetPicker->show();
         setFocus();
+    }
+}
+
+void TolvaMapEditDlg::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // The picker moves along with the editor.
+    const QPoint delta = event->pos() - m_lastPos;
+    m_lastPos = event->pos();
+    if (m_TilesetPicker && !delta.isNull())
+        m_TilesetPicker->move(m_TilesetPicker->pos() + delta);
 }
 
 void TolvaMapEditDlg::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
+    if (m_TilesetPicker)
+        m_TilesetPicker->hide();
     // A hidden tab keeps no layer pictures: they come back block by block when shown.
     m_Layers.releaseAll();
 }
@@ -661,8 +716,10 @@ void TolvaMapEditDlg::OnModeZones()
         m_ToolPanel->hide();
     if (m_EntityPanel)
         m_EntityPanel->hide();
-    if (m_ZonePanel)
+    if (m_ZonePanel) {
+        m_ZonePanel->SelectZone(0);
         m_ZonePanel->show();
+    }
     if (m_TilesetPicker)
         m_TilesetPicker->hide();
     m_InfoGroup->setTitle(QStringLiteral("Zones"));
@@ -676,9 +733,18 @@ void TolvaMapEditDlg::OnCommand(int id)
         return;
     switch (id) {
     case IDC_SHOW_FRONT: case IDC_SHOW_BACK: case IDC_SHOW_BACKGROUND: case IDC_SHOW_ENTITIES:
-    case IDC_SHOW_ENTITY_TEXT: case IDC_SHOW_SPRITES: case IDC_SHOW_GRID: case IDC_SHOW_TILE_TYPES:
+    case IDC_SHOW_ENTITY_TEXT: case IDC_SHOW_SPRITES: case IDC_SHOW_GRID:
         Redraw(false);
         break;
+    case IDC_SHOW_TILE_TYPES:
+        Redraw(false);
+        if (m_TilesetPicker) {
+            m_TilesetPicker->m_ShowTileTypes = isChecked(IDC_SHOW_TILE_TYPES);
+            m_TilesetPicker->Draw();
+        }
+        break;
+    case ID_EDIT_UNDO: Undo(); break;
+    case ID_EDIT_REDO: Redo(); break;
     case IDC_MODE_ENTITIES: OnModeEntities(); break;
     case IDC_MODE_MAP: OnModeMap(); break;
     case IDC_MODE_ZONES: OnModeZones(); break;
@@ -706,23 +772,7 @@ void TolvaMapEditDlg::OnCommand(int id)
     }
 }
 
-void TolvaMapEditDlg::OnViewMouseMove(QPoint p)
-{
-    if (!m_Loaded)
-        return;
-    const int tx = int(std::floor((p.x() / m_Zoom + m_ScrollX) / T));
-    const int ty = int(std::floor((p.y() / m_Zoom + m_ScrollY) / T));
-    const bool counts = m_View->rect().contains(p) && tx < m_Map.width && ty < m_Map.height;
-    m_HoverX = tx;
-    m_HoverY = ty;
-    const QString title = counts ? editorTitle(m_Map.info) + QStringLiteral(" (%1, %2)").arg(tx).arg(ty)
-                                 : editorTitle(m_Map.info);
-    if (m_pTabManager)
-        m_pTabManager->setWindowTitle(title);
-    else
-        setWindowTitle(title);
-    drawHoverFrame();
-}
+void TolvaMapEditDlg::OnViewMouseMove(QPoint p) { OnMouseMove(Qt::NoButton, p); }
 
 void TolvaMapEditDlg::drawHoverFrame()
 {
@@ -736,8 +786,7 @@ void TolvaMapEditDlg::drawHoverFrame()
     // The old frame is inverted back unless a compose has already replaced it.
     if (!m_ViewDrawn && !m_hoverFrame.isEmpty())
         invert(m_hoverFrame);
-    // Size by state, the first rule that applies winning; the tool panel and the picker
-    // add their rules when they come.
+    // Size by state, the first rule that applies winning.
     int w = 1, h = 1, fromX = m_HoverX, fromY = m_HoverY;
     if (editMode() != EditMode::Entities) {
         if (m_RightDragging) {
@@ -746,6 +795,16 @@ void TolvaMapEditDlg::drawHoverFrame()
         } else if (m_BrushActive) {
             w = std::max(1, m_BrushWidth);
             h = std::max(1, m_BrushHeight);
+        } else if (editMode() == EditMode::Map && m_ToolPanel) {
+            if (m_ToolPanel->CheckedTool() == Tool::Rectangle) {
+                if (m_AnchorX >= 0 && m_AnchorY >= 0) {
+                    fromX = m_AnchorX;
+                    fromY = m_AnchorY;
+                }
+            } else if (m_TilesetPicker) {
+                w = m_TilesetPicker->SelectionWidth();
+                h = m_TilesetPicker->SelectionHeight();
+            }
         }
     }
     int x0 = m_HoverX, x1 = m_HoverX + w, y0 = m_HoverY, y1 = m_HoverY + h;

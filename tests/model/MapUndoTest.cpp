@@ -1,0 +1,309 @@
+#include "model/MapUndo.h"
+#include "model/TolvaMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+void makeMap(TolvaMap& map, int w, int h, uint16_t tile = 0)
+{
+    map.width = w;
+    map.height = h;
+    map.tileLayer.assign(size_t(w) * size_t(h), tile);
+    map.zoneLayer.assign(size_t(w) * size_t(h), 0);
+}
+
+void fillAll(TolvaMap& map, uint16_t tile) { std::fill(map.tileLayer.begin(), map.tileLayer.end(), tile); }
+
+MapEntity entityAt(uint16_t x, uint16_t y, uint16_t type)
+{
+    MapEntity e;
+    e.x = x;
+    e.y = y;
+    e.type = type;
+    return e;
+}
+
+EntityProperty row(int entity, const char* name)
+{
+    EntityProperty p;
+    p.entity = entity;
+    p.setName(name);
+    return p;
+}
+
+}  // namespace
+
+TEST(MapUndoRing, KeepsAtMostNinetyNineStepsAndWrapsTheSlots)
+{
+    TolvaMap map;
+    makeMap(map, 4, 3);
+    MapUndoRing ring;
+    EXPECT_FALSE(ring.canUndo());
+    EXPECT_FALSE(ring.canRedo());
+    EXPECT_EQ(ring.undoMenuText(), "Undo (Ctrl+Z)");
+    EXPECT_EQ(ring.redoMenuText(), "Redo (Ctrl+Y)");
+    for (int i = 0; i < 150; ++i) {
+        ring.push(true, "Draw Tiles", map);
+        fillAll(map, uint16_t(i + 1));
+    }
+    EXPECT_EQ(ring.undoCur(), 50);
+    int selected = -1, undone = 0;
+    while (ring.undo(map, selected))
+        ++undone;
+    EXPECT_EQ(undone, 99);
+    // The oldest kept step was the 52nd: the layer before it was filled with 51.
+    EXPECT_EQ(map.tileLayer, std::vector<uint16_t>(12, 51));
+    int redone = 0;
+    while (ring.redo(map, selected))
+        ++redone;
+    EXPECT_EQ(redone, 99);
+    EXPECT_EQ(map.tileLayer, std::vector<uint16_t>(12, 150));
+}
+
+TEST(MapUndoRing, UndoAndRedoWalkEveryTileStateExactly)
+{
+    // A noisy map and edits of every size, so that both whole and packed copies are used.
+    TolvaMap map;
+    makeMap(map, 37, 23);
+    std::mt19937 random(7);
+    for (auto& t : map.tileLayer)
+        t = uint16_t(random() % 5);
+    MapUndoRing ring;
+    std::vector<std::vector<uint16_t>> states{map.tileLayer};
+    const char* names[] = {"Draw Tiles", "Fill Tiles", "Block Fill Tiles", "Replace Tiles", "Set NetGroup Type"};
+    for (int step = 0; step < 30; ++step) {
+        ring.push(true, names[step % 5], map);
+        const int count = step % 3 == 0 ? 1 : step % 3 == 1 ? 40 : int(map.tileLayer.size());
+        for (int i = 0; i < count; ++i)
+            map.tileLayer[size_t(random()) % map.tileLayer.size()] = uint16_t(random() % 9);
+        states.push_back(map.tileLayer);
+    }
+    int selected = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = int(states.size()) - 2; i >= 0; --i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(ring.undo(map, selected));
+            ASSERT_EQ(map.tileLayer, states[size_t(i)]);
+        }
+        EXPECT_FALSE(ring.undo(map, selected));
+        for (size_t i = 1; i < states.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(ring.redo(map, selected));
+            ASSERT_EQ(map.tileLayer, states[i]);
+        }
+        EXPECT_FALSE(ring.redo(map, selected));
+    }
+}
+
+TEST(MapUndoRing, AChangeNobodyRecordedStillLetsTheStepsCellsComeBack)
+{
+    TolvaMap map;
+    makeMap(map, 8, 8, 1);
+    MapUndoRing ring;
+    ring.push(true, "Draw Tiles", map);
+    map.tileLayer[3] = 9;
+    ring.push(true, "Draw Tiles", map);   // the first copy is now kept packed
+    map.tileLayer[10] = 7;
+    int selected = 0;
+    ASSERT_TRUE(ring.undo(map, selected));
+    map.tileLayer[60] = 5;   // a change outside every step
+    ASSERT_TRUE(ring.undo(map, selected));
+    EXPECT_EQ(map.tileLayer[3], 1);
+    EXPECT_EQ(map.tileLayer[10], 1);
+}
+
+TEST(MapUndoRing, MenuTextsFollowTheSteps)
+{
+    TolvaMap map;
+    makeMap(map, 2, 2);
+    MapUndoRing ring;
+    ring.push(true, "Draw Tiles", map);
+    ring.push(true, "Fill Tiles", map);
+    EXPECT_EQ(ring.undoMenuText(), "Undo Fill Tiles (Ctrl+Z)");
+    EXPECT_EQ(ring.redoMenuText(), "Redo (Ctrl+Y)");
+    int selected = 0;
+    ring.undo(map, selected);
+    EXPECT_EQ(ring.undoMenuText(), "Undo Draw Tiles (Ctrl+Z)");
+    EXPECT_EQ(ring.redoMenuText(), "Redo Fill Tiles (Ctrl+Y)");
+    ring.undo(map, selected);
+    EXPECT_EQ(ring.undoMenuText(), "Undo (Ctrl+Z)");
+    EXPECT_FALSE(ring.canUndo());
+    // A new step after undoing ends redo.
+    ring.redo(map, selected);
+    ring.push(true, "Replace Tiles", map);
+    EXPECT_FALSE(ring.canRedo());
+    EXPECT_EQ(ring.redoMenuText(), "Redo (Ctrl+Y)");
+    ring.reset();
+    EXPECT_FALSE(ring.canUndo());
+    EXPECT_FALSE(ring.canRedo());
+}
+
+TEST(MapUndoRing, ResizeStepsBringBackSizeTilesAndZones)
+{
+    TolvaMap map;
+    makeMap(map, 10, 10, 3);
+    map.zoneLayer[5] = 2;
+    MapUndoRing ring;
+    ring.push(true, "Draw Tiles", map);
+    map.tileLayer[0] = 4;
+    ring.push(true, "Map Resize", map, true);
+    ASSERT_TRUE(map.resize(20, 15));
+    map.zoneLayer[20 * 14 + 19] = 1;
+    const auto bigTiles = map.tileLayer, bigZones = map.zoneLayer;
+    int selected = 0;
+    ASSERT_TRUE(ring.undo(map, selected));
+    EXPECT_EQ(map.width, 10);
+    EXPECT_EQ(map.height, 10);
+    ASSERT_EQ(map.zoneLayer.size(), 100u);
+    EXPECT_EQ(map.zoneLayer[5], 2);
+    EXPECT_EQ(map.tileLayer[0], 4);
+    ASSERT_TRUE(ring.undo(map, selected));
+    EXPECT_EQ(map.tileLayer, std::vector<uint16_t>(100, 3));
+    ASSERT_TRUE(ring.redo(map, selected));
+    ASSERT_TRUE(ring.redo(map, selected));
+    EXPECT_EQ(map.width, 20);
+    EXPECT_EQ(map.height, 15);
+    EXPECT_EQ(map.tileLayer, bigTiles);
+    EXPECT_EQ(map.zoneLayer, bigZones);
+}
+
+TEST(MapUndoRing, ZonePaintingStepRestoresOnlyTheTileLayer)
+{
+    TolvaMap map;
+    makeMap(map, 3, 3, 1);
+    MapUndoRing ring;
+    ring.push(true, "Set NetGroup Type", map);
+    map.zoneLayer[4] = 2;
+    int selected = 0;
+    ASSERT_TRUE(ring.undo(map, selected));
+    EXPECT_EQ(map.tileLayer, std::vector<uint16_t>(9, 1));
+    EXPECT_EQ(map.zoneLayer[4], 2);
+}
+
+TEST(MapUndoRing, EachEntityKindGoesBackAndForth)
+{
+    struct Case {
+        uint8_t kind;
+        void (*edit)(MapEntity&);
+    };
+    const Case cases[] = {
+        {UNDO_ENTITY_MOVE, [](MapEntity& e) { e.x = 9, e.y = 8; }},
+        {UNDO_ENTITY_TYPE, [](MapEntity& e) { e.type = 77; }},
+        {UNDO_ENTITY_FLAGS, [](MapEntity& e) { e.flags = 0xABCDEF12u; }},
+        {UNDO_ENTITY_FLAG_ID, [](MapEntity& e) { e.flagId = 4000; }},
+        {UNDO_ENTITY_EVENT, [](MapEntity& e) { e.event = 9999; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        TolvaMap map;
+        makeMap(map, 20, 20);
+        map.appendEntity(entityAt(1, 1, 1));
+        map.appendEntity(entityAt(2, 2, 2));
+        const MapEntity before = map.entities[1];
+        MapUndoRing ring;
+        UndoEntityChange* change = ring.push(false, "Change", map);
+        ASSERT_NE(change, nullptr);
+        change->entity = map.entities[1];
+        change->index = 1;
+        change->kind = c.kind;
+        c.edit(map.entities[1]);
+        const MapEntity after = map.entities[1];
+        int selected = 1;
+        ASSERT_TRUE(ring.undo(map, selected));
+        EXPECT_EQ(map.entities[1], before);
+        ASSERT_TRUE(ring.redo(map, selected));
+        EXPECT_EQ(map.entities[1], after);
+        ASSERT_TRUE(ring.undo(map, selected));
+        EXPECT_EQ(map.entities[1], before);
+        EXPECT_EQ(map.entities[0], entityAt(1, 1, 1));
+        EXPECT_EQ(selected, 1);
+    }
+}
+
+TEST(MapUndoRing, DeletedEntityComesBackAtItsIndexWithItsRows)
+{
+    TolvaMap map;
+    makeMap(map, 20, 20);
+    for (uint16_t i = 0; i < 3; ++i)
+        map.appendEntity(entityAt(i, i, i));
+    map.properties = {row(1, "one"), row(2, "two")};
+    MapUndoRing ring;
+    UndoEntityChange* change = ring.push(false, "Delete Entity", map);
+    change->entity = map.entities[1];
+    change->index = 1;
+    change->kind = UNDO_ENTITY_DELETED;
+    change->properties = {map.properties[0]};
+    map.deleteEntity(1);
+    int selected = -1;
+    ASSERT_TRUE(ring.undo(map, selected));
+    ASSERT_EQ(map.entityCount, 3);
+    EXPECT_EQ(map.entities[1], entityAt(1, 1, 1));
+    ASSERT_EQ(map.properties.size(), 2u);
+    for (const EntityProperty& p : map.properties)
+        EXPECT_EQ(p.entity, std::strcmp(p.name, "one") == 0 ? 1 : 2) << p.name;
+    ASSERT_TRUE(ring.redo(map, selected));
+    EXPECT_EQ(map.entityCount, 2);
+    EXPECT_EQ(map.entities[1], entityAt(2, 2, 2));
+    ASSERT_EQ(map.properties.size(), 1u);
+    EXPECT_EQ(map.properties[0].entity, 1);
+}
+
+TEST(MapUndoRing, UndoingAnAddOfTheSelectedLastEntityClearsTheSelection)
+{
+    TolvaMap map;
+    makeMap(map, 20, 20);
+    map.appendEntity(entityAt(0, 0, 0));
+    MapUndoRing ring;
+    UndoEntityChange* change = ring.push(false, "Add Entity", map);
+    const int index = map.appendEntity(entityAt(5, 5, 5));
+    change->entity = map.entities[size_t(index)];
+    change->index = index;
+    change->kind = UNDO_ENTITY_ADDED;
+    int selected = index;
+    ASSERT_TRUE(ring.undo(map, selected));
+    EXPECT_EQ(map.entityCount, 1);
+    EXPECT_EQ(selected, -1);
+    ASSERT_TRUE(ring.redo(map, selected));
+    ASSERT_EQ(map.entityCount, 2);
+    EXPECT_EQ(map.entities[1], entityAt(5, 5, 5));
+}
+
+TEST(MapUndoRing, EntityStepsOnMissingEntitiesDoNothing)
+{
+    TolvaMap map;
+    makeMap(map, 5, 5);
+    MapUndoRing ring;
+    for (uint8_t kind = 0; kind <= UNDO_ENTITY_ADDED; ++kind) {
+        if (kind == UNDO_ENTITY_DELETED)
+            continue;
+        UndoEntityChange* change = ring.push(false, "Change", map);
+        change->index = kind % 2 ? 40 : -3;
+        change->kind = kind;
+    }
+    int selected = 0;
+    while (ring.undo(map, selected)) {
+    }
+    while (ring.redo(map, selected)) {
+    }
+    EXPECT_EQ(map.entityCount, 0);
+}
+
+TEST(MapUndoRing, WholeMapEditsOfALargeMapStayCompact)
+{
+    TolvaMap map;
+    makeMap(map, 400, 400, 1);
+    MapUndoRing ring;
+    for (int i = 0; i < 100; ++i) {
+        ring.push(true, "Fill Tiles", map);
+        fillAll(map, uint16_t(i % 2 ? 1 : 2));
+    }
+    int selected = 0;
+    while (ring.undo(map, selected)) {
+    }
+    // Whole copies would take 2 x 100 x 320 KB.
+    EXPECT_LT(ring.memoryBytes(), size_t(1) << 20);
+}
