@@ -130,6 +130,7 @@ void TolvaMapEditDlg::OnShiftMap()
     if (ui::host().execDialog(dialog) != QDialog::Accepted)
         return;
     m_Map.shift(dialog.m_Value1, dialog.m_Value2, dialog.m_Check1);
+    forgetUndoSteps();
     Redraw(true);
     SetModified(true);
 }
@@ -155,6 +156,7 @@ void TolvaMapEditDlg::OnMirrorMap()
     // there is nothing to redraw or to save.
     if (sameCells(m_Map, tiles, zones, entities))
         return;
+    forgetUndoSteps();
     Redraw(true);
     SetModified(true);
 }
@@ -181,7 +183,7 @@ void TolvaMapEditDlg::OnMapProperties()
     if ((dialog.m_Width != m_Map.width || dialog.m_Height != m_Map.height) && dialog.m_Width > 0 &&
         dialog.m_Height > 0) {
         SetModified(true);
-        pushResizeUndoStep();
+        PushUndo(true, "Map Resize");   // with the zone layer, so that undo restores it too
         if (m_Map.resize(dialog.m_Width, dialog.m_Height)) {
             m_Layers.recreate();
             UpdateScrollBars();
@@ -279,7 +281,11 @@ void TolvaMapEditDlg::OnSetStartLocation()
         g_MainDlg->setModModified(true);
 }
 
-void TolvaMapEditDlg::pushResizeUndoStep()
+
+void TolvaMapEditDlg::forgetUndoSteps()
 {
-    // UNDO RING NOT YET HERE: the "Map Resize" step is pushed once the undo ring exists.
+    // A shift or mirror has no step of its own: an older tile step undone after it would
+    // bring back the tiles from before it under the moved zones and entities.
+    m_Undo.reset();
+    UpdateUndoMenu();
 }

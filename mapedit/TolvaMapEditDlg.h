@@ -198,8 +198,8 @@ private:
     void buildControls();
     void buildMenus();
     void installMapCommands();
-    // The "Map Resize" step of the undo ring, taken before the map changes size.
-    void pushResizeUndoStep();
+    // Empties the undo history after a change that has no step of its own.
+    void forgetUndoSteps();
     // The map's two NPC sheets from the mod's "Npc" folder (an unsafe name leaves one empty).
     void loadSpriteSheets();
     void OnInitDialog();

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
@@ -628,4 +629,70 @@ TEST_F(MapCommandsTest, PropertiesWithASmallerTilesetClearTheTilesItLacks)
             t = 0;   // only stored tiles 0 and 1 exist in the new tileset
     EXPECT_EQ(tilesNow(), expected);
     EXPECT_TRUE(editor->m_Modified);
+}
+
+TEST_F(MapCommandsTest, ResizeIsOneUndoStepThatBringsTheOldMapBack)
+{
+    ASSERT_TRUE(open());
+    ScriptedUi ui;
+    ui.answerDialog([](QDialog& d) {
+        d.show();
+        d.findChild<QLineEdit*>("id1078")->setText("5");
+        d.findChild<QLineEdit*>("id1079")->setText("12");
+        d.findChild<QPushButton*>("id1")->click();
+        return d.result();
+    });
+    editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
+    ASSERT_EQ(editor->m_Map.width, 5);
+    QAction* undo = editor->Action(mapedit::ID_EDIT_UNDO);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Map Resize (Ctrl+Z)"));
+    editor->OnCommand(mapedit::ID_EDIT_UNDO);
+    ASSERT_EQ(editor->m_Map.width, W);
+    ASSERT_EQ(editor->m_Map.height, H);
+    EXPECT_EQ(tilesNow(), originalTiles());
+    EXPECT_EQ(editor->m_Map.zoneLayer, originalZones());
+    EXPECT_FALSE(editor->Action(mapedit::ID_EDIT_UNDO)->isEnabled());
+    editor->OnCommand(mapedit::ID_EDIT_REDO);
+    EXPECT_EQ(editor->m_Map.width, 5);
+    EXPECT_EQ(editor->m_Map.height, 12);
+    EXPECT_EQ(editor->m_Map.zoneLayer.size(), size_t(5 * 12));
+    editor->Redraw(true);
+}
+
+TEST_F(MapCommandsTest, ShiftAndMirrorLeaveNoOlderStepToMixTheMap)
+{
+    struct Case {
+        const char* name;
+        int command;
+        std::function<void(QDialog&)> answer;
+    };
+    const Case cases[] = {
+        {"shift", mapedit::ID_MAP_SHIFT,
+         [](QDialog& d) { d.findChild<QLineEdit*>("id1127")->setText("2"); }},
+        {"mirror", mapedit::ID_MAP_MIRROR, [](QDialog&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        ASSERT_TRUE(open());
+        editor->PushUndo(true, "Draw Tiles");
+        editor->m_Map.setTile(0, 0, 5);
+        ASSERT_TRUE(editor->Action(mapedit::ID_EDIT_UNDO)->isEnabled());
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            d.show();
+            c.answer(d);
+            d.findChild<QPushButton*>("id1")->click();
+            return d.result();
+        });
+        console::Capture quiet;
+        editor->OnCommand(c.command);
+        const std::vector<uint16_t> after = tilesNow();
+        const std::vector<uint16_t> zonesAfter = editor->m_Map.zoneLayer;
+        EXPECT_FALSE(editor->Action(mapedit::ID_EDIT_UNDO)->isEnabled());
+        editor->OnCommand(mapedit::ID_EDIT_UNDO);
+        EXPECT_EQ(tilesNow(), after);
+        EXPECT_EQ(editor->m_Map.zoneLayer, zonesAfter);
+    }
 }
