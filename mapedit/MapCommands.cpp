@@ -94,6 +94,8 @@ ScriptEditorDlg& TolvaMapEditDlg::scriptEditor()
     return *m_ScriptEditor;
 }
 
+bool TolvaMapEditDlg::MaybeSaveScript() { return !m_ScriptEditor || m_ScriptEditor->MaybeSaveChanges(); }
+
 void TolvaMapEditDlg::OnContextMenu(QPoint screenPoint)
 {
     if (!m_Loaded || editMode() != EditMode::Entities)

@@ -136,6 +136,9 @@ public:
     int OwnMapEntry() const;
     // The map's own script editor window, made hidden on first use.
     ScriptEditorDlg& scriptEditor();
+    // Its save question when it holds unsaved text; false when the user cancels or the
+    // save fails.
+    bool MaybeSaveScript();
 
     mapedit::EditMode editMode() const;
     bool isChecked(int id) const;

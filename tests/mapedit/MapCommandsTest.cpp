@@ -1,6 +1,7 @@
 // The map editor's map commands driven headless: the context menu, Shift Map, Mirror Map,
 // Properties, Edit Script, Open Game Here and Set Start Location, each checked against the
 // expected map cell by cell and entity by entity, or against what the game was given.
+#include "mapedit/MapTabManager.h"
 #include "mapedit/MirrorMapDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
@@ -694,5 +695,44 @@ TEST_F(MapCommandsTest, ShiftAndMirrorLeaveNoOlderStepToMixTheMap)
         editor->OnCommand(mapedit::ID_EDIT_UNDO);
         EXPECT_EQ(tilesNow(), after);
         EXPECT_EQ(editor->m_Map.zoneLayer, zonesAfter);
+    }
+}
+
+TEST_F(MapCommandsTest, ClosingTheTabAsksAboutTheMapsUnsavedScript)
+{
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool closes;
+        const char* onDisk;
+    };
+    const Case cases[] = {
+        {"Cancel keeps the tab", Answer::Cancel, false, ""},
+        {"No closes without saving", Answer::No, true, ""},
+        {"Yes saves and closes", Answer::Yes, true, "#0100\r\n<END"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        fixture->addMap("m0", "First", 4, 4);
+        index = fixture->addMap("m1", "Cave map", W, H, tileOf, kEntities);
+        ASSERT_TRUE(writeBytes(fixture->stage("m1.tsc"), std::string()));
+        MapTabManager tabs;
+        {
+            console::Capture quiet;
+            ASSERT_TRUE(tabs.OpenMap(index));
+            tabs.editor(0)->OnCommand(mapedit::ID_MAP_EDIT_SCRIPT);
+        }
+        ScriptEditorDlg& script = tabs.editor(0)->scriptEditor();
+        script.editor()->setPlainText("#0100\n<END");
+        ScriptedUi ui;
+        ui.answerMessage(c.answer, "Do you want to save your changes?");
+        if (c.answer == Answer::Yes)   // the script's save has marked the map
+            ui.answerMessage(Answer::No, "Save changes to the map \"m1\" before closing?");
+        console::Capture quiet;
+        tabs.OnEditorCommand(mapedit::ID_MAP_CLOSE_TAB);
+        EXPECT_EQ(tabs.count(), c.closes ? 0 : 1);
+        const std::string saved = readBytes(fixture->stage("m1.tsc"));
+        EXPECT_EQ(saved.empty(), std::string(c.onDisk).empty());
     }
 }
