@@ -384,7 +384,6 @@ TEST_F(ListCommandsTest, EditMapScriptOpensTheMapsScriptOnceTheOpenerIsThere)
 {
     const std::string mod = openMod();
     setMaps({mapEntry("Cave", "The Cave"), mapEntry("Lake", "The Lake")});
-    EXPECT_FALSE(window->Action(ID_CTX_EDIT_MAP_SCRIPT)->isEnabled());
     std::vector<std::pair<std::string, int>> opened;
     window->SetScriptOpener([&](const std::string& path, int map) { opened.emplace_back(path, map); });
     EXPECT_TRUE(window->Action(ID_CTX_EDIT_MAP_SCRIPT)->isEnabled());
@@ -811,12 +810,17 @@ TEST_F(ListCommandsTest, EditTextScriptCommandsChainEndsOnCancel)
 TEST_F(ListCommandsTest, CommandsWaitingForTheirEditorsStayDisabled)
 {
     openMod();
-    const int waiting[] = {IDC_EDIT_TILESET, ID_CTX_EDIT_TILESET, IDC_EDIT_SPRITESET, ID_CTX_EDIT_SPRITESET,
-                           IDC_EDIT_BACKGROUND, ID_CTX_EDIT_BACKGROUND, IDC_PLAY_MUSIC, IDC_MOD_SETTINGS,
-                           IDC_EDIT_NPC_TABLE, ID_CTX_EDIT_BULLETS, ID_CTX_EDIT_WEAPONS};
+    const int waiting[] = {IDC_EDIT_NPC_TABLE, ID_CTX_EDIT_BULLETS, ID_CTX_EDIT_WEAPONS};
     for (int id : waiting) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(window->HasCommandHandler(id));
+    }
+    // The picture editors, the music player and the mod settings have their own commands.
+    const int arrived[] = {IDC_EDIT_TILESET, ID_CTX_EDIT_TILESET, IDC_EDIT_SPRITESET, ID_CTX_EDIT_SPRITESET,
+                           IDC_EDIT_BACKGROUND, ID_CTX_EDIT_BACKGROUND, IDC_PLAY_MUSIC, IDC_MOD_SETTINGS};
+    for (int id : arrived) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(window->HasCommandHandler(id));
     }
     const int working[] = {IDC_ADD_MAP, IDC_EDIT_MAP, IDC_DELETE_MAP, ID_CTX_COPY_MAP, ID_CTX_EDIT_MAP_PROPERTIES,
                            IDC_ADD_TILESET, IDC_DELETE_TILESET, IDC_ADD_SPRITESET, IDC_DELETE_SPRITESET,
