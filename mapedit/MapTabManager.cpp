@@ -247,6 +247,9 @@ void MapTabManager::CloseAllTabs()
 
 bool MapTabManager::askToSave(TolvaMapEditDlg& e)
 {
+    // The map's own script editor goes with the tab: its unsaved text is asked about first.
+    if (!e.MaybeSaveScript())
+        return false;
     if (!e.m_Modified)
         return true;
     const ui::Answer a =

@@ -304,7 +304,29 @@ void MapViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
 void MapViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_editor)
-        m_editor->OnViewMouseMove(event->position().toPoint());
+        m_editor->OnMouseMove(event->buttons(), event->position().toPoint());
+}
+
+void MapViewWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_editor)
+        return;
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        m_editor->OnLButtonDown(event->buttons(), p);
+    else if (event->button() == Qt::RightButton)
+        m_editor->OnRButtonDown(event->buttons(), p);
+}
+
+void MapViewWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_editor)
+        return;
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        m_editor->OnLButtonUp(event->buttons(), p);
+    else if (event->button() == Qt::RightButton)
+        m_editor->OnRButtonUp(event->buttons(), p);
 }
 
 void MapViewWidget::wheelEvent(QWheelEvent* event)

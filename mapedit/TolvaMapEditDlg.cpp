@@ -4,6 +4,9 @@
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TolvaMapInfoDlg.h"
 #include "mapedit/NpcPreview.h"
+#include "mapedit/TileSelectDlg.h"
+#include "mapedit/TolvaMapToolPanel.h"
+#include "mapedit/TolvaMapZoneInfo.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/NpcNameTable.h"
@@ -11,12 +14,14 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "script/ScriptEditorDlg.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -67,6 +72,7 @@ TolvaMapEditDlg::TolvaMapEditDlg(QWidget* parent)
     m_Brush.assign(1024, 0);
     buildControls();
     buildMenus();
+    installMapCommands();
     OnInitDialog();
 }
 
@@ -196,10 +202,6 @@ void TolvaMapEditDlg::buildMenus()
     for (QMenu* m : m_WindowMenu)
         m->setAccessibleName(m->title());
 
-    // Commands that the map commands, undo and entity editing bring stay greyed until then.
-    for (int id : {ID_MAP_MIRROR, ID_MAP_SHIFT, ID_MAP_EDIT_SCRIPT, ID_MAP_PROPERTIES})
-        m_actions[id]->setEnabled(false);
-
     // Context menu 145: the map commands and entity editing show its pop-ups.
     m_ContextMenu = new QMenu(this);
     auto popup = [this](const char* title, std::initializer_list<std::pair<int, const char*>> items) {
@@ -244,6 +246,35 @@ void TolvaMapEditDlg::OnInitDialog()
         m_boxes[id]->setChecked(true);
     m_modeButtons[IDC_MODE_ENTITIES]->setChecked(true);
     m_HoverX = m_HoverY = -10;
+    m_lastPos = pos();
+    buildToolWindows();
+}
+
+void TolvaMapEditDlg::buildToolWindows()
+{
+    m_TilesetPicker = new TileSelectDlg(this);
+    m_TilesetPicker->m_ShowTileTypes = false;
+    placePicker();
+    auto* place = new QVBoxLayout(m_PanelPlace);
+    place->setContentsMargins(0, 0, 0, 0);
+    m_ToolPanel = new TolvaMapToolPanel(this, m_PanelPlace);
+    m_ToolPanel->CheckTool(Tool::Draw);
+    place->addWidget(m_ToolPanel);
+    m_ToolPanel->show();
+    m_ZonePanel = new TolvaMapZoneInfo(m_PanelPlace);
+    place->addWidget(m_ZonePanel);
+    m_ZonePanel->hide();
+    m_ZonePanel->m_pMap = &m_Map;
+    m_ZonePanel->RefreshList();
+}
+
+void TolvaMapEditDlg::placePicker()
+{
+    if (!m_TilesetPicker)
+        return;
+    // The picker is a window of its own: it starts over the hidden place marker, 16 dots up.
+    const QPoint at = mapToGlobal(m_PickerPlace->geometry().topLeft()) - QPoint(0, 16);
+    m_TilesetPicker->move(at);
 }
 
 QAction* TolvaMapEditDlg::Action(int id) const
@@ -338,6 +369,8 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     m_InputArmed = false;
     m_Modified = false;
     m_AnchorX = m_AnchorY = -1;
+    m_BrushAnchorX = m_BrushAnchorY = -1;
+    m_PressTaken = m_PressPushed = false;
     m_Undo.reset();
     m_actions[ID_EDIT_UNDO]->setEnabled(false);
     m_actions[ID_EDIT_REDO]->setEnabled(false);
@@ -348,9 +381,25 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     layoutView();
     UpdateScrollBars();
     m_Layers.recreate();
+    m_ZonePanel->m_pMapEditor = this;
+    m_ZonePanel->RefreshList();
+    m_TilesetPicker->SetTileset(&m_Map.tileset);
     Redraw(true);
 
     // The sheets are read again from the mod's folder, whatever the map load found.
+    loadSpriteSheets();
+    m_NpcNameTable->Refresh();
+
+    setModeButton(EditMode::Entities);
+    if (isChecked(IDC_SHOW_ENTITIES))
+        OnModeEntities();
+    if (result == MAP_LOAD_TILES_CLEARED)
+        SetModified(true);
+    return true;
+}
+
+void TolvaMapEditDlg::loadSpriteSheets()
+{
     const std::string folder = g_OpenMod.config.path;
     const std::pair<const char*, TolvaBitMap*> sheets[] = {{m_Map.info.spritesheet1, &m_Map.spritesheet1},
                                                           {m_Map.info.spritesheet2, &m_Map.spritesheet2}};
@@ -364,14 +413,6 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
         }
         picture->Load(folder + "/Npc/Npc" + name + ".png");
     }
-    m_NpcNameTable->Refresh();
-
-    setModeButton(EditMode::Entities);
-    if (isChecked(IDC_SHOW_ENTITIES))
-        OnModeEntities();
-    if (result == MAP_LOAD_TILES_CLEARED)
-        SetModified(true);
-    return true;
 }
 
 void TolvaMapEditDlg::ReloadTilesetAndLayers()
@@ -381,6 +422,7 @@ void TolvaMapEditDlg::ReloadTilesetAndLayers()
     m_ScrollX = m_ScrollY = 0;
     UpdateScrollBars();
     m_Layers.recreate();
+    m_TilesetPicker->SetTileset(&m_Map.tileset);
     Redraw(true);
 }
 
@@ -492,13 +534,28 @@ void TolvaMapEditDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (m_Loaded)
         Redraw(false);
-    if (editMode() == EditMode::Map)
+    if (editMode() == EditMode::Map) {
+        if (m_TilesetPicker)
+            m_TilesetPicker->show();
         setFocus();
+    }
+}
+
+void TolvaMapEditDlg::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // The picker moves along with the editor.
+    const QPoint delta = event->pos() - m_lastPos;
+    m_lastPos = event->pos();
+    if (m_TilesetPicker && !delta.isNull())
+        m_TilesetPicker->move(m_TilesetPicker->pos() + delta);
 }
 
 void TolvaMapEditDlg::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
+    if (m_TilesetPicker)
+        m_TilesetPicker->hide();
     // A hidden tab keeps no layer pictures: they come back block by block when shown.
     m_Layers.releaseAll();
 }
@@ -670,8 +727,10 @@ void TolvaMapEditDlg::OnModeZones()
         m_ToolPanel->hide();
     if (m_EntityPanel)
         m_EntityPanel->hide();
-    if (m_ZonePanel)
+    if (m_ZonePanel) {
+        m_ZonePanel->SelectZone(0);
         m_ZonePanel->show();
+    }
     if (m_TilesetPicker)
         m_TilesetPicker->hide();
     m_InfoGroup->setTitle(QStringLiteral("Zones"));
@@ -685,8 +744,15 @@ void TolvaMapEditDlg::OnCommand(int id)
         return;
     switch (id) {
     case IDC_SHOW_FRONT: case IDC_SHOW_BACK: case IDC_SHOW_BACKGROUND: case IDC_SHOW_ENTITIES:
-    case IDC_SHOW_ENTITY_TEXT: case IDC_SHOW_SPRITES: case IDC_SHOW_GRID: case IDC_SHOW_TILE_TYPES:
+    case IDC_SHOW_ENTITY_TEXT: case IDC_SHOW_SPRITES: case IDC_SHOW_GRID:
         Redraw(false);
+        break;
+    case IDC_SHOW_TILE_TYPES:
+        Redraw(false);
+        if (m_TilesetPicker) {
+            m_TilesetPicker->m_ShowTileTypes = isChecked(IDC_SHOW_TILE_TYPES);
+            m_TilesetPicker->Draw();
+        }
         break;
     case IDC_MODE_ENTITIES: OnModeEntities(); break;
     case IDC_MODE_MAP: OnModeMap(); break;
@@ -704,6 +770,12 @@ void TolvaMapEditDlg::OnCommand(int id)
     case ID_DELETE_ENTITY: OnDeleteEntity(); break;
     case ID_COPY_ENTITY: OnCopyEntity(); break;
     case ID_PASTE_ENTITY: OnPasteEntity(); break;
+    case ID_MAP_SHIFT: OnShiftMap(); break;
+    case ID_MAP_MIRROR: OnMirrorMap(); break;
+    case ID_MAP_PROPERTIES: OnMapProperties(); break;
+    case ID_MAP_EDIT_SCRIPT: OnEditMapScript(); break;
+    case ID_OPEN_GAME_HERE: case ID_OPEN_GAME_HERE_NO_ENTITY: OnOpenGameHere(); break;
+    case ID_SET_START_LOCATION: OnSetStartLocation(); break;
     case ID_MAP_CLOSE_TAB:
         if (m_pTabManager)
             m_pTabManager->OnEditorCommand(id);
@@ -714,22 +786,10 @@ void TolvaMapEditDlg::OnCommand(int id)
 
 void TolvaMapEditDlg::OnViewMouseMove(QPoint p)
 {
-    if (!m_Loaded)
-        return;
-    const int tx = int(std::floor((p.x() / m_Zoom + m_ScrollX) / T));
-    const int ty = int(std::floor((p.y() / m_Zoom + m_ScrollY) / T));
-    const bool counts = m_View->rect().contains(p) && tx < m_Map.width && ty < m_Map.height;
-    m_HoverX = tx;
-    m_HoverY = ty;
     // The point hosted NPCs follow is the mouse, in map pixels.
-    npcPreview().setFocusPosition(int(p.x() / m_Zoom + m_ScrollX), int(p.y() / m_Zoom + m_ScrollY));
-    const QString title = counts ? editorTitle(m_Map.info) + QStringLiteral(" (%1, %2)").arg(tx).arg(ty)
-                                 : editorTitle(m_Map.info);
-    if (m_pTabManager)
-        m_pTabManager->setWindowTitle(title);
-    else
-        setWindowTitle(title);
-    drawHoverFrame();
+    if (m_Loaded)
+        npcPreview().setFocusPosition(int(p.x() / m_Zoom + m_ScrollX), int(p.y() / m_Zoom + m_ScrollY));
+    OnMouseMove(Qt::NoButton, p);
 }
 
 void TolvaMapEditDlg::drawHoverFrame()
@@ -744,8 +804,7 @@ void TolvaMapEditDlg::drawHoverFrame()
     // The old frame is inverted back unless a compose has already replaced it.
     if (!m_ViewDrawn && !m_hoverFrame.isEmpty())
         invert(m_hoverFrame);
-    // Size by state, the first rule that applies winning; the tool panel and the picker
-    // add their rules when they come.
+    // Size by state, the first rule that applies winning.
     int w = 1, h = 1, fromX = m_HoverX, fromY = m_HoverY;
     if (editMode() != EditMode::Entities) {
         if (m_RightDragging) {
@@ -754,6 +813,16 @@ void TolvaMapEditDlg::drawHoverFrame()
         } else if (m_BrushActive) {
             w = std::max(1, m_BrushWidth);
             h = std::max(1, m_BrushHeight);
+        } else if (editMode() == EditMode::Map && m_ToolPanel) {
+            if (m_ToolPanel->CheckedTool() == Tool::Rectangle) {
+                if (m_AnchorX >= 0 && m_AnchorY >= 0) {
+                    fromX = m_AnchorX;
+                    fromY = m_AnchorY;
+                }
+            } else if (m_TilesetPicker) {
+                w = m_TilesetPicker->SelectionWidth();
+                h = m_TilesetPicker->SelectionHeight();
+            }
         }
     }
     int x0 = m_HoverX, x1 = m_HoverX + w, y0 = m_HoverY, y1 = m_HoverY + h;

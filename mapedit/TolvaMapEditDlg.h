@@ -4,9 +4,8 @@
 // the shortcuts, loading, saving and the modified flag. One lives in each tab of the map
 // tab window.
 //
-// The tool panel, entity panel, zone panel and tileset picker are made by the tools and
-// entity editing; until they exist their places stay empty and the modes switch only the
-// view and the group box.
+// The tool panel, zone panel and tileset picker come with the tile and zone tools
+// (MapTools.cpp); the entity panel's place stays empty until entity editing fills it.
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapView.h"
 #include "model/MapUndo.h"
@@ -20,6 +19,7 @@
 #include <vector>
 
 class QAction;
+class QCursor;
 class QCheckBox;
 class QGroupBox;
 class QMenu;
@@ -29,6 +29,10 @@ class QTimer;
 class MapTabManager;
 class NpcNameTable;
 class TolvaMapInfoDlg;
+class ScriptEditorDlg;
+class TileSelectDlg;
+class TolvaMapToolPanel;
+class TolvaMapZoneInfo;
 
 namespace mapedit {
 enum ControlId : int {
@@ -83,7 +87,30 @@ public:
     void OnVScroll(mapedit::ScrollCode code, int thumb = 0);
     // One wheel notch (delta > 0 away from the user) at a point of the view.
     void OnMouseWheel(int delta, Qt::KeyboardModifiers modifiers, QPoint viewPoint);
+    // A mouse move over the view with no button held.
     void OnViewMouseMove(QPoint viewPoint);
+
+    // --- Tile and zone tools (MapTools.cpp); points in view coordinates ---
+    // Every painting step runs from the mouse-move handler: a real press records where it
+    // began and runs the move handler, which calls the button handlers with m_InMouseMove set.
+    void OnMouseMove(Qt::MouseButtons buttons, QPoint point);
+    void OnLButtonDown(Qt::MouseButtons buttons, QPoint point);
+    void OnLButtonUp(Qt::MouseButtons buttons, QPoint point);
+    void OnRButtonDown(Qt::MouseButtons buttons, QPoint point);
+    void OnRButtonUp(Qt::MouseButtons buttons, QPoint point);
+    // The tool operations, on map tiles; each redraws only the cells it changed.
+    void PaintBrush(int x, int y);
+    void PaintZone(int x, int y);
+    void FloodFill(int x, int y, int target, int dx, int dy);
+    void BlockFill(int x1, int y1, int x2, int y2);
+    void ReplaceTiles(int x, int y, int target);
+    // The tile under a view point (cut towards zero) and whether the point counts: inside
+    // the view and on the map.
+    QPoint TileAt(QPoint point) const;
+    bool PointCounts(QPoint point) const;
+    // The cursor of each tool (146 Draw, 147 Fill, 148 Rectangle, 149 Replace).
+    static QCursor ToolCursor(int resourceId);
+
     // --- Undo and redo ---
     // Pushes a step: a tile snapshot taken now, or an entity change returned for the caller
     // to fill at once.
@@ -113,6 +140,23 @@ public:
     void OnTimer(int id);
     // True while a preview tick runs, in any editor: a tick that arrives meanwhile is dropped.
     static bool previewTickRunning();
+    // The map commands (MapCommands.cpp). The context menu opens for a right button
+    // released at a screen point over the view, in Edit Entities mode only.
+    void OnContextMenu(QPoint screenPoint);
+    void OnShiftMap();
+    void OnMirrorMap();
+    void OnMapProperties();
+    void OnEditMapScript();
+    void OnOpenGameHere();
+    void OnSetStartLocation();
+    // The position in the open mod's map list of the entry holding this map's file, or -1:
+    // the main window may have deleted or moved maps since the tab opened.
+    int OwnMapEntry() const;
+    // The map's own script editor window, made hidden on first use.
+    ScriptEditorDlg& scriptEditor();
+    // Its save question when it holds unsaved text; false when the user cancels or the
+    // save fails.
+    bool MaybeSaveScript();
 
     mapedit::EditMode editMode() const;
     bool isChecked(int id) const;
@@ -133,11 +177,10 @@ public:
     TolvaMap m_Map;
     int m_MapIndex = -1;
     std::unique_ptr<NpcNameTable> m_NpcNameTable;
-    // Places of the panels that the tools and entity editing bring; null until then.
-    QWidget* m_ToolPanel = nullptr;
+    TolvaMapToolPanel* m_ToolPanel = nullptr;
     TolvaMapInfoDlg* m_EntityPanel = nullptr;
-    QWidget* m_ZonePanel = nullptr;
-    QWidget* m_TilesetPicker = nullptr;
+    TolvaMapZoneInfo* m_ZonePanel = nullptr;
+    TileSelectDlg* m_TilesetPicker = nullptr;
     MapTabManager* m_pTabManager = nullptr;
     double m_Zoom = 1.0;
     int m_ScrollX = 0, m_ScrollY = 0;
@@ -158,6 +201,8 @@ public:
     bool m_EntityGrabbed = false, m_EntityMoved = false;
     bool m_ViewDrawn = false;
     bool m_CancelGuard = false;
+    // This press was taken (the input was armed), and it has pushed its undo step.
+    bool m_PressTaken = false, m_PressPushed = false;
 
     // --- Entity editing ---
     // A click on the hovered cell: selects the entity there, or asks which of several.
@@ -195,10 +240,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
+    void installMapCommands();
+    // Empties the undo history after a change that has no step of its own.
+    void forgetUndoSteps();
+    // The map's two NPC sheets from the mod's "Npc" folder (an unsafe name leaves one empty).
+    void loadSpriteSheets();
     void OnInitDialog();
     void OnModeEntities();
     void OnModeMap();
@@ -213,6 +264,19 @@ private:
     int scrolled(int position, mapedit::ScrollCode code, int thumb, int viewLength, int limit) const;
     void drawPreviewArea(const tolva::gfx::Rect& box, int magnification, int originX, int originY, int scrollX,
                          int scrollY, int count);
+    void buildToolWindows();
+    void placePicker();
+    // Layers 1 to 4 of the listed cells drawn again, then one compose.
+    void redrawCells(const std::vector<uint32_t>& cells);
+    void redrawAfterUndo(const MapUndoRing::Applied& applied);
+    void setEditorTitle(const QString& title);
+    // The tileset selection as the tools use it: first tile, size, tileset columns.
+    struct TileSelection {
+        int first = 0, w = 1, h = 1, cols = 0;
+    };
+    TileSelection selection() const;
+    // The pattern tile (stored numbering) at offset (dx, dy) from the pattern's anchor.
+    static int patternTile(const TileSelection& sel, int dx, int dy);
 
     mapedit::MapLayerStore m_Layers;
     MapUndoRing m_Undo;
@@ -234,4 +298,7 @@ private:
     bool m_settingBars = false;
     QTimer* m_PreviewTimer = nullptr;
     std::vector<int> m_previewIndices;   // the NPCs a tick draws again
+    std::unique_ptr<ScriptEditorDlg> m_ScriptEditor;
+    QPoint m_lastPos;
+    std::vector<uint32_t> m_changedCells;   // reused by the tools
 };

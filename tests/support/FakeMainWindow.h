@@ -17,7 +17,10 @@ public:
     void setModModified(bool m) override { modified = m; }
     void rewriteMapListLine(int mapIndex) override { rewrittenLines.push_back(mapIndex); }
     void refreshLists() override {}
-    std::vector<std::string> listTexts(NameList) const override { return {}; }
+    std::vector<std::string> listTexts(NameList which) const override
+    {
+        return which == NameList::Tilesets ? tilesets : which == NameList::Spritesets ? spritesets : backgrounds;
+    }
     const TolvaBitMap& skinImage() const override { return m_skin; }
     void openMapTab(int mapIndex) override { openedMaps.push_back(mapIndex); }
     void openScript(const std::string&, int) override {}
@@ -25,6 +28,8 @@ public:
     bool modified = false;
     std::vector<int> rewrittenLines;
     std::vector<int> openedMaps;
+    // What the main window's resource lists show; empty unless a test fills them.
+    std::vector<std::string> tilesets, spritesets, backgrounds;
 
 private:
     MainWindowLink* m_previous;

@@ -1,0 +1,293 @@
+// The map editor's commands that act on the map as a whole or leave the editor: the
+// context menu over the view, shift, mirror, map properties with resizing, the map's
+// script, starting the game at a tile and setting the mod's start location.
+#include "mapedit/TolvaMapEditDlg.h"
+
+#include "app/common/MainWindowLink.h"
+#include "app/common/ResizeDlg.h"
+#include "mapedit/MapPropertiesDlg.h"
+#include "mapedit/MirrorMapDlg.h"
+#include "model/EditorMod.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "platform/proc.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "script/ScriptEditorDlg.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <string>
+
+using namespace tolva;
+using namespace mapedit;
+
+namespace {
+constexpr const char* kGameProgram = "Merrowin.exe";
+
+// The context menu comes once the right button is released over the view, after the
+// view's own handling of the release (which sets the hovered tile).
+class ContextMenuTrigger final : public QObject {
+public:
+    ContextMenuTrigger(TolvaMapEditDlg* editor, QWidget* view) : QObject(view), m_editor(editor) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        const QPoint screenPoint = mouse->globalPosition().toPoint();
+        QPointer<TolvaMapEditDlg> editor = m_editor;
+        QTimer::singleShot(0, m_editor, [editor, screenPoint] {
+            if (editor)
+                editor->OnContextMenu(screenPoint);
+        });
+        return false;
+    }
+
+private:
+    TolvaMapEditDlg* m_editor;
+};
+
+bool sameCells(const TolvaMap& map, const std::vector<uint16_t>& tiles, const std::vector<uint16_t>& zones,
+               const std::vector<MapEntity>& entities)
+{
+    if (map.tileLayer != tiles || map.zoneLayer != zones || map.entities.size() != entities.size())
+        return false;
+    for (size_t i = 0; i < entities.size(); ++i)
+        if (map.entities[i].x != entities[i].x || map.entities[i].y != entities[i].y)
+            return false;
+    return true;
+}
+} // namespace
+
+void TolvaMapEditDlg::installMapCommands()
+{
+    view()->installEventFilter(new ContextMenuTrigger(this, view()));
+}
+
+int TolvaMapEditDlg::OwnMapEntry() const
+{
+    const auto& maps = g_OpenMod.config.maps;
+    if (m_MapIndex >= 0 && size_t(m_MapIndex) < maps.size() &&
+        text::equalsNoCase(maps[size_t(m_MapIndex)].file, m_Map.loadedName))
+        return m_MapIndex;
+    for (size_t i = 0; i < maps.size(); ++i)
+        if (text::equalsNoCase(maps[i].file, m_Map.loadedName))
+            return int(i);
+    return -1;
+}
+
+ScriptEditorDlg& TolvaMapEditDlg::scriptEditor()
+{
+    if (!m_ScriptEditor) {
+        m_ScriptEditor = std::make_unique<ScriptEditorDlg>();
+        m_ScriptEditor->hide();
+    }
+    return *m_ScriptEditor;
+}
+
+bool TolvaMapEditDlg::MaybeSaveScript() { return !m_ScriptEditor || m_ScriptEditor->MaybeSaveChanges(); }
+
+void TolvaMapEditDlg::OnContextMenu(QPoint screenPoint)
+{
+    if (!m_Loaded || editMode() != EditMode::Entities)
+        return;
+    if (!view()->rect().contains(view()->mapFromGlobal(screenPoint)))
+        return;
+    // Menu 145: its second pop-up with an entity selected, else its third.
+    const bool selected = m_SelectedEntity >= 0 && m_SelectedEntity < m_Map.entityCount;
+    const QList<QAction*> popups = m_ContextMenu->actions();
+    QMenu* popup = popups.value(selected ? 1 : 2) ? popups.value(selected ? 1 : 2)->menu() : nullptr;
+    if (!popup)
+        return;
+    QAction* chosen = ui::host().popupMenu(*popup, screenPoint + QPoint(1, 0));
+    if (!chosen)
+        return;
+    bool ok = false;
+    const int id = chosen->objectName().mid(2).toInt(&ok);
+    if (ok)
+        OnCommand(id);
+}
+
+void TolvaMapEditDlg::OnShiftMap()
+{
+    if (!m_Loaded)
+        return;
+    ResizeDlg dialog(this);
+    dialog.m_Caption = "Shift Map";
+    dialog.m_Label1 = "X Shift";
+    dialog.m_Label2 = "Y Shift";
+    dialog.m_Value1 = 0;
+    dialog.m_Value2 = 0;
+    dialog.m_Check1Text = "Wrap?";
+    dialog.m_Check1 = false;
+    if (ui::host().execDialog(dialog) != QDialog::Accepted)
+        return;
+    m_Map.shift(dialog.m_Value1, dialog.m_Value2, dialog.m_Check1);
+    forgetUndoSteps();
+    Redraw(true);
+    SetModified(true);
+}
+
+void TolvaMapEditDlg::OnMirrorMap()
+{
+    if (!m_Loaded)
+        return;
+    MirrorMapDlg dialog(this);
+    dialog.m_Title = "Mirror Map";
+    dialog.m_Label = "Mirror X Pos";
+    dialog.m_Center = m_Map.width / 2;
+    dialog.m_MirrorEntities = false;
+    if (ui::host().execDialog(dialog) != QDialog::Accepted) {
+        console::printf("did not mirror!!\r\n");
+        return;
+    }
+    console::printf("mirror!!\r\n");
+    const std::vector<uint16_t> tiles = m_Map.tileLayer, zones = m_Map.zoneLayer;
+    const std::vector<MapEntity> entities = m_Map.entities;
+    m_Map.mirror(dialog.m_Center, dialog.m_MirrorEntities);
+    // A column the map refuses (an empty field reads as 0) leaves the map as it was: then
+    // there is nothing to redraw or to save.
+    if (sameCells(m_Map, tiles, zones, entities))
+        return;
+    forgetUndoSteps();
+    Redraw(true);
+    SetModified(true);
+}
+
+void TolvaMapEditDlg::OnMapProperties()
+{
+    if (!m_Loaded)
+        return;
+    const std::string nameBefore = m_Map.loadedName;
+    const int entry = OwnMapEntry();
+    TolvaMapPropertiesDlg dialog(this);
+    dialog.m_pStageRecord = &m_Map.info;
+    dialog.m_OriginalName = m_Map.loadedName;
+    dialog.m_Width = m_Map.width;
+    dialog.m_Height = m_Map.height;
+    if (ui::host().execDialog(dialog) != QDialog::Accepted)
+        return;
+
+    // A new tileset re-checks the tiles against its count as it loads (with a warning).
+    if (dialog.m_ImagesChanged)
+        ReloadTilesetAndLayers();
+    if (dialog.m_Changed)
+        SetModified(true);
+    if ((dialog.m_Width != m_Map.width || dialog.m_Height != m_Map.height) && dialog.m_Width > 0 &&
+        dialog.m_Height > 0) {
+        SetModified(true);
+        PushUndo(true, "Map Resize");   // with the zone layer, so that undo restores it too
+        if (m_Map.resize(dialog.m_Width, dialog.m_Height)) {
+            m_Layers.recreate();
+            UpdateScrollBars();
+            Redraw(true);
+        }
+    }
+    // The dialog has renamed the map's files already.
+    m_Map.loadedName = dialog.m_OriginalName;
+    if (m_Map.loadedName != nameBefore && entry >= 0) {
+        // The mod's entry must name the files as they are called now, or the mod file on
+        // disk would point at files that no longer exist; the rest of the record waits for
+        // the map's save.
+        auto& maps = g_OpenMod.config.maps;
+        StageRecord record;
+        record.FromModMap(maps[size_t(entry)], g_OpenMod.config);
+        std::copy(std::begin(m_Map.info.file), std::end(m_Map.info.file), std::begin(record.file));
+        if (!StoreMapRecordAndSave(record, entry))
+            ui::messageBox(this, QStringLiteral("Could not write to 'dbg-mod.qvmod'."), QStringLiteral("Error"),
+                           ui::Buttons::Ok, ui::Icon::Error);
+        m_MapIndex = entry;
+        if (g_MainDlg) {
+            g_MainDlg->rewriteMapListLine(entry);
+            g_MainDlg->setModModified(true);
+        }
+    }
+    loadSpriteSheets();
+}
+
+void TolvaMapEditDlg::OnEditMapScript()
+{
+    if (!m_Loaded)
+        return;
+    if (!fs::isSafeName(m_Map.loadedName)) {
+        console::printf("ERROR: TolvaMapEditDlg::OnEditMapScript() - Map name \"%s\" is not a file name\r\n",
+                        m_Map.loadedName.c_str());
+        return;
+    }
+    ScriptEditorDlg& editor = scriptEditor();
+    // A script that cannot be read has been reported; the editor keeps what it held.
+    if (!editor.OpenScript(g_OpenMod.config.path + "/Stage/" + m_Map.loadedName + ".tsc", m_MapIndex))
+        return;
+    QPointer<TolvaMapEditDlg> self = this;
+    editor.SetOwnerMapEditor(this, [self] {
+        if (self)
+            self->SetModified(true);
+    });
+    editor.show();
+    const QWidget* over = window();
+    QRect frame = editor.frameGeometry();
+    frame.moveCenter(over->frameGeometry().center());
+    editor.move(frame.topLeft());
+    editor.raise();
+    editor.activateWindow();
+}
+
+void TolvaMapEditDlg::OnOpenGameHere()
+{
+    // Until the mouse has been over the map there is no tile to start at.
+    if (!m_Loaded || m_HoverX < 0 || m_HoverY < 0 || m_HoverX >= m_Map.width || m_HoverY >= m_Map.height)
+        return;
+    const int entry = OwnMapEntry();
+    if (entry < 0)
+        return;
+    // The game's folder holds the mod's folder.
+    std::string folder = fs::parentFolder(g_OpenMod.config.path);
+    if (folder.empty())
+        folder = fs::currentFolder();
+    const std::string program = fs::join(folder, kGameProgram);
+    const std::vector<std::string> args = {program,
+                                           "-ceditor",
+                                           std::to_string(entry),
+                                           std::to_string(m_HoverX),
+                                           std::to_string(m_HoverY),
+                                           "-mod",
+                                           g_OpenMod.config.GetFolderName()};
+    const proc::StartResult started = proc::startProgram(program, args, folder);
+    if (!started.started)
+        console::printf("ERROR: TolvaMapEditDlg::OnOpenGameHere() - Could not start the game: %s\r\n",
+                        started.error.c_str());
+}
+
+void TolvaMapEditDlg::OnSetStartLocation()
+{
+    // The start position is stored as two 16-bit tile numbers: only a tile of the map fits.
+    if (!m_Loaded || m_HoverX < 0 || m_HoverY < 0 || m_HoverX >= m_Map.width || m_HoverY >= m_Map.height)
+        return;
+    const int entry = OwnMapEntry();
+    if (entry < 0)
+        return;
+    ModConfigResource& mod = g_OpenMod.config;
+    mod.startMap = entry;
+    mod.startX = uint16_t(m_HoverX);
+    mod.startY = uint16_t(m_HoverY);
+    if (g_MainDlg)
+        g_MainDlg->setModModified(true);
+}
+
+
+void TolvaMapEditDlg::forgetUndoSteps()
+{
+    // A shift or mirror has no step of its own: an older tile step undone after it would
+    // bring back the tiles from before it under the moved zones and entities.
+    m_Undo.reset();
+    UpdateUndoMenu();
+}

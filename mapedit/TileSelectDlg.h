@@ -1,0 +1,59 @@
+#pragma once
+// The floating "Tileset" window of a map editor: the map's tileset at zoom 1 or 2, with the
+// tile-type icons laid over it on request, the selected rectangle of tiles framed in green
+// and a preview of the selection in the tool panel. The draw, fill and replace tools take
+// their tiles from its selection.
+#include "platform/gfx.h"
+
+#include <QDialog>
+
+class TolvaMapEditDlg;
+class TolvaTileset;
+
+class TileSelectDlg final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TileSelectDlg(TolvaMapEditDlg* editor);
+
+    // A new tileset (null: none): zoom from the options, the selection back at tile 0.
+    void SetTileset(TolvaTileset* tileset);
+    // Paints the picker and the tool panel's preview.
+    void Draw();
+    // Whether the cell (tileset cells) lies inside the tileset.
+    bool CellExists(int cx, int cy) const;
+    int Columns() const;
+    // The selection's width and height in tiles.
+    int SelectionWidth() const { return std::abs(m_SelX2 - m_SelX1) + 1; }
+    int SelectionHeight() const { return std::abs(m_SelY2 - m_SelY1) + 1; }
+    // The picker's picture as last drawn (window size).
+    const tolva::gfx::Bitmap& canvas() const { return m_canvas; }
+    // The preview square as last made (null when nothing is selected).
+    const tolva::gfx::Bitmap& preview() const { return m_preview; }
+
+    int m_Zoom = 1;
+    int m_SelX1 = 0, m_SelY1 = 0, m_SelX2 = 0, m_SelY2 = 0;
+    int m_FirstTile = 0;
+    int m_ClickCount = 0;
+    bool m_ShowTileTypes = false;
+    TolvaMapEditDlg* m_pMapEditor = nullptr;
+    TolvaTileset* m_pTileset = nullptr;
+
+public slots:
+    void accept() override;   // Enter does nothing
+    void reject() override;   // Escape does nothing
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPoint cellAt(QPoint p) const;
+    void drawPreview();
+
+    tolva::gfx::Bitmap m_canvas;
+    tolva::gfx::Bitmap m_preview;
+};

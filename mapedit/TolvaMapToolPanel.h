@@ -1,0 +1,32 @@
+#pragma once
+// The tile tool panel of a map editor: the tools "Draw", "Fill", "Rectangle" and
+// "Replace", the preview of the tileset selection and "Show Tileset".
+#include "platform/gfx.h"
+
+#include <QWidget>
+
+class QRadioButton;
+class TolvaMapEditDlg;
+
+namespace mapedit {
+enum ToolId : int { IDC_TOOL_DRAW = 1090, IDC_TOOL_FILL = 1091, IDC_TOOL_RECTANGLE = 1092, IDC_TOOL_REPLACE = 1093,
+                    IDC_TOOL_PREVIEW = 1094, IDC_SHOW_TILESET = 1122 };
+enum class Tool { Draw, Fill, Rectangle, Replace };
+} // namespace mapedit
+
+class TolvaMapToolPanel final : public QWidget {
+    Q_OBJECT
+public:
+    TolvaMapToolPanel(TolvaMapEditDlg* editor, QWidget* parent);
+    mapedit::Tool CheckedTool() const;
+    void CheckTool(mapedit::Tool tool);
+    // The picture stretched over the preview frame.
+    void SetPreview(const tolva::gfx::Bitmap& picture);
+    QWidget* previewFrame() const { return m_preview; }
+    QImage previewImage() const;
+
+private:
+    TolvaMapEditDlg* m_pMapEditor;
+    QRadioButton* m_tools[4] = {};
+    QWidget* m_preview = nullptr;
+};

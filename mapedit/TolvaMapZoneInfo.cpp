@@ -1,0 +1,175 @@
+#include "mapedit/TolvaMapZoneInfo.h"
+
+#include "app/common/InputBoxDlg.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/TolvaMap.h"
+#include "platform/text.h"
+
+#include <QGridLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <cstring>
+
+using namespace tolva;
+using namespace mapedit;
+
+namespace {
+QString idName(int id) { return QStringLiteral("id%1").arg(id); }
+
+QString zoneLine(const MapZone& zone)
+{
+    return QString::asprintf("%04d: ", zone.id + 1) + text::fromBytes(std::string(zone.name, strnlen(zone.name, sizeof zone.name)));
+}
+} // namespace
+
+TolvaMapZoneInfo::TolvaMapZoneInfo(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("id175"));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto radio = [this](int id, const char* label) {
+        auto* b = new QRadioButton(QString::fromLatin1(label), this);
+        b->setObjectName(idName(id));
+        b->setAccessibleName(b->text());
+        return b;
+    };
+    m_brush = radio(IDC_ZONE_BRUSH, "Brush");
+    m_fill = radio(IDC_ZONE_FILL, " Fill");
+    layout->addWidget(m_brush, 0, 0);
+    layout->addWidget(m_fill, 0, 1, 1, 2);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(idName(IDC_ZONE_LIST));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(m_list, 1, 0, 1, 3);
+    auto button = [this](int id, const char* label) {
+        auto* b = new QPushButton(QString::fromLatin1(label), this);
+        b->setObjectName(idName(id));
+        b->setAccessibleName(b->text());
+        return b;
+    };
+    m_add = button(IDC_ZONE_ADD, "+");
+    m_delete = button(IDC_ZONE_DELETE, "-");
+    m_rename = button(IDC_ZONE_RENAME, "...");
+    layout->addWidget(m_add, 2, 0);
+    layout->addWidget(m_delete, 2, 1);
+    layout->addWidget(m_rename, 2, 2);
+    connect(m_brush, &QRadioButton::clicked, this, [this] { OnBrush(); });
+    connect(m_fill, &QRadioButton::clicked, this, [this] { OnFill(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { OnAdd(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
+    connect(m_rename, &QPushButton::clicked, this, [this] { OnRename(); });
+    connect(m_list, &QListWidget::currentRowChanged, this, [this] { applySelectionRule(); });
+    RefreshList();
+    m_brush->setChecked(true);
+}
+
+int TolvaMapZoneInfo::GetSelectedZone() const
+{
+    const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+    return chosen.isEmpty() ? -1 : m_list->row(chosen.first());
+}
+
+void TolvaMapZoneInfo::SelectZone(int index)
+{
+    if (m_list->count() == 0)
+        return;
+    m_list->setCurrentRow(std::clamp(index, 0, m_list->count() - 1));
+    applySelectionRule();
+}
+
+void TolvaMapZoneInfo::RefreshList()
+{
+    const int remembered = GetSelectedZone();
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
+    if (m_pMap) {
+        for (const MapZone& zone : m_pMap->zones)
+            m_list->addItem(zoneLine(zone));
+        m_add->setEnabled(true);
+    } else {
+        m_list->addItem(QStringLiteral("-- NO MAP --"));
+    }
+    m_delete->setEnabled(false);
+    m_rename->setEnabled(false);
+    if (remembered >= 0 && m_list->count() > 0)
+        m_list->setCurrentRow(std::min(remembered, m_list->count() - 1));
+    else
+        m_list->setCurrentRow(-1);
+    applySelectionRule();
+}
+
+void TolvaMapZoneInfo::applySelectionRule()
+{
+    const bool map = m_pMap != nullptr;
+    const int selected = GetSelectedZone();
+    m_add->setEnabled(map);
+    m_rename->setEnabled(map);
+    // The first zone is the map's own: it cannot be deleted from here.
+    m_delete->setEnabled(map && selected != 0);
+}
+
+void TolvaMapZoneInfo::markModified()
+{
+    if (m_pMapEditor)
+        m_pMapEditor->SetModified(true);
+}
+
+void TolvaMapZoneInfo::OnBrush()
+{
+    m_FillMode = false;
+    m_brush->setChecked(true);
+}
+
+void TolvaMapZoneInfo::OnFill()
+{
+    m_FillMode = true;
+    m_fill->setChecked(true);
+}
+
+void TolvaMapZoneInfo::OnAdd()
+{
+    if (!m_pMap)
+        return;
+    m_pMap->findOrAddZone("");
+    markModified();
+    RefreshList();
+    // The new zone, always the last line, is the one selected.
+    SelectZone(m_list->count() - 1);
+}
+
+void TolvaMapZoneInfo::OnDelete()
+{
+    const int line = GetSelectedZone();
+    if (!m_pMap || line < 0 || size_t(line) >= m_pMap->zones.size())
+        return;
+    m_pMap->removeZoneById(m_pMap->zones[size_t(line)].id);
+    markModified();
+    if (m_pMapEditor)
+        m_pMapEditor->Redraw(true);
+    RefreshList();
+}
+
+void TolvaMapZoneInfo::OnRename()
+{
+    const int line = GetSelectedZone();
+    if (!m_pMap || line < 0 || size_t(line) >= m_pMap->zones.size())
+        return;
+    const std::string name(m_pMap->zones[size_t(line)].name, strnlen(m_pMap->zones[size_t(line)].name, 256));
+    InputBoxOptions options;
+    options.message = "Please insert a new name for this zone.";
+    options.cancelText = name.c_str();
+    options.minLength = 1;
+    options.maxLength = 255;
+    InputBoxResult result;
+    if (!InputBoxDlg::OpenInputBox(&result, &options, name.c_str()))
+        return;
+    // The zone may have gone while the box was open (other windows stay usable).
+    if (!m_pMap || size_t(line) >= m_pMap->zones.size() || !result.text)
+        return;
+    m_pMap->zones[size_t(line)].setName(*result.text);
+    result.Clear();
+    markModified();
+    RefreshList();
+}
