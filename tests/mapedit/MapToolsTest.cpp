@@ -1,0 +1,509 @@
+// The map editor's tile and zone tools, the tileset picker, the zone panel and undo and
+// redo, driven with real mouse events on a real editor offscreen and checked cell by cell.
+#include "app/common/InputBoxDlg.h"
+#include "mapedit/TileSelectDlg.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapToolPanel.h"
+#include "mapedit/TolvaMapZoneInfo.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "platform/console.h"
+#include "tests/support/FakeMainWindow.h"
+#include "tests/support/MapEditFixture.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tolva;
+using namespace mapedit;
+
+namespace {
+
+// Stored tile numbers of the fixture tileset's indices (4 columns: index i is stored as
+// i + (i div 4) * 12).
+int stored(int index) { return index + (index / 4) * 12; }
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+class MapToolsTest : public ::testing::Test {
+protected:
+    // Opens map `index` at zoom 1 in the given mode, with the mouse already moved once.
+    TolvaMapEditDlg* open(int index, EditMode mode = EditMode::Map, bool arm = true, QSize viewSize = {400, 300})
+    {
+        editor = std::make_unique<TolvaMapEditDlg>();
+        editor->resize(viewSize.width() + 176 + 18, viewSize.height() + 4 + 18);
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+        console::Capture quiet;
+        if (!editor->LoadMap(r, index))
+            return nullptr;
+        editor->OnCommand(ID_ZOOM_1);
+        editor->setModeButton(mode);
+        editor->OnCommand(mode == EditMode::Map ? IDC_MODE_MAP : mode == EditMode::Zones ? IDC_MODE_ZONES : IDC_MODE_ENTITIES);
+        if (arm)
+            move({0, 0});
+        return editor.get();
+    }
+    QWidget* view() const { return editor->view(); }
+    static QPoint at(QPoint cell) { return {cell.x() * 16 + 8, cell.y() * 16 + 8}; }
+    void move(QPoint cell, Qt::MouseButtons held = Qt::NoButton)
+    {
+        sendMouse(view(), QEvent::MouseMove, at(cell), Qt::NoButton, held);
+    }
+    void press(QPoint cell, Qt::MouseButton b = Qt::LeftButton) { sendMouse(view(), QEvent::MouseButtonPress, at(cell), b, b); }
+    void release(QPoint cell, Qt::MouseButton b = Qt::LeftButton)
+    {
+        sendMouse(view(), QEvent::MouseButtonRelease, at(cell), b, Qt::NoButton);
+    }
+    // A press, moves through the cells, and the release at the last one.
+    void drag(std::vector<QPoint> cells, Qt::MouseButton b = Qt::LeftButton)
+    {
+        press(cells.front(), b);
+        for (size_t i = 1; i < cells.size(); ++i)
+            move(cells[i], b);
+        release(cells.back(), b);
+    }
+    void click(QPoint cell) { drag({cell}); }
+    void tool(Tool t) { editor->m_ToolPanel->CheckTool(t); }
+    // Selects tileset cells in the picker with the mouse, from one corner to the other.
+    void pick(QPoint from, QPoint to)
+    {
+        TileSelectDlg* p = editor->m_TilesetPicker;
+        const int z = p->m_Zoom;
+        auto pt = [z](QPoint c) { return QPoint(c.x() * 16 * z + 3, c.y() * 16 * z + 3); };
+        sendMouse(p, QEvent::MouseButtonPress, pt(from), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(p, QEvent::MouseMove, pt(to), Qt::NoButton, Qt::LeftButton);
+        sendMouse(p, QEvent::MouseButtonRelease, pt(to), Qt::LeftButton, Qt::NoButton);
+    }
+    int tile(int x, int y) const { return editor->m_Map.getTile(x, y); }
+    std::vector<uint16_t> tiles() const { return editor->m_Map.tileLayer; }
+    QString undoText() const { return editor->Action(ID_EDIT_UNDO)->text(); }
+    QString redoText() const { return editor->Action(ID_EDIT_REDO)->text(); }
+    std::string savedQvm()
+    {
+        editor->SetModified(true);
+        EXPECT_TRUE(editor->SaveMap());
+        return readBytes(fixture.stage(g_OpenMod.config.maps[0].file + std::string(".qvm")));
+    }
+
+    MapEditFixture fixture;
+    FakeMainWindow mainWindow;
+    std::unique_ptr<TolvaMapEditDlg> editor;
+};
+
+} // namespace
+
+TEST_F(MapToolsTest, ADrawDragPaintsTheSelectionOncePerPressAndUndoesAsOneStep)
+{
+    fixture.addMap("m1", "A map", 12, 8);
+    ASSERT_TRUE(open(0));
+    pick({1, 1}, {1, 1});   // index 5
+    EXPECT_EQ(editor->m_TilesetPicker->m_FirstTile, 5);
+    drag({{1, 2}, {2, 2}, {3, 2}, {4, 3}, {5, 3}});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool painted = (y == 2 && x >= 1 && x <= 3) || (y == 3 && (x == 4 || x == 5));
+            ASSERT_EQ(tile(x, y), painted ? stored(5) : 0) << x << "," << y;
+        }
+    EXPECT_TRUE(editor->m_Modified);
+    EXPECT_EQ(undoText(), "Undo Draw Tiles (Ctrl+Z)");
+    editor->Action(ID_EDIT_UNDO)->trigger();
+    EXPECT_EQ(tiles(), std::vector<uint16_t>(96, 0));
+    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_EQ(undoText(), "Undo (Ctrl+Z)");
+    EXPECT_FALSE(editor->Action(ID_EDIT_UNDO)->isEnabled());
+}
+
+TEST_F(MapToolsTest, NothingIsPaintedBeforeTheMouseMovedWithNoButtonHeld)
+{
+    fixture.addMap("m1", "A map", 12, 8);
+    for (Tool t : {Tool::Draw, Tool::Fill, Tool::Rectangle, Tool::Replace}) {
+        SCOPED_TRACE(int(t));
+        ASSERT_TRUE(open(0, EditMode::Map, false));
+        tool(t);
+        pick({2, 0}, {2, 0});
+        drag({{1, 1}, {2, 1}, {3, 2}});
+        EXPECT_EQ(tiles(), std::vector<uint16_t>(96, 0));
+        EXPECT_FALSE(editor->CanUndo());
+        // Once moved with no button, the same drag paints.
+        move({0, 0});
+        drag({{1, 1}, {2, 1}, {3, 2}});
+        EXPECT_NE(tiles(), std::vector<uint16_t>(96, 0));
+    }
+}
+
+TEST_F(MapToolsTest, FillsReplacesAndRectanglesAnchorTheirPatterns)
+{
+    // A 2 x 2 selection (indices 1, 2, 5, 6) laid over a map of tile 0 with a wall of tile 3.
+    fixture.addMap("m1", "A map", 9, 6, [](int x, int y) { return x == 4 && y < 4 ? 3 : 0; });
+    const int p00 = stored(1), p10 = stored(2), p01 = stored(5), p11 = stored(6);
+    auto pattern = [&](int dx, int dy) {
+        const int mx = ((dx % 2) + 2) % 2, my = ((dy % 2) + 2) % 2;
+        return my == 0 ? (mx == 0 ? p00 : p10) : (mx == 0 ? p01 : p11);
+    };
+    struct Case {
+        const char* name;
+        Tool tool;
+        std::vector<QPoint> drag;
+        std::function<int(int x, int y, int old)> expect;
+        const char* action;
+    };
+    const Case cases[] = {
+        // The whole region of tile 0 (the wall stops nothing: it is open below), anchored at the click.
+        {"fill", Tool::Fill, {{1, 3}}, [&](int x, int y, int old) { return old == 0 ? pattern(x - 1, y - 3) : old; },
+         "Fill Tiles"},
+        {"replace", Tool::Replace, {{7, 1}}, [&](int x, int y, int old) { return old == 0 ? pattern(x - 7, y - 1) : old; },
+         "Replace Tiles"},
+        // Dragged from bottom-right to top-left: anchored at the rectangle's top-left.
+        {"rectangle", Tool::Rectangle, {{6, 4}, {5, 3}, {2, 1}},
+         [&](int x, int y, int old) { return x >= 2 && x <= 6 && y >= 1 && y <= 4 ? pattern(x - 2, y - 1) : old; },
+         "Block Fill Tiles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open(0));
+        tool(c.tool);
+        pick({1, 0}, {2, 1});
+        const std::vector<uint16_t> before = tiles();
+        const std::string before_file = readBytes(fixture.stage("m1.qvm"));
+        drag(c.drag);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 9; ++x)
+                ASSERT_EQ(tile(x, y), c.expect(x, y, before[size_t(y * 9 + x)])) << x << "," << y;
+        EXPECT_EQ(undoText(), QStringLiteral("Undo %1 (Ctrl+Z)").arg(c.action));
+        const std::vector<uint16_t> after = tiles();
+        const std::string afterFile = savedQvm();
+        editor->Action(ID_EDIT_UNDO)->trigger();
+        EXPECT_EQ(redoText(), QStringLiteral("Redo %1 (Ctrl+Y)").arg(c.action));
+        EXPECT_EQ(savedQvm(), before_file);
+        editor->Action(ID_EDIT_REDO)->trigger();
+        EXPECT_EQ(tiles(), after);
+        EXPECT_EQ(savedQvm(), afterFile);
+        // Put the file back for the next case.
+        editor->Action(ID_EDIT_UNDO)->trigger();
+        savedQvm();
+    }
+}
+
+TEST_F(MapToolsTest, AFillStopsWherePatternEqualsTargetAndSkipsItsOwnFirstTile)
+{
+    fixture.addMap("m1", "A map", 6, 1, [](int, int) { return 1; });
+    ASSERT_TRUE(open(0));
+    tool(Tool::Fill);
+    // Selection 0..1: the pattern puts tile 1 at every second cell, which stops the fill.
+    pick({0, 0}, {1, 0});
+    click({2, 0});
+    const std::vector<uint16_t> expected{1, 1, 0, 1, 1, 1};
+    EXPECT_EQ(tiles(), expected);
+    // A fill on a tile equal to the selection's first tile does nothing and pushes nothing.
+    ASSERT_TRUE(editor->CanUndo());
+    pick({1, 0}, {1, 0});
+    const int steps = editor->undoRing().undoCur();
+    click({0, 0});
+    EXPECT_EQ(editor->undoRing().undoCur(), steps);
+    EXPECT_EQ(tiles(), expected);
+}
+
+TEST_F(MapToolsTest, TheRightDragTakesABrushThatStampsVerbatimUntilThePickerIsClicked)
+{
+    fixture.addMap("m1", "A map", 50, 40, [](int x, int y) { return stored((x * 7 + y * 3) % 8); });
+    ASSERT_TRUE(open(0, EditMode::Map, true, {50 * 16, 40 * 16}));
+    const std::vector<uint16_t> original = tiles();
+    // Right to left takes nothing.
+    drag({{5, 4}, {3, 5}}, Qt::RightButton);
+    EXPECT_FALSE(editor->m_BrushActive);
+    drag({{3, 4}, {4, 5}, {5, 5}}, Qt::RightButton);
+    ASSERT_TRUE(editor->m_BrushActive);
+    EXPECT_EQ(editor->m_BrushWidth, 3);
+    EXPECT_EQ(editor->m_BrushHeight, 2);
+    click({10, 20});
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(tile(10 + i % 3, 20 + i / 3), original[size_t((4 + i / 3) * 50 + 3 + i % 3)]) << i;
+    // At the right edge the cells beyond the map are left out, not wrapped onto the next row.
+    click({49, 30});
+    EXPECT_EQ(tile(49, 30), original[size_t(4 * 50 + 3)]);
+    EXPECT_EQ(tile(0, 31), original[size_t(31 * 50)]);
+    EXPECT_EQ(tile(49, 31), original[size_t(5 * 50 + 3)]);
+
+    // A brush of 40 x 30 cells: no fixed limit.
+    drag({{0, 0}, {20, 15}, {39, 29}}, Qt::RightButton);
+    ASSERT_EQ(editor->m_BrushWidth * editor->m_BrushHeight, 1200);
+    const std::vector<uint16_t> source = tiles();
+    click({10, 10});
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 50; ++x)
+            ASSERT_EQ(tile(x, y), source[size_t((y - 10) * 50 + x - 10)]) << x << "," << y;
+
+    // One click into the picker gives the draw tool back to the tileset selection.
+    pick({3, 1}, {3, 1});
+    move({0, 0});
+    EXPECT_FALSE(editor->m_BrushActive);
+    click({0, 39});
+    EXPECT_EQ(tile(0, 39), stored(7));
+}
+
+TEST_F(MapToolsTest, ThePickerIsDisabledWhileAMapButtonIsHeld)
+{
+    fixture.addMap("m1", "A map", 12, 8);
+    ASSERT_TRUE(open(0));
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+        press({1, 1}, b);
+        EXPECT_FALSE(editor->m_TilesetPicker->isEnabled());
+        release({1, 1}, b);
+        EXPECT_TRUE(editor->m_TilesetPicker->isEnabled());
+    }
+}
+
+TEST_F(MapToolsTest, ZonesPaintByBrushAndFillAndTheRightButtonPicksTheZone)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0, EditMode::Zones));
+    TolvaMapZoneInfo* zones = editor->m_ZonePanel;
+    ASSERT_FALSE(zones->isHidden());
+    zones->OnAdd();
+    zones->OnAdd();
+    ASSERT_EQ(zones->list()->count(), 3);
+    // Brush: zone line 2 along a drag.
+    zones->SelectZone(2);
+    drag({{1, 1}, {2, 1}, {3, 1}});
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(editor->m_Map.getZone(x, 1), x >= 1 && x <= 3 ? 2 : 0) << x;
+    EXPECT_EQ(undoText(), "Undo Set NetGroup Type (Ctrl+Z)");
+    // Fill: the 4-connected region of zone 0 becomes zone 1; the painted line walls row 1
+    // only partly, so everything but it is reached.
+    zones->OnFill();
+    zones->SelectZone(1);
+    click({0, 4});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(editor->m_Map.getZone(x, y), y == 1 && x >= 1 && x <= 3 ? 2 : 1) << x << "," << y;
+    // A fill with the zone the cell already has still marks the map modified.
+    editor->SetModified(false);
+    click({0, 0});
+    EXPECT_TRUE(editor->m_Modified);
+    // The right button selects the line of the cell's zone.
+    drag({{2, 1}}, Qt::RightButton);
+    EXPECT_EQ(zones->GetSelectedZone(), 2);
+    // The zone step keeps the tile layer only: undo leaves the zones painted.
+    editor->Undo();
+    EXPECT_EQ(editor->m_Map.getZone(2, 1), 2);
+}
+
+TEST_F(MapToolsTest, TheZonePanelListsAddsDeletesAndRenames)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    TolvaMapZoneInfo empty(nullptr);
+    ASSERT_EQ(empty.list()->count(), 1);
+    EXPECT_EQ(empty.list()->item(0)->text(), "-- NO MAP --");
+    for (int id : {1122, 1123, 1124})
+        EXPECT_FALSE(empty.findChild<QPushButton*>(QStringLiteral("id%1").arg(id))->isEnabled()) << id;
+
+    ASSERT_TRUE(open(0, EditMode::Zones));
+    TolvaMapZoneInfo* zones = editor->m_ZonePanel;
+    auto button = [&](int id) { return zones->findChild<QPushButton*>(QStringLiteral("id%1").arg(id)); };
+    editor->m_Map.zones.clear();
+    editor->m_Map.findOrAddZone("Main");
+    zones->RefreshList();
+    editor->SetModified(false);
+    button(1122)->click();
+    EXPECT_TRUE(editor->m_Modified);
+    ASSERT_EQ(zones->list()->count(), 2);
+    EXPECT_EQ(zones->list()->item(0)->text(), "0001: Main");
+    EXPECT_EQ(zones->list()->item(1)->text(), "0002: New Zone # 1");
+    EXPECT_EQ(zones->GetSelectedZone(), 1);
+    button(1122)->click();
+    zones->SelectZone(0);
+    EXPECT_FALSE(button(1123)->isEnabled());
+    zones->SelectZone(1);
+    EXPECT_TRUE(button(1123)->isEnabled());
+    // Deleting keeps the line index selected and renumbers the later zone's cells.
+    editor->m_Map.setZone(3, 3, 2);
+    button(1123)->click();
+    ASSERT_EQ(zones->list()->count(), 2);
+    EXPECT_EQ(zones->GetSelectedZone(), 1);
+    EXPECT_EQ(zones->list()->item(1)->text(), "0003: New Zone # 2");
+    EXPECT_EQ(editor->m_Map.getZone(3, 3), 1);
+    // Deleting the last line selects the new last line.
+    button(1123)->click();
+    EXPECT_EQ(zones->GetSelectedZone(), 0);
+
+    // Rename: the zone's name as default and cancel text, 1 to 255 characters.
+    struct Case {
+        QString typed;
+        bool ok;
+        QString expected;
+    };
+    const Case cases[] = {{"Caves", true, "0001: Caves"},
+                          {QString(255, 'z'), true, "0001: " + QString(255, 'z')},
+                          {QString(256, 'y'), true, "0001: " + QString(255, 'y')},
+                          {"", false, "0001: " + QString(255, 'y')},
+                          {"Other", false, "0001: " + QString(255, 'y')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.left(10).toStdString());
+        ScriptedUi ui;
+        const QString before = zones->list()->item(0)->text().mid(6);
+        ui.answerDialog([&](QDialog& box) {
+            box.show();
+            auto* edit = box.findChild<QLineEdit*>(QStringLiteral("id1163"));
+            auto* ok = box.findChild<QPushButton*>(QStringLiteral("id1235"));
+            auto* cancel = box.findChild<QPushButton*>(QStringLiteral("id1236"));
+            EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("id1238"))->text(), "Please insert a new name for this zone.");
+            EXPECT_EQ(edit->text(), before);
+            edit->selectAll();
+            if (c.typed.isEmpty())
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(edit, c.typed);
+            if (c.typed.isEmpty())
+                EXPECT_FALSE(ok->isEnabled());
+            (c.ok && ok->isEnabled() ? ok : cancel)->click();
+            return box.result();
+        });
+        zones->SelectZone(0);
+        editor->SetModified(false);
+        button(1124)->click();
+        EXPECT_EQ(zones->list()->item(0)->text(), c.expected);
+        EXPECT_EQ(editor->m_Modified, c.ok);
+    }
+}
+
+TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0));
+    TileSelectDlg* p = editor->m_TilesetPicker;
+    EXPECT_EQ(p->m_Zoom, 2);
+    EXPECT_EQ(p->size(), QSize(4 * 32, 2 * 32));
+    // A drag from bottom-right to top-left: the first tile names the top-left cell at once.
+    const int clicks = p->m_ClickCount;
+    sendMouse(p, QEvent::MouseButtonPress, {3 * 32 + 5, 1 * 32 + 5}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(p, QEvent::MouseMove, {1 * 32 + 5, 0 * 32 + 5}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(p->m_FirstTile, 1);
+    EXPECT_EQ(p->windowTitle(), "Tileset - index 1");
+    sendMouse(p, QEvent::MouseButtonRelease, {1 * 32 + 5, 5}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(std::tuple(p->m_SelX1, p->m_SelY1, p->m_SelX2, p->m_SelY2), std::tuple(1, 0, 3, 1));
+    EXPECT_EQ(p->m_ClickCount, clicks + 1);
+    // The green frame from (1 * 16 - 1) * 2 to (3 * 16 + 17) * 2, exclusive.
+    const gfx::Bitmap& c = p->canvas();
+    EXPECT_EQ(c.pixel(30, 40), gfx::rgb(0, 255, 0));
+    // The preview: a 48 x 32 selection centred in a 48 x 48 magenta square.
+    const gfx::Bitmap& pv = p->preview();
+    ASSERT_EQ(pv.width(), 48);
+    EXPECT_EQ(pv.pixel(10, 2), gfx::rgb(255, 0, 255));
+    EXPECT_EQ(pv.pixel(10, 45), gfx::rgb(255, 0, 255));
+    EXPECT_EQ(pv.pixel(10, 10), MapEditFixture::tileColour(1));
+    EXPECT_FALSE(editor->m_ToolPanel->previewImage().isNull());
+    // Hovering outside the tileset: the bare title.
+    sendMouse(p, QEvent::MouseMove, {5, 200}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(p->windowTitle(), "Tileset");
+    // Enter and Escape do nothing; closing hides it.
+    p->show();
+    QTest::keyClick(p, Qt::Key_Escape);
+    QTest::keyClick(p, Qt::Key_Return);
+    EXPECT_TRUE(p->isVisible());
+    p->close();
+    EXPECT_FALSE(p->isVisible());
+    editor->m_ToolPanel->findChild<QPushButton*>(QStringLiteral("id1122"))->click();
+    EXPECT_TRUE(p->isVisible());
+}
+
+TEST_F(MapToolsTest, ThePickerCountsClicksBelowAnIncompleteLastRow)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0));
+    TileSelectDlg* p = editor->m_TilesetPicker;
+    editor->m_Map.tileset.tileCount = 6;   // the second row holds two tiles
+    pick({1, 0}, {1, 0});
+    const int clicks = p->m_ClickCount;
+    sendMouse(p, QEvent::MouseButtonPress, {3 * 32 + 5, 32 + 5}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(p, QEvent::MouseButtonRelease, {3 * 32 + 5, 32 + 5}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(p->m_ClickCount, clicks + 1);
+    EXPECT_EQ(std::tuple(p->m_SelX1, p->m_SelY1, p->m_FirstTile), std::tuple(1, 0, 1));
+}
+
+TEST_F(MapToolsTest, ATilesetWithoutAWholeTilePaintsNothing)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0));
+    gfx::Bitmap tiny(8, 8, 32);
+    ASSERT_TRUE(tiny.savePng(fixture.stage("PrtTiny.png")));
+    {
+        console::Capture quiet;
+        editor->m_Map.tileset.Load(fixture.modPath, "Tiny");
+    }
+    editor->m_TilesetPicker->SetTileset(&editor->m_Map.tileset);
+    pick({0, 0}, {0, 0});
+    for (Tool t : {Tool::Draw, Tool::Fill, Tool::Rectangle, Tool::Replace}) {
+        tool(t);
+        drag({{1, 1}, {2, 2}});
+    }
+    EXPECT_EQ(tiles(), std::vector<uint16_t>(40, 0));
+}
+
+TEST_F(MapToolsTest, UndoIsIgnoredWhileAnEntityIsGrabbed)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0));
+    click({1, 1});
+    ASSERT_EQ(tile(1, 1), 0);   // tile 0 on tile 0: no change, but one step pushed
+    pick({2, 0}, {2, 0});
+    click({1, 1});
+    editor->m_EntityGrabbed = true;
+    editor->Undo();
+    EXPECT_EQ(tile(1, 1), 2);
+    editor->m_EntityGrabbed = false;
+    editor->Undo();
+    EXPECT_EQ(tile(1, 1), 0);
+    // Undo, undo, a new edit: redo is gone.
+    editor->Undo();
+    click({3, 3});
+    EXPECT_FALSE(editor->CanRedo());
+    EXPECT_EQ(redoText(), "Redo (Ctrl+Y)");
+}
+
+TEST_F(MapToolsTest, AnEditRedrawsOnlyTheCellsItChanged)
+{
+    fixture.addMap("m1", "A map", 40, 30);
+    ASSERT_TRUE(open(0));
+    editor->Redraw(false);
+    const int64_t blocks = editor->layers().blocksDrawn();
+    pick({1, 0}, {1, 0});   // index 1: attribute 1, drawn in the back-tiles layer
+    click({2, 2});
+    tool(Tool::Fill);
+    pick({2, 0}, {2, 0});
+    click({5, 5});
+    EXPECT_EQ(editor->layers().blocksDrawn(), blocks);
+    EXPECT_EQ(gfx::Color(editor->layers().dot(LAYER_BACK_TILES, 2 * 16 + 8, 2 * 16 + 8) & 0xFFFFFF),
+              gfx::rgb(gfx::blueOf(MapEditFixture::tileColour(1)), gfx::greenOf(MapEditFixture::tileColour(1)),
+                       gfx::redOf(MapEditFixture::tileColour(1))));
+    editor->Undo();
+    EXPECT_EQ(editor->layers().blocksDrawn(), blocks);
+}
+
+TEST_F(MapToolsTest, AFillOfAWholeLargeMapNeedsNoDeepStack)
+{
+    fixture.addMap("big", "Big", 999, 999, [](int, int) { return 3; });
+    ASSERT_TRUE(open(0));
+    tool(Tool::Fill);
+    pick({1, 0}, {1, 0});
+    click({10, 10});
+    const std::vector<uint16_t>& layer = editor->m_Map.tileLayer;
+    EXPECT_EQ(std::count(layer.begin(), layer.end(), uint16_t(stored(1))), 999 * 999);
+    editor->Undo();
+    EXPECT_EQ(std::count(layer.begin(), layer.end(), uint16_t(3)), 999 * 999);
+}
