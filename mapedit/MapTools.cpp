@@ -166,6 +166,7 @@ void TolvaMapEditDlg::OnLButtonDown(Qt::MouseButtons buttons, QPoint p)
         OnMouseMove(buttons, p);
         return;
     }
+    const bool firstStep = !m_LeftDragging;
     m_LeftDragging = true;
     if (!PointCounts(p))
         return;
@@ -188,7 +189,8 @@ void TolvaMapEditDlg::OnLButtonDown(Qt::MouseButtons buttons, QPoint p)
         PaintZone(tile.x(), tile.y());
         break;
     case EditMode::Entities:
-        break;   // the entity drag belongs to entity editing
+        EntityDragStep(tile.x(), tile.y(), firstStep);
+        break;
     }
 }
 
@@ -201,6 +203,12 @@ void TolvaMapEditDlg::OnLButtonUp(Qt::MouseButtons, QPoint p)
     // A release whose press was not taken (the map opened under it) does nothing either.
     const bool taken = m_PressTaken;
     m_PressTaken = m_PressPushed = false;
+    if (taken && editMode() == EditMode::Entities) {
+        // Ends a grab; a release without a move picks the entity under the point.
+        EntityButtonUp(p, PointCounts(p));
+        m_AnchorX = m_AnchorY = -1;
+        return;
+    }
     if (!taken || !PointCounts(p))
         return;
     const QPoint tile = TileAt(p);
@@ -226,9 +234,6 @@ void TolvaMapEditDlg::OnLButtonUp(Qt::MouseButtons, QPoint p)
             break;
         case Tool::Draw: break;
         }
-    } else {
-        // Picking an entity on release belongs to entity editing.
-        m_EntityMoved = false;
     }
     m_AnchorX = m_AnchorY = -1;
 }

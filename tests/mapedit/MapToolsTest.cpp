@@ -507,3 +507,35 @@ TEST_F(MapToolsTest, AFillOfAWholeLargeMapNeedsNoDeepStack)
     editor->Undo();
     EXPECT_EQ(std::count(layer.begin(), layer.end(), uint16_t(3)), 999 * 999);
 }
+
+namespace {
+
+TEST_F(MapToolsTest, EntityModePicksOnReleaseAndDragsTheGrabbedEntity)
+{
+    fixture.addMap("m1", "A map", 12, 8);
+    ASSERT_TRUE(open(0, EditMode::Entities));
+    const int first = editor->m_Map.addEntityAt(2, 3, 0, 0, 0, 0);
+    const int second = editor->m_Map.addEntityAt(6, 4, 0, 0, 0, 0);
+    editor->Redraw(true);
+
+    // A click on an entity's cell picks it.
+    click({6, 4});
+    EXPECT_EQ(editor->m_SelectedEntity, second);
+    click({2, 3});
+    EXPECT_EQ(editor->m_SelectedEntity, first);
+
+    // A press on the picked entity grabs it; the drag moves it cell by cell as one step.
+    drag({{2, 3}, {3, 3}, {4, 5}});
+    EXPECT_EQ(editor->m_Map.entities[size_t(first)].x, 4);
+    EXPECT_EQ(editor->m_Map.entities[size_t(first)].y, 5);
+    EXPECT_EQ(editor->m_SelectedEntity, first);
+    editor->OnCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(editor->m_Map.entities[size_t(first)].x, 2);
+    EXPECT_EQ(editor->m_Map.entities[size_t(first)].y, 3);
+
+    // A drag that does not start on the picked entity moves nothing.
+    drag({{6, 4}, {7, 4}});
+    EXPECT_EQ(editor->m_Map.entities[size_t(second)].x, 6);
+}
+
+} // namespace
