@@ -6,6 +6,8 @@
 #include "model/MapJobs.h"
 #include "model/ProgressJob.h"
 
+#include "tests/support/GameOutput.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -33,41 +35,6 @@ void writeText(const std::string& path, std::string_view text)
         path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), false));
 }
 
-// Sends this process's standard output (and so that of the programs it starts) to a file.
-class StdoutToFile {
-public:
-    explicit StdoutToFile(const std::string& path)
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
-    ~StdoutToFile()
-    {
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-    }
-
-private:
-    int m_saved = -1;
-};
-
-// What the stand-in game prints once it has run; empty when it did not finish in time.
-std::string waitForGameOutput(const std::string& file)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::string text = readText(file);
-        size_t cwd = text.find("cwd = ");
-        if (cwd != std::string::npos && text.find('\n', cwd) != std::string::npos)
-            return text;
-        QThread::msleep(20);
-    }
-    return {};
-}
 
 struct HostServices : RecordingServices {
     bool loadSucceeds = true;

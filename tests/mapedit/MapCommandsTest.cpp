@@ -12,6 +12,7 @@
 #include "script/ScriptEditorDlg.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
+#include "tests/support/GameOutput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tools/GameInstall.h"
 
@@ -51,41 +52,6 @@ int tileOf(int x, int y)
 const std::vector<MapEntity> kEntities = {
     {1, 1, 5, 100, 3, 0}, {8, 4, 6, 101, 4, 0x10}, {5, 0, 7, 102, 5, 0}, {0, 5, 8, 103, 6, 0}};
 
-// Sends this process's standard output (and so that of the programs it starts) to a file.
-class StdoutToFile {
-public:
-    explicit StdoutToFile(const std::string& path)
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
-    ~StdoutToFile()
-    {
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-    }
-
-private:
-    int m_saved = -1;
-};
-
-// What the stand-in game prints once it has run; empty when it did not finish in time.
-std::string waitForGameOutput(const std::string& file)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string text = readBytes(file);
-        const size_t cwd = text.find("cwd = ");
-        if (cwd != std::string::npos && text.find('\n', cwd) != std::string::npos)
-            return text;
-        QThread::msleep(20);
-    }
-    return {};
-}
 
 class MapCommandsTest : public ::testing::Test {
 protected:
