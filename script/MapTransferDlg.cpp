@@ -310,7 +310,7 @@ void MapTransferDialog::DrawEntity(int index)
     const int half = 8 * m_Zoom;
     const gfx::Rect box{cx - half, cy - half, 16 * m_Zoom, 16 * m_Zoom};
     gfx::frameRect(m_Picture, box, kEntityBox);
-    if (!m_NpcNames || entity.type < 0 || entity.type >= m_NpcNames->count ||
+    if (!m_NpcNames || entity.type >= m_NpcNames->count ||
         entity.type >= static_cast<int>(m_NpcNames->entries.size()))
         return;
     const NpcNameEntry& names = m_NpcNames->entries[static_cast<size_t>(entity.type)];

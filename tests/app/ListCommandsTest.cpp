@@ -800,10 +800,12 @@ TEST_F(ListCommandsTest, EditTextScriptCommandsChainEndsOnCancel)
             EXPECT_EQ(p[16].text, "I can't continue talking to you - It just isn't working out.");
             EXPECT_EQ(p[16].caption, "Retry Button");
         }
-        if (row.cancelAt > 20)
+        if (row.cancelAt > 20) {
             EXPECT_EQ(p[20].caption, "");
-        if (row.disclaimer)
+        }
+        if (row.disclaimer) {
             EXPECT_EQ(p.back().caption, "Disclaimer ~ Kestrune Multiplayer Editor");
+        }
     }
 }
 

@@ -300,8 +300,9 @@ TEST_F(ModCommandsTest, NewWritesTheEmbeddedBaseModOnlyWhereTheGameHasNone)
     for (const char* name : {"keeps", "writes"}) {
         SCOPED_TRACE(name);
         const bool missing = std::string(name) == "writes";
-        if (missing)
+        if (missing) {
             ASSERT_TRUE(fs::removeFile(base));
+        }
         ScriptedUi ui;
         answerNew(ui, name, false);
         ui.answerMessage(Answer::No, "as the startup mod?");

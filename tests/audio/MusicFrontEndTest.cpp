@@ -132,8 +132,9 @@ TEST_F(MusicFrontEndFixture, FilesAreTriedWavMp3OggThenTheSong)
             MciFilePlayer* p = playerOf(musicFile(c.name, ext));
             EXPECT_EQ(p != nullptr && p->playing, plays == ext) << ext;
         }
-        if (plays.empty())
+        if (plays.empty()) {
             EXPECT_TRUE(cap.contains("Failed to open " + musicFile(c.name, "brl") + "\n"));
+        }
     }
 }
 

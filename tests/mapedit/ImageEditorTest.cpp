@@ -299,8 +299,9 @@ TEST_F(ImageEditorTest, TheCloseQuestionKeepsWorkAndAFailedSaveKeepsTheEditorOpe
         if (c.modified)
             sendPress(view(), {1, 1});
         ASSERT_EQ(editor->m_Modified, c.modified);
-        if (c.readOnly)
+        if (c.readOnly) {
             ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        }
         ScriptedUi ui;
         if (!c.answers.empty())
             ui.answerMessage(c.answers[0], "Do you want to save your changes?");
@@ -309,8 +310,9 @@ TEST_F(ImageEditorTest, TheCloseQuestionKeepsWorkAndAFailedSaveKeepsTheEditorOpe
         editor->OnCommand(ID_FILE_EXIT);
         EXPECT_EQ(editor->isVisible(), c.open);
         EXPECT_EQ(readBytes(path) != before, c.written);
-        if (c.readOnly)
+        if (c.readOnly) {
             EXPECT_TRUE(editor->m_Modified);
+        }
         chmod(path.c_str(), 0644);
         editor.reset();
     }
@@ -388,10 +390,12 @@ TEST_F(ImageEditorTest, ScrollBarsFollowThePictureTheZoomAndTheView)
         editor->UpdateScrollBars();
         EXPECT_EQ(editor->HorizontalBar()->isVisible(), c.hbar);
         EXPECT_EQ(editor->VerticalBar()->isVisible(), c.vbar);
-        if (c.hbar)
+        if (c.hbar) {
             EXPECT_EQ(editor->HorizontalBar()->maximum(), c.w - view()->width() / c.zoom + 1);
-        if (c.vbar)
+        }
+        if (c.vbar) {
             EXPECT_EQ(editor->VerticalBar()->maximum(), c.h - view()->height() / c.zoom + 1);
+        }
     }
 
     // Scrolled to the end, the magenta strip shows beyond the right edge.

@@ -122,8 +122,9 @@ protected:
     void writeMapFiles(const std::string& name, bool withScript = true)
     {
         for (const char* ext : kMapExtensions)
-            if (withScript || std::strcmp(ext, ".tsc") != 0)
+            if (withScript || std::strcmp(ext, ".tsc") != 0) {
                 ASSERT_TRUE(writeBytes(dir.file("Stage/" + name + ext), name + ext));
+            }
     }
 
     // Any question nobody expected fails the test instead of waiting for a click.
@@ -286,8 +287,9 @@ TEST_F(MapPropertiesTest, ANewNameRenamesEveryFileOfTheMap)
             SCOPED_TRACE(ext);
             const bool expected = row.withScript || std::strcmp(ext, ".tsc") != 0;
             EXPECT_EQ(fs::isRegularFile(dir.file(std::string("Stage/") + row.typed + ext)), expected);
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(readBytes(dir.file(std::string("Stage/") + row.typed + ext)), std::string("Cave") + ext);
+            }
             EXPECT_FALSE(fs::isRegularFile(dir.file(std::string("Stage/Cave") + ext)));
         }
         TearDown();
@@ -313,8 +315,9 @@ TEST_F(MapPropertiesTest, BadNewNamesAreRefusedWithTheDialogStillOpen)
         SCOPED_TRACE(row.typed);
         SetUp();
         writeMapFiles("Cave");
-        if (row.existingFile)
+        if (row.existingFile) {
             ASSERT_TRUE(writeBytes(dir.file(row.existingFile), "keep"));
+        }
         const StageRecord before = record;
         auto dialog = openDialog();
         child<QLineEdit>(*dialog, 1070)->setText(row.typed);
@@ -328,8 +331,9 @@ TEST_F(MapPropertiesTest, BadNewNamesAreRefusedWithTheDialogStillOpen)
         EXPECT_EQ(dialog->m_OriginalName, "Cave");
         for (const char* ext : kMapExtensions)
             EXPECT_EQ(readBytes(dir.file(std::string("Stage/Cave") + ext)), std::string("Cave") + ext) << ext;
-        if (row.existingFile)
+        if (row.existingFile) {
             EXPECT_EQ(readBytes(dir.file(row.existingFile)), "keep");
+        }
         TearDown();
     }
 }

@@ -369,8 +369,9 @@ TEST_F(MapToolsTest, TheZonePanelListsAddsDeletesAndRenames)
                 QTest::keyClick(edit, Qt::Key_Backspace);
             else
                 QTest::keyClicks(edit, c.typed);
-            if (c.typed.isEmpty())
+            if (c.typed.isEmpty()) {
                 EXPECT_FALSE(ok->isEnabled());
+            }
             (c.ok && ok->isEnabled() ? ok : cancel)->click();
             return box.result();
         });

@@ -249,7 +249,9 @@ TEST_F(NpcPreviewTimer, ATickDrawsTheNpcWhereAFullComposeDrawsItAtEveryZoom)
 {
     for (int id : {ID_ZOOM_1, ID_ZOOM_2, ID_ZOOM_3, ID_ZOOM_4}) {
         SCOPED_TRACE(id);
-        TolvaMapEditDlg* e = open(fixture.addMap("z" + std::to_string(id), "Z", 30, 20, {}, {entity(6, 5, 4)}));
+        std::string name = "z";   // appended: GCC 12 warns falsely about "z" + ...
+        name += std::to_string(id);
+        TolvaMapEditDlg* e = open(fixture.addMap(name, "Z", 30, 20, {}, {entity(6, 5, 4)}));
         ASSERT_NE(e, nullptr);
         e->OnCommand(id);
         e->m_ScrollX = 17;
@@ -264,8 +266,9 @@ TEST_F(NpcPreviewTimer, ATickDrawsTheNpcWhereAFullComposeDrawsItAtEveryZoom)
         EXPECT_EQ(countColour(ticked, kNpcColour), 16 * zoom * 16 * zoom);
         for (int y = 0; y < composed.height(); ++y)
             for (int x = 0; x < composed.width(); ++x)
-                if (composed.pixel(x, y) == kNpcColour)
+                if (composed.pixel(x, y) == kNpcColour) {
                     ASSERT_EQ(ticked.pixel(x, y), kNpcColour) << x << ", " << y;
+                }
         tabs->CloseAllTabs();
     }
 }
@@ -351,6 +354,7 @@ TEST_F(NpcPreviewTimer, AZoomChangeDuringATickIsDrawnAtTheNewZoom)
     EXPECT_EQ(countColour(e->view()->picture(), kNpcColour), 64 * 64);
     for (int y = 0; y < ticked.height(); ++y)
         for (int x = 0; x < ticked.width(); ++x)
-            if (e->view()->picture().pixel(x, y) == kNpcColour)
+            if (e->view()->picture().pixel(x, y) == kNpcColour) {
                 ASSERT_EQ(ticked.pixel(x, y), kNpcColour) << x << ", " << y;
+            }
 }

@@ -261,8 +261,12 @@ TEST_F(CharacterFileTest, OddValuesLoadAsTheRulesSay)
         {"seventy sounds keep 63 and the fields after them",
          [](CharacterFileSpec& s) {
              s.sounds.clear();
-             for (int i = 0; i < 70; ++i)
-                 s.sounds.push_back({"s" + std::to_string(i), static_cast<uint8_t>(i % 3)});
+             for (int i = 0; i < 70; ++i) {
+                 // Appended rather than "s" + ...: GCC 12 warns falsely about the latter.
+                 std::string name = "s";
+                 name += std::to_string(i);
+                 s.sounds.push_back({name, static_cast<uint8_t>(i % 3)});
+             }
          },
          [](const CustomPlayer& p, const std::string& console) {
              EXPECT_EQ(p.soundCount(), 63);
