@@ -2,6 +2,7 @@
 // zoom 2: one mouse move of a drag (hover frame, then the entity moved one cell and the
 // view composed) and one pick (hover, then a click) against the one-cell redraw (layers of
 // one cell drawn again and the view composed) measured in the same run.
+#include "bench/BenchFolders.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
@@ -25,13 +26,11 @@ struct BenchEditor {
 
     BenchEditor()
     {
-        char pattern[] = "/tmp/tolva-bench-entity-XXXXXX";
-        root = ::mkdtemp(pattern);
+        root = makeBenchRoot("entity");
         g_OpenMod.Clear();
         g_OpenMod.config.path = root + "/Mod";
         const std::string mod = g_OpenMod.config.path;
-        fs::makeDirectories(mod + "/Stage");
-        fs::makeDirectories(mod + "/Npc");
+        makeBenchModFolders(mod);
         gfx::Bitmap tiles(256, 256, 32);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)

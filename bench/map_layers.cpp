@@ -2,6 +2,7 @@
 // redrawing a 3 x 3 region of four layers after a one-cell edit (the region redraw should
 // cost at most 1/500 of the full draw). Also reports the memory of the five layer
 // pictures for 200 x 200 and 999 x 999 maps and whether a 999 x 999 map loads.
+#include "bench/BenchFolders.h"
 #include "model/MapCompileHook.h"
 #include "model/ModConfigResource.h"
 #include "model/OpenModSource.h"
@@ -31,11 +32,9 @@ struct BenchMod {
 
     BenchMod()
     {
-        char pattern[] = "/tmp/tolva-bench-maps-XXXXXX";
-        root = ::mkdtemp(pattern);
+        root = makeBenchRoot("maps");
         mod.path = root + "/Mod";
-        tolva::fs::makeDirectories(mod.path + "/Stage");
-        tolva::fs::makeDirectories(mod.path + "/Npc");
+        makeBenchModFolders(mod.path);
         // An 8-bit tileset of 16 x 16 tiles, the usual kind.
         Bitmap tiles(256, 256, 8);
         std::vector<tolva::gfx::Color> colours(256);

@@ -2,6 +2,7 @@
 // against a plain loop writing the same cells with the same redraw of the changed cells; one
 // undo and one redo of each against the edit; and the undo ring's memory after 100 whole-map
 // fills (counter ring_MiB).
+#include "bench/BenchFolders.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
@@ -23,13 +24,11 @@ struct BenchMod {
     std::string root;
     BenchMod()
     {
-        char pattern[] = "/tmp/tolva-bench-tools-XXXXXX";
-        root = ::mkdtemp(pattern);
+        root = makeBenchRoot("tools");
         g_OpenMod.Clear();
         g_OpenMod.config.path = root + "/Mod";
         const std::string mod = g_OpenMod.config.path;
-        fs::makeDirectories(mod + "/Stage");
-        fs::makeDirectories(mod + "/Npc");
+        makeBenchModFolders(mod);
         gfx::Bitmap tiles(256, 256, 32);
         for (int i = 0; i < 256; ++i)
             gfx::fillRect(tiles, {(i % 16) * 16, (i / 16) * 16, 16, 16}, gfx::rgb(i, 255 - i, 90));

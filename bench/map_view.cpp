@@ -3,6 +3,7 @@
 // edit and the hover frame against a composition; the whole-map draw of a 200 x 200 and a
 // 999 x 999 map as one job (load, draw, write a PNG); and the resident memory of the editor
 // with one and two 999 x 999 maps open in tabs.
+#include "bench/BenchFolders.h"
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/MapView.h"
@@ -35,13 +36,11 @@ struct BenchMod {
 
     BenchMod()
     {
-        char pattern[] = "/tmp/tolva-bench-view-XXXXXX";
-        root = ::mkdtemp(pattern);
+        root = makeBenchRoot("view");
         g_OpenMod.Clear();
         g_OpenMod.config.path = root + "/Mod";
         const std::string mod = g_OpenMod.config.path;
-        fs::makeDirectories(mod + "/Stage");
-        fs::makeDirectories(mod + "/Npc");
+        makeBenchModFolders(mod);
         // An 8-bit tileset of 16 x 16 tiles with 16-dot tiles, the usual kind.
         gfx::Bitmap tiles(256, 256, 8);
         std::vector<gfx::Color> colours(256);

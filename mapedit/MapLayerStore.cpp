@@ -229,6 +229,28 @@ uint32_t MapLayerStore::dot(int layer, int x, int y)
     return v;
 }
 
+template <typename LayRow>
+void MapLayerStore::forEachBand(int layer, const std::vector<Run>& runs, const AxisMapping& ys, int rows,
+                                LayRow&& layRow)
+{
+    std::vector<const gfx::Bitmap*> pics(runs.size());
+    for (int j = 0; j < rows;) {
+        const int by = ys.src[size_t(j)] / S;
+        int jEnd = j + 1;
+        while (jEnd < rows && ys.src[size_t(jEnd)] / S == by)
+            ++jEnd;
+        ++m_clock;
+        for (size_t k = 0; k < runs.size(); ++k)
+            pics[k] = &ensure(layer, runs[k].bx, by);
+        for (int jj = j; jj < jEnd; ++jj)
+            layRow(jj, ys.src[size_t(jj)], by, pics);
+        // Blocks of earlier bands may go once the budget is full; this band's stay drawn
+        // until its rows are laid.
+        evictOver(m_clock);
+        j = jEnd;
+    }
+}
+
 std::vector<MapLayerStore::Run> MapLayerStore::runsOf(const AxisMapping& xs, int n)
 {
     std::vector<Run> runs;
@@ -274,30 +296,15 @@ void MapLayerStore::compose(int layer, gfx::Bitmap& view, const AxisMapping& xs,
     const uint32_t o = uint32_t(std::clamp(opacity, 0, 255));
     const std::vector<Run> runs = runsOf(xs, n);
     m_row.resize(size_t(n));
-    std::vector<const gfx::Bitmap*> pics(runs.size());
-    for (int j = 0; j < rows;) {
-        const int by = ys.src[size_t(j)] / S;
-        int jEnd = j + 1;
-        while (jEnd < rows && ys.src[size_t(jEnd)] / S == by)
-            ++jEnd;
-        ++m_clock;
-        for (size_t k = 0; k < runs.size(); ++k)
-            pics[k] = &ensure(layer, runs[k].bx, by);
-        int built = -1;
-        const uint32_t* src = nullptr;
-        for (int jj = j; jj < jEnd; ++jj) {
-            const int y = ys.src[size_t(jj)];
-            if (y != built) {
-                src = sourceRow(runs, pics, xs, by, y, m_row.data());
-                built = y;
-            }
-            mergeRow(view.row32(jj), src, n, mode, o);
+    int built = -1;
+    const uint32_t* src = nullptr;
+    forEachBand(layer, runs, ys, rows, [&](int jj, int y, int by, const std::vector<const gfx::Bitmap*>& pics) {
+        if (y != built) {
+            src = sourceRow(runs, pics, xs, by, y, m_row.data());
+            built = y;
         }
-        // Blocks of earlier bands may go once the budget is full; this band's stay drawn
-        // until its rows are laid.
-        evictOver(m_clock);
-        j = jEnd;
-    }
+        mergeRow(view.row32(jj), src, n, mode, o);
+    });
 }
 
 void MapLayerStore::composeKeyedStack(const int* layerIds, int count, gfx::Bitmap& view, const AxisMapping& xs,
@@ -329,35 +336,22 @@ void MapLayerStore::composeKeyedStack(const int* layerIds, int count, gfx::Bitma
         m_stackMask = mask;
     }
     const std::vector<Run> runs = runsOf(xs, n);
-    std::vector<const gfx::Bitmap*> pics(runs.size());
-    for (int j = 0; j < rows;) {
-        const int by = ys.src[size_t(j)] / S;
-        int jEnd = j + 1;
-        while (jEnd < rows && ys.src[size_t(jEnd)] / S == by)
-            ++jEnd;
-        ++m_clock;
-        for (size_t r = 0; r < runs.size(); ++r)
-            pics[r] = &ensure(kStack, runs[r].bx, by);
-        int built = -1;
-        const uint32_t* src = nullptr;
-        for (int jj = j; jj < jEnd; ++jj) {
-            const int y = ys.src[size_t(jj)];
-            uint32_t* out = view.row32(jj);
-            if (runs.size() == 1 && runs[0].contiguous) {
-                std::memcpy(out, pics[0]->row32(y - by * S) + (xs.src[0] - runs[0].bx * S), size_t(n) * 4);
-                continue;
-            }
-            if (y != built) {
-                // Gathered straight into the view row; repeated rows copy it.
-                src = sourceRow(runs, pics, xs, by, y, out);
-                built = y;
-                continue;
-            }
-            std::memcpy(out, src, size_t(n) * 4);
+    int built = -1;
+    const uint32_t* src = nullptr;
+    forEachBand(kStack, runs, ys, rows, [&](int jj, int y, int by, const std::vector<const gfx::Bitmap*>& pics) {
+        uint32_t* out = view.row32(jj);
+        if (runs.size() == 1 && runs[0].contiguous) {
+            std::memcpy(out, pics[0]->row32(y - by * S) + (xs.src[0] - runs[0].bx * S), size_t(n) * 4);
+            return;
         }
-        evictOver(m_clock);
-        j = jEnd;
-    }
+        if (y != built) {
+            // Gathered straight into the view row; repeated rows copy it.
+            src = sourceRow(runs, pics, xs, by, y, out);
+            built = y;
+            return;
+        }
+        std::memcpy(out, src, size_t(n) * 4);
+    });
 }
 
 } // namespace mapedit

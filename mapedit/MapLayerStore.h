@@ -114,6 +114,11 @@ private:
     // straight into the block when one block serves them 1:1).
     const uint32_t* sourceRow(const std::vector<Run>& runs, const std::vector<const tolva::gfx::Bitmap*>& pics,
                               const AxisMapping& xs, int by, int y, uint32_t* row) const;
+    // Walks the view rows band by band (the rows whose source lies in one block row): the
+    // band's blocks of the layer are made ready, then layRow(viewRow, sourceY, by, pics) runs
+    // for each of its rows, and blocks of earlier bands may go once the budget is full.
+    template <typename LayRow>
+    void forEachBand(int layer, const std::vector<Run>& runs, const AxisMapping& ys, int rows, LayRow&& layRow);
 
     std::vector<uint32_t> m_row;
 };
