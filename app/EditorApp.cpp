@@ -2,7 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/MapEditCommands.h"
-#include "app/common/ProgressBox.h"
+#include "widgets/ProgressBox.h"
 #include "mapedit/HostNpcPreview.h"
 #include "audio/AudioPrompt.h"
 #include "audio/MediaPlayer.h"

@@ -1,7 +1,7 @@
 #include "app/GameSettingsDlg.h"
 
 #include "app/MainWindow.h"
-#include "app/common/WidgetHelpers.h"
+#include "widgets/WidgetHelpers.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "platform/gfx.h"

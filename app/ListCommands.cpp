@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/ReorderMapsDlg.h"
 #include "app/TableImporters.h"
-#include "app/common/TextEntryDlg.h"
+#include "widgets/TextEntryDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"

@@ -3,7 +3,7 @@
 #include "app/EditorApp.h"
 #include "app/MainWindowAbout.h"
 #include "app/MainWindowCommands.h"
-#include "app/common/ConsoleErrors.h"
+#include "widgets/ConsoleErrors.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"

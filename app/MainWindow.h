@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the open mod's seven resource lists with their buttons, the menus, the
 // list context menus, the enabling of every command and the quit path.
-#include "app/common/MainWindowLink.h"
+#include "widgets/MainWindowLink.h"
 #include "model/TolvaBitMap.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "app/CreateModDlg.h"
 #include "app/MainWindow.h"
 #include "app/OptionsDlg.h"
-#include "app/common/ConsoleErrors.h"
+#include "widgets/ConsoleErrors.h"
 #include "model/CompiledMapResource.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"

@@ -1,7 +1,7 @@
 #include "app/ModPacker.h"
 
 #include "app/MainWindow.h"
-#include "app/common/ErrorWindow.h"
+#include "widgets/ErrorWindow.h"
 #include "model/EditorMod.h"
 #include "model/MapJobs.h"
 #include "platform/console.h"

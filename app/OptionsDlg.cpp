@@ -1,6 +1,6 @@
 #include "app/OptionsDlg.h"
 
-#include "app/common/WidgetHelpers.h"
+#include "widgets/WidgetHelpers.h"
 #include "model/EditorSettings.h"
 #include "platform/console.h"
 #include "platform/fs.h"

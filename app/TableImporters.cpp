@@ -1,7 +1,7 @@
 #include "app/TableImporters.h"
 
 #include "app/MainWindow.h"
-#include "app/common/ErrorWindow.h"
+#include "widgets/ErrorWindow.h"
 #include "model/BaseGameTables.h"
 #include "model/EditorMod.h"
 #include "platform/ui.h"

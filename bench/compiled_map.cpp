@@ -1,7 +1,7 @@
 // Compiled maps: saving and loading the largest map against writing and reading the same
 // number of bytes with fwrite/fread, and a compile run over the 110 maps of a sample mod
 // under the progress box against compiling the same maps one by one.
-#include "app/common/ProgressBox.h"
+#include "widgets/ProgressBox.h"
 #include "model/ByteOrder.h"
 #include "model/CompiledMapResource.h"
 #include "model/MapJobs.h"

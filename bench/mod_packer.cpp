@@ -2,7 +2,7 @@
 // files copied) against copying the same files with std::filesystem::copy_file and
 // compiling the same maps.
 #include "app/ModPacker.h"
-#include "app/common/ErrorWindow.h"
+#include "widgets/ErrorWindow.h"
 #include "model/EditorMod.h"
 #include "model/MapJobs.h"
 #include "platform/console.h"

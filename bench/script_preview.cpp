@@ -1,7 +1,7 @@
 // One tick of the text-box preview with a full box (three lines of text on show, a fourth
 // being typed) and the repaint it asks for, against copying the 488 x 128 text-box picture
 // once.
-#include "app/common/SkinnedControls.h"
+#include "widgets/SkinnedControls.h"
 #include "model/TscCommandInfo.h"
 #include "platform/gfx.h"
 #include "res/Resources.h"

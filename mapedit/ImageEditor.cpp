@@ -1,6 +1,6 @@
 #include "mapedit/ImageEditor.h"
 
-#include "app/common/ResizeDlg.h"
+#include "widgets/ResizeDlg.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 

@@ -3,8 +3,8 @@
 // script, starting the game at a tile and setting the mod's start location.
 #include "mapedit/TolvaMapEditDlg.h"
 
-#include "app/common/MainWindowLink.h"
-#include "app/common/ResizeDlg.h"
+#include "widgets/MainWindowLink.h"
+#include "widgets/ResizeDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
 #include "mapedit/MirrorMapDlg.h"
 #include "model/EditorMod.h"

@@ -1,7 +1,7 @@
 #include "mapedit/MapPropertiesDlg.h"
 
-#include "app/common/MainWindowLink.h"
-#include "app/common/WidgetHelpers.h"
+#include "widgets/MainWindowLink.h"
+#include "widgets/WidgetHelpers.h"
 #include "model/EditorMod.h"
 #include "model/StageRecord.h"
 #include "model/TolvaMap.h"

@@ -1,6 +1,6 @@
 #include "mapedit/MirrorMapDlg.h"
 
-#include "app/common/WidgetHelpers.h"
+#include "widgets/WidgetHelpers.h"
 #include "platform/text.h"
 
 #include <QCheckBox>

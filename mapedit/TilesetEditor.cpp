@@ -1,6 +1,6 @@
 #include "mapedit/TilesetEditor.h"
 
-#include "app/common/ResizeDlg.h"
+#include "widgets/ResizeDlg.h"
 #include "model/EditorSettings.h"
 #include "platform/ui.h"
 

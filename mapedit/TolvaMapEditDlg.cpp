@@ -1,6 +1,6 @@
 #include "mapedit/TolvaMapEditDlg.h"
 
-#include "app/common/MainWindowLink.h"
+#include "widgets/MainWindowLink.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TolvaMapInfoDlg.h"
 #include "mapedit/NpcPreview.h"

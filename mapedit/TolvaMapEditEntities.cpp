@@ -1,6 +1,6 @@
 // The map editor's entity editing: picking, the drag, following an event, add, delete,
 // copy and paste, the commit of the entity panel's fields, and the type list.
-#include "app/common/MainWindowLink.h"
+#include "widgets/MainWindowLink.h"
 #include "mapedit/EntityFlagDetailDlg.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TolvaMapEditDlg.h"

@@ -1,6 +1,6 @@
 #include "mapedit/TolvaMapZoneInfo.h"
 
-#include "app/common/InputBoxDlg.h"
+#include "widgets/InputBoxDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/TolvaMap.h"
 #include "platform/text.h"

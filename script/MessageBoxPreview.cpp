@@ -1,6 +1,6 @@
 #include "script/MessageBoxPreview.h"
 
-#include "app/common/SkinnedControls.h"
+#include "widgets/SkinnedControls.h"
 #include "audio/MusicFrontEnd.h"
 #include "model/EditorMod.h"
 #include "model/EmbeddedResources.h"

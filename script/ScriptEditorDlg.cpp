@@ -1,6 +1,6 @@
 #include "script/ScriptEditorDlg.h"
 
-#include "app/common/DragReorderListBox.h"
+#include "widgets/DragReorderListBox.h"
 #include "audio/Mixer.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"

@@ -1,6 +1,6 @@
 #include "tables/NPCTableEditorDlg.h"
 
-#include "app/common/MainWindowLink.h"
+#include "widgets/MainWindowLink.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/NpcNameTable.h"

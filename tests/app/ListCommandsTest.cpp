@@ -5,7 +5,7 @@
 
 #include "app/AreaDialog.h"
 #include "app/ReorderMapsDlg.h"
-#include "app/common/TextEntryDlg.h"
+#include "widgets/TextEntryDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
 #include "model/TolvaMap.h"
 #include "platform/gfx.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Presses OK in the log window once a job waits for it there, keeping what the window showed.
-#include "app/common/ErrorWindow.h"
+#include "widgets/ErrorWindow.h"
 
 #include <QApplication>
 #include <QLabel>

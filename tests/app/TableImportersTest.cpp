@@ -1,5 +1,5 @@
 #include "app/TableImporters.h"
-#include "app/common/ErrorWindow.h"
+#include "widgets/ErrorWindow.h"
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
 

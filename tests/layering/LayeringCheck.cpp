@@ -23,8 +23,8 @@ const std::map<std::string, std::set<std::string>>& folderTable()
         t["audio"] = {"platform", "model"};
         t["modhost/abi"] = {};
         t["modhost"] = {"platform", "model", "audio", "modhost/abi"};
-        t["app/common"] = {"platform", "model"};
-        t["script"] = {"platform", "model", "audio", "modhost", "modhost/abi", "app/common"};
+        t["widgets"] = {"platform", "model", "res"};
+        t["script"] = {"platform", "model", "audio", "modhost", "modhost/abi", "widgets"};
         t["mapedit"] = t["script"];
         t["mapedit"].insert("script");
         t["tables"] = t["mapedit"];
@@ -35,7 +35,7 @@ const std::map<std::string, std::set<std::string>>& folderTable()
         t["game"] = {"modhost/abi"};
         t["tools"] = {"platform", "model", "res"};
         // Fuzz targets drive the readers of whichever folder they test, as tests do.
-        t["tools/fuzz"] = {"platform", "model", "audio", "modhost", "modhost/abi", "app/common", "script",
+        t["tools/fuzz"] = {"platform", "model", "audio", "modhost", "modhost/abi", "widgets", "script",
                            "mapedit", "tables", "res", "tools"};
         return t;
     }();
@@ -50,7 +50,7 @@ std::string folderOfTarget(const std::string& target)
 {
     static const std::map<std::string, std::string> targets = {
         {"tolva_platform", "platform"}, {"tolva_model", "model"},     {"tolva_audio", "audio"},
-        {"tolva_modhost", "modhost"},   {"tolva_app_common", "app/common"}, {"tolva_script", "script"},
+        {"tolva_modhost", "modhost"},   {"tolva_widgets", "widgets"}, {"tolva_script", "script"},
         {"tolva_mapedit", "mapedit"},   {"tolva_tables", "tables"},   {"tolva_app", "app"},
         {"tolva_res", "res"},           {"tolva_resgen", "res"},      {"tolva_tools", "tools"},
         {"tolva_sample_folder", "tools"},
@@ -91,7 +91,7 @@ bool isWidgetHeader(const std::string& name, const std::set<std::string>& widget
 }
 
 // The source folders' roots in the tree, each folder once (modhost/abi is reached
-// through modhost, app/common through app).
+// through modhost).
 std::vector<fs::path> scannedRoots(const fs::path& root)
 {
     std::set<std::string> tops;
@@ -200,7 +200,7 @@ std::vector<std::string> includeViolations(const fs::path& rootIn, const std::se
                 const std::string where = file + ":" + std::to_string(number) + ": includes " +
                                           (quoted ? "\"" + name + "\"" : "<" + name + ">");
                 if (widgetFree(from) && isWidgetHeader(name, widgetHeaders)) {
-                    found.push_back(where + " (" + from + " may not use widgets)");
+                    found.push_back(where + " (" + from + " may not use Qt Widgets)");
                     continue;
                 }
                 // Which of our files it names: beside the including file, else from the
@@ -258,7 +258,7 @@ std::vector<std::string> linkViolations(const fs::path& rootIn)
             for (const std::string& lib : linked) {
                 const std::string where = file + ": links " + lib;
                 if (lib == "Qt6::Widgets" && widgetFree(from)) {
-                    found.push_back(where + " (" + from + " may not use widgets)");
+                    found.push_back(where + " (" + from + " may not use Qt Widgets)");
                     continue;
                 }
                 if (lib.rfind("tolva_", 0) != 0)

@@ -8,7 +8,7 @@
 
 namespace layering {
 
-// The folder a path below the source root belongs to ("app/common", "modhost/abi", ...),
+// The folder a path below the source root belongs to ("widgets", "modhost/abi", ...),
 // or empty for a path outside every source folder (tests/, bench/, the root).
 std::string folderOf(const std::string& relativePath);
 

@@ -10,7 +10,7 @@
 #include <QAction>
 #include <QScrollBar>
 #include <QSlider>
-#include "app/common/ResizeDlg.h"
+#include "widgets/ResizeDlg.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // open mod, the changes OK reports, the renames on disk and the previews.
 #include "mapedit/MapPropertiesDlg.h"
 
-#include "app/common/MainWindowLink.h"
+#include "widgets/MainWindowLink.h"
 #include "model/EditorMod.h"
 #include "model/TolvaBitMap.h"
 #include "platform/console.h"

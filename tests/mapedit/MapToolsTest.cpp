@@ -1,6 +1,6 @@
 // The map editor's tile and zone tools, the tileset picker, the zone panel and undo and
 // redo, driven with real mouse events on a real editor offscreen and checked cell by cell.
-#include "app/common/InputBoxDlg.h"
+#include "widgets/InputBoxDlg.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "mapedit/TolvaMapToolPanel.h"

@@ -1,6 +1,6 @@
 // The tileset editor and the tile-type pop-up driven headless.
 #include "mapedit/TilesetEditor.h"
-#include "app/common/ResizeDlg.h"
+#include "widgets/ResizeDlg.h"
 #include "model/EditorSettings.h"
 #include "platform/fs.h"
 #include "tests/support/PictureFixtures.h"

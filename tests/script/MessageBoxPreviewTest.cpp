@@ -1,4 +1,4 @@
-#include "app/common/SkinnedControls.h"
+#include "widgets/SkinnedControls.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"

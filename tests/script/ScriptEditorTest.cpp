@@ -1,4 +1,4 @@
-#include "app/common/DragReorderListBox.h"
+#include "widgets/DragReorderListBox.h"
 #include "audio/Mixer.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"

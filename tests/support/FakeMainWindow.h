@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the main window as lower windows reach it (g_MainDlg): records what they ask.
 // Installs itself while alive.
-#include "app/common/MainWindowLink.h"
+#include "widgets/MainWindowLink.h"
 #include "model/TolvaBitMap.h"
 
 #include <string>

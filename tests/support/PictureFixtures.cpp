@@ -1,6 +1,6 @@
 #include "tests/support/PictureFixtures.h"
 
-#include "app/common/ResizeDlg.h"
+#include "widgets/ResizeDlg.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

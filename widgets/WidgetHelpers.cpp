@@ -1,4 +1,4 @@
-#include "app/common/WidgetHelpers.h"
+#include "widgets/WidgetHelpers.h"
 
 #include "model/EventNumberText.h"
 #include "platform/text.h"

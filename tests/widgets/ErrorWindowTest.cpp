@@ -1,4 +1,4 @@
-#include "app/common/ErrorWindow.h"
+#include "widgets/ErrorWindow.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <QApplication>

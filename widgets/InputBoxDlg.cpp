@@ -1,4 +1,4 @@
-#include "app/common/InputBoxDlg.h"
+#include "widgets/InputBoxDlg.h"
 
 #include "platform/console.h"
 #include "platform/text.h"

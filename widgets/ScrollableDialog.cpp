@@ -1,4 +1,4 @@
-#include "app/common/ScrollableDialog.h"
+#include "widgets/ScrollableDialog.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
-#include "app/common/ResizeDlg.h"
+#include "widgets/ResizeDlg.h"
 
-#include "app/common/WidgetHelpers.h"
+#include "widgets/WidgetHelpers.h"
 #include "platform/text.h"
 
 #include <QCheckBox>

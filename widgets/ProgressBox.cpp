@@ -1,4 +1,4 @@
-#include "app/common/ProgressBox.h"
+#include "widgets/ProgressBox.h"
 
 #include "platform/text.h"
 

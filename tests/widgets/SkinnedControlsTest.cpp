@@ -1,4 +1,4 @@
-#include "app/common/SkinnedControls.h"
+#include "widgets/SkinnedControls.h"
 #include "model/TolvaBitMap.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The shared one-line text box, the resize box and the input box, as real widgets.
-#include "app/common/InputBoxDlg.h"
-#include "app/common/ResizeDlg.h"
-#include "app/common/TextEntryDlg.h"
+#include "widgets/InputBoxDlg.h"
+#include "widgets/ResizeDlg.h"
+#include "widgets/TextEntryDlg.h"
 #include "platform/console.h"
 #include "tests/support/ScriptedUi.h"
 

@@ -1,4 +1,4 @@
-#include "app/common/TextEntryDlg.h"
+#include "widgets/TextEntryDlg.h"
 
 #include "platform/text.h"
 

@@ -1,4 +1,4 @@
-#include "app/common/WidgetHelpers.h"
+#include "widgets/WidgetHelpers.h"
 #include "platform/console.h"
 
 #include <QApplication>

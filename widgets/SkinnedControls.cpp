@@ -1,6 +1,6 @@
-#include "app/common/SkinnedControls.h"
+#include "widgets/SkinnedControls.h"
 
-#include "app/common/MainWindowLink.h"
+#include "widgets/MainWindowLink.h"
 #include "model/TolvaBitMap.h"
 #include "platform/text.h"
 

@@ -1,4 +1,4 @@
-#include "app/common/ConsoleErrors.h"
+#include "widgets/ConsoleErrors.h"
 
 ConsoleErrors::ConsoleErrors() : m_capture(std::make_unique<tolva::console::Capture>()) {}
 

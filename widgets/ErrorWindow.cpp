@@ -1,4 +1,4 @@
-#include "app/common/ErrorWindow.h"
+#include "widgets/ErrorWindow.h"
 
 #include "platform/console.h"
 #include "platform/text.h"

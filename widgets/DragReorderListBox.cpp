@@ -1,4 +1,4 @@
-#include "app/common/DragReorderListBox.h"
+#include "widgets/DragReorderListBox.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "app/common/ScrollableDialog.h"
+#include "widgets/ScrollableDialog.h"
 
 #include <QApplication>
 #include <QLabel>

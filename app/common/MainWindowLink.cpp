@@ -1,3 +1,0 @@
-#include "app/common/MainWindowLink.h"
-
-MainWindowLink* g_MainDlg = nullptr;

@@ -1,0 +1,3 @@
+#include "widgets/MainWindowLink.h"
+
+MainWindowLink* g_MainDlg = nullptr;
