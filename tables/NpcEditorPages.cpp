@@ -68,6 +68,15 @@ NpcEditorTabBase::NpcEditorTabBase(QWidget* parent) : QWidget(parent)
     m_bar = new QScrollBar(Qt::Vertical, this);
     m_bar->setRange(0, 0);
     connect(m_bar, &QScrollBar::valueChanged, this, [this](int value) { scrollTo(value); });
+    // The bar's page step is its thumb's size (the client height); a page up or down moves
+    // by the page's own step instead.
+    connect(m_bar, &QScrollBar::actionTriggered, this, [this](int action) {
+        const int position = m_scrollPosition;
+        if (action == QAbstractSlider::SliderPageStepAdd)
+            m_bar->setSliderPosition(position + std::min(pageStep(), std::max(0, range() - position)));
+        else if (action == QAbstractSlider::SliderPageStepSub)
+            m_bar->setSliderPosition(position - std::min(pageStep(), std::max(0, position)));
+    });
 }
 
 void NpcEditorTabBase::OnInitDialog()

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -221,6 +223,42 @@ TEST(NpcEditorPages, WheelScrollsOneLinePerMessageWithinTheRange)
     for (int i = 0; i < 40; ++i)
         wheel(*page, -120);
     EXPECT_EQ(page->scrollPosition(), range);
+}
+
+TEST(NpcEditorPages, PagingOnTheScrollBarMovesATenthOfTheRange)
+{
+    auto page = makePage<Tab_TransmitNodes>(121);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QScrollBar* bar = page->scrollBar();
+    // range 500: a page is 50, whatever the client height the thumb stands for.
+    auto clickIn = [&](QStyle::SubControl part) {
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = Qt::Vertical;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
+        ASSERT_FALSE(r.isEmpty());
+        QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, bar->mapTo(page.get(), r.center()));
+    };
+    const struct { QStyle::SubControl part; int expected; } steps[] = {
+        {QStyle::SC_ScrollBarAddPage, 50}, {QStyle::SC_ScrollBarAddPage, 100}, {QStyle::SC_ScrollBarSubPage, 50},
+        {QStyle::SC_ScrollBarSubPage, 0},
+    };
+    for (const auto& s : steps) {
+        clickIn(s.part);
+        EXPECT_EQ(page->scrollPosition(), s.expected);
+        EXPECT_EQ(bar->value(), s.expected);
+        EXPECT_EQ(page->content()->y(), -s.expected);
+    }
+    // Near the end a page stops at the range.
+    bar->setValue(480);
+    clickIn(QStyle::SC_ScrollBarAddPage);
+    EXPECT_EQ(page->scrollPosition(), 500);
 }
 
 TEST(NpcEditorPages, ScrollBarAndDraggingMoveTheContent)
