@@ -92,6 +92,8 @@ protected:
 private:
     int selection() const;
     void select(int row);
+    // The NPC list's entry under a point of its viewport, else the nearest one; -1 when empty.
+    int nearestRow(const QPoint& local) const;
     void forgetDisplayed() { m_displayed = -1; }
     QVMOD_NPC_STRUCT* selectedRecord();
     void storePages(QVMOD_NPC_STRUCT& record, int act);

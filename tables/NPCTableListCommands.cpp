@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -57,6 +58,24 @@ std::string NPCTableEditorDlg::DefaultString(int position, const QVMOD_NPC_STRUC
                   FIELD(r, shortName2));
 }
 
+int NPCTableEditorDlg::nearestRow(const QPoint& local) const
+{
+    if (QListWidgetItem* item = m_npcList->itemAt(local))
+        return m_npcList->row(item);
+    // Off every entry: the one whose line is vertically closest to the point.
+    int best = -1;
+    int bestDistance = 0;
+    for (int row = 0; row < m_npcList->count(); ++row) {
+        const QRect r = m_npcList->visualItemRect(m_npcList->item(row));
+        const int distance = std::max({0, r.top() - local.y(), local.y() - r.bottom()});
+        if (best < 0 || distance < bestDistance) {
+            best = row;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 void NPCTableEditorDlg::OnContextMenu(const QPoint& globalPos)
 {
     const QPoint local = m_npcList->viewport()->mapFromGlobal(globalPos);
@@ -64,13 +83,11 @@ void NPCTableEditorDlg::OnContextMenu(const QPoint& globalPos)
     console::printf("handling context menu @ (%d, %d): got %d!\r\n", globalPos.x(), globalPos.y(), inside ? 0 : -1);
     if (!inside)
         return;
-    // The item under the cursor is selected as a left click would select it.
-    if (QListWidgetItem* item = m_npcList->itemAt(local); item) {
-        const int row = m_npcList->row(item);
-        if (row != selection()) {
-            select(row);
-            ShowSelectedNpc();
-        }
+    // The item under the cursor, or the nearest one when the cursor lies below the last,
+    // is selected as a left click would select it.
+    if (const int row = nearestRow(local); row >= 0 && row != selection()) {
+        select(row);
+        ShowSelectedNpc();
     }
     const int sel = selection();
     const int count = int(m_records.size());
@@ -248,20 +265,20 @@ void NPCTableEditorDlg::OnDeleteNpc()
 void NPCTableEditorDlg::OnImportNpcTable()
 {
     const std::optional<std::string> path =
-        ui::host().openFile(this, QStringLiteral("Open"), std::string(), QStringLiteral("Nemra NPC tbl (npc.tbl)"));
+        ui::host().openFile(this, QStringLiteral("Open"), "npc.tbl", QStringLiteral("Nemra NPC tbl (npc.tbl)"));
     if (!path)
         return;
     NpcNameTable table;
     // A first byte of 1 marks the name as a full path rather than a file of the mod.
-    // A file that yields no rows (an empty one) is no table either: nothing was imported.
-    if (!table.LoadNpcTable(std::string(1, '\x01') + *path) || table.tblCount == 0) {
+    if (!table.LoadNpcTable(std::string(1, '\x01') + *path)) {
         ui::messageBox(this, QStringLiteral("Failed to load NPC table '%1'!").arg(text::fromBytes(*path)),
                        QStringLiteral("FAIL"));
         return;
     }
     forgetDisplayed();
     ApplyNpcTableRows(m_records, table);
-    m_unsaved = true;
+    if (table.tblCount > 0)   // a table without rows changes nothing
+        m_unsaved = true;
     // The rows actually taken: a file declaring more than the table holds counts its kept rows.
     const uint32_t imported = std::min<uint32_t>(table.tblCount, tolva::model::kNpcTblRows);
     ui::messageBox(this,

@@ -53,6 +53,32 @@ TEST_F(NpcEditorTest, ContextMenuSelectsTheEntryUnderTheCursorAndPrintsItsLine)
     EXPECT_NE(console.text().find("): got -1!\r\n"), std::string::npos);
 }
 
+TEST_F(NpcEditorTest, ARightClickBelowTheLastEntryActsOnTheNearestEntry)
+{
+    Shown s;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.editor));
+    auto* list = control<QListWidget>(s.editor, 1354);
+    ASSERT_EQ(list->currentRow(), 1);
+    type(s.editor, 1135, "42");   // the shown record is stored before the nearest one is shown
+    const QRect last = list->visualItemRect(list->item(4));
+    const QPoint below(last.center().x(), last.bottom() + 20);
+    ASSERT_TRUE(list->viewport()->rect().contains(below));
+    ASSERT_EQ(list->itemAt(below), nullptr);
+    {
+        ScriptedUi ui;
+        ui.answerMenu(QStringLiteral("Copy"));
+        // A real right click on the list, routed by Qt to its context menu.
+        QTest::mouseClick(s.editor.windowHandle(), Qt::RightButton, {}, list->viewport()->mapTo(&s.editor, below));
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].kind, ScriptedUi::Kind::Menu);
+    }
+    EXPECT_EQ(list->currentRow(), 4);
+    EXPECT_EQ(s.editor.windowTitle(), QStringLiteral("NPC Table Editor - Entity 4"));
+    EXPECT_EQ(s.editor.displayedIndex(), 4);
+    EXPECT_EQ(s.editor.copyIndex(), 4);
+    EXPECT_EQ(s.editor.records()[1].life, 42);
+}
+
 TEST_F(NpcEditorTest, GreyedMenuItemsDoNothing)
 {
     const struct {
@@ -368,7 +394,6 @@ TEST_F(NpcEditorTest, ABadTableFailsAndLosesNothing)
         {"cut in half", full.substr(0, full.size() / 2), true},
         {"header only", full.substr(0, 6), true},
         {"claims more rows", npctbl::build(npctbl::Form::Pnt4, rows, 41), true},
-        {"empty", std::string(), true},
         {"missing", std::string(), false},
     };
     for (const auto& c : cases) {
@@ -391,12 +416,44 @@ TEST_F(NpcEditorTest, ABadTableFailsAndLosesNothing)
     }
 }
 
+TEST_F(NpcEditorTest, ATableWithoutRowsImportsNothingAndSaysSo)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", std::string()},   // headerless: no row
+        {"PNT4 of no rows", npctbl::build(npctbl::Form::Pnt4, {})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = mod.dir.file(std::string("none-") + c.what + ".tbl");
+        ASSERT_TRUE(writeBytes(path, c.bytes));
+        Shown s;
+        const std::vector<QVMOD_NPC_STRUCT> before = s.editor.records();
+        {
+            ScriptedUi ui;
+            ui.answerOpenFile(path);
+            ui.answerMessage(Answer::Ok, QStringLiteral("Successfully imported 0 NPCs!"));
+            click(s.editor, 1208);
+            ASSERT_EQ(ui.prompts().size(), 2u);
+            EXPECT_EQ(ui.prompts()[1].text, QStringLiteral("Successfully imported 0 NPCs!"));
+            EXPECT_EQ(ui.prompts()[1].caption, QStringLiteral("Success!"));
+        }
+        EXPECT_EQ(s.editor.records(), before);
+        EXPECT_TRUE(control<QListWidget>(s.editor, 1354)->selectedItems().isEmpty());
+        EXPECT_FALSE(s.editor.isUnsaved());   // nothing changed: closing asks nothing
+    }
+}
+
 TEST_F(NpcEditorTest, CancelledImportChangesNothing)
 {
     Shown s;
     ScriptedUi ui;
     ui.answerOpenFile(std::nullopt);
     click(s.editor, 1208);
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_EQ(ui.prompts()[0].text, QStringLiteral("npc.tbl"));   // the chooser proposes the table's name
     EXPECT_FALSE(s.editor.isUnsaved());
     EXPECT_EQ(s.editor.records().size(), 5u);
 }
