@@ -191,8 +191,10 @@ void DlgBulletEditor::ShowSelected()
     if (m_Loading)
         return;
     QVMOD_BULLET_STRUCT* b = selected();
-    if (!b)
+    if (!b) {
+        DrawPreview();   // a deleted or deselected bullet leaves the preview
         return;
+    }
     m_Loading = true;
     m_Name->setText(text::fromBytes(tables::NameFieldText(b->name)));
     auto show = [this](int field, int value) { m_Fields[field]->setText(QString::asprintf("%d", value)); };
@@ -398,8 +400,10 @@ void DlgBulletEditor::WriteBackToMod()
 void DlgBulletEditor::DrawPreview()
 {
     QVMOD_BULLET_STRUCT* b = selected();
-    if (!b || m_Picture.IsNull())
+    if (!b || m_Picture.IsNull()) {
+        m_Preview->clear();
         return;
+    }
     gfx::Bitmap& dc = m_Preview->picture();
     const int winW = dc.width(), winH = dc.height();
     gfx::fillRect(dc, dc.rect(), gfx::rgb(0, 0, 0));

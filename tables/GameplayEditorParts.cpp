@@ -81,7 +81,13 @@ PreviewPane::PreviewPane(int id, int width, int height, QWidget* parent)
 {
     setObjectName(QStringLiteral("id%1").arg(id));
     setFixedSize(width, height);
+    clear();
+}
+
+void PreviewPane::clear()
+{
     gfx::fillRect(m_picture, m_picture.rect(), gfx::rgb(0, 0, 0));
+    update();
 }
 
 void PreviewPane::paintEvent(QPaintEvent*)

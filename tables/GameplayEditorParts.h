@@ -55,6 +55,8 @@ public:
     PreviewPane(int id, int width, int height, QWidget* parent);
     gfx::Bitmap& picture() { return m_picture; }
     const gfx::Bitmap& picture() const { return m_picture; }
+    // Back to the empty pane it starts as: what a preview shows when there is nothing to show.
+    void clear();
 
 protected:
     void paintEvent(QPaintEvent*) override;

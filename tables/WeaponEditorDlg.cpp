@@ -231,8 +231,12 @@ void DlgWeaponEditor::ShowSelected()
     if (m_Loading)
         return;
     QVMOD_WEAPON_STRUCT* w = selected();
-    if (!w)
+    if (!w) {
+        // A deleted or deselected weapon leaves the icon and the preview.
+        DrawIcon();
+        DrawPreview();
         return;
+    }
     m_Loading = true;
     m_LevelButtons[0]->setEnabled(false);
     m_LevelButtons[1]->setEnabled(true);
@@ -474,8 +478,10 @@ void DlgWeaponEditor::OnUnloadPlayer()
 
 void DlgWeaponEditor::DrawIcon()
 {
-    if (!selected() || m_IconPicture.IsNull())
+    if (!selected() || m_IconPicture.IsNull()) {
+        m_Icon->clear();
         return;
+    }
     // The icon is the cell of the weapon's list position, not of anything in its record.
     const int position = m_List->currentRow();
     gfx::Bitmap& dc = m_Icon->picture();
@@ -490,8 +496,10 @@ void DlgWeaponEditor::DrawIcon()
 void DlgWeaponEditor::DrawPreview()
 {
     QVMOD_WEAPON_STRUCT* w = selected();
-    if (!w || m_WeaponPicture.IsNull())
+    if (!w || m_WeaponPicture.IsNull()) {
+        m_Preview->clear();
         return;
+    }
     int frame = 0;
     if (m_Player) {
         const int entry = m_FrameList->currentIndex();

@@ -183,6 +183,29 @@ TEST_F(BulletEditorTest, AddDuplicateAndDelete)
     EXPECT_EQ(list->item(0)->text(), "[000] Flame");
 }
 
+TEST_F(BulletEditorTest, ThePreviewEmptiesWhenNoBulletIsSelected)
+{
+    DlgBulletEditor dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* list = control<QListWidget>(dlg, 1318);
+    ASSERT_EQ(dlg.previewPicture().pixel(10, 10), kSprite);
+    // Ctrl and a click on the selected entry deselect it, as a user would.
+    const QPoint entry = list->viewport()->mapTo(&dlg, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::ControlModifier, entry);
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+    for (QPoint p : {QPoint(10, 10), QPoint(80, 80), QPoint(60, 50)})
+        EXPECT_EQ(dlg.previewPicture().pixel(p.x(), p.y()), kBlack) << p.x() << "," << p.y();
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, entry);
+    EXPECT_EQ(dlg.previewPicture().pixel(10, 10), kSprite);
+    // Deleting every bullet leaves nothing to show.
+    for (int i = 0; i < 3; ++i)
+        click(dlg, 1316);
+    ASSERT_TRUE(dlg.bullets().empty());
+    for (QPoint p : {QPoint(10, 10), QPoint(80, 70)})   // the last one shown, "Flame", covered (80, 70)
+        EXPECT_EQ(dlg.previewPicture().pixel(p.x(), p.y()), kBlack) << p.x() << "," << p.y();
+}
+
 TEST_F(BulletEditorTest, DuplicateAndDeleteNeedASelection)
 {
     for (int id : {1315, 1316}) {

@@ -245,6 +245,31 @@ TEST_F(WeaponEditorTest, IconIsTheCellOfTheListPosition)
     EXPECT_EQ(dlg.iconPicture().pixel(10, 10), kBlack);
 }
 
+TEST_F(WeaponEditorTest, IconAndPreviewEmptyWhenNoWeaponIsSelected)
+{
+    DlgWeaponEditor dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* list = control<QListWidget>(dlg, 1279);
+    ASSERT_EQ(dlg.iconPicture().pixel(10, 10), kIconCells[0]);
+    ASSERT_EQ(dlg.previewPicture().pixel(80, 80), kLeft);
+    // Ctrl and a click on the selected entry deselect it, as a user would.
+    const QPoint entry = list->viewport()->mapTo(&dlg, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::ControlModifier, entry);
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(dlg.iconPicture().pixel(10, 10), kBlack);
+    EXPECT_EQ(dlg.previewPicture().pixel(80, 80), kBlack);
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, entry);
+    EXPECT_EQ(dlg.iconPicture().pixel(10, 10), kIconCells[0]);
+    EXPECT_EQ(dlg.previewPicture().pixel(80, 80), kLeft);
+    // Deleting every weapon leaves nothing to show.
+    for (int i = 0; i < 3; ++i)
+        click(dlg, 1282);
+    ASSERT_TRUE(dlg.weapons().empty());
+    EXPECT_EQ(dlg.iconPicture().pixel(10, 10), kBlack);
+    EXPECT_EQ(dlg.previewPicture().pixel(80, 80), kBlack);
+}
+
 TEST_F(WeaponEditorTest, CharacterFilesOfAnyBrokenFormFailWithTheMessage)
 {
     const std::string good = BuildCharacterFile(SampleCharacterSpec(tolva::model::kCharacterFileVersion));
