@@ -39,12 +39,10 @@ ScriptError makeError(std::string_view text, const char* what, size_t position, 
     return error;
 }
 
-} // namespace
-
-std::optional<int> ReadTscNumber(std::string_view field)
+// The scan "%d%s" converting exactly one item: blanks, an optional sign, digits, and nothing
+// but blanks after them. No range test: "-001" is a number here.
+std::optional<int> readTscNumberFormat(std::string_view field)
 {
-    // The scan "%d%s" converting exactly one item: blanks, an optional sign, digits, and
-    // nothing but blanks after them.
     size_t i = 0;
     while (i < field.size() && isCBlank(field[i]))
         ++i;
@@ -60,9 +58,15 @@ std::optional<int> ReadTscNumber(std::string_view field)
         ++i;
     if (i != field.size())
         return std::nullopt;
-    if (negative)
-        value = -value;
-    if (value < 0 || value > 9999)
+    return negative ? -value : value;
+}
+
+} // namespace
+
+std::optional<int> ReadTscNumber(std::string_view field)
+{
+    std::optional<int> value = readTscNumberFormat(field);
+    if (!value || *value < 0 || *value > 9999)
         return std::nullopt;
     return value;
 }
@@ -116,7 +120,8 @@ std::optional<ScriptError> FindScriptError(std::string_view text, int start, con
     if (from > 0) {
         for (size_t p = text.find('#'); p != std::string_view::npos && p < std::min(from, n);
              p = text.find('#', p + 1)) {
-            if (std::optional<int> v = ReadTscNumber(field4(text, p + 1)))
+            // Only the format counts before the start: a "#-001" sets the order's base to -1.
+            if (std::optional<int> v = readTscNumberFormat(field4(text, p + 1)))
                 last = *v;
         }
     }

@@ -180,6 +180,21 @@ TEST_F(ScriptEditorTest, CheckButtonWalksThroughEveryFault)
     EXPECT_EQ(dlg->editor()->textCursor().selectionEnd(), 22);
 }
 
+TEST_F(ScriptEditorTest, CheckButtonGoesOnFromABadEventNumberWithoutAnOrderFault)
+{
+    // "-001" is refused where it stands, but as the base of the order rule it reads as -1:
+    // the later, smaller event number is no further fault.
+    const std::string path = writeScript("negative.tsc", "#0100\n#-001\n#0050\n<END");
+    ASSERT_TRUE(dlg->OpenScript(path, -1));
+    ScriptedUi ui;
+    ui.answerMessage(Answer::Ok, "Invalid Event Number @ Line # 1");
+    control<QPushButton>(1057)->click();
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_EQ(ui.prompts()[0].caption, "Syntax Error");
+    EXPECT_EQ(dlg->editor()->textCursor().selectionStart(), 6);
+    EXPECT_EQ(dlg->editor()->textCursor().selectionEnd(), 11);
+}
+
 TEST_F(ScriptEditorTest, CheckButtonShowsEachKindOfFault)
 {
     struct Case {

@@ -73,6 +73,11 @@ TEST(TscSyntaxCheck, FindsTheFirstFaultWithItsPlaceAndLine)
         {"#0300\n#abcd\n#0200", 12, "Events should be ordered from least to greatest @ Line # 2", 12, 5},
         {"#0100\n<XYZ<WAI0001<QQQ", 10, "Unknown Script Command @ Line # 1", 18, 4},
         {"#9999\n#-12 ", 0, "Invalid Event Number @ Line # 1", 6, 5},
+        // Before the start only the format counts: "-001" reads as -1 and becomes the base.
+        {"#0100\n#-001\n#0050", 0, "Invalid Event Number @ Line # 1", 6, 5},
+        {"#0100\n#-001\n#0050", 11, nullptr, 0, 0},
+        {"#0100\n# -01\n#0000", 11, nullptr, 0, 0},
+        {"#0100\n#-0a1\n#0050", 11, "Events should be ordered from least to greatest @ Line # 2", 12, 5},
         {"#", 0, "Invalid Event Number @ Line # 0", 0, 5},
     };
     for (const CheckCase& c : cases) {
