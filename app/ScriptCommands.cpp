@@ -38,7 +38,7 @@ void OnEditScript(CTolvaEditorDlg& window)
 {
     QListWidgetItem* item = window.m_ScriptList->currentItem();
     if (!item || !item->isSelected()) {
-        tolva::ui::messageBox(&window, QStringLiteral("Select a script first."), QString::fromLatin1(kApplicationName));
+        tolva::ui::messageBox(&window, QStringLiteral("Select a script first."), QStringLiteral("Error"));
         return;
     }
     const std::string line = tolva::text::toBytes(item->text());

@@ -4,6 +4,7 @@
 #include "widgets/ErrorWindow.h"
 #include "model/BaseGameTables.h"
 #include "model/EditorMod.h"
+#include "platform/fs.h"
 #include "platform/ui.h"
 
 #include <cstdio>
@@ -139,6 +140,8 @@ void OnImportMap()
     if (!paths)
         return;
     bool added = false;
+    const std::string stage = g_OpenMod.config.path + "/Stage";
+    const std::string resolvedStage = fs::resolveCaseInsensitive(stage);
     for (std::string path : *paths) {
         if (path.find("stage.tbl") != std::string::npos) {
             ImportStageTable(path);
@@ -151,11 +154,13 @@ void OnImportMap()
         for (char& c : path)
             if (c == '\\')
                 c = '/';
-        // Only a map tile file of the open mod's own Stage folder is registered.
-        const std::string stage = g_OpenMod.config.path + "/Stage";
-        if (path.compare(0, stage.size(), stage) != 0 || path.size() <= stage.size() + 1 || path[stage.size()] != '/')
-            continue;
-        std::string name = path.substr(stage.size() + 1);
+        // Only a map tile file of the open mod's own Stage folder is registered; a mod made
+        // on Windows may spell the folder "stage".
+        std::string name;
+        for (const std::string& base : {stage, resolvedStage})
+            if (name.empty() && path.size() > base.size() + 1 && path.compare(0, base.size(), base) == 0 &&
+                path[base.size()] == '/')
+                name = path.substr(base.size() + 1);
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".qvm") != 0 ||
             name.find('/') != std::string::npos)
             continue;

@@ -48,6 +48,8 @@ TEST_F(ScriptCommandsTest, EditScriptOpensTheSelectedScriptOfTheModFolder)
         ScriptedUi ui;
         ui.answerMessage(Answer::Ok, "Select a script first.");
         window->OnCommand(IDC_EDIT_SCRIPT);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].caption, "Error");   // as every missing selection of the main window
     }
     EXPECT_FALSE(editor.isVisible());
     window->m_ScriptList->setCurrentRow(0);

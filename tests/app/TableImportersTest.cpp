@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 std::string stageRow(const std::string& tileset, const std::string& file, const std::string& caption)
@@ -55,6 +56,25 @@ TEST_F(MainWindowTest, ImportMapRegistersOnlyTileFilesOfTheModsStageFolder)
     EXPECT_STREQ(added.file, "NewMap");
     EXPECT_STREQ(added.caption, "NewMap");
     EXPECT_EQ(window->m_MapList->count(), static_cast<int>(before) + 1);
+    EXPECT_TRUE(window->m_Modified);
+}
+
+TEST_F(MainWindowTest, ImportMapTakesTileFilesOfAStageFolderInAnyLetterCase)
+{
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    open();
+    // A mod made on Windows: the folder is "stage" on disk.
+    std::filesystem::rename(mod + "/Stage", mod + "/stage");
+    const size_t before = g_OpenMod.config.maps.size();
+    ScriptedUi ui;
+    ui.answerOpenFiles(std::vector<std::string>{mod + "/stage/Lower.qvm", mod + "/Stage/Written.qvm",
+                                                mod + "/STAGE/Other.qvm"});
+    window->OnCommand(mainwnd::IDC_IMPORT_MAP);
+    // The folder as it is on disk and as the editor writes it; no third spelling.
+    ASSERT_EQ(g_OpenMod.config.maps.size(), before + 2);
+    EXPECT_STREQ(g_OpenMod.config.maps[before].file, "Lower");
+    EXPECT_STREQ(g_OpenMod.config.maps[before + 1].file, "Written");
     EXPECT_TRUE(window->m_Modified);
 }
 
