@@ -404,14 +404,19 @@ void TolvaMapEditDlg::loadSpriteSheets()
     const std::pair<const char*, TolvaBitMap*> sheets[] = {{m_Map.info.spritesheet1, &m_Map.spritesheet1},
                                                           {m_Map.info.spritesheet2, &m_Map.spritesheet2}};
     for (const auto& [name, picture] : sheets) {
-        if (!fs::isSafeName(name)) {
-            // A name from the mod file never leads outside the mod folder.
+        const std::string file = std::string("Npc") + name + ".png";
+        if (!fs::isSafeName(file)) {
+            // A name from the mod file never leads outside the mod folder; the map still opens.
             console::printf("ERROR: TolvaMapEditDlg::LoadMap() - Sprite sheet name \"%s\" is not a file name; "
                             "the sheet stays empty\r\n", name);
             *picture = TolvaBitMap();
+            ui::messageBox(this,
+                           QStringLiteral("The sprite sheet name \"%1\" is not a valid file name, so the sheet is "
+                                          "not loaded.").arg(text::fromBytes(name)),
+                           QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Warning);
             continue;
         }
-        picture->Load(folder + "/Npc/Npc" + name + ".png");
+        picture->Load(folder + "/Npc/" + file);
     }
 }
 
