@@ -21,8 +21,9 @@ inline constexpr const char* kCatalogue =
     "<FLJ\t1\t0\t2\tFe--\tf\t\n<CMP\t0\t0\t3\txyt-\tc\t\n<TRA\t2\t1\t4\tmexy\tt\t\n"
     "<BIG\t0\t0\t32\t################################\tb\t\n<ODD\t1\t0\t1\t-e--\to\t\n";
 
-// The number rule read the C way: strtol on the field, then nothing but blanks.
-inline bool naiveNumber(std::string_view field)
+// The number rule read the C way: strtol on the field, then nothing but blanks; withRange
+// also asks for 0..9999.
+inline bool naiveNumber(std::string_view field, bool withRange = true)
 {
     if (field.empty())
         return false;
@@ -43,12 +44,12 @@ inline bool naiveNumber(std::string_view field)
         return false;
     while (*end == ' ' || (*end >= '\t' && *end <= '\r'))
         ++end;
-    return *end == '\0' && v >= 0 && v <= 9999;
+    return *end == '\0' && (!withRange || (v >= 0 && v <= 9999));
 }
 
-inline std::optional<int> naiveValue(std::string_view field)
+inline std::optional<int> naiveValue(std::string_view field, bool withRange = true)
 {
-    if (!naiveNumber(field))
+    if (!naiveNumber(field, withRange))
         return std::nullopt;
     char buffer[8] = {};
     std::memcpy(buffer, field.data(), field.size() < 4 ? field.size() : 4);
@@ -63,7 +64,7 @@ inline std::pair<int, int> naiveCheck(std::string_view text, int start, const Ts
     int last = 0;
     for (int p = 0; p < start && p < n; ++p)
         if (text[static_cast<size_t>(p)] == '#')
-            if (auto v = naiveValue(field(p + 1)))
+            if (auto v = naiveValue(field(p + 1), false))   // before the start: the format only
                 last = *v;
     int p = start;
     while (p < n) {
