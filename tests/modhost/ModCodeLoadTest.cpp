@@ -407,6 +407,17 @@ TEST(ModCodeLoadFailure, OnInitFaults)
                   gameOf("gameroot"), libraryOf("InitFaults"));
 }
 
+TEST(ModCodeLoadFailure, OnInitAbortsAndTheEditorGoesOn)
+{
+    // abort() (a failed assertion, std::terminate) in hosted code is caught like a fault.
+    expectFailure(gameroots::modFolder("InitAborts"),
+                  {"[WAIT] Registering mod code...\r[Merrowin.exe | EXCEPTION | 0xC0000409 (-1073740791)\n", "", true},
+                  gameOf("gameroot"), libraryOf("InitAborts"));
+    // The same process loads the working sample afterwards.
+    ModCodeHost host;
+    EXPECT_TRUE(load(host, gameroots::modFolder("TestMod")).result);
+}
+
 TEST(ModCodeLoadFailure, ModWithoutInterface)
 {
     expectFailure(gameroots::modFolder("NoInterface"), {"[WAIT] Registering mod code...\r[", "Failed to load mod interface from mod dll.", true},
