@@ -200,7 +200,7 @@ TEST_F(MusicFrontEndFixture, AFileKeepsPlayingAcrossAModLoad)
     EXPECT_TRUE(p->playing);
 }
 
-TEST_F(MusicFrontEndFixture, FilesThatVanishWhilePlayingPlayOnFromMemory)
+TEST_F(MusicFrontEndFixture, FilesThatVanishWhilePlayingPlayOnFromTheOpenFile)
 {
     start();
     int wav = entry("Gone", {"wav"});
