@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,18 @@ constexpr const char* kSurfaceLabels[27] = {
 
 QString field(const char* text, size_t size) { return text::fromBytes(std::string_view(text, strnlen(text, size))); }
 int number(const QLineEdit* box) { return ReadSignedNumber(box->text()); }
+
+// Number fields take digits only; those stored as a byte take no number past 255, so what
+// the field shows is what the mod keeps.
+void digitsOnly(QLineEdit* box)
+{
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+}
+void byteOnly(QLineEdit* box)
+{
+    box->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("([01]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])?")), box));
+}
 } // namespace
 
 QLineEdit* GameSettingsDlg::edit(int id, QWidget* parent)
@@ -79,6 +92,7 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
         m_digits[i]->setAlignment(Qt::AlignCenter);
         m_digits[i]->setMaximumWidth(28);
         m_digits[i]->setAccessibleName(QStringLiteral("Version part %1").arg(i + 1));
+        digitsOnly(m_digits[i]);
         versionRow->addWidget(m_digits[i]);
         connect(m_digits[i], &QLineEdit::textChanged, this, [this, i] { onVersionDigit(i); });
     }
@@ -94,6 +108,8 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     m_hp = edit(1186, start);
     m_maxHp = edit(1187, start);
     m_facing = edit(1128, start);
+    for (QLineEdit* byteField : {m_hp, m_maxHp, m_facing})
+        byteOnly(byteField);
     m_startMap = combo(1202, start);
     m_startX = edit(1129, start);
     m_startY = edit(1130, start);

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 
+#include <QRegularExpressionValidator>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -67,6 +68,9 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent)
 
     m_zoom = named(new QLineEdit(this), 1163);
     m_tilesetZoom = named(new QLineEdit(this), 1164);
+    // Number fields: digits only.
+    for (QLineEdit* box : {m_zoom, m_tilesetZoom})
+        box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
     auto* wheelGroup = new QGroupBox(QStringLiteral("Mouse Wheel Function"), this);
     m_wheelZoom = named(new QRadioButton(QStringLiteral("Zoom"), wheelGroup), 1165);
     m_wheelScroll = named(new QRadioButton(QStringLiteral("Scroll"), wheelGroup), 1166);

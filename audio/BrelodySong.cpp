@@ -88,9 +88,12 @@ BrelodyReadResult ReadBrelodySong(std::span<const uint8_t> bytes, BrelodySongFil
                                   std::array<char, 6>& magic)
 {
     magic.fill(0);
-    std::memcpy(magic.data(), bytes.data(), std::min<size_t>(bytes.size(), magic.size()));
-    if (bytes.size() < magic.size())
+    // An empty file has no bytes to copy (and may have no buffer at all).
+    if (bytes.size() < magic.size()) {
+        std::copy(bytes.begin(), bytes.end(), magic.begin());
         return BrelodyReadResult::BadVersion;
+    }
+    std::memcpy(magic.data(), bytes.data(), magic.size());
     BrelodySongFile read;
     if (std::memcmp(magic.data(), "Brl-01", 6) == 0)
         read.version = 1;

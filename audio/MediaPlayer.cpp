@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 constexpr uint32_t kChunkFrames = 2048;
@@ -139,6 +140,154 @@ bool mixClip(const MediaClip& clip, uint64_t& head, bool loop, int volume, int32
 }
 } // namespace
 
+// One piece being decoded: the open file and, when its rate is not the output's, a rate
+// converter. Blocks of kChunkFrames are read and converted as they are asked for, so the
+// sound is the same however the reads are cut.
+class MediaStream {
+public:
+    MediaStream(SNDFILE* sf, const SF_INFO& info, SDL_AudioStream* converter)
+        : m_sf(sf), m_info(info), m_converter(converter),
+          m_block(size_t(kChunkFrames) * size_t(info.channels)), m_stereo(size_t(kChunkFrames) * 2)
+    {
+    }
+    ~MediaStream()
+    {
+        if (m_converter)
+            SDL_FreeAudioStream(m_converter);
+        sf_close(m_sf);
+    }
+    MediaStream(const MediaStream&) = delete;
+    MediaStream& operator=(const MediaStream&) = delete;
+
+    // A stream of an open libsndfile handle (which it then owns) for the output rate; null
+    // with the error (and the handle closed) when it cannot be played.
+    static std::unique_ptr<MediaStream> Make(SNDFILE* sf, const SF_INFO& info, uint32_t outputRate, int& error)
+    {
+        if (info.channels <= 0 || info.samplerate <= 0 || outputRate == 0) {
+            sf_close(sf);
+            error = SF_ERR_MALFORMED_FILE;
+            return nullptr;
+        }
+        SDL_AudioStream* converter = nullptr;
+        if (uint32_t(info.samplerate) != outputRate) {
+            converter = SDL_NewAudioStream(AUDIO_S16SYS, 2, info.samplerate, AUDIO_S16SYS, 2, int(outputRate));
+            if (!converter) {
+                sf_close(sf);
+                error = kTooLong;
+                return nullptr;
+            }
+        }
+        error = 0;
+        return std::make_unique<MediaStream>(sf, info, converter);
+    }
+
+    // Up to 'frames' stereo frames at the output rate; fewer once the piece has ended.
+    uint32_t Read(int16_t* out, uint32_t frames)
+    {
+        uint32_t done = 0;
+        while (done < frames && !m_ended) {
+            if (!m_converter) {
+                const uint32_t got = readBlock(std::min(frames - done, kChunkFrames), out + 2 * size_t(done));
+                if (got == 0)
+                    m_ended = true;
+                done += got;
+                continue;
+            }
+            const int available = SDL_AudioStreamAvailable(m_converter) / kFrameBytes;
+            if (available > 0) {
+                const int want = int(std::min<uint32_t>(frames - done, uint32_t(available)));
+                const int got = SDL_AudioStreamGet(m_converter, out + 2 * size_t(done), want * kFrameBytes);
+                if (got <= 0) {
+                    m_ended = true;
+                    break;
+                }
+                done += uint32_t(got / kFrameBytes);
+                continue;
+            }
+            if (m_fileEnded) {
+                m_ended = true;
+                break;
+            }
+            const uint32_t got = readBlock(kChunkFrames, m_stereo.data());
+            if (got == 0 || SDL_AudioStreamPut(m_converter, m_stereo.data(), int(got) * kFrameBytes) != 0) {
+                m_fileEnded = true;
+                SDL_AudioStreamFlush(m_converter);
+            }
+        }
+        return done;
+    }
+
+    // Back to the output frame 'head' (0: the start); false when the file cannot seek.
+    bool Seek(uint64_t head)
+    {
+        const sf_count_t to = static_cast<sf_count_t>(head * uint64_t(m_info.samplerate) / outputRate());
+        if (sf_seek(m_sf, to, SEEK_SET) < 0)
+            return false;
+        if (m_converter)
+            SDL_AudioStreamClear(m_converter);
+        m_fileEnded = false;
+        m_ended = false;
+        return true;
+    }
+
+    bool ended() const { return m_ended; }
+    uint32_t outputRate() const { return m_outputRate ? m_outputRate : uint32_t(m_info.samplerate); }
+    void setOutputRate(uint32_t rate) { m_outputRate = rate; }
+
+private:
+    static constexpr int kFrameBytes = 2 * int(sizeof(int16_t));
+
+    // One block of the file as stereo: a mono file sounds on both sides, a file of more
+    // channels gives its first two.
+    uint32_t readBlock(uint32_t frames, int16_t* stereo)
+    {
+        const sf_count_t got = sf_readf_short(m_sf, m_block.data(), frames);
+        if (got <= 0)
+            return 0;
+        const size_t channels = size_t(m_info.channels);
+        for (sf_count_t f = 0; f < got; ++f) {
+            const int16_t* frame = m_block.data() + size_t(f) * channels;
+            stereo[2 * f] = frame[0];
+            stereo[2 * f + 1] = channels > 1 ? frame[1] : frame[0];
+        }
+        return uint32_t(got);
+    }
+
+    SNDFILE* m_sf;
+    SF_INFO m_info;
+    SDL_AudioStream* m_converter;
+    uint32_t m_outputRate = 0;
+    std::vector<int16_t> m_block;
+    std::vector<int16_t> m_stereo;
+    bool m_fileEnded = false;
+    bool m_ended = false;
+};
+
+namespace {
+// A music file on disk, opened for streaming.
+std::unique_ptr<MediaStream> openMediaFile(const std::string& file, uint32_t outputRate, int& error)
+{
+    tolva::fs::File f = tolva::fs::openRegular(file, "rb");
+    const int fd = f ? ::dup(::fileno(f.get())) : -1;
+    if (fd < 0) {
+        error = SF_ERR_SYSTEM;
+        return nullptr;
+    }
+    SF_INFO info{};
+    SNDFILE* sf = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (!sf) {
+        error = sf_error(nullptr);
+        if (error == 0)
+            error = SF_ERR_UNRECOGNISED_FORMAT;
+        return nullptr;
+    }
+    std::unique_ptr<MediaStream> stream = MediaStream::Make(sf, info, outputRate, error);
+    if (stream)
+        stream->setOutputRate(outputRate);
+    return stream;
+}
+} // namespace
+
 std::optional<MediaClip> DecodeMediaBytes(std::span<const uint8_t> bytes, uint32_t outputRate, int& error)
 {
     error = 0;
@@ -152,66 +301,24 @@ std::optional<MediaClip> DecodeMediaBytes(std::span<const uint8_t> bytes, uint32
             error = SF_ERR_UNRECOGNISED_FORMAT;
         return std::nullopt;
     }
-    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closer(sf, sf_close);
-    if (info.channels <= 0 || info.samplerate <= 0 || outputRate == 0) {
-        error = SF_ERR_MALFORMED_FILE;
+    std::unique_ptr<MediaStream> stream = MediaStream::Make(sf, info, outputRate, error);
+    if (!stream)
         return std::nullopt;
-    }
-    // Stereo at the file's own rate: a mono file sounds on both sides, a file of more
-    // channels gives its first two.
-    std::vector<int16_t> stereo;
-    std::vector<int16_t> block(size_t(4096) * size_t(info.channels));
-    for (;;) {
-        sf_count_t got = sf_readf_short(sf, block.data(), 4096);
-        if (got <= 0)
-            break;
-        if (stereo.size() / 2 + uint64_t(got) > kMaxDecodedFrames) {
-            error = kTooLong;
-            return std::nullopt;
-        }
-        for (sf_count_t f = 0; f < got; ++f) {
-            const int16_t* frame = block.data() + size_t(f) * size_t(info.channels);
-            stereo.push_back(frame[0]);
-            stereo.push_back(info.channels > 1 ? frame[1] : frame[0]);
-        }
-    }
+    stream->setOutputRate(outputRate);
     MediaClip clip;
-    if (uint32_t(info.samplerate) == outputRate) {
-        clip.samples = std::move(stereo);
-        return clip;
-    }
-    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 2, info.samplerate, AUDIO_S16SYS, 2, int(outputRate));
-    if (!stream) {
-        error = kTooLong;
-        return std::nullopt;
-    }
-    std::unique_ptr<SDL_AudioStream, void (*)(SDL_AudioStream*)> streamCloser(stream, SDL_FreeAudioStream);
-    const uint64_t expected = stereo.size() / 2 * outputRate / uint32_t(info.samplerate) + 16;
-    if (expected > kMaxDecodedFrames) {
-        error = kTooLong;
-        return std::nullopt;
-    }
-    clip.samples.reserve(size_t(expected) * 2);
-    std::vector<int16_t> out(size_t(kChunkFrames) * 2 * 4);
-    auto drain = [&] {
-        for (;;) {
-            int got = SDL_AudioStreamGet(stream, out.data(), int(out.size() * sizeof(int16_t)));
-            if (got <= 0)
-                break;
-            clip.samples.insert(clip.samples.end(), out.begin(), out.begin() + got / int(sizeof(int16_t)));
-        }
-    };
-    for (size_t at = 0; at < stereo.size(); at += size_t(kChunkFrames) * 2) {
-        size_t n = std::min(stereo.size() - at, size_t(kChunkFrames) * 2);
-        if (SDL_AudioStreamPut(stream, stereo.data() + at, int(n * sizeof(int16_t))) != 0) {
+    for (;;) {
+        const size_t at = clip.samples.size();
+        if (at / 2 + kChunkFrames > kMaxDecodedFrames) {
             error = kTooLong;
             return std::nullopt;
         }
-        drain();
+        clip.samples.resize(at + 2 * size_t(kChunkFrames));
+        const uint32_t got = stream->Read(clip.samples.data() + at, kChunkFrames);
+        clip.samples.resize(at + 2 * size_t(got));
+        if (got < kChunkFrames)
+            break;
     }
-    SDL_AudioStreamFlush(stream);
-    drain();
-    clip.samples.resize(clip.samples.size() & ~size_t(1));
+    clip.samples.shrink_to_fit();
     return clip;
 }
 
@@ -286,53 +393,90 @@ bool MciFilePlayer::SetFile(const std::string& file)
     }
     m_file = file;
     int error = 0;
-    std::optional<MediaClip> clip;
-    if (!openDevice()) {
+    std::unique_ptr<MediaStream> stream;
+    if (!openDevice())
         error = -1;
-    } else if (auto bytes = tolva::fs::readFile(file)) {
-        clip = DecodeMediaBytes(*bytes, s_rate, error);
-    } else {
-        error = SF_ERR_SYSTEM;
-    }
-    if (!clip) {
+    else
+        stream = openMediaFile(file, s_rate, error);
+    if (!stream) {
         tolva::console::printf("SetFile() - Failed to set file to \"%s\" (Error # %d).\r\n", file.c_str(), error);
         m_file.reset();
         return false;
     }
-    auto decoded = std::make_unique<MediaClip>(std::move(*clip));
+    std::unique_ptr<MediaStream> old;
     MediaDeviceLock lock;
-    m_clip = std::move(decoded);
+    old = std::move(m_stream);
+    m_stream = std::move(stream);
     m_head = 0;
     return true;
 }
 
 void MciFilePlayer::Close()
 {
-    std::unique_ptr<MediaClip> old;
+    std::unique_ptr<MediaStream> old;
     {
         MediaDeviceLock lock;
-        old = std::move(m_clip);
+        old = std::move(m_stream);
         m_head = 0;
     }
+}
+
+bool MciFilePlayer::reopen(uint64_t head)
+{
+    int error = 0;
+    std::unique_ptr<MediaStream> stream = openDevice() ? openMediaFile(*m_file, s_rate, error) : nullptr;
+    if (stream && head > 0 && !stream->Seek(head))
+        stream.reset();
+    if (!stream) {
+        // The file went away (or changed) since it was set.
+        tolva::console::printf("SetFile() - Failed to set file to \"%s\" (Error # %d).\r\n", m_file->c_str(), error);
+        MediaDeviceLock lock;
+        playing = false;
+        paused = false;
+        return false;
+    }
+    std::unique_ptr<MediaStream> old;
+    MediaDeviceLock lock;
+    old = std::move(m_stream);
+    m_stream = std::move(stream);
+    m_head = head;
+    return true;
 }
 
 void MciFilePlayer::Play()
 {
     if (!canPlay())
         return;
-    MediaDeviceLock lock;
-    playing = true;
-    paused = false;
-    m_head = 0;
+    bool open = false;
+    {
+        MediaDeviceLock lock;
+        // A playing file starts again on the stream it has (the file may be gone by now).
+        open = m_stream && m_stream->Seek(0);
+        if (open)
+            m_head = 0;
+    }
+    if (!open && !reopen(0))
+        return;
+    {
+        MediaDeviceLock lock;
+        playing = true;
+        paused = false;
+    }
+    // Pieces that have played to their end keep nothing once another one starts.
+    for (MciFilePlayer* p = s_head; p; p = p->next)
+        if (p != this)
+            p->releaseIfEnded();
 }
 
 void MciFilePlayer::Stop()
 {
     if (!canPlay())
         return;
+    std::unique_ptr<MediaStream> old;
     MediaDeviceLock lock;
     playing = false;
     paused = false;
+    old = std::move(m_stream);
 }
 
 void MciFilePlayer::Pause()
@@ -348,6 +492,16 @@ void MciFilePlayer::Resume()
 {
     if (!canPlay())
         return;
+    bool open = false;
+    uint64_t head = 0;
+    {
+        MediaDeviceLock lock;
+        open = m_stream != nullptr;
+        head = m_head;
+    }
+    // After a stop the stream is opened again where the head stopped.
+    if (!open && !reopen(head))
+        return;
     MediaDeviceLock lock;
     playing = true;
     paused = false;
@@ -358,6 +512,8 @@ void MciFilePlayer::Rewind()
     if (!canPlay())
         return;
     MediaDeviceLock lock;
+    if (m_stream && !m_stream->Seek(0))
+        m_stream.reset();   // opened again by the next Play
     m_head = 0;
 }
 
@@ -376,16 +532,40 @@ uint64_t MciFilePlayer::framePosition() const
     return m_head;
 }
 
-uint64_t MciFilePlayer::frameCount() const
+bool MciFilePlayer::streaming() const
 {
-    return m_clip ? m_clip->frames() : 0;
+    MediaDeviceLock lock;
+    return m_stream != nullptr;
+}
+
+void MciFilePlayer::releaseIfEnded()
+{
+    std::unique_ptr<MediaStream> old;
+    MediaDeviceLock lock;
+    if (m_stream && m_stream->ended())
+        old = std::move(m_stream);
 }
 
 void MciFilePlayer::mix(int32_t* accumulator, uint32_t frames)
 {
-    if (!playing || !m_clip)
+    if (!playing || !m_stream)
         return;
-    mixClip(*m_clip, m_head, false, m_volume, accumulator, frames);
+    int16_t block[2 * kChunkFrames];
+    while (frames > 0 && !m_stream->ended()) {
+        const uint32_t got = m_stream->Read(block, std::min(frames, kChunkFrames));
+        if (m_volume == 1000) {
+            for (uint32_t i = 0; i < 2 * got; ++i)
+                accumulator[i] += block[i];
+        } else {
+            for (uint32_t i = 0; i < 2 * got; ++i)
+                accumulator[i] += block[i] * m_volume / 1000;
+        }
+        accumulator += 2 * size_t(got);
+        m_head += got;
+        frames -= got;
+        if (got == 0)
+            break;
+    }
 }
 
 MciFilePlayer* MciFilePlayerList()

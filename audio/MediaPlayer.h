@@ -2,11 +2,12 @@
 // Music files (.wav, .ogg, .mp3) and program sounds, decoded with libsndfile and played on
 // a second SDL output device of their own, beside the mixer's (or, where the driver gives
 // only one device, mixed on the mixer's device). One MciFilePlayer per music
-// file that has been played, kept in a list (newest first) for reuse; each holds its file
-// decoded in memory, so a file that vanishes while it plays changes nothing.
+// file that has been played, kept in a list (newest first) for reuse. A music file streams
+// from disk while it plays: the device's callback decodes a block at a time, and a stopped
+// piece (or one that has ended when another starts) keeps nothing decoded.
 //
-// Threads: the device's callback mixes under that device's lock; every operation below
-// runs on the UI thread and takes the same lock.
+// Threads: the device's callback mixes (and decodes) under that device's lock; every
+// operation below runs on the UI thread and takes the same lock.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,7 +21,10 @@ struct MediaClip {
     uint64_t frames() const { return samples.size() / 2; }
 };
 
-// Decodes a whole file image (any format libsndfile reads) for the given output rate.
+class MediaStream;
+
+// Decodes a whole file image (any format libsndfile reads) for the given output rate, as a
+// stream of it plays (the short program sounds are kept decoded).
 // Nothing, with libsndfile's error number (or -1 for a piece too long or a rate that cannot
 // be converted), when it cannot be decoded.
 std::optional<MediaClip> DecodeMediaBytes(std::span<const uint8_t> bytes, uint32_t outputRate, int& error);
@@ -34,13 +38,13 @@ public:
     MciFilePlayer(const MciFilePlayer&) = delete;
     MciFilePlayer& operator=(const MciFilePlayer&) = delete;
 
-    // Opens and decodes the file (the media device opens on first use). False, with the
-    // console line "SetFile() - Failed to set file to ...", when it cannot be played.
+    // Opens the file and checks that it decodes (the media device opens on first use). False,
+    // with the console line "SetFile() - Failed to set file to ...", when it cannot be played.
     bool SetFile(const std::string& file);
     void Close();
     // These act only while a file is open.
     void Play();     // from the start
-    void Stop();
+    void Stop();     // releases the stream; Play opens it again
     void Pause();
     void Resume();
     void Rewind();
@@ -55,14 +59,19 @@ public:
 
     // Where the play head is, in frames of the media device (for the tests).
     uint64_t framePosition() const;
-    uint64_t frameCount() const;
+    // Whether the file is open for playing (decoder state held), for the tests.
+    bool streaming() const;
     // Adds this player's sound into a stereo accumulator (media device lock held).
     void mix(int32_t* accumulator, uint32_t frames);
+    // Releases the stream of a piece that has played to its end (not while it plays).
+    void releaseIfEnded();
 
 private:
-    bool canPlay() const { return m_file.has_value() && m_clip != nullptr; }
+    bool canPlay() const { return m_file.has_value(); }
+    // Opens the file again and puts the stream in place with the head at 'head'.
+    bool reopen(uint64_t head);
     std::optional<std::string> m_file;
-    std::unique_ptr<MediaClip> m_clip;
+    std::unique_ptr<MediaStream> m_stream;
     uint64_t m_head = 0;
     int m_volume = 1000;   // per mille
 };

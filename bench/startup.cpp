@@ -46,9 +46,9 @@ struct SampleGame {
         tolva::console::Capture quiet;
         if (!WriteSampleFolder(root))
             return;
-        // A mod's own code library would make the start ask before running it; the base
-        // game's library loads without a question.
-        tolva::fs::removeFile(root + "/" + kSampleModName + "/" + kSampleModName + ".so");
+        // Code beside the mod (the game program, its base library, the mod's own) would make
+        // the start ask before running it; without the game program nothing is asked.
+        tolva::fs::removeFile(root + "/Merrowin.exe");
         if (!tolva::fs::isRegularFile(root + "/TolvaEditor.ini")) {
             ModConfigResource mod;
             if (!mod.CreateNewMod(root + "/SampleMod", false, "Sample", "Bench", 1, false) || !mod.Save(false))

@@ -175,7 +175,11 @@ void ApplyNpcTableRows(std::vector<QVMOD_NPC_STRUCT>& records, const NpcNameTabl
             r.dirtyNodes = row.dirtyNodes;
             r.transmitNodes = row.transmitNodes;
         }
-        r.flags = row.flags;
+        // Bits 12 and 14 of a row live in the record's two booleans, as a loaded mod keeps
+        // them (the save folds them back into the flags).
+        r.flags = row.flags & ~uint32_t(NPC_FLAG_USE_NEW_COLLISION | NPC_FLAG_CAN_BREAK_TILE3F);
+        r.useNewCollision = (row.flags & NPC_FLAG_USE_NEW_COLLISION) != 0;
+        r.canBreakTile3F = (row.flags & NPC_FLAG_CAN_BREAK_TILE3F) != 0;
         r.life = row.life;
         r.surface = row.surface;
         r.hurtSound = row.hurtSound;

@@ -52,7 +52,8 @@ int RegisterStageRow(ModConfigResource& mod, const StageTableRow& row, const Imp
 int RegisterMusicName(ModConfigResource& mod, const std::string& name, uint8_t type, const ImportLog& log);
 
 // Applies the rows an NPC table file gave to a list of NPC types: row i updates record i
-// (appending a record "Unnamed %d" where there is none) with the row's numbers and boxes;
+// (appending a record "Unnamed %d" where there is none) with the row's numbers and boxes,
+// and its flags (bits 12 and 14 as the record's two booleans, as a loaded mod holds them);
 // its masks come from built-in record i up to the last built-in type, else from the row.
 // The records' names, texts, sprite rectangle, acts and properties stay.
 void ApplyNpcTableRows(std::vector<QVMOD_NPC_STRUCT>& records, const NpcNameTable& table);

@@ -213,17 +213,26 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
         }
         libraryPath = m_modPath + "/../data/data.so";
     }
-    // The base game's own library needs no consent; a mod's library runs only when the user
-    // agrees (the explicit command is agreement).
-    if (ownLibrary && consent == ModCodeConsent::AskFirst && !tolva::text::equalsNoCase(m_folderName, "data")) {
-        const std::string question = format(
-            "This mod contains a code library (%s) that runs as part of the editor. Load it?", libraryPath);
+    // Opening a mod is no consent to run code: every library the load would bring in (the
+    // game program first, then the mod's or the base game's library) is named in one
+    // question, and No opens the mod without code. The explicit command is consent.
+    const std::string gamePath = absolutePath(m_modPath + "/../Merrowin.exe");
+    if (consent == ModCodeConsent::AskFirst) {
+        if (gamePath == "<error>" || !isReadable(gamePath)) {
+            // Nothing can run without the game program, and nothing was asked for.
+            printf("No game program at '%s': the mod opens without code\n", gamePath.c_str());
+            return fail();
+        }
+        std::string files = gamePath;
+        if (isReadable(libraryPath))
+            files += ", " + libraryPath;
+        const std::string question =
+            format("This mod contains a code library (%s) that runs as part of the editor. Load it?", files);
         if (!askYesNo(question))
             return fail();
     }
 
     // 5. The game program, as a library.
-    const std::string gamePath = absolutePath(m_modPath + "/../Merrowin.exe");
     printf("[WAIT] Loading Merrowin.exe from '%s'...\r[", gamePath.c_str());
     if (!loadGame(gamePath))
         return fail();

@@ -66,7 +66,8 @@ public:
     // Loads the game program from the folder above the mod and the mod's library, redirects
     // the game's exports and initialises both; true only after a complete load. Any failure
     // shows its message, unloads and returns false. With consent AskFirst (a mod being
-    // opened) the user is asked before the mod's own library is loaded.
+    // opened) the user is asked once, naming every library the load would bring in, before
+    // any is loaded; without a game program beside the mod nothing is asked or loaded.
     bool LoadModCode(const std::string& modPath, bool useEditorConfig,
                      ModCodeConsent consent = ModCodeConsent::Given) override;
     // Unloads the mod's library and the game and empties the registration tables. Keeps the

@@ -56,16 +56,16 @@ void Repl_Rul_LogInfo(const char* tag, const char* format, ...)
 
 int Repl_Rul_LogInfoNoNL(const char* tag, const char* format, ...)
 {
-    int prefix = std::snprintf(nullptr, 0, "[RULAPI | INFO    | %s] ", text(tag));
+    // The result is the count of the mod's own formatted text; the tag before it is ours.
     va_list args;
     va_start(args, format);
     va_list measure;
     va_copy(measure, args);
-    int body = format ? std::vsnprintf(nullptr, 0, format, measure) : 0;
+    const int body = format ? std::vsnprintf(nullptr, 0, format, measure) : 0;
     va_end(measure);
     logTagged("INFO   ", tag, format, args, false);
     va_end(args);
-    return prefix < 0 || body < 0 ? -1 : prefix + body;
+    return body;
 }
 
 void Repl___Rul__LogWarn(const char*, int32_t, const char* tag, const char* format, ...)

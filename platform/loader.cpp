@@ -298,26 +298,30 @@ RedirectResult redirect(void* at, const void* to)
 
 // ---- The fault guard ---------------------------------------------------------------------
 
+namespace {
+// The one table of guarded signals and the Windows exception code each is reported with.
+struct GuardedSignal {
+    int signal;
+    uint32_t code;
+};
+constexpr GuardedSignal kGuardedSignals[] = {
+    {SIGSEGV, 0xC0000005},  // access violation
+    {SIGBUS, 0xC0000005},
+    {SIGILL, 0xC000001D},   // illegal instruction
+    {SIGFPE, 0xC0000094},   // integer division by zero
+    {SIGABRT, 0xC0000409},  // abort, a failed assertion, std::terminate: the fail-fast code
+};
+} // namespace
+
 uint32_t exceptionCodeForSignal(int signal)
 {
-    struct Mapping {
-        int signal;
-        uint32_t code;
-    };
-    static constexpr Mapping kCodes[] = {
-        {SIGSEGV, 0xC0000005},  // access violation
-        {SIGBUS, 0xC0000005},
-        {SIGILL, 0xC000001D},   // illegal instruction
-        {SIGFPE, 0xC0000094},   // integer division by zero
-    };
-    for (const Mapping& m : kCodes)
-        if (m.signal == signal)
-            return m.code;
+    for (const GuardedSignal& g : kGuardedSignals)
+        if (g.signal == signal)
+            return g.code;
     return 0xC0000005;
 }
 
 namespace {
-constexpr int kGuardedSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr size_t kAltStackBytes = 64 * 1024;
 
 struct GuardFrame {
@@ -365,8 +369,8 @@ void installHandlers()
     action.sa_sigaction = onFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int s : kGuardedSignals)
-        ::sigaction(s, &action, &g_previousActions[s]);
+    for (const GuardedSignal& g : kGuardedSignals)
+        ::sigaction(g.signal, &action, &g_previousActions[g.signal]);
 }
 
 // A stack overflow inside hosted code leaves no stack for the handler: it runs on its own.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -33,6 +34,17 @@ StartResult startProgram(const std::string& program, const std::vector<std::stri
         if (folder.back() != '/')
             folder += '/';
         path = folder + program;
+    }
+    // The child changes to the working folder before it starts the program: a relative path
+    // must be made whole against the editor's own folder first.
+    if (path.front() != '/') {
+        std::error_code error;
+        const std::filesystem::path whole = std::filesystem::absolute(path, error);
+        if (error) {
+            result.error = path + ": " + error.message();
+            return result;
+        }
+        path = whole.lexically_normal().string();
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "tables/GameplayEditorParts.h"
 #include "tables/NpcEditorPages.h"
 #include "tables/NpcTableDialogs.h"
 #include "tables/NpcTableLabels.h"
@@ -539,8 +540,8 @@ void NPCTableEditorDlg::showRecordFields(const QVMOD_NPC_STRUCT& r)
     m_spriteEdits[0]->setText(QString::number(uint32_t(r.spriteLeft)));
     m_spriteEdits[1]->setText(QString::number(uint32_t(r.spriteTop)));
     if (g_Options.editRectsAsXYWH) {
-        m_spriteEdits[2]->setText(QString::number(uint32_t(r.spriteRight - r.spriteLeft)));
-        m_spriteEdits[3]->setText(QString::number(uint32_t(r.spriteBottom - r.spriteTop)));
+        m_spriteEdits[2]->setText(QString::number(uint32_t(tables::WrapSub(r.spriteRight, r.spriteLeft))));
+        m_spriteEdits[3]->setText(QString::number(uint32_t(tables::WrapSub(r.spriteBottom, r.spriteTop))));
     } else {
         m_spriteEdits[2]->setText(QString::number(uint32_t(r.spriteRight)));
         m_spriteEdits[3]->setText(QString::number(uint32_t(r.spriteBottom)));
@@ -705,16 +706,16 @@ void NPCTableEditorDlg::OnFieldEdited(int id, const QLineEdit* edit)
     case 1152: r.displayBoxBottom = static_cast<uint8_t>(v); break;
     case 1350:
         if (g_Options.editRectsAsXYWH)   // moving keeps the size
-            r.spriteRight += static_cast<int32_t>(v) - r.spriteLeft;
+            r.spriteRight = tables::WrapAdd(r.spriteRight, tables::WrapSub(static_cast<int32_t>(v), r.spriteLeft));
         r.spriteLeft = static_cast<int32_t>(v);
         break;
     case 1351:
         if (g_Options.editRectsAsXYWH)
-            r.spriteBottom += static_cast<int32_t>(v) - r.spriteTop;
+            r.spriteBottom = tables::WrapAdd(r.spriteBottom, tables::WrapSub(static_cast<int32_t>(v), r.spriteTop));
         r.spriteTop = static_cast<int32_t>(v);
         break;
-    case 1352: r.spriteRight = static_cast<int32_t>(v) + (g_Options.editRectsAsXYWH ? r.spriteLeft : 0); break;
-    case 1353: r.spriteBottom = static_cast<int32_t>(v) + (g_Options.editRectsAsXYWH ? r.spriteTop : 0); break;
+    case 1352: r.spriteRight = tables::WrapAdd(static_cast<int32_t>(v), g_Options.editRectsAsXYWH ? r.spriteLeft : 0); break;
+    case 1353: r.spriteBottom = tables::WrapAdd(static_cast<int32_t>(v), g_Options.editRectsAsXYWH ? r.spriteTop : 0); break;
     default: return;
     }
     if (id >= 1145)
@@ -784,6 +785,9 @@ void NPCTableEditorDlg::DrawSpritePreview(QPainter& painter)
         return;
     const QRect client = m_previewBox->rect();
     painter.fillRect(client, Qt::black);
+    // Edges from a mod file can lie anywhere: only a rectangle near the origin is drawn.
+    if (!tables::IsDrawableRect(r.spriteLeft, r.spriteTop, r.spriteRight, r.spriteBottom))
+        return;
     const int w = r.spriteRight - r.spriteLeft;
     const int h = r.spriteBottom - r.spriteTop;
     const int m = std::max(w, h);

@@ -7,11 +7,13 @@
 //   SAMPLE_MOD_FAULTY_ACT      also registers an NPC whose act writes through a null pointer
 //   SAMPLE_MOD_INIT_RESULT     what OnInit returns (0 = success)
 //   SAMPLE_MOD_INIT_FAULT      OnInit writes through a null pointer
+//   SAMPLE_MOD_INIT_ABORT      OnInit gives up with abort(), as a failed assertion does
 //   SAMPLE_MOD_NO_INTERFACE    builds no interface object: the game has none to hand out
 //   SAMPLE_MOD_TYPE_TEN_FIRST  registers NPC type 10 before any other
 #include "game/StandIns.h"
 #include "modhost/abi/GameApi.h"
 
+#include <cstdlib>
 #include <type_traits>
 
 #ifndef SAMPLE_MOD_TAG
@@ -103,6 +105,9 @@ public:
         ++gInitCount;
 #ifdef SAMPLE_MOD_INIT_FAULT
         *gNowhere = 3;
+#endif
+#ifdef SAMPLE_MOD_INIT_ABORT
+        std::abort();
 #endif
 #ifdef SAMPLE_MOD_TYPE_TEN_FIRST
         Rul_RegisterNpc(kModLateType, actWalker);

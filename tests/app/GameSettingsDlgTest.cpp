@@ -85,6 +85,48 @@ TEST_F(GameSettingsTest, StraightWritesChangeTheModAndMarkItEvenAsCancel)
     EXPECT_TRUE(window->m_Modified);
 }
 
+TEST_F(GameSettingsTest, ByteFieldsTakeOnlyWhatTheyStoreAndDigitFieldsOnlyDigits)
+{
+    // HP, Max HP and Facing are stored as bytes: a keystroke that would leave 0..255 is
+    // refused, so what the field shows is what is stored.
+    EXPECT_EQ(run([](GameSettingsDlg& d) {
+                  const struct {
+                      int id;
+                      const char* typed;
+                      const char* shown;
+                  } cases[] = {{1186, "300", "30"}, {1187, "-1", "1"}, {1128, "2x56", "25"},
+                               {1186, "255", "255"}, {1187, "256", "25"}};
+                  for (const auto& c : cases) {
+                      SCOPED_TRACE(c.typed);
+                      auto* box = field<QLineEdit>(d, c.id);
+                      box->clear();
+                      QTest::keyClicks(box, c.typed);
+                      EXPECT_EQ(box->text(), c.shown);
+                  }
+                  QTest::keyClicks(field<QLineEdit>(d, 1128), "9");
+                  EXPECT_EQ(field<QLineEdit>(d, 1128)->text(), "25") << "259 is past a byte";
+                  // The version parts take digits only.
+                  for (int id : {1183, 1184, 1185, 1188}) {
+                      SCOPED_TRACE(id);
+                      auto* digit = field<QLineEdit>(d, id);
+                      digit->clear();
+                      QTest::keyClicks(digit, "x");
+                      EXPECT_EQ(digit->text(), "");
+                      QTest::keyClicks(digit, "-");
+                      EXPECT_EQ(digit->text(), "");
+                      QTest::keyClicks(digit, "3");
+                      EXPECT_EQ(digit->text(), "3");
+                  }
+              }),
+              QDialog::Accepted);
+    const ModConfigResource& mod = g_OpenMod.config;
+    EXPECT_EQ(mod.startHp, 255);
+    EXPECT_EQ(mod.startMaxHp, 25);
+    EXPECT_EQ(mod.startFacing, 25);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(mod.version.numbers[i], 3) << i;
+}
+
 TEST_F(GameSettingsTest, VersionDigitsAdvanceAndAuthorIsCutWhileTyping)
 {
     std::strcpy(g_OpenMod.config.author, "An author longer than twelve");

@@ -49,7 +49,8 @@ protected:
     bool enabled(int id) const { return window->Action(id) && window->Action(id)->isEnabled(); }
     std::string question() const
     {
-        return "This mod contains a code library (" + modPath + "/" + kSampleModName +
+        // The game program and the mod's own library, named in the one question.
+        return "This mod contains a code library (" + gameExe() + ", " + modPath + "/" + kSampleModName +
                ".so) that runs as part of the editor. Load it?";
     }
     std::string gameExe() const { return gameFolder() + "/Merrowin.exe"; }

@@ -242,6 +242,19 @@ TEST_F(OptionsDlgTest, EveryControlShowsAndStoresItsSetting)
     EXPECT_FALSE(g_Options.clearReadOnly);
 }
 
+TEST_F(OptionsDlgTest, ZoomFieldsTakeDigitsOnly)
+{
+    OptionsDlg dialog;
+    dialog.show();
+    for (int id : {1163, 1164}) {
+        SCOPED_TRACE(id);
+        auto* box = child<QLineEdit>(dialog, id);
+        box->clear();
+        QTest::keyClicks(box, "-2x4 ");
+        EXPECT_EQ(box->text(), "24");
+    }
+}
+
 TEST_F(OptionsDlgTest, OkWithoutChangesWritesTheSettingsFileAndCancelWritesNothing)
 {
     const std::string file = tolva::model::EditorSettingsPath();

@@ -107,9 +107,9 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
         tolva::console::Capture quiet;
         ASSERT_TRUE(WriteSampleFolder(game));
     }
-    // Opening a mod with its own code library asks before running it, and nobody answers
-    // here: without it the base game's library loads, without a question.
-    tolva::fs::removeFile(game + "/" + kSampleModName + "/" + kSampleModName + ".so");
+    // Opening a mod beside code (the game program, the base library, the mod's own) asks
+    // before running it, and nobody answers here: without the game program nothing is asked.
+    tolva::fs::removeFile(game + "/Merrowin.exe");
     if (sampleStartupMod(game).empty())
         GTEST_SKIP() << "the sample game folder names no start-up mod yet";
 

@@ -379,6 +379,7 @@ TEST_F(BrelodyFixture, UnreadableSongsLeaveAnEmptySongThatNeverPlays)
         {"missing", {}, false, "Failed to open %s\n"},
         {"wrong magic", badMagic, true, "Failed to open .brl, invalid version Brl-03"},
         {"three bytes", cut(3), true, "Failed to open .brl, invalid version Brl"},
+        {"zero bytes", {}, true, "Failed to open .brl, invalid version "},
         {"cut in the header", cut(12), true, "Failed to open %s\n"},
         {"cut in the track headers", cut(60), true, "Failed to open %s\n"},
         {"cut in the notes", cut(good.size() - 1), true, "Failed to open %s\n"},

@@ -200,7 +200,7 @@ TEST_F(MusicFrontEndFixture, AFileKeepsPlayingAcrossAModLoad)
     EXPECT_TRUE(p->playing);
 }
 
-TEST_F(MusicFrontEndFixture, FilesThatVanishWhilePlayingPlayOnFromMemory)
+TEST_F(MusicFrontEndFixture, FilesThatVanishWhilePlayingPlayOnFromTheOpenFile)
 {
     start();
     int wav = entry("Gone", {"wav"});
@@ -222,6 +222,55 @@ TEST_F(MusicFrontEndFixture, FilesThatVanishWhilePlayingPlayOnFromMemory)
     PlayModMusic(brl);
     EXPECT_TRUE(cap.contains("Failed to open " + musicFile("Away", "brl") + "\n"));
     EXPECT_FALSE(BrelodyIsPlaying());
+}
+
+// Sign changes of the left channel in what the media device renders next.
+int renderedCrossings(uint32_t frames)
+{
+    std::vector<int16_t> out(2 * size_t(frames));
+    MediaDeviceLock lock;
+    MediaRender(out.data(), frames);
+    int crossings = 0;
+    for (size_t i = 2; i < out.size(); i += 2)
+        crossings += (out[i - 2] < 0) != (out[i] < 0);
+    return crossings;
+}
+
+TEST_F(MusicFrontEndFixture, MusicFilesStreamFromDiskAndKeepNothingOnceStopped)
+{
+    start();
+    int n = entry("Stream", {"wav"});
+    entry("Other", {"ogg"});
+    const std::string file = musicFile("Stream", "wav");
+    PlayModMusic(n);
+    MciFilePlayer* p = playerOf(file);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->streaming());
+    // A tenth of a second of the 440 Hz tone from the first buffer on.
+    EXPECT_NEAR(renderedCrossings(4800), 88, 6);
+    StopMusic();
+    EXPECT_FALSE(p->streaming()) << "a stopped piece keeps nothing decoded";
+
+    // Played again, the piece comes from the file as it is now, not from a copy.
+    ASSERT_TRUE(writeBytes(file, [] {
+        std::vector<uint8_t> b = tone(SampleMediaFormat::Wav, 880);
+        return std::string(b.begin(), b.end());
+    }()));
+    PlayModMusic(n);
+    EXPECT_EQ(playerOf(file), p);
+    EXPECT_TRUE(p->playing);
+    EXPECT_NEAR(renderedCrossings(4800), 176, 8);
+
+    // A piece that has played to its end lets go of its stream when another one starts.
+    for (int i = 0; i < 20 && p->framePosition() < 24000; ++i)
+        renderedCrossings(4800);
+    PlayFile(musicFile("Other", "ogg"), false);
+    EXPECT_FALSE(p->streaming());
+    EXPECT_TRUE(playerOf(musicFile("Other", "ogg"))->streaming());
+    // And starts again from its file when asked.
+    PlayModMusic(n);
+    EXPECT_TRUE(p->streaming());
+    EXPECT_NEAR(renderedCrossings(4800), 176, 8);
 }
 
 TEST_F(MusicFrontEndFixture, PlayingASongStopsAPlayingFileAndTheOtherWayRound)

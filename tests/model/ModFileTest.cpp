@@ -1,4 +1,6 @@
+#include "model/BaseGameTables.h"
 #include "model/DefaultTables.h"
+#include "model/NpcNameTable.h"
 #include "model/ModFile.h"
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
@@ -398,6 +400,39 @@ TEST(ModFile, NpcFlagBitsTwelveAndFourteenFoldBackOnSave)
     ModConfigResource again;
     ASSERT_TRUE(saveAndLoad(back, again));
     EXPECT_TRUE(again.npcs[0].useNewCollision && again.npcs[0].canBreakTile3F);
+}
+
+TEST(ModFile, NpcFlagBitsTwelveAndFourteenOfAnImportedTableSurviveSaveAndReload)
+{
+    TempDir dir;
+    ModConfigResource mod;
+    mod.path = dir.path();
+    mod.AddNpc("set by the table");
+    mod.AddNpc("cleared by the table");
+    mod.AddNpc("one of each");
+    mod.npcs[1].useNewCollision = true;
+    mod.npcs[1].canBreakTile3F = true;
+    NpcNameTable table(ModConfigResource{});
+    table.tblCount = 3;
+    table.rows[0].flags = 0x5001;
+    table.rows[1].flags = 0x0001;
+    table.rows[2].flags = NPC_FLAG_USE_NEW_COLLISION;
+    ApplyNpcTableRows(mod.npcs, table);
+    ModConfigResource back;
+    ASSERT_TRUE(saveAndLoad(mod, back));
+    struct Expected {
+        bool useNewCollision;
+        bool canBreakTile3F;
+    };
+    const Expected expected[] = {{true, true}, {false, false}, {true, false}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.npcs[i].flags, i == 2 ? 0u : 0x1u);
+        EXPECT_EQ(back.npcs[i].useNewCollision, expected[i].useNewCollision);
+        EXPECT_EQ(back.npcs[i].canBreakTile3F, expected[i].canBreakTile3F);
+        // In memory the import looks as a load does: the two bits live in the booleans.
+        EXPECT_EQ(mod.npcs[i].flags & (NPC_FLAG_USE_NEW_COLLISION | NPC_FLAG_CAN_BREAK_TILE3F), 0u);
+    }
 }
 
 TEST(ModFile, ReleaseFormKeepsTheRetainedAreasMapsAndNames)

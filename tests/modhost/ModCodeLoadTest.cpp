@@ -187,11 +187,17 @@ TEST(ModCodeLoad, PathsWithBackslashesAndTrailingSeparatorLoadTheSame)
     EXPECT_EQ(host.folderName(), "TestMod");
 }
 
+// The one question asked before a mod being opened runs code, naming the given files.
+QString consentQuestion(const std::string& files)
+{
+    return QString::fromStdString("This mod contains a code library (" + files +
+                                  ") that runs as part of the editor. Load it?");
+}
+
 TEST(ModCodeLoad, ConsentIsAskedWhenAModIsOpenedAndNoLoadsNothing)
 {
     const std::string modPath = gameroots::modFolder("TestMod");
-    const QString question = QString::fromStdString(
-        "This mod contains a code library (" + libraryOf("TestMod") + ") that runs as part of the editor. Load it?");
+    const QString question = consentQuestion(gameOf("gameroot") + ", " + libraryOf("TestMod"));
     ModCodeHost host;
     {
         ScriptedUi ui;
@@ -201,8 +207,9 @@ TEST(ModCodeLoad, ConsentIsAskedWhenAModIsOpenedAndNoLoadsNothing)
         ASSERT_EQ(ui.prompts().size(), 1u);
         EXPECT_EQ(ui.prompts()[0].text, question);
         EXPECT_EQ(ui.prompts()[0].caption, "Mod Configuration Warning - TolvaEditor 2");
-        EXPECT_EQ(l.console.find("Merrowin.exe"), std::string::npos) << "nothing of the game ran";
+        EXPECT_EQ(l.console.find("[WAIT] Loading Merrowin.exe"), std::string::npos) << "nothing of the game ran";
         EXPECT_FALSE(isLoaded(gameOf("gameroot")));
+        EXPECT_FALSE(isLoaded(libraryOf("TestMod")));
         EXPECT_FALSE(host.codeLoaded());
     }
     {
@@ -210,6 +217,7 @@ TEST(ModCodeLoad, ConsentIsAskedWhenAModIsOpenedAndNoLoadsNothing)
         ui.answerMessage(Answer::Yes, question);
         EXPECT_TRUE(load(host, modPath, ModCodeConsent::AskFirst).result);
         EXPECT_TRUE(host.codeLoaded());
+        EXPECT_EQ(ui.prompts().size(), 1u) << "asked once";
     }
     {
         // The command is consent: no question.
@@ -218,18 +226,57 @@ TEST(ModCodeLoad, ConsentIsAskedWhenAModIsOpenedAndNoLoadsNothing)
     }
 }
 
-TEST(ModCodeLoad, BaseLibraryNeedsNoConsent)
+TEST(ModCodeLoad, GameProgramAndBaseLibraryAreAskedAboutToo)
 {
+    // A folder holding a game program and mods: without a library of the mod's own, the
+    // game and the base library would run; a folder named data in any case is asked about
+    // as well.
     TempDir dir;
     const std::string game = dir.path() + "/Game";
     ASSERT_TRUE(gameroots::layOut(game, "NoCode", ""));
-    ScriptedUi ui;   // any question fails the test
+    ASSERT_TRUE(gameroots::layOut(game, "DATA", ""));
+    const std::string base = "/../data/data.so";
+    for (const std::string folder : {"NoCode", "data", "DATA"}) {
+        SCOPED_TRACE(folder);
+        const std::string modPath = game + "/" + folder;
+        const std::string library = folder == "data" ? modPath + "/data.so" : modPath + base;
+        const QString question = consentQuestion(game + "/Merrowin.exe, " + library);
+        ModCodeHost host;
+        {
+            ScriptedUi ui;
+            ui.answerMessage(Answer::No, question);
+            Load l = load(host, modPath, ModCodeConsent::AskFirst);
+            EXPECT_FALSE(l.result);
+            EXPECT_EQ(ui.prompts().size(), 1u);
+            EXPECT_EQ(l.console.find("[WAIT]"), std::string::npos) << l.console;
+            EXPECT_FALSE(isLoaded(game + "/Merrowin.exe"));
+            EXPECT_FALSE(isLoaded(game + "/data/data.so"));
+        }
+        {
+            ScriptedUi ui;
+            ui.answerMessage(Answer::Yes, question);
+            Load l = load(host, modPath, ModCodeConsent::AskFirst);
+            EXPECT_TRUE(l.result) << l.console;
+            EXPECT_NE(l.console.find("[WAIT] Loading Mod DLL from '" + library + "'"), std::string::npos);
+            Capture quiet;
+            host.Unload();
+        }
+    }
+}
+
+TEST(ModCodeLoad, OpeningAModWithoutAGameProgramAsksNothingAndLoadsNothing)
+{
+    TempDir dir;
+    const std::string game = dir.path() + "/Game";
+    ASSERT_TRUE(gameroots::layOut(game, "Alone", "TestMod"));
+    ASSERT_TRUE(tolva::fs::removeFile(game + "/Merrowin.exe"));
+    ScriptedUi ui;   // any question or box fails the test
     ModCodeHost host;
-    Load l = load(host, game + "/NoCode", ModCodeConsent::AskFirst);
-    EXPECT_TRUE(l.result) << l.console;
-    EXPECT_NE(l.console.find("[WAIT] Loading Mod DLL from '" + game + "/NoCode/../data/data.so'"), std::string::npos);
-    // The base mod itself.
-    EXPECT_TRUE(load(host, game + "/data", ModCodeConsent::AskFirst).result);
+    Load l = load(host, game + "/Alone", ModCodeConsent::AskFirst);
+    EXPECT_FALSE(l.result);
+    EXPECT_FALSE(host.codeLoaded());
+    EXPECT_NE(l.console.find("No game program at '" + game + "/Merrowin.exe'"), std::string::npos) << l.console;
+    EXPECT_FALSE(isLoaded(game + "/Alone/Alone.so"));
 }
 
 TEST(ModCodeLoad, StrayBaseLibraryInTheModFolderIsOfferedForDeletion)
@@ -258,7 +305,7 @@ TEST(ModCodeLoad, StrayBaseLibraryInTheModFolderIsOfferedForDeletion)
         EXPECT_FALSE(tolva::fs::exists(stray));
     }
     {
-        // A folder named data, in any case, is the base mod's own: nothing to ask.
+        // A folder named data, in any case, is the base mod's own: no stray library to ask about.
         ScriptedUi ui;
         Load l = load(host, game + "/DATA");
         EXPECT_TRUE(l.result);
@@ -405,6 +452,17 @@ TEST(ModCodeLoadFailure, OnInitFaults)
     expectFailure(gameroots::modFolder("InitFaults"),
                   {"[WAIT] Registering mod code...\r[Merrowin.exe | EXCEPTION | 0xC0000005 (-1073741819)\n", "", true},
                   gameOf("gameroot"), libraryOf("InitFaults"));
+}
+
+TEST(ModCodeLoadFailure, OnInitAbortsAndTheEditorGoesOn)
+{
+    // abort() (a failed assertion, std::terminate) in hosted code is caught like a fault.
+    expectFailure(gameroots::modFolder("InitAborts"),
+                  {"[WAIT] Registering mod code...\r[Merrowin.exe | EXCEPTION | 0xC0000409 (-1073740791)\n", "", true},
+                  gameOf("gameroot"), libraryOf("InitAborts"));
+    // The same process loads the working sample afterwards.
+    ModCodeHost host;
+    EXPECT_TRUE(load(host, gameroots::modFolder("TestMod")).result);
 }
 
 TEST(ModCodeLoadFailure, ModWithoutInterface)

@@ -229,7 +229,8 @@ TEST(Replacements, ServicesPrintTheirCallsAndAnswerNeutrally)
     auto* logNoNewline = replacement<mabi::Rul_LogInfoNoNL_fn>("Rul_LogInfoNoNL");
     const int written = logNoNewline("T", "%d%d", 1, 2);
     EXPECT_EQ(console.text(), "[RULAPI | INFO    | T] 12");
-    EXPECT_EQ(written, int(console.text().size()));
+    EXPECT_EQ(written, 2) << "what the mod's own formatted print returns, without the tag";
+    EXPECT_EQ(logNoNewline("LongerTag", "%s", "abc"), 3);
 }
 
 TEST(Replacements, ResolutionClockAndSoundReachTheHost)

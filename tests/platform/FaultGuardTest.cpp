@@ -3,7 +3,12 @@
 // still ends the process.
 #include "platform/loader.h"
 
+// The assertion below must stay in whatever build the tests are made in.
+#undef NDEBUG
+#include <cassert>
 #include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -25,6 +30,11 @@ __attribute__((no_sanitize("address", "undefined"), noinline)) void writeNull() 
 __attribute__((no_sanitize("address", "undefined"), noinline)) void divideByZero() { gSink = 7 / gZero; }
 __attribute__((noinline)) void illegalInstruction() { __builtin_trap(); }
 __attribute__((noinline)) void throwException() { throw std::runtime_error("hosted"); }
+__attribute__((noinline)) void callAbort() { std::abort(); }
+__attribute__((noinline)) void failAssertion() { assert(gZero == 1 && "hosted code's own check"); }
+__attribute__((noinline)) void callTerminate() { std::terminate(); }
+// An exception leaving a function that promised none ends in std::terminate.
+__attribute__((noinline)) void throwThrough() noexcept { throwException(); }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winfinite-recursion"
 __attribute__((no_sanitize("address", "undefined"), noinline)) int recurse(int depth)
@@ -52,6 +62,10 @@ TEST(FaultGuard, EachFaultBecomesItsWindowsCode)
         {"illegal instruction", illegalInstruction, SIGILL, 0xC000001D},
         {"C++ exception", throwException, 0, 0xE06D7363},
         {"stack overflow", recurseForever, SIGSEGV, 0xC0000005},
+        {"abort", callAbort, SIGABRT, 0xC0000409},
+        {"failed assertion", failAssertion, SIGABRT, 0xC0000409},
+        {"std::terminate", callTerminate, SIGABRT, 0xC0000409},
+        {"exception through noexcept", throwThrough, SIGABRT, 0xC0000409},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,4 +135,11 @@ TEST(FaultGuardDeathTest, FaultOutsideAnyGuardStillEndsTheProcess)
             writeNull();
         },
         ::testing::KilledBySignal(SIGSEGV), "");
+    // An abort outside every guard ends the process as abort does.
+    EXPECT_EXIT(
+        {
+            runGuarded([] {}, nullptr);
+            callAbort();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
 }

@@ -41,3 +41,33 @@ TEST(StartProgram, ReportsWhatCannotStart)
     }
     EXPECT_EQ(proc::waitForExit(123456789, 10), -1);
 }
+
+TEST(StartProgram, RelativeWorkingFolderStartsTheProgramItNames)
+{
+    // A relative start-up path in the settings makes both the game folder and the program's
+    // path relative to the editor's own folder, not to the game folder.
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("Game Folder"));
+    writeProgram(dir.file("Game Folder/Game.exe"));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    struct Case {
+        const char* program;
+        const char* folder;
+    };
+    const Case cases[] = {{"Game.exe", "Game Folder"}, {"Game Folder/Game.exe", "Game Folder"},
+                          {"./Game Folder/Game.exe", "./Game Folder/"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::filesystem::remove(dir.file("Game Folder/out.txt"));
+        proc::StartResult r = proc::startProgram(c.program, {"Game.exe", "-x"}, c.folder);
+        EXPECT_TRUE(r.started) << r.error;
+        if (r.started) {
+            EXPECT_EQ(proc::waitForExit(r.pid, 10000), 0);
+        }
+        const std::string folder = std::filesystem::canonical(dir.file("Game Folder")).string();
+        const std::string out = readBytes(dir.file("Game Folder/out.txt"));
+        EXPECT_NE(out.find("-x\n" + folder + "\n"), std::string::npos) << out;
+    }
+    std::filesystem::current_path(before);
+}

@@ -166,7 +166,17 @@ std::optional<uint32_t> ScriptedUi::chooseColour(QWidget*, uint32_t)
 QAction* ScriptedUi::popupMenu(QMenu& menu, const QPoint&)
 {
     Answer a;
-    if (!take(Kind::Menu, {}, menu.title(), a) || a.match.isEmpty())
+    const bool answered = take(Kind::Menu, {}, menu.title(), a);
+    std::function<void(QMenu&)> collect = [&](QMenu& m) {
+        for (QAction* act : m.actions()) {
+            if (act->menu())
+                collect(*act->menu());
+            else if (!act->isSeparator() && !act->isEnabled())
+                m_prompts.back().greyed.push_back(act->text().remove('&'));
+        }
+    };
+    collect(menu);
+    if (!answered || a.match.isEmpty())
         return nullptr;
     std::function<QAction*(QMenu&)> find = [&](QMenu& m) -> QAction* {
         for (QAction* act : m.actions()) {

@@ -4,6 +4,7 @@
 #include "platform/ui.h"
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@ public:
         QString text;      // a message's text; a chooser's start folder or suggested file
         QString caption;
         bool modeless = false;   // a dialog run with runModeless
+        QStringList greyed;      // a menu's disabled actions, by their text without '&'
     };
 
     ScriptedUi();    // installs itself

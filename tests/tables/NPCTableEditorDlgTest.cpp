@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedUi.h"
 
 #include <QTabWidget>
+#include <limits>
 
 using tolva::ui::Answer;
 
@@ -408,6 +409,39 @@ TEST_F(NpcEditorTest, PreviewDrawsNothingWithoutAPictureOrASize)
     NPCTableEditorDlg editor;
     const QImage shown = editor.previewBox()->grab().toImage();
     EXPECT_EQ(countColour(shown, qRgb(0, 0, 0)), 128 * 128);
+}
+
+TEST_F(NpcEditorTest, ExtremeSpriteRectanglesShowEditAndDrawWithoutOverflow)
+{
+    // A mod file may hold any 32-bit edges: the size shown and the edges an edit moves wrap
+    // as 32-bit arithmetic does, and the preview draws only its background.
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    const bool savedMode = g_Options.editRectsAsXYWH;
+    for (bool xywh : {true, false}) {
+        SCOPED_TRACE(xywh);
+        g_Options.editRectsAsXYWH = xywh;
+        QVMOD_NPC_STRUCT& far = g_OpenMod.config.npcs[1];
+        far.spriteLeft = kMin;
+        far.spriteTop = kMax;
+        far.spriteRight = kMax;
+        far.spriteBottom = kMin;
+        NPCTableEditorDlg editor;
+        if (xywh) {
+            EXPECT_EQ(control<QLineEdit>(editor, 1352)->text(), QStringLiteral("4294967295"));
+            EXPECT_EQ(control<QLineEdit>(editor, 1353)->text(), QStringLiteral("1"));
+        }
+        const QImage shown = editor.previewBox()->grab().toImage();
+        EXPECT_EQ(countColour(shown, qRgb(0, 0, 0)), 128 * 128);
+
+        type(editor, 1350, "2147483647");
+        type(editor, 1353, "2147483647");
+        const QVMOD_NPC_STRUCT& r = editor.records()[1];
+        EXPECT_EQ(r.spriteLeft, kMax);
+        EXPECT_EQ(r.spriteRight, xywh ? kMax - 1 : kMax);
+        EXPECT_EQ(r.spriteBottom, xywh ? -2 : kMax);
+        editor.previewBox()->grab();
+    }
+    g_Options.editRectsAsXYWH = savedMode;
 }
 
 TEST_F(NpcEditorTest, ValuesWithoutALabelSurviveShowingAndSaving)

@@ -91,10 +91,24 @@ TEST_F(NpcEditorTest, GreyedMenuItemsDoNothing)
         SCOPED_TRACE(c.item);
         Shown s;
         const std::vector<QVMOD_NPC_STRUCT> before = s.editor.records();
-        contextCommand(s.editor, c.row, QString::fromLatin1(c.item));   // no question follows
+        auto* list = control<QListWidget>(s.editor, 1354);
+        ScriptedUi ui;
+        ui.answerMenu(QString::fromLatin1(c.item));   // picked all the same: no question follows
+        s.editor.OnContextMenu(list->viewport()->mapToGlobal(list->visualItemRect(list->item(c.row)).center()));
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_TRUE(ui.prompts()[0].greyed.contains(QString::fromLatin1(c.item))) << "the item is greyed";
         EXPECT_EQ(s.editor.records(), before);
         EXPECT_FALSE(s.editor.isUnsaved());
     }
+    // In the middle of the list, with a record copied, nothing is greyed.
+    Shown s;
+    auto* list = control<QListWidget>(s.editor, 1354);
+    contextCommand(s.editor, 1, QStringLiteral("Copy"));
+    ScriptedUi ui;
+    ui.answerMenu(QString());
+    s.editor.OnContextMenu(list->viewport()->mapToGlobal(list->visualItemRect(list->item(2)).center()));
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_TRUE(ui.prompts()[0].greyed.isEmpty()) << ui.prompts()[0].greyed.join(", ").toStdString();
 }
 
 TEST_F(NpcEditorTest, RevertToDefaultAsksThenTakesTheBuiltInType)
