@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <QTextEdit>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -359,16 +360,25 @@ TEST_F(ScriptEditorTest, ContextMenuTogglesReorderingAndPrintsTheConsoleItems)
 TEST_F(ScriptEditorTest, AReorderedListStillInsertsTheLinesOwnCommand)
 {
     dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     ASSERT_TRUE(dlg->OpenScript(writeScript("re.tsc", ""), -1));
     CDragReorderListBox* list = dlg->commandList();
-    list->m_DragEnabled = true;
-    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(1)).center());
-    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(3)).center());
-    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
+    QAction* reorder = dlg->commandMenu()->findChild<QAction*>("id32930");
+    ASSERT_TRUE(reorder);
+    reorder->trigger();
+    ASSERT_TRUE(list->m_DragEnabled);
+    // A real mouse: every event goes to the window, which routes it and keeps the grab.
+    QWindow* window = dlg->windowHandle();
+    auto at = [&](int line) { return list->viewport()->mapTo(dlg.get(), list->visualItemRect(list->item(line)).center()); };
+    QTest::mousePress(window, Qt::LeftButton, {}, at(0));
+    QTest::mouseMove(window, at(1));
+    QTest::mouseMove(window, at(3));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(3));
     ASSERT_EQ(list->item(2)->text(), "<MSG  -  MeSsaGe");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_TRUE(list->insertLinesShown().empty());
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(2));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at(2));
     EXPECT_EQ(dlg->controlText(), "<MSG");
 }
 
