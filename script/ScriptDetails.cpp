@@ -134,7 +134,8 @@ CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view te
             slot.label.clear();
             slot.valueShown = false;
             slot.pictureShown = true;
-            slot.picture = {modFolder + "/Face.png", v, 48, 48};
+            // The face sheet is the mod's face picture, which may come from the base data.
+            slot.picture = {modFolder + "/Face.png", v, 48, 48, 27};
             endWalk = true;
             break;
         case TSC_ARG_GRAPHIC:

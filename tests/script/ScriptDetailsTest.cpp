@@ -130,6 +130,7 @@ TEST_F(ScriptDetailsTest, XAndYShareASlotAndFaceEndsTheWalk)
     EXPECT_TRUE(d.argSlots[0].pictureShown);
     EXPECT_FALSE(d.argSlots[0].valueShown);
     EXPECT_EQ(d.argSlots[0].picture.sheet, "/mods/M/Face.png");
+    EXPECT_EQ(d.argSlots[0].picture.surface, 27);   // the mod's face picture, not that file
     EXPECT_EQ(d.argSlots[0].picture.cell, 2);
     EXPECT_EQ(d.argSlots[0].picture.cellWidth, 48);
     EXPECT_EQ(d.commandLength, 8);

@@ -7,6 +7,7 @@
 #include "model/TscFile.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "script/MessageBoxPreview.h"
 #include "script/ScriptEditorDlg.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
@@ -569,3 +570,38 @@ TEST_F(ScriptEditorTest, AScriptThatIsNotEncodedLoadsAsItDecodes)
 }
 
 } // namespace
+
+// A mod without its own Face.png shows the base data's faces, in the text-box preview and in
+// the details pane alike: both take the open mod's face picture.
+TEST_F(ScriptEditorTest, TheFaceComesFromTheModsFacePictureWhereverItWasLoadedFrom)
+{
+    const std::string mod = dir.file("game/Faces");
+    ASSERT_TRUE(g_OpenMod.config.CreateNewMod(mod, true, "T", "A", 1, false));
+    ASSERT_TRUE(g_OpenMod.config.Save(false));
+    ASSERT_TRUE(tolva::fs::makeDirectories(dir.file("game/data")));
+    QImage sheet(288, 240, QImage::Format_RGB32);
+    sheet.fill(Qt::blue);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 48; x < 96; ++x)
+            sheet.setPixel(x, y, qRgb(220, 20, 20));   // face 1
+    ASSERT_TRUE(sheet.save(QString::fromStdString(dir.file("game/data/Face.png"))));
+    ASSERT_FALSE(tolva::fs::isRegularFile(mod + "/Face.png"));
+    ASSERT_TRUE(g_OpenMod.Load(mod));
+
+    ASSERT_TRUE(dlg->OpenScript(writeScript("face.tsc", "#0001\n<MSG<FAC0001Hi<NOD"), -1));
+    dlg->show();
+    dlg->OnToggleTextbox();
+    QTextCursor cursor = dlg->editor()->textCursor();
+    cursor.setPosition(19);   // inside the face command's number
+    dlg->editor()->setTextCursor(cursor);
+    const QImage face = dlg->slotImage(0).toImage();
+    ASSERT_FALSE(face.isNull());
+    EXPECT_EQ(QColor(face.pixel(face.width() / 2, face.height() / 2)), QColor(220, 20, 20));
+
+    cursor.setPosition(dlg->editor()->toPlainText().size());
+    dlg->editor()->setTextCursor(cursor);
+    for (int i = 0; i < 40; ++i)
+        dlg->preview()->Step();
+    ASSERT_EQ(dlg->preview()->m_Face, 1);
+    EXPECT_EQ(dlg->preview()->RenderScene().pixel(60, 60), tolva::gfx::rgb(220, 20, 20));
+}
