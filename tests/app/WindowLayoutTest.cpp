@@ -17,6 +17,7 @@
 #include "mapedit/MapTabManager.h"
 #include "mapedit/MirrorMapDlg.h"
 #include "mapedit/PaletteWindows.h"
+#include "mapedit/PictureEditorBase.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TilesetEditor.h"
 #include "mapedit/TolvaMapEditDlg.h"
@@ -180,12 +181,20 @@ TEST_F(WindowLayoutTest, ThePictureEditorsAndTheMapProperties)
         ASSERT_FALSE(items.isEmpty()) << text.toStdString();
         list->setCurrentItem(items.first());
     };
+    // Each picture editor with its palette window beside it.
+    auto palette = [this](const char* name) {
+        return [this, name](QDialog& d) {
+            auto& editor = dynamic_cast<PictureEditorBase&>(d);
+            if (editor.m_PalettePanel && editor.m_PalettePanel->isVisible())
+                expectLaidOut(*editor.m_PalettePanel, QString::fromLatin1(name));
+        };
+    };
     select(window->m_TileSetList, "Plaza");
-    expectDialogOfCommand(IDC_EDIT_TILESET, "tileset-editor");
+    expectDialogOfCommand(IDC_EDIT_TILESET, "tileset-editor", palette("tileset-editor-palette"));
     select(window->m_SpriteSetList, "Guest");
-    expectDialogOfCommand(IDC_EDIT_SPRITESET, "sprite-editor");
+    expectDialogOfCommand(IDC_EDIT_SPRITESET, "sprite-editor", palette("sprite-editor-palette"));
     select(window->m_BackgroundList, "0");
-    expectDialogOfCommand(IDC_EDIT_BACKGROUND, "background-editor");
+    expectDialogOfCommand(IDC_EDIT_BACKGROUND, "background-editor", palette("background-editor-palette"));
     window->m_MapList->setCurrentRow(0);
     expectDialogOfCommand(ID_CTX_EDIT_MAP_PROPERTIES, "map-properties");
     {
