@@ -572,8 +572,8 @@ TEST_F(ScriptEditorTest, AScriptThatIsNotEncodedLoadsAsItDecodes)
 } // namespace
 
 // A mod without its own Face.png shows the base data's faces, in the text-box preview and in
-// the details pane alike: both take the open mod's face picture.
-TEST_F(ScriptEditorTest, TheFaceComesFromTheModsFacePictureWhereverItWasLoadedFrom)
+// the details pane alike: both take the open mod's face picture. Item pictures likewise.
+TEST_F(ScriptEditorTest, FacesAndItemsComeFromTheModsPicturesWhereverTheyWereLoadedFrom)
 {
     const std::string mod = dir.file("game/Faces");
     ASSERT_TRUE(g_OpenMod.config.CreateNewMod(mod, true, "T", "A", 1, false));
@@ -586,6 +586,13 @@ TEST_F(ScriptEditorTest, TheFaceComesFromTheModsFacePictureWhereverItWasLoadedFr
             sheet.setPixel(x, y, qRgb(220, 20, 20));   // face 1
     ASSERT_TRUE(sheet.save(QString::fromStdString(dir.file("game/data/Face.png"))));
     ASSERT_FALSE(tolva::fs::isRegularFile(mod + "/Face.png"));
+    QImage items(64, 16, QImage::Format_RGB32);
+    items.fill(Qt::blue);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 32; x < 64; ++x)
+            items.setPixel(x, y, qRgb(20, 200, 20));   // item 1
+    ASSERT_TRUE(items.save(QString::fromStdString(dir.file("game/data/ItemImage.png"))));
+    tolva::console::Capture quiet;   // the pictures the base data lacks are reported
     ASSERT_TRUE(g_OpenMod.Load(mod));
 
     ASSERT_TRUE(dlg->OpenScript(writeScript("face.tsc", "#0001\n<MSG<FAC0001Hi<NOD"), -1));
@@ -604,4 +611,11 @@ TEST_F(ScriptEditorTest, TheFaceComesFromTheModsFacePictureWhereverItWasLoadedFr
         dlg->preview()->Step();
     ASSERT_EQ(dlg->preview()->m_Face, 1);
     EXPECT_EQ(dlg->preview()->RenderScene().pixel(60, 60), tolva::gfx::rgb(220, 20, 20));
+
+    // An item cell (32 x 16) from the mod's item picture fills the frame's width, half as high.
+    ASSERT_TRUE(dlg->ShowArgumentSurface(1, SURFACE_ID_ITEM_IMAGE, 1, 32, 16));
+    const QImage item = dlg->slotImage(1).toImage();
+    ASSERT_FALSE(item.isNull());
+    EXPECT_EQ(QColor(item.pixel(item.width() / 2, item.height() / 4)), QColor(20, 200, 20));
+    EXPECT_FALSE(dlg->ShowArgumentSurface(1, SURFACE_ID_CREDITS_IMAGE, 0, 16, 16));   // an empty picture
 }
