@@ -116,7 +116,8 @@ int neededWidth(const QWidget& w)
 //   check boxes 20 high); what matters is that the text fits (checked separately), a line of
 //   the font and, for a check box, its indicator;
 // - scroll areas (lists, text boxes): the hint is a generic 70 x 70 whatever they hold; one
-//   line of text and room for a few characters keep them usable, and their bars scroll.
+//   line of text and room for a few characters keep them usable, and their bars scroll;
+// - containers with a layout (below).
 QSize minimumSizeOf(const QWidget& w)
 {
     const QFontMetrics metrics = w.fontMetrics();
@@ -131,6 +132,11 @@ QSize minimumSizeOf(const QWidget& w)
         const int frame = 2 * area->frameWidth();
         return {3 * metrics.averageCharWidth() + frame, metrics.height() + frame};
     }
+    // A container laid out by a layout: its hint adds up its controls' hints (check boxes at
+    // 20 high and more), so it asks for more than they need. A container that is really too
+    // small squeezes its controls, and those are checked themselves.
+    if (w.layout())
+        return {};
     return w.minimumSizeHint();
 }
 
