@@ -666,8 +666,7 @@ bool ScriptEditorDlg::ShowArgumentImage(int slot, const std::string& sheetPath, 
     if (slot < 0 || slot >= kSlotCount)
         return false;
     tolva::gfx::Bitmap sheet;
-    if (!sheet.loadFile(sheetPath))
-        sheet = tolva::gfx::Bitmap();
+    sheet.loadFile(sheetPath);   // a sheet that does not load stays empty
     return showCell(slot, sheet, sheetPath, cell, cellWidth, cellHeight);
 }
 
