@@ -417,14 +417,23 @@ void GameSettingsDlg::drawPreview()
     const int surface = ReadSignedNumber(m_surface->currentText().left(2));
     const QRect dest = PreviewRect(w, h, r[2] - r[0], r[3] - r[1]);
     if (TolvaBitMap* picture = g_OpenMod.Surface(surface); picture && !picture->IsNull() && !dest.isEmpty()) {
-        // Only the part of the rectangle that lies on the picture is drawn.
+        // Only the part of the rectangle that lies on the picture is drawn, into the matching
+        // part of the destination; the rest keeps the frame's fill.
+        const int sw = r[2] - r[0], sh = r[3] - r[1];
         const gfx::Rect src = gfx::Rect::fromEdges(std::max(0, r[0]), std::max(0, r[1]),
                                                    std::min(picture->GetWidth(), r[2]),
                                                    std::min(picture->GetHeight(), r[3]));
-        if (!src.isEmpty() && src.w == r[2] - r[0] && src.h == r[3] - r[1])
-            gfx::blend(frame, {dest.x(), dest.y(), dest.width(), dest.height()}, picture->bitmap(), src, 255, true);
+        if (!src.isEmpty()) {
+            auto scaleX = [&](int x) { return dest.x() + static_cast<int>(int64_t(x - r[0]) * dest.width() / sw); };
+            auto scaleY = [&](int y) { return dest.y() + static_cast<int>(int64_t(y - r[1]) * dest.height() / sh); };
+            const gfx::Rect to = gfx::Rect::fromEdges(scaleX(src.x), scaleY(src.y), scaleX(src.x + src.w),
+                                                      scaleY(src.y + src.h));
+            if (!to.isEmpty())
+                gfx::blend(frame, to, picture->bitmap(), src, 255, true);
+        }
     }
-    m_preview->setPixmap(QPixmap::fromImage(frame.displayImage()));
+    // The label keeps its own copy: the frame's pixels go with the frame.
+    m_preview->setPixmap(QPixmap::fromImage(frame.displayImage().copy()));
 }
 
 void GameSettingsDlg::accept()

@@ -2,9 +2,9 @@
 
 #include "model/EditorMod.h"
 #include "platform/text.h"
+#include "widgets/DragReorderListBox.h"
 
 #include <QDialogButtonBox>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstring>
@@ -16,11 +16,9 @@ ReorderMapsDlg::ReorderMapsDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("id158"));
     setWindowTitle(QStringLiteral("Reorder Maps"));
-    m_list = new QListWidget(this);
+    m_list = new CDragReorderListBox(this);
     m_list->setObjectName(QStringLiteral("id1012"));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setDragDropMode(QAbstractItemView::InternalMove);
-    m_list->setDefaultDropAction(Qt::MoveAction);
+    m_list->m_DragEnabled = true;
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);

@@ -3,7 +3,7 @@
 // order; Save rebuilds the map list in the order of the lines.
 #include <QDialog>
 
-class QListWidget;
+class CDragReorderListBox;
 
 class ReorderMapsDlg final : public QDialog {
     Q_OBJECT
@@ -17,12 +17,12 @@ public:
     void OnSave();
 
     // The list whose lines are dragged.
-    QListWidget* reorderList() const { return m_list; }
+    CDragReorderListBox* reorderList() const { return m_list; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QListWidget* m_list;
+    CDragReorderListBox* m_list;
     bool m_initialised = false;
 };

@@ -1,5 +1,6 @@
 #include "script/ScriptDetails.h"
 
+#include "model/EditorMod.h"
 #include "model/ModConfigResource.h"
 #include "model/NpcNameTable.h"
 #include "model/TolvaMap.h"
@@ -134,17 +135,19 @@ CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view te
             slot.label.clear();
             slot.valueShown = false;
             slot.pictureShown = true;
-            slot.picture = {modFolder + "/Face.png", v, 48, 48};
+            // The face sheet is the mod's face picture, which may come from the base data.
+            slot.picture = {modFolder + "/Face.png", v, 48, 48, SURFACE_ID_FACE};
             endWalk = true;
             break;
         case TSC_ARG_GRAPHIC:
             slot.label.clear();
             slot.valueShown = false;
             slot.pictureShown = true;
+            // The weapon and item sheets are the mod's own pictures of them, as the face is.
             if (v < 1000)
-                slot.picture = {modFolder + "/ArmsImage.png", v, 16, 16};
+                slot.picture = {modFolder + "/ArmsImage.png", v, 16, 16, SURFACE_ID_ARMS_IMAGE};
             else
-                slot.picture = {modFolder + "/ItemImage.png", v - 1000, 32, 16};
+                slot.picture = {modFolder + "/ItemImage.png", v - 1000, 32, 16, SURFACE_ID_ITEM_IMAGE};
             endWalk = true;
             break;
         case TSC_ARG_TILE:

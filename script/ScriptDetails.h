@@ -24,6 +24,9 @@ struct SlotPicture {
     std::string sheet;   // path of the sheet
     int cell = 0;
     int cellWidth = 0, cellHeight = 0;
+    // The open mod's own picture of that number, when not -1: the sheet is then the picture
+    // the mod loaded (from its folder, else the base data), not the file above.
+    int surface = -1;
 };
 
 struct ArgumentSlot {

@@ -647,8 +647,12 @@ void ScriptEditorDlg::ShowCommandDetails(int index, int textPosition)
             }
             if (slot.pictureShown) {
                 m_slotPicture[n]->show();
-                ShowArgumentImage(static_cast<int>(n), slot.picture.sheet, slot.picture.cell, slot.picture.cellWidth,
-                                  slot.picture.cellHeight);
+                if (slot.picture.surface >= 0)
+                    ShowArgumentSurface(static_cast<int>(n), slot.picture.surface, slot.picture.cell,
+                                        slot.picture.cellWidth, slot.picture.cellHeight);
+                else
+                    ShowArgumentImage(static_cast<int>(n), slot.picture.sheet, slot.picture.cell,
+                                      slot.picture.cellWidth, slot.picture.cellHeight);
             }
         }
     }
@@ -661,13 +665,32 @@ bool ScriptEditorDlg::ShowArgumentImage(int slot, const std::string& sheetPath, 
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
+    tolva::gfx::Bitmap sheet;
+    sheet.loadFile(sheetPath);   // a sheet that does not load stays empty
+    return showCell(slot, sheet, sheetPath, cell, cellWidth, cellHeight);
+}
+
+bool ScriptEditorDlg::ShowArgumentSurface(int slot, int surface, int cell, int cellWidth, int cellHeight)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    const TolvaBitMap* picture = g_OpenMod.Surface(surface);
+    std::string name = "surface " + std::to_string(surface);
+    for (const SurfaceFile& s : g_SurfaceFiles)
+        if (s.id == surface)
+            name = s.name;
+    return showCell(slot, picture ? picture->bitmap() : tolva::gfx::Bitmap(), name, cell, cellWidth, cellHeight);
+}
+
+bool ScriptEditorDlg::showCell(int slot, const tolva::gfx::Bitmap& sheet, const std::string& sheetName, int cell,
+                               int cellWidth, int cellHeight)
+{
     QLabel* frame = m_slotPicture[static_cast<size_t>(slot)];
     m_SlotImages[static_cast<size_t>(slot)] = QPixmap();
     frame->clear();
-    tolva::gfx::Bitmap sheet;
     // A sheet narrower than one cell has no cells to show.
-    if (!sheet.loadFile(sheetPath) || cellWidth <= 0 || cellHeight <= 0 || sheet.width() < cellWidth) {
-        tolva::console::printf("Failed to load \"%s\"!\r\n", sheetPath.c_str());
+    if (sheet.isNull() || cellWidth <= 0 || cellHeight <= 0 || sheet.width() < cellWidth) {
+        tolva::console::printf("Failed to load \"%s\"!\r\n", sheetName.c_str());
         return false;
     }
     const QSize size = frame->contentsRect().size().isEmpty() ? frame->size() : frame->contentsRect().size();

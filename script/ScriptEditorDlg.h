@@ -19,6 +19,9 @@
 #include <string>
 
 class CDragReorderListBox;
+namespace tolva::gfx {
+class Bitmap;
+}
 class CMessageBoxPreview;
 class NpcNameTable;
 class QFrame;
@@ -83,6 +86,8 @@ public:
     // Puts one cell of a picture sheet into a slot's frame; false for a slot outside 0..2
     // or a sheet that does not load.
     bool ShowArgumentImage(int slot, const std::string& sheetPath, int cell, int cellWidth, int cellHeight);
+    // The same with one of the open mod's pictures as the sheet; false for an empty one.
+    bool ShowArgumentSurface(int slot, int surface, int cell, int cellWidth, int cellHeight);
     // A sound effect below the sound count plays once; from it on, music (toggling).
     void PreviewSoundOrMusic(int number);
     // The map that an event leads to through map-transfer commands (following jumps and
@@ -142,6 +147,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One cell of a sheet into a slot's frame (the slot already checked); the name is for
+    // the console line of a sheet that did not load.
+    bool showCell(int slot, const tolva::gfx::Bitmap& sheet, const std::string& sheetName, int cell, int cellWidth,
+                  int cellHeight);
     void OnInitDialog();
     void buildControls();
     void fillCommandList();

@@ -203,7 +203,9 @@ void NodeMaskPage::CreateControls()
 {
     const int firstId = m_transmit ? 1400 : 1248;
     const size_t rows = m_transmit ? g_TransmitNodeVariables.size() : g_DirtyNodeVariables.size();
-    const int w = std::max(width(), 300);
+    // Wide enough for the longest variable name, and clear of the scroll bar at the right
+    // edge of a page of the window's width.
+    const int w = 296;
     for (size_t i = 0; i < rows; ++i) {
         const char* name = m_transmit ? g_TransmitNodeVariables[i].name : g_DirtyNodeVariables[i].name;
         m_boxes.push_back(AddCheckBox(firstId + int(i), 2, 45 + 16 * int(i), w, 16, name));

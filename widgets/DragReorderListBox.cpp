@@ -68,7 +68,9 @@ int CDragReorderListBox::BeginDrag(const QPoint& point)
     m_dragLabel->show();
     m_dragLabel->raise();
     m_dragging = true;
-    grabMouse();
+    // The viewport holds the mouse: the list's mouse handlers see only what reaches the
+    // viewport, and a grab on the list itself would swallow every later move and the release.
+    viewport()->grabMouse();
     return line;
 }
 
@@ -101,7 +103,7 @@ void CDragReorderListBox::endDragPicture()
     if (m_dragLabel)
         m_dragLabel->hide();
     if (m_dragging)
-        releaseMouse();
+        viewport()->releaseMouse();
     m_dragging = false;
     viewport()->unsetCursor();
 }

@@ -1,9 +1,12 @@
 #include "app/GameSettingsDlg.h"
 #include "tests/app/MainWindowFixture.h"
+#include "model/TolvaBitMap.h"
+#include "platform/gfx.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -191,5 +194,52 @@ TEST(GameSettingsPreview, RectangleIsScaledAndCentred)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sw);
         EXPECT_EQ(GameSettingsDlg::PreviewRect(96, 96, c.sw, c.sh), c.expected);
+    }
+}
+
+// The preview shows what was drawn: the fill, and the part of the rectangle that lies on the
+// picture stretched into its share of the destination; never pixels nobody drew.
+TEST_F(GameSettingsTest, CollectablePreviewShowsTheFillAndThePictureOnly)
+{
+    namespace gfx = tolva::gfx;
+    gfx::Bitmap sheet(16, 16, 32);
+    gfx::fillRect(sheet, sheet.rect(), gfx::rgb(200, 10, 10));
+    ASSERT_TRUE(sheet.savePng(dir.file("Item.png")));
+    TolvaBitMap* picture = g_OpenMod.Surface(8);
+    ASSERT_TRUE(picture->Load(dir.file("Item.png")));
+    g_OpenMod.config.allowCollectables = true;
+    g_OpenMod.config.collectableSurface = 8;
+    const QRgb fill = qRgb(0, 0, 0x20), red = qRgb(200, 10, 10);
+    struct Case {
+        int left, top, right, bottom;
+        QRect red;   // where the picture lands in the 96 x 96 frame; the rest is the fill
+    } cases[] = {
+        {0, 0, 16, 16, {3, 3, 90, 90}},
+        {8, 8, 24, 24, {3, 3, 45, 45}},      // past the picture's right and bottom edges
+        {-8, 0, 8, 16, {48, 3, 45, 90}},     // starts left of the picture
+        {0, 0, 0, 0, {}},                    // empty: the filled frame only
+        {20, 20, 30, 30, {}},                // wholly off the picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        g_OpenMod.config.collectableLeft = c.left;
+        g_OpenMod.config.collectableTop = c.top;
+        g_OpenMod.config.collectableRight = c.right;
+        g_OpenMod.config.collectableBottom = c.bottom;
+        run([&](GameSettingsDlg& d) {
+            auto* allow = field<QCheckBox>(d, 1371);
+            // Toggling twice redraws twice; each picture must be the same.
+            for (int round = 0; round < 2; ++round) {
+                allow->click();
+                allow->click();
+                const QImage shown = field<QLabel>(d, 1370)->pixmap().toImage();
+                ASSERT_EQ(shown.size(), QSize(96, 96));
+                int wrong = 0;
+                for (int y = 0; y < 96; ++y)
+                    for (int x = 0; x < 96; ++x)
+                        wrong += (shown.pixel(x, y) & 0xFFFFFF) != ((c.red.contains(x, y) ? red : fill) & 0xFFFFFF);
+                EXPECT_EQ(wrong, 0) << "round " << round;
+            }
+        });
     }
 }

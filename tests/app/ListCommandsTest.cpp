@@ -5,6 +5,7 @@
 
 #include "app/AreaDialog.h"
 #include "app/ReorderMapsDlg.h"
+#include "widgets/DragReorderListBox.h"
 #include "widgets/TextEntryDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
 #include "model/TolvaMap.h"
@@ -12,10 +13,12 @@
 #include "platform/text.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 #include <cstring>
 
 using namespace mainwnd;
@@ -397,6 +400,21 @@ TEST_F(ListCommandsTest, EditMapScriptOpensTheMapsScriptOnceTheOpenerIsThere)
     EXPECT_EQ(opened[0].second, 1);
 }
 
+// Drags one line of the reorder dialog's list onto another with the mouse, every event sent
+// to the dialog's window so that Qt routes it and keeps the list's grab.
+static void dragLine(ReorderMapsDlg& d, int from, int to)
+{
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    CDragReorderListBox* list = d.reorderList();
+    auto at = [&](int line) { return list->viewport()->mapTo(&d, list->visualItemRect(list->item(line)).center()); };
+    QWindow* window = d.windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, at(from));
+    QTest::mouseMove(window, at(from) + QPoint(0, from > to ? -QApplication::startDragDistance() : QApplication::startDragDistance()));
+    QTest::mouseMove(window, at(to));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(to));
+}
+
 TEST_F(ListCommandsTest, ReorderMapListAppliesTheDialogsOrder)
 {
     openMod();
@@ -404,10 +422,12 @@ TEST_F(ListCommandsTest, ReorderMapListAppliesTheDialogsOrder)
     {
         ScriptedUi ui;
         ui.answerDialog([](QDialog& d) {
-            d.show();
-            QListWidget* list = static_cast<ReorderMapsDlg&>(d).reorderList();
+            auto& dialog = static_cast<ReorderMapsDlg&>(d);
+            EXPECT_TRUE(dialog.reorderList()->m_DragEnabled);
             // The third line to the top; the free slot moves like any other.
-            list->insertItem(0, list->takeItem(2));
+            dragLine(dialog, 2, 0);
+            EXPECT_EQ(dialog.reorderList()->item(0)->text(), "[002] Gamma (C)");
+            EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
             child<QPushButton>(d, 1)->click();
             return d.result();
         });
@@ -424,14 +444,58 @@ TEST_F(ListCommandsTest, ReorderMapListAppliesTheDialogsOrder)
     const auto before = g_OpenMod.config.maps;
     ScriptedUi ui;
     ui.answerDialog([](QDialog& d) {
-        d.show();
-        static_cast<ReorderMapsDlg&>(d).reorderList()->insertItem(0, static_cast<ReorderMapsDlg&>(d).reorderList()->takeItem(2));
+        dragLine(static_cast<ReorderMapsDlg&>(d), 2, 0);
         child<QPushButton>(d, 2)->click();
         return d.result();
     });
     window->OnCommand(ID_DATA_REORDER_MAPS);
     EXPECT_EQ(g_OpenMod.config.maps, before);
     EXPECT_FALSE(window->m_Modified);
+}
+
+TEST_F(ListCommandsTest, ReorderMapsDropsLandAboveTheLineUnderTheMouse)
+{
+    openMod();
+    setMaps({mapEntry("A", "Alpha"), mapEntry("B", "Beta"), mapEntry("C", "Gamma"), mapEntry("D", "Delta")});
+    struct Case {
+        int from, to;
+        const char* expected;   // the files in their new order after Save
+    } cases[] = {
+        {0, 3, "BCAD"},   // above the line that was under the mouse, not after it
+        {0, 1, "ABCD"},   // onto the next line: no visible move
+        {1, 1, "ABCD"},
+        {3, 0, "DABC"},
+        {1, -1, "ABCD"},  // below the last line: nothing moves (Qt's own drag moved it to the end)
+    };
+    const auto start = g_OpenMod.config.maps;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        g_OpenMod.config.maps = start;
+        ScriptedUi ui;
+        ui.answerDialog([&c](QDialog& d) {
+            auto& dialog = static_cast<ReorderMapsDlg&>(d);
+            if (c.to >= 0) {
+                dragLine(dialog, c.from, c.to);
+            } else {
+                dialog.show();
+                CDragReorderListBox* list = dialog.reorderList();
+                const QPoint below = list->viewport()->mapTo(&d, list->visualItemRect(list->item(3)).bottomLeft() +
+                                                                     QPoint(10, 20));
+                const QPoint from = list->viewport()->mapTo(&d, list->visualItemRect(list->item(c.from)).center());
+                QTest::mousePress(d.windowHandle(), Qt::LeftButton, {}, from);
+                QTest::mouseMove(d.windowHandle(), from + QPoint(0, 12));
+                QTest::mouseMove(d.windowHandle(), below);
+                QTest::mouseRelease(d.windowHandle(), Qt::LeftButton, {}, below);
+            }
+            child<QPushButton>(d, 1)->click();
+            return d.result();
+        });
+        window->OnCommand(ID_DATA_REORDER_MAPS);
+        std::string order;
+        for (const auto& m : g_OpenMod.config.maps)
+            order += m.file;
+        EXPECT_EQ(order, c.expected);
+    }
 }
 
 // --- Tilesets, sprite sets, backgrounds ---

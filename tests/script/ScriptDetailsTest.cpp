@@ -130,6 +130,7 @@ TEST_F(ScriptDetailsTest, XAndYShareASlotAndFaceEndsTheWalk)
     EXPECT_TRUE(d.argSlots[0].pictureShown);
     EXPECT_FALSE(d.argSlots[0].valueShown);
     EXPECT_EQ(d.argSlots[0].picture.sheet, "/mods/M/Face.png");
+    EXPECT_EQ(d.argSlots[0].picture.surface, 27);   // the mod's face picture, not that file
     EXPECT_EQ(d.argSlots[0].picture.cell, 2);
     EXPECT_EQ(d.argSlots[0].picture.cellWidth, 48);
     EXPECT_EQ(d.commandLength, 8);
@@ -145,11 +146,13 @@ TEST_F(ScriptDetailsTest, GraphicsTilesSoundsAndMusic)
 {
     script::CommandDetails d = DescribeCommand(entry("<GIT", "g", 1), "<GIT1003", 4, context);
     EXPECT_EQ(d.argSlots.at(0).picture.sheet, "/mods/M/ItemImage.png");
+    EXPECT_EQ(d.argSlots[0].picture.surface, 8);
     EXPECT_EQ(d.argSlots[0].picture.cell, 3);
     EXPECT_EQ(d.argSlots[0].picture.cellWidth, 32);
     EXPECT_EQ(d.argSlots[0].picture.cellHeight, 16);
     d = DescribeCommand(entry("<GIT", "g", 1), "<GIT0999", 4, context);
     EXPECT_EQ(d.argSlots.at(0).picture.sheet, "/mods/M/ArmsImage.png");
+    EXPECT_EQ(d.argSlots[0].picture.surface, 12);
 
     context.mapIndex = 0;
     d = DescribeCommand(entry("<TIL", "t#", 2), "<TIL0005:0001", 4, context);

@@ -7,6 +7,7 @@
 #include "model/TscFile.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "script/MessageBoxPreview.h"
 #include "script/ScriptEditorDlg.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
@@ -21,6 +22,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <QTextEdit>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -374,16 +376,25 @@ TEST_F(ScriptEditorTest, ContextMenuTogglesReorderingAndPrintsTheConsoleItems)
 TEST_F(ScriptEditorTest, AReorderedListStillInsertsTheLinesOwnCommand)
 {
     dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     ASSERT_TRUE(dlg->OpenScript(writeScript("re.tsc", ""), -1));
     CDragReorderListBox* list = dlg->commandList();
-    list->m_DragEnabled = true;
-    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(1)).center());
-    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(3)).center());
-    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
+    QAction* reorder = dlg->commandMenu()->findChild<QAction*>("id32930");
+    ASSERT_TRUE(reorder);
+    reorder->trigger();
+    ASSERT_TRUE(list->m_DragEnabled);
+    // A real mouse: every event goes to the window, which routes it and keeps the grab.
+    QWindow* window = dlg->windowHandle();
+    auto at = [&](int line) { return list->viewport()->mapTo(dlg.get(), list->visualItemRect(list->item(line)).center()); };
+    QTest::mousePress(window, Qt::LeftButton, {}, at(0));
+    QTest::mouseMove(window, at(1));
+    QTest::mouseMove(window, at(3));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(3));
     ASSERT_EQ(list->item(2)->text(), "<MSG  -  MeSsaGe");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_TRUE(list->insertLinesShown().empty());
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(2));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at(2));
     EXPECT_EQ(dlg->controlText(), "<MSG");
 }
 
@@ -574,3 +585,52 @@ TEST_F(ScriptEditorTest, AScriptThatIsNotEncodedLoadsAsItDecodes)
 }
 
 } // namespace
+
+// A mod without its own Face.png shows the base data's faces, in the text-box preview and in
+// the details pane alike: both take the open mod's face picture. Item pictures likewise.
+TEST_F(ScriptEditorTest, FacesAndItemsComeFromTheModsPicturesWhereverTheyWereLoadedFrom)
+{
+    const std::string mod = dir.file("game/Faces");
+    ASSERT_TRUE(g_OpenMod.config.CreateNewMod(mod, true, "T", "A", 1, false));
+    ASSERT_TRUE(g_OpenMod.config.Save(false));
+    ASSERT_TRUE(tolva::fs::makeDirectories(dir.file("game/data")));
+    QImage sheet(288, 240, QImage::Format_RGB32);
+    sheet.fill(Qt::blue);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 48; x < 96; ++x)
+            sheet.setPixel(x, y, qRgb(220, 20, 20));   // face 1
+    ASSERT_TRUE(sheet.save(QString::fromStdString(dir.file("game/data/Face.png"))));
+    ASSERT_FALSE(tolva::fs::isRegularFile(mod + "/Face.png"));
+    QImage items(64, 16, QImage::Format_RGB32);
+    items.fill(Qt::blue);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 32; x < 64; ++x)
+            items.setPixel(x, y, qRgb(20, 200, 20));   // item 1
+    ASSERT_TRUE(items.save(QString::fromStdString(dir.file("game/data/ItemImage.png"))));
+    tolva::console::Capture quiet;   // the pictures the base data lacks are reported
+    ASSERT_TRUE(g_OpenMod.Load(mod));
+
+    ASSERT_TRUE(dlg->OpenScript(writeScript("face.tsc", "#0001\n<MSG<FAC0001Hi<NOD"), -1));
+    dlg->show();
+    dlg->OnToggleTextbox();
+    QTextCursor cursor = dlg->editor()->textCursor();
+    cursor.setPosition(19);   // inside the face command's number
+    dlg->editor()->setTextCursor(cursor);
+    const QImage face = dlg->slotImage(0).toImage();
+    ASSERT_FALSE(face.isNull());
+    EXPECT_EQ(QColor(face.pixel(face.width() / 2, face.height() / 2)), QColor(220, 20, 20));
+
+    cursor.setPosition(dlg->editor()->toPlainText().size());
+    dlg->editor()->setTextCursor(cursor);
+    for (int i = 0; i < 40; ++i)
+        dlg->preview()->Step();
+    ASSERT_EQ(dlg->preview()->m_Face, 1);
+    EXPECT_EQ(dlg->preview()->RenderScene().pixel(60, 60), tolva::gfx::rgb(220, 20, 20));
+
+    // An item cell (32 x 16) from the mod's item picture fills the frame's width, half as high.
+    ASSERT_TRUE(dlg->ShowArgumentSurface(1, SURFACE_ID_ITEM_IMAGE, 1, 32, 16));
+    const QImage item = dlg->slotImage(1).toImage();
+    ASSERT_FALSE(item.isNull());
+    EXPECT_EQ(QColor(item.pixel(item.width() / 2, item.height() / 4)), QColor(20, 200, 20));
+    EXPECT_FALSE(dlg->ShowArgumentSurface(1, SURFACE_ID_CREDITS_IMAGE, 0, 16, 16));   // an empty picture
+}

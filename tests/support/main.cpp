@@ -1,6 +1,7 @@
 // The one test main: one QApplication per test process, made by a global environment so
 // that listing the tests needs no display.
 #include "TestPaths.h"
+#include "tests/support/QtMessageCheck.h"
 #include "res/Resources.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ public:
     QtEnvironment(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
     void SetUp() override
     {
+        tolva::testing::InstallQtMessageCheck();
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
         QApplication::setOrganizationName("Local AppWizard-Generated Applications");
         std::setlocale(LC_NUMERIC, "C");

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -81,8 +83,22 @@ TEST(ScrollableDialog, WheelAndDragScrollTheContent)
 TEST(ScrollableDialog, EnterAndEscapeDoNotCloseIt)
 {
     Fixture f(100);
-    f.dialog->accept();
-    f.dialog->reject();
-    EXPECT_TRUE(f.dialog->isVisible() || !f.parent.isVisible());
-    EXPECT_EQ(f.dialog->result(), 0);
+    auto* edit = new QLineEdit(f.dialog);
+    edit->move(10, 10);
+    edit->show();
+    f.parent.show();
+    // The keys as the window system delivers them: to the dialog's window, which hands them
+    // to the focused control, which leaves Enter and Escape to the dialog.
+    QWidget* top = f.dialog->window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    ASSERT_TRUE(f.dialog->isVisible());
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(top->windowHandle(), key);
+        EXPECT_TRUE(f.dialog->isVisible());
+        EXPECT_EQ(f.dialog->result(), 0);
+    }
 }

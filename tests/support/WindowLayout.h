@@ -1,0 +1,26 @@
+#pragma once
+// The check that a window is laid out as a person would want to see it: every visible
+// control inside its parent, at least its minimum size, clear of its siblings, and its text
+// not cut. It also writes a picture of the window for a person to look at.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace tolva::testing {
+
+// Whether a control is left out of the checks, with the reason written where it is named.
+using LayoutExclusion = std::function<bool(const QWidget& control)>;
+
+// The faults of one window's visible controls, one line each ("id1234 QLabel 'Text': cut").
+QStringList LayoutFaults(const QWidget& window, const LayoutExclusion& excluded = {});
+
+// Shows the window at its default size (when not yet shown), lets it settle, writes its
+// picture as <build folder>/window-shots/<name>.png and returns its layout faults.
+QStringList CheckWindowLayout(QWidget& window, const QString& name, const LayoutExclusion& excluded = {});
+
+// The folder the pictures go to.
+QString WindowShotFolder();
+
+} // namespace tolva::testing
