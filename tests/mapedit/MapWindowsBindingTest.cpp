@@ -311,7 +311,8 @@ TEST_F(MapWindowsBindingTest, AMapRenamedFromTheMainWindowKeepsItsTabAndSaves)
     ASSERT_TRUE(writeBytes(modA + "/Stage/second.tsc", EncodeTsc("#0001\r\n")));
     TolvaMapEditDlg* e = editMap(1);
     ASSERT_NE(e, nullptr);
-    e->OnEditMapScript();   // the map's own script editor holds its script
+    e->OnEditMapScript();   // the map's own script editor holds its script, and so does the main one
+    ASSERT_TRUE(MainScriptEditor()->OpenScript(modA + "/Stage/second.tsc", 1));
     paint(e, 6);
     {
         ScriptedUi ui;
@@ -331,6 +332,7 @@ TEST_F(MapWindowsBindingTest, AMapRenamedFromTheMainWindowKeepsItsTabAndSaves)
     EXPECT_EQ(tabs->tabs()->tabText(0), QStringLiteral("Renamed* [renamed]"));
     EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Renamed (renamed)"));
     EXPECT_EQ(e->scriptEditor().scriptPath(), modA + "/Stage/renamed.tsc");
+    EXPECT_EQ(MainScriptEditor()->scriptPath(), modA + "/Stage/renamed.tsc");
     {
         ScriptedUi ui;   // no error box
         console::Capture quiet;
