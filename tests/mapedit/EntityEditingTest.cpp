@@ -522,7 +522,7 @@ TEST_F(EntityEditingTest, DoubleClickReadsTheScriptAsItsOpenEditorHoldsIt)
     ASSERT_NE(e, nullptr);
     // The map's script editor is open with an edit that is not saved: the event now leads
     // to map 2.
-    e->OnEditMapScript();
+    ASSERT_TRUE(e->scriptEditor().OpenScript(fixture.stage("m.tsc"), index));
     e->scriptEditor().editor()->setPlainText(QStringLiteral("#0005\n<TRA0002:0100:0001:0002\n"));
     ASSERT_TRUE(e->scriptEditor().HasUnsavedText());
     ScriptedUi ui;

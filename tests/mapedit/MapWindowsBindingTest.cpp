@@ -311,7 +311,8 @@ TEST_F(MapWindowsBindingTest, AMapRenamedFromTheMainWindowKeepsItsTabAndSaves)
     ASSERT_TRUE(writeBytes(modA + "/Stage/second.tsc", EncodeTsc("#0001\r\n")));
     TolvaMapEditDlg* e = editMap(1);
     ASSERT_NE(e, nullptr);
-    e->OnEditMapScript();   // the map's own script editor holds its script, and so does the main one
+    // The map's own script editor holds its script, and so does the main one.
+    ASSERT_TRUE(e->scriptEditor().OpenScript(modA + "/Stage/second.tsc", 1));
     ASSERT_TRUE(MainScriptEditor()->OpenScript(modA + "/Stage/second.tsc", 1));
     paint(e, 6);
     {
