@@ -108,6 +108,7 @@ public:
     const TolvaBitMap& skinImage() const override { return m_SkinImage; }
     void openMapTab(int mapIndex) override;
     void openScript(const std::string& path, int mapIndex) override;
+    void mapEntryChanged(const std::string& oldFile, int mapIndex) override { MapEntryChanged(oldFile, mapIndex); }
     // The windows that open map tabs and scripts install themselves here at start-up;
     // until then the two requests do nothing.
     void SetMapTabOpener(std::function<void(int)> opener) { m_mapTabOpener = std::move(opener); }

@@ -226,6 +226,7 @@ void TolvaMapEditDlg::OnMapProperties()
         if (g_MainDlg) {
             g_MainDlg->rewriteMapListLine(entry);
             g_MainDlg->setModModified(true);
+            g_MainDlg->mapEntryChanged(nameBefore, entry);
         }
     }
     loadSpriteSheets();

@@ -345,3 +345,26 @@ TEST_F(MapWindowsBindingTest, AMapRenamedFromTheMainWindowKeepsItsTabAndSaves)
     EXPECT_EQ(editMap(1), e);
     EXPECT_EQ(tabs->count(), 1);
 }
+
+TEST_F(MapWindowsBindingTest, AMapRenamedInItsTabKeepsTheMainScriptEditorOnItsScript)
+{
+    openWithMaps();
+    ASSERT_TRUE(writeBytes(modA + "/Stage/third.tsc", EncodeTsc("#0001\r\n")));
+    ASSERT_TRUE(MainScriptEditor()->OpenScript(modA + "/Stage/third.tsc", 2));
+    TolvaMapEditDlg* e = editMap(2);
+    ASSERT_NE(e, nullptr);
+    {
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) {
+            d.show();
+            d.findChild<QLineEdit*>(QStringLiteral("id1070"))->setText(QStringLiteral("moved"));
+            d.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+            return d.result();
+        });
+        console::Capture quiet;
+        e->OnCommand(mapedit::ID_MAP_PROPERTIES);
+    }
+    ASSERT_STREQ(g_OpenMod.config.maps[2].file, "moved");
+    EXPECT_EQ(MainScriptEditor()->scriptPath(), modA + "/Stage/moved.tsc");
+    EXPECT_EQ(editMap(2), e);
+}
