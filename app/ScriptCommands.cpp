@@ -86,5 +86,10 @@ void InstallScriptCommands(CTolvaEditorDlg& window)
         g_scriptEditor->ScriptMoved(stage + oldFile + ".tsc",
                                     stage + std::string(file, strnlen(file, sizeof maps[0].file)) + ".tsc");
     };
+    // A reorder or delete moves the map whose script is open: the editor follows it.
+    hooks.listChanged = [] {
+        if (g_scriptEditor)
+            g_scriptEditor->FollowMapList();
+    };
     window.AddMapWindowHooks(std::move(hooks));
 }

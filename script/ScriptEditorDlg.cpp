@@ -478,6 +478,26 @@ void ScriptEditorDlg::ScriptMoved(const std::string& oldPath, const std::string&
     setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromBytes(newPath)));
 }
 
+void ScriptEditorDlg::FollowMapList()
+{
+    if (m_MapIndex < 0 || m_ScriptPath.empty())
+        return;
+    const std::string stage = g_OpenMod.config.path + "/Stage/";
+    if (m_ScriptPath.compare(0, stage.size(), stage) != 0)
+        return;
+    std::string name = m_ScriptPath.substr(stage.size());
+    name = name.substr(0, name.find('.'));
+    const ModConfigResource& mod = g_OpenMod.config;
+    m_MapIndex = -1;
+    for (int i = 0; i < static_cast<int>(mod.mapCount()); ++i) {
+        const char* file = mod.maps[static_cast<size_t>(i)].file;
+        if (text::equalsNoCase(name, std::string_view(file, strnlen(file, sizeof mod.maps[0].file)))) {
+            m_MapIndex = i;
+            return;
+        }
+    }
+}
+
 void ScriptEditorDlg::CloseScript()
 {
     if (previewShown())

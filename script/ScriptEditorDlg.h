@@ -102,6 +102,9 @@ public:
     // The script's file was renamed from oldPath to newPath: a window holding it saves to
     // the new path from now on.
     void ScriptMoved(const std::string& oldPath, const std::string& newPath);
+    // The open mod's map list changed: a map's script takes its map's position anew (-1
+    // when the map is no longer listed).
+    void FollowMapList();
     // Forgets the script without a question (its mod is being left) and hides the window.
     void CloseScript();
 

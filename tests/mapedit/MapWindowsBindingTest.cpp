@@ -238,6 +238,8 @@ TEST_F(MapWindowsBindingTest, TabsFollowTheirMapsThroughDeleteReorderAndCopy)
     EXPECT_EQ(second->m_MapIndex, 0);
     EXPECT_EQ(third->m_MapIndex, 1);
 
+    ASSERT_TRUE(writeBytes(modA + "/Stage/third.tsc", EncodeTsc("#0001\r\n")));
+    ASSERT_TRUE(MainScriptEditor()->OpenScript(modA + "/Stage/third.tsc", 1));
     // Reorder: "third" to the top.
     {
         ScriptedUi ui;
@@ -251,6 +253,7 @@ TEST_F(MapWindowsBindingTest, TabsFollowTheirMapsThroughDeleteReorderAndCopy)
         window->OnCommand(mainwnd::ID_DATA_REORDER_MAPS);
     }
     ASSERT_STREQ(g_OpenMod.config.maps[0].file, "third");
+    EXPECT_EQ(MainScriptEditor()->mapIndex(), 0);   // the map script open in the main editor followed
     EXPECT_EQ(editMap(0), third);
     EXPECT_EQ(editMap(1), second);
     EXPECT_EQ(tabs->count(), 2);   // never the same map in two tabs
