@@ -247,6 +247,9 @@ void ListCommands::OnDeleteMap()
     const int selection = selectedRow(w.m_MapList);
     if (selection < 0)
         return;
+    // A tab on the map closes first, after its own save question; Cancel keeps the map.
+    if (!w.MapEntryClosing(selection))
+        return;
     if (!g_OpenMod.DeleteMap(selection))
         return;
     changed();
@@ -289,13 +292,16 @@ void ListCommands::OnEditMapProperties()
         return;
     StageRecord record;
     record.FromModMap(maps[static_cast<size_t>(selection)], g_OpenMod.config);
+    const std::string fileBefore(fieldText(record.file, sizeof record.file));
     int width = -1, height = -1;
-    if (!runProperties(record, width, height, std::string(fieldText(record.file, sizeof record.file))))
+    if (!runProperties(record, width, height, fileBefore))
         return;
     // The map's files may carry a new name already: the entry is stored first and then the
     // mod file written, so that the file on disk names them as they are now.
     const bool saved = StoreMapRecordAndSave(record, selection);
     changed();
+    // A window open on the map takes the new name, caption and pictures.
+    w.MapEntryChanged(fileBefore, selection);
     w.RefreshLists();
     if (!saved)
         error(QStringLiteral("Could not write to 'dbg-mod.qvmod'."));

@@ -405,6 +405,47 @@ void CTolvaEditorDlg::AddCloseQuestion(std::function<bool()> question, bool befo
     (beforeModQuestion ? m_questionsBefore : m_questionsAfter).push_back(std::move(question));
 }
 
+void CTolvaEditorDlg::AddModCloser(std::function<void()> closer) { m_modClosers.push_back(std::move(closer)); }
+
+bool CTolvaEditorDlg::AskToLeaveMod()
+{
+    // As on the quit path: open maps first (their saves mark the mod), then the mod, then
+    // the other windows.
+    for (const std::function<bool()>& question : m_questionsBefore)
+        if (!question())
+            return false;
+    if (m_Modified) {
+        const ui::Answer answer = ui::messageBox(this, QStringLiteral("Do you want to save the changes to the open mod?"),
+                                                 QString::fromLatin1(kApplicationName), ui::Buttons::YesNoCancel);
+        if (answer == ui::Answer::Cancel)
+            return false;
+        // The work the user wanted kept is not on disk: the mod stays open.
+        if (answer == ui::Answer::Yes && !OnSaveMod())
+            return false;
+    }
+    for (const std::function<bool()>& question : m_questionsAfter)
+        if (!question())
+            return false;
+    return true;
+}
+
+void CTolvaEditorDlg::AddMapWindowHooks(MapWindowHooks hooks) { m_mapWindowHooks.push_back(std::move(hooks)); }
+
+bool CTolvaEditorDlg::MapEntryClosing(int mapIndex)
+{
+    for (const MapWindowHooks& hooks : m_mapWindowHooks)
+        if (hooks.entryClosing && !hooks.entryClosing(mapIndex))
+            return false;
+    return true;
+}
+
+void CTolvaEditorDlg::MapEntryChanged(const std::string& oldFile, int mapIndex)
+{
+    for (const MapWindowHooks& hooks : m_mapWindowHooks)
+        if (hooks.entryChanged)
+            hooks.entryChanged(oldFile, mapIndex);
+}
+
 bool CTolvaEditorDlg::ModIsOpen() { return !g_OpenMod.config.path.empty(); }
 
 bool CTolvaEditorDlg::needsMod(int id) const { return !contains(kWithoutMod, id); }
@@ -478,6 +519,10 @@ void CTolvaEditorDlg::RefreshLists()
     // the restored top line to 0.
     m_MapList->doItemsLayout();
     m_MapList->verticalScrollBar()->setValue(topLine);
+    // The windows on the mod's maps find their entries again.
+    for (const MapWindowHooks& hooks : m_mapWindowHooks)
+        if (hooks.listChanged)
+            hooks.listChanged();
 }
 
 void CTolvaEditorDlg::fillScriptList()
@@ -500,6 +545,9 @@ void CTolvaEditorDlg::fillScriptList()
 
 bool CTolvaEditorDlg::LoadMod(const std::string& modPath)
 {
+    // Nothing of the mod being left stays open to write into the next one.
+    for (const std::function<void()>& closer : m_modClosers)
+        closer();
     GetMainWindowServices().StopSoundForLoad();
     std::string error;
     bool loaded;
@@ -508,6 +556,8 @@ bool CTolvaEditorDlg::LoadMod(const std::string& modPath)
         loaded = g_OpenMod.Load(modPath);
         error = errors.firstError();
     }
+    // A mod that opens starts unmodified; after a failed load none is open.
+    m_Modified = false;
     if (!loaded) {
         g_GameFolder.clear();
         g_OpenMod.Clear();
@@ -562,6 +612,8 @@ bool CTolvaEditorDlg::OnSaveMod()
 
 void CTolvaEditorDlg::OnLoadModCommand()
 {
+    if (!AskToLeaveMod())
+        return;
     // The chooser offers "mod.qvmod" in the folder of the last pick.
     std::optional<std::string> picked = ui::host().openFile(this, QStringLiteral("Load"), g_GameFolder + "mod.qvmod",
                                                             QStringLiteral("Nemra Mod File (*.qvmod)"));

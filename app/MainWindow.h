@@ -108,6 +108,7 @@ public:
     const TolvaBitMap& skinImage() const override { return m_SkinImage; }
     void openMapTab(int mapIndex) override;
     void openScript(const std::string& path, int mapIndex) override;
+    void mapEntryChanged(const std::string& oldFile, int mapIndex) override { MapEntryChanged(oldFile, mapIndex); }
     // The windows that open map tabs and scripts install themselves here at start-up;
     // until then the two requests do nothing.
     void SetMapTabOpener(std::function<void(int)> opener) { m_mapTabOpener = std::move(opener); }
@@ -141,7 +142,28 @@ public:
 
     // Questions asked on the quit path besides the modified question: false cancels the quit.
     // Those before run ahead of the mod's own question (open map tabs), the others after it.
+    // New and Load ask them too before they leave the open mod.
     void AddCloseQuestion(std::function<bool()> question, bool beforeModQuestion);
+    // What closes a window of the open mod without a question, once its questions were
+    // asked: LoadMod runs every closer before another mod opens.
+    void AddModCloser(std::function<void()> closer);
+    // Before New or Load: the windows' save questions, then "Do you want to save the changes
+    // to the open mod?" when it is modified. False when the user cancelled (or a save the
+    // user asked for failed): the open mod then stays as it is.
+    bool AskToLeaveMod();
+
+    // What the windows that edit the mod's maps hear of the main window's map commands.
+    struct MapWindowHooks {
+        // Before the entry at a position leaves the list; false keeps the entry.
+        std::function<bool(int mapIndex)> entryClosing;
+        // After the list changed (refilled): positions may have moved.
+        std::function<void()> listChanged;
+        // After new properties were stored into an entry; the file name the map had before.
+        std::function<void(const std::string& oldFile, int mapIndex)> entryChanged;
+    };
+    void AddMapWindowHooks(MapWindowHooks hooks);
+    bool MapEntryClosing(int mapIndex);
+    void MapEntryChanged(const std::string& oldFile, int mapIndex);
 
     QListWidget* m_MapList = nullptr;
     QListWidget* m_TileSetList = nullptr;
@@ -187,6 +209,8 @@ private:
     std::map<int, QWidget*> m_controls;   // lists, group boxes and buttons
     std::map<int, std::function<void()>> m_handlers;
     std::vector<std::function<bool()>> m_questionsBefore, m_questionsAfter;
+    std::vector<std::function<void()>> m_modClosers;
+    std::vector<MapWindowHooks> m_mapWindowHooks;
     std::function<void(int)> m_mapTabOpener;
     std::function<void(const std::string&, int)> m_scriptOpener;
     static CTolvaEditorDlg* s_instance;

@@ -36,5 +36,12 @@ MapTabManager* InstallMapEditCommands(CTolvaEditorDlg& window)
     window.SetMapTabOpener([&window, tabs](int mapIndex) { OpenMapInTab(window, *tabs, mapIndex); });
     // Open maps are asked about before the mod itself, so that their saves reach the mod.
     window.AddCloseQuestion([tabs] { return tabs->AskToSaveAll(); }, true);
+    // The tabs belong to the open mod: they close before another one opens.
+    window.AddModCloser([tabs] { tabs->CloseWindow(); });
+    CTolvaEditorDlg::MapWindowHooks hooks;
+    hooks.entryClosing = [tabs](int mapIndex) { return tabs->CloseTabOfEntry(mapIndex); };
+    hooks.listChanged = [tabs] { tabs->MapListChanged(); };
+    hooks.entryChanged = [tabs](const std::string& oldFile, int mapIndex) { tabs->MapEntryChanged(oldFile, mapIndex); };
+    window.AddMapWindowHooks(std::move(hooks));
     return tabs;
 }

@@ -79,6 +79,10 @@ private:
 
 void ModCommands::OnNewMod()
 {
+    // The open mod's windows and changes are asked about before anything else; they close
+    // only once the new mod stands.
+    if (!m_window.AskToLeaveMod())
+        return;
     ui::messageBox(&m_window, QStringLiteral("Please locate and select the Kestrune Multiplayer executable (Merrowin.exe)."),
                    QStringLiteral("Help - TolvaEditor 2.0"), ui::Buttons::Ok);
     std::optional<std::string> picked =

@@ -8,6 +8,7 @@
 
 #include <QListWidget>
 #include <QPointer>
+#include <cstring>
 
 namespace {
 QPointer<ScriptEditorDlg> g_scriptEditor;
@@ -69,4 +70,26 @@ void InstallScriptCommands(CTolvaEditorDlg& window)
     window.SetScriptOpener([](const std::string& path, int mapIndex) { showScript(path, mapIndex); });
     // Quitting never drops unsaved script text without a question.
     window.AddCloseQuestion([] { return !g_scriptEditor || g_scriptEditor->MaybeSaveChanges(); }, false);
+    // Its script belongs to the open mod: it is forgotten before another mod opens.
+    window.AddModCloser([] {
+        if (g_scriptEditor)
+            g_scriptEditor->CloseScript();
+    });
+    // A map renamed from the main window keeps its script open under the new name.
+    CTolvaEditorDlg::MapWindowHooks hooks;
+    hooks.entryChanged = [](const std::string& oldFile, int mapIndex) {
+        const auto& maps = g_OpenMod.config.maps;
+        if (!g_scriptEditor || mapIndex < 0 || static_cast<size_t>(mapIndex) >= maps.size())
+            return;
+        const char* file = maps[static_cast<size_t>(mapIndex)].file;
+        const std::string stage = g_OpenMod.config.path + "/Stage/";
+        g_scriptEditor->ScriptMoved(stage + oldFile + ".tsc",
+                                    stage + std::string(file, strnlen(file, sizeof maps[0].file)) + ".tsc");
+    };
+    // A reorder or delete moves the map whose script is open: the editor follows it.
+    hooks.listChanged = [] {
+        if (g_scriptEditor)
+            g_scriptEditor->FollowMapList();
+    };
+    window.AddMapWindowHooks(std::move(hooks));
 }

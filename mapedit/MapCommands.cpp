@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <cstring>
 #include <string>
 
 using namespace tolva;
@@ -168,6 +169,7 @@ void TolvaMapEditDlg::OnMapProperties()
     if (!m_Loaded)
         return;
     const std::string nameBefore = m_Map.loadedName;
+    const StageRecord recordBefore = m_Map.info;
     const int entry = OwnMapEntry();
     TolvaMapPropertiesDlg dialog(this);
     dialog.m_pStageRecord = &m_Map.info;
@@ -180,20 +182,35 @@ void TolvaMapEditDlg::OnMapProperties()
     // A new tileset re-checks the tiles against its count as it loads (with a warning).
     if (dialog.m_ImagesChanged)
         ReloadTilesetAndLayers();
-    if (dialog.m_Changed)
-        SetModified(true);
+    bool sizeRefused = false;
     if ((dialog.m_Width != m_Map.width || dialog.m_Height != m_Map.height) && dialog.m_Width > 0 &&
         dialog.m_Height > 0) {
-        SetModified(true);
-        PushUndo(true, "Map Resize");   // with the zone layer, so that undo restores it too
-        if (m_Map.resize(dialog.m_Width, dialog.m_Height)) {
-            m_Layers.recreate();
-            UpdateScrollBars();
-            Redraw(true);
+        if (!TolvaMap::sizeFits(dialog.m_Width, dialog.m_Height)) {
+            sizeRefused = true;
+            // Refused before anything is touched: no undo step, and the size alone does not
+            // make the map modified.
+            ui::messageBox(this,
+                           QStringLiteral("A map of %1 x %2 tiles is too large: its layer pictures would exceed the "
+                                          "largest picture the editor can draw. The map keeps its size.")
+                               .arg(dialog.m_Width)
+                               .arg(dialog.m_Height),
+                           QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
+        } else {
+            PushUndo(true, "Map Resize");   // with the zone layer, so that undo restores it too
+            if (m_Map.resize(dialog.m_Width, dialog.m_Height)) {
+                m_Layers.recreate();
+                UpdateScrollBars();
+                Redraw(true);
+            }
         }
     }
+    if (dialog.m_Changed && !(sizeRefused && m_Map.info == recordBefore))
+        SetModified(true);
     // The dialog has renamed the map's files already.
     m_Map.loadedName = dialog.m_OriginalName;
+    if (m_Map.loadedName != nameBefore && m_ScriptEditor)
+        m_ScriptEditor->ScriptMoved(g_OpenMod.config.path + "/Stage/" + nameBefore + ".tsc",
+                                    g_OpenMod.config.path + "/Stage/" + m_Map.loadedName + ".tsc");
     if (m_Map.loadedName != nameBefore && entry >= 0) {
         // The mod's entry must name the files as they are called now, or the mod file on
         // disk would point at files that no longer exist; the rest of the record waits for
@@ -209,9 +226,33 @@ void TolvaMapEditDlg::OnMapProperties()
         if (g_MainDlg) {
             g_MainDlg->rewriteMapListLine(entry);
             g_MainDlg->setModModified(true);
+            g_MainDlg->mapEntryChanged(nameBefore, entry);
         }
     }
     loadSpriteSheets();
+}
+
+void TolvaMapEditDlg::TakeEntry(const StageRecord& record, int mapIndex)
+{
+    const StageRecord before = m_Map.info;
+    const std::string nameBefore = m_Map.loadedName;
+    m_Map.info = record;
+    m_Map.loadedName = std::string(record.file, strnlen(record.file, sizeof record.file));
+    m_MapIndex = mapIndex;
+    if (m_ScriptEditor && m_Map.loadedName != nameBefore)
+        m_ScriptEditor->ScriptMoved(g_OpenMod.config.path + "/Stage/" + nameBefore + ".tsc",
+                                    g_OpenMod.config.path + "/Stage/" + m_Map.loadedName + ".tsc");
+    auto differs = [](const char* a, const char* b, size_t n) { return strncmp(a, b, n) != 0; };
+    if (differs(before.tileset, record.tileset, sizeof record.tileset) ||
+        differs(before.background, record.background, sizeof record.background))
+        ReloadTilesetAndLayers();
+    else
+        setTitle();
+    if (differs(before.spritesheet1, record.spritesheet1, sizeof record.spritesheet1) ||
+        differs(before.spritesheet2, record.spritesheet2, sizeof record.spritesheet2)) {
+        loadSpriteSheets();
+        Redraw(false);
+    }
 }
 
 void TolvaMapEditDlg::OnEditMapScript()
@@ -225,7 +266,7 @@ void TolvaMapEditDlg::OnEditMapScript()
     }
     ScriptEditorDlg& editor = scriptEditor();
     // A script that cannot be read has been reported; the editor keeps what it held.
-    if (!editor.OpenScript(g_OpenMod.config.path + "/Stage/" + m_Map.loadedName + ".tsc", m_MapIndex))
+    if (!editor.OpenScript(g_OpenMod.config.path + "/Stage/" + m_Map.loadedName + ".tsc", OwnMapEntry()))
         return;
     QPointer<TolvaMapEditDlg> self = this;
     editor.SetOwnerMapEditor(this, [self] {

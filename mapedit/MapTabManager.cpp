@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 using namespace tolva;
 using namespace mapedit;
@@ -76,9 +78,22 @@ TolvaMapEditDlg* MapTabManager::editor(int tab) const
 
 int MapTabManager::findTab(int mapIndex) const
 {
-    for (int i = 0; i < count(); ++i)
-        if (m_pMapList[size_t(i)]->m_MapIndex == mapIndex)
+    const auto& maps = g_OpenMod.config.maps;
+    if (mapIndex < 0 || size_t(mapIndex) >= maps.size())
+        return -1;
+    const QVMOD_MAP_STRUCT& entry = maps[size_t(mapIndex)];
+    return findTabOfFile(std::string(entry.file, strnlen(entry.file, sizeof entry.file)));
+}
+
+int MapTabManager::findTabOfFile(const std::string& file) const
+{
+    // A tab stands for a map of a mod, never for a position in the list: the main window
+    // may reorder, delete and add entries while tabs are open.
+    for (int i = 0; i < count(); ++i) {
+        const TolvaMapEditDlg& e = *m_pMapList[size_t(i)];
+        if (e.m_ModPath == g_OpenMod.config.path && text::equalsNoCase(e.m_Map.loadedName, file))
             return i;
+    }
     return -1;
 }
 
@@ -92,6 +107,7 @@ QString MapTabManager::FormatTabTitle(const TolvaMapEditDlg& e)
 bool MapTabManager::OpenMap(int mapIndex)
 {
     if (const int open = findTab(mapIndex); open >= 0) {
+        m_pMapList[size_t(open)]->m_MapIndex = mapIndex;
         SelectTab(open);
         return true;
     }
@@ -106,7 +122,7 @@ bool MapTabManager::OpenMap(int mapIndex)
     StageRecord record;
     record.FromModMap(maps[size_t(mapIndex)], g_OpenMod.config);
     if (!e->LoadMap(record, mapIndex)) {
-        CloseMapTab(mapIndex);
+        CloseEditor(e);
         return false;
     }
     RebuildTabs();
@@ -217,6 +233,18 @@ void MapTabManager::CloseMapTab(int mapIndex)
         RebuildTabs();
         return;
     }
+    CloseEditor(m_pMapList[size_t(tab)].get());
+}
+
+void MapTabManager::CloseEditor(TolvaMapEditDlg* e)
+{
+    const int tab =
+        int(std::find_if(m_pMapList.begin(), m_pMapList.end(), [e](const auto& p) { return p.get() == e; }) -
+            m_pMapList.begin());
+    if (tab >= count()) {
+        RebuildTabs();
+        return;
+    }
     m_RebuildingTabs = true;
     if (const int shown = m_TabCtrl->indexOf(m_pMapList[size_t(tab)].get()); shown >= 0)
         m_TabCtrl->removeTab(shown);
@@ -232,6 +260,71 @@ void MapTabManager::CloseMapTab(int mapIndex)
         --m_CurrentTab;
     }
     RebuildTabs();
+}
+
+void MapTabManager::CloseWindow()
+{
+    CloseAllTabs();
+    m_CurrentTab = -1;
+    setWindowTitle(kBareTitle);
+    hide();
+}
+
+bool MapTabManager::CloseTabOfEntry(int mapIndex)
+{
+    const auto& maps = g_OpenMod.config.maps;
+    if (mapIndex < 0 || size_t(mapIndex) >= maps.size())
+        return true;
+    const QVMOD_MAP_STRUCT& entry = maps[size_t(mapIndex)];
+    const std::string_view file(entry.file, strnlen(entry.file, sizeof entry.file));
+    // Another entry naming the same files keeps the map in the list, and its tab with it.
+    for (size_t i = 0; i < maps.size(); ++i)
+        if (int(i) != mapIndex && text::equalsNoCase(std::string_view(maps[i].file, strnlen(maps[i].file, sizeof maps[i].file)), file))
+            return true;
+    const int tab = findTab(mapIndex);
+    if (tab < 0)
+        return true;
+    TolvaMapEditDlg* e = m_pMapList[size_t(tab)].get();
+    // Its save still finds the entry: the question comes before the entry goes.
+    e->m_MapIndex = mapIndex;
+    if (!askToSave(*e))
+        return false;
+    CloseEditor(e);
+    return true;
+}
+
+void MapTabManager::MapListChanged()
+{
+    std::vector<TolvaMapEditDlg*> gone;
+    for (const auto& e : m_pMapList) {
+        if (e->m_ModPath != g_OpenMod.config.path)
+            continue;
+        const int entry = e->OwnMapEntry();
+        if (entry >= 0)
+            e->m_MapIndex = entry;
+        else
+            gone.push_back(e.get());
+    }
+    for (TolvaMapEditDlg* e : gone)
+        CloseEditor(e);
+}
+
+void MapTabManager::MapEntryChanged(const std::string& oldFile, int mapIndex)
+{
+    const auto& maps = g_OpenMod.config.maps;
+    if (mapIndex < 0 || size_t(mapIndex) >= maps.size())
+        return;
+    const int tab = findTabOfFile(oldFile);
+    if (tab < 0)
+        return;
+    TolvaMapEditDlg* e = m_pMapList[size_t(tab)].get();
+    StageRecord record;
+    record.FromModMap(maps[size_t(mapIndex)], g_OpenMod.config);
+    e->TakeEntry(record, mapIndex);
+    RefreshTabTitle(e);
+    if (tab == m_CurrentTab)
+        setWindowTitle(QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
+                           .arg(text::fromBytes(e->m_Map.info.caption), text::fromBytes(e->m_Map.info.file)));
 }
 
 void MapTabManager::CloseAllTabs()
@@ -311,7 +404,7 @@ void MapTabManager::OnCloseTab(int tab)
     TolvaMapEditDlg* e = editor(tab);
     if (!e || !askToSave(*e))
         return;
-    CloseMapTab(e->m_MapIndex);
+    CloseEditor(e);
 }
 
 void MapTabManager::OnTabSelChange(int index)

@@ -19,7 +19,8 @@ public:
     ~MapTabManager() override;
 
     // Shows the map's tab, creating its editor when the map is not open yet; false when the
-    // map could not be loaded (no tab is left behind).
+    // map could not be loaded (no tab is left behind). A tab belongs to its map (the mod and
+    // the map's file name), whatever position the map has in the list now.
     bool OpenMap(int mapIndex);
     void SelectTab(int tab);
     void RebuildTabs();
@@ -28,7 +29,21 @@ public:
     void RefreshCurrentTabTitle();
     // Closes the editor of that map without any question.
     void CloseMapTab(int mapIndex);
+    void CloseEditor(TolvaMapEditDlg* editor);
     void CloseAllTabs();
+    // Every tab closed without a question and the window hidden: the mod they belong to is
+    // being left (its questions have been asked).
+    void CloseWindow();
+    // Before the entry at mapIndex leaves the map list: the tab of its map closes after its
+    // save question, unless another entry still lists the map. False when the user cancelled.
+    bool CloseTabOfEntry(int mapIndex);
+    // After the main window changed the map list (order, entries added or removed): every
+    // tab finds its map's entry again; a tab whose map is no longer listed closes.
+    void MapListChanged();
+    // After the main window stored new properties into the entry at mapIndex; oldFile is the
+    // map's file name before (its files may have been renamed). The tab of that map takes
+    // the entry's name, caption and pictures.
+    void MapEntryChanged(const std::string& oldFile, int mapIndex);
     // The save question for every modified map, in tab order; false when the user
     // cancelled or a save failed (then nothing is closed).
     bool AskToSaveAll();
@@ -62,6 +77,7 @@ private:
     void OnTabSelChange(int index);
     void setMenusOf(TolvaMapEditDlg* editor);
     int findTab(int mapIndex) const;
+    int findTabOfFile(const std::string& file) const;
     bool askToSave(TolvaMapEditDlg& editor);
 
     std::vector<std::unique_ptr<TolvaMapEditDlg>> m_pMapList;

@@ -346,6 +346,7 @@ void TolvaMapEditDlg::setTitle()
 bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
 {
     m_MapIndex = mapIndex;
+    m_ModPath = g_OpenMod.config.path;
     const int result = m_Map.load(record);
     if (result != MAP_LOAD_OK && result != MAP_LOAD_TILES_CLEARED) {
         char text[256] = {};
@@ -435,6 +436,12 @@ bool TolvaMapEditDlg::SaveMap()
 {
     if (!m_Modified)
         return true;
+    // A map is written only into the mod it was loaded from.
+    if (m_ModPath != g_OpenMod.config.path) {
+        ui::messageBox(this, QStringLiteral("Error Saving map data!"), QStringLiteral("Error"), ui::Buttons::Ok,
+                       ui::Icon::None);
+        return false;
+    }
     // The main window may have deleted or moved maps while this tab was open: the entry is
     // the one holding this map's file name, never a stale position.
     auto& maps = g_OpenMod.config.maps;

@@ -152,6 +152,10 @@ public:
     // The position in the open mod's map list of the entry holding this map's file, or -1:
     // the main window may have deleted or moved maps since the tab opened.
     int OwnMapEntry() const;
+    // The main window stored new properties into this map's entry (mapIndex): the editor
+    // takes its name (the files were renamed already), caption and pictures; the tiles and
+    // entities stay as edited.
+    void TakeEntry(const StageRecord& record, int mapIndex);
     // The map's own script editor window, made hidden on first use.
     ScriptEditorDlg& scriptEditor();
     // Its save question when it holds unsaved text; false when the user cancels or the
@@ -176,6 +180,8 @@ public:
 
     TolvaMap m_Map;
     int m_MapIndex = -1;
+    // The folder of the mod the map belongs to: the map is saved only while that mod is open.
+    std::string m_ModPath;
     std::unique_ptr<NpcNameTable> m_NpcNameTable;
     TolvaMapToolPanel* m_ToolPanel = nullptr;
     TolvaMapInfoDlg* m_EntityPanel = nullptr;

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -176,12 +177,32 @@ void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
     const MapEntity* e = entityAt(m_SelectedEntity);
     if (!e || e->x != tx || e->y != ty || e->event == 0)
         return;
-    // The lookup reads the script as it is on disk, so a window of its own serves.
-    ScriptEditorDlg script;
-    const std::string file = m_Map.info.file;
-    if (!fs::isSafeName(file) || !script.OpenScript(g_OpenMod.config.path + "/Stage/" + file + ".tsc", m_MapIndex))
+    const std::string file = m_Map.loadedName;
+    if (!fs::isSafeName(file))
         return;
-    const int n = script.FindTransferMap(e->event);
+    const std::string path = g_OpenMod.config.path + "/Stage/" + file + ".tsc";
+    int n = -1;
+    if (!m_ScriptEditor || m_ScriptEditor->scriptPath().empty()) {
+        // The map's own script editor takes the script, without being shown.
+        ScriptEditorDlg& own = scriptEditor();
+        if (!own.OpenScript(path, OwnMapEntry()))
+            return;
+        QPointer<TolvaMapEditDlg> self = this;
+        own.SetOwnerMapEditor(this, [self] {
+            if (self)
+                self->SetModified(true);
+        });
+        n = own.FindTransferMapInText(e->event);
+    } else if (m_ScriptEditor->scriptPath() == path) {
+        // The script as its editor holds it now, unsaved edits included.
+        n = m_ScriptEditor->FindTransferMapInText(e->event);
+    } else {
+        // Its editor holds another file: the map's script is read from disk.
+        ScriptEditorDlg script;
+        if (!script.OpenScript(path, OwnMapEntry()))
+            return;
+        n = script.FindTransferMap(e->event);
+    }
     const auto& maps = g_OpenMod.config.maps;
     if (n < 0 || size_t(n) >= maps.size())
         return;

@@ -7,10 +7,12 @@
 
 #include <QGridLayout>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace tolva;
 using namespace mapedit;
@@ -144,7 +146,9 @@ void TolvaMapZoneInfo::OnDelete()
     const int line = GetSelectedZone();
     if (!m_pMap || line < 0 || size_t(line) >= m_pMap->zones.size())
         return;
-    m_pMap->removeZoneById(m_pMap->zones[size_t(line)].id);
+    const int id = m_pMap->zones[size_t(line)].id;
+    m_pMap->removeZoneById(id);
+    ++m_zoneRemovals[id];
     markModified();
     if (m_pMapEditor)
         m_pMapEditor->Redraw(true);
@@ -156,19 +160,25 @@ void TolvaMapZoneInfo::OnRename()
     const int line = GetSelectedZone();
     if (!m_pMap || line < 0 || size_t(line) >= m_pMap->zones.size())
         return;
-    const std::string name(m_pMap->zones[size_t(line)].name, strnlen(m_pMap->zones[size_t(line)].name, 256));
+    const MapZone& zone = m_pMap->zones[size_t(line)];
+    const int zoneId = zone.id;
+    const int removals = m_zoneRemovals[zoneId];
+    const std::string name(zone.name, strnlen(zone.name, sizeof zone.name));
     InputBoxOptions options;
     options.message = "Please insert a new name for this zone.";
     options.cancelText = name.c_str();
     options.minLength = 1;
     options.maxLength = 255;
     InputBoxResult result;
-    if (!InputBoxDlg::OpenInputBox(&result, &options, name.c_str()))
+    // Other windows stay usable while the box is open: this panel (with its map editor) may
+    // be gone when the answer comes, and its zone deleted or replaced.
+    QPointer<TolvaMapZoneInfo> self = this;
+    if (!InputBoxDlg::OpenInputBox(&result, &options, name.c_str()) || !self || !self->m_pMap || !result.text)
         return;
-    // The zone may have gone while the box was open (other windows stay usable).
-    if (!m_pMap || size_t(line) >= m_pMap->zones.size() || !result.text)
+    MapZone* target = m_pMap->findZoneById(zoneId);
+    if (!target || m_zoneRemovals[zoneId] != removals)
         return;
-    m_pMap->zones[size_t(line)].setName(*result.text);
+    target->setName(*result.text);
     result.Clear();
     markModified();
     RefreshList();

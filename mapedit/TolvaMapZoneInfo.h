@@ -3,6 +3,7 @@
 // name), add, delete and rename, and the painting mode (Brush or Fill). The line index of
 // the selected zone is the zone value the editor paints.
 #include <QWidget>
+#include <map>
 
 class QListWidget;
 class QPushButton;
@@ -42,6 +43,10 @@ public:
 private:
     void applySelectionRule();
     void markModified();
+
+    // How often each zone id was deleted here: a rename answered after its zone went (and
+    // a new zone took the id) finds a different count and does nothing.
+    std::map<int, int> m_zoneRemovals;
 
     QRadioButton* m_brush = nullptr;
     QRadioButton* m_fill = nullptr;

@@ -399,10 +399,23 @@ bool ScriptEditorDlg::MaybeSaveChanges()
 {
     if (!m_Unsaved)
         return true;
-    switch (ui::messageBox(this, QStringLiteral("Do you want to save your changes?"),
+    // The question may come while the window is hidden (at quit, or when the mod is left):
+    // it names the file it is about.
+    switch (ui::messageBox(this, QStringLiteral("Do you want to save your changes?\n\n%1").arg(text::fromBytes(m_ScriptPath)),
                            QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNoCancel, ui::Icon::Question)) {
     case ui::Answer::Yes: return SaveScript();
-    case ui::Answer::No: return true;
+    case ui::Answer::No: {
+        // No discards the edit: the text as loaded or last saved stands again.
+        m_loading = true;
+        m_RichEdit->setPlainText(controlTextOf(m_ScriptText));
+        m_RichEdit->moveCursor(QTextCursor::Start);
+        m_modelTextStale = true;
+        m_Unsaved = false;
+        m_loading = false;
+        m_Preview->m_TextStale = true;
+        clearDetails();
+        return true;
+    }
     default: return false;
     }
 }
@@ -452,7 +465,71 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     m_Preview->m_BoundEdit = [this]() -> const std::string& { return controlText(); };
     m_Preview->m_TextStale = true;
     m_Preview->m_FastForward = 0;
+    // Nothing of the previous script stays under the caret.
+    clearDetails();
     return true;
+}
+
+void ScriptEditorDlg::ScriptMoved(const std::string& oldPath, const std::string& newPath)
+{
+    if (m_ScriptPath.empty() || m_ScriptPath != oldPath)
+        return;
+    m_ScriptPath = newPath;
+    setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromBytes(newPath)));
+}
+
+void ScriptEditorDlg::FollowMapList()
+{
+    if (m_MapIndex < 0 || m_ScriptPath.empty())
+        return;
+    const std::string stage = g_OpenMod.config.path + "/Stage/";
+    if (m_ScriptPath.compare(0, stage.size(), stage) != 0)
+        return;
+    std::string name = m_ScriptPath.substr(stage.size());
+    name = name.substr(0, name.find('.'));
+    const ModConfigResource& mod = g_OpenMod.config;
+    m_MapIndex = -1;
+    for (int i = 0; i < static_cast<int>(mod.mapCount()); ++i) {
+        const char* file = mod.maps[static_cast<size_t>(i)].file;
+        if (text::equalsNoCase(name, std::string_view(file, strnlen(file, sizeof mod.maps[0].file)))) {
+            m_MapIndex = i;
+            return;
+        }
+    }
+}
+
+void ScriptEditorDlg::CloseScript()
+{
+    if (previewShown())
+        OnToggleTextbox();
+    m_loading = true;
+    m_RichEdit->clear();
+    m_loading = false;
+    m_modelTextStale = true;
+    m_Unsaved = false;
+    m_ScriptPath.clear();
+    m_ScriptText.clear();
+    m_ScriptLength = 0;
+    m_MapIndex = -1;
+    m_OwnerMapEditor.clear();
+    m_ownerMarkModified = nullptr;
+    m_Preview->m_TextStale = true;
+    setWindowTitle(QStringLiteral("Script Editor"));
+    clearDetails();
+    hide();
+}
+
+void ScriptEditorDlg::clearDetails()
+{
+    clearSlots();
+    for (int id : {IDC_SHORT_NAME, IDC_DESCRIPTION, IDC_TEMPLATE}) {
+        static_cast<QLabel*>(m_controls[id])->clear();
+        m_controls[id]->setAccessibleName(QString());
+    }
+    m_CommandIndex = -1;
+    m_CommandStart = -1;
+    m_CommandLength = 0;
+    m_ArgValues.fill(0);
 }
 
 void ScriptEditorDlg::SetOwnerMapEditor(QObject* editor, std::function<void()> markModified)
@@ -539,17 +616,21 @@ void ScriptEditorDlg::OnSave() { SaveScript(); }
 
 void ScriptEditorDlg::ColorizeScript(bool) { m_highlighter->catalogueChanged(); }
 
-void ScriptEditorDlg::OnScriptChange(int, int removed, int added)
+void ScriptEditorDlg::OnScriptChange(int position, int removed, int added)
 {
     if (m_highlighter && m_highlighter->busy())
         return;
     m_modelTextStale = true;
     if (!m_loading && (removed > 0 || added > 0))
         m_Unsaved = true;
-    if (previewShown()) {
-        m_Preview->m_TextStale = true;
+    // A change at or before the command shown moves or removes it: Command... would write
+    // at a position that no longer holds it. The caret tracking finds it again.
+    if (m_CommandIndex >= 0 && position <= m_CommandStart + std::max(4, m_CommandLength))
+        clearDetails();
+    // The copy is read again when the preview next needs it, shown or not.
+    m_Preview->m_TextStale = true;
+    if (previewShown())
         m_Preview->JumpToEvent(m_Preview->m_Event);
-    }
 }
 
 std::string ScriptEditorDlg::documentBytes(int from, int length) const
@@ -730,17 +811,21 @@ void ScriptEditorDlg::PreviewSoundOrMusic(int number)
     }
 }
 
-int ScriptEditorDlg::FindTransferMap(int event) const
+int ScriptEditorDlg::FindTransferMap(int event) const { return transferMapIn(m_Commands, m_ScriptText, event); }
+
+int ScriptEditorDlg::FindTransferMapInText(int event) const { return transferMapIn(m_Commands, controlText(), event); }
+
+int ScriptEditorDlg::transferMapIn(const TscCommandInfo& commands, const std::string& script, int event)
 {
-    if (m_ScriptText.empty())
+    if (script.empty())
         return -1;
     std::string found;
-    if (!TscCommandInfo::FindCommandOfKind(m_Commands, m_ScriptText, event, TSC_KIND_TRANSFER, found))
+    if (!TscCommandInfo::FindCommandOfKind(commands, script, event, TSC_KIND_TRANSFER, found))
         return -1;
-    const int index = m_Commands.FindCommand(std::string_view(found).substr(0, std::min<size_t>(found.size(), 4)));
+    const int index = commands.FindCommand(std::string_view(found).substr(0, std::min<size_t>(found.size(), 4)));
     if (index < 0)
         return -1;
-    const TscCommandEntry& entry = m_Commands.entries[static_cast<size_t>(index)];
+    const TscCommandEntry& entry = commands.entries[static_cast<size_t>(index)];
     const int args = std::min(4, std::clamp(entry.argCount, 0, tolva::model::kTscMaxArgs));
     for (int i = 0; i < args; ++i) {
         if (entry.argTypes[i] != TSC_ARG_MAP)
@@ -847,16 +932,25 @@ void ScriptEditorDlg::OnToggleTextbox()
     } else {
         m_Preview->show();
         m_Preview->raise();
+        // Edits made while it was hidden: the event under the caret plays from the text as
+        // it is now.
+        m_Preview->m_TextStale = true;
+        m_Preview->JumpToEvent(m_Preview->m_Event);
     }
     layoutControls();
 }
 
 void ScriptEditorDlg::displayCommand()
 {
-    if (m_CommandIndex < 0 || m_CommandIndex >= m_Commands.count)
+    if (m_CommandIndex < 0 || m_CommandIndex >= m_Commands.count || m_CommandStart < 0)
         return;
     const TscCommandEntry& entry = m_Commands.entries[static_cast<size_t>(m_CommandIndex)];
     const std::string code(entry.code, strnlen(entry.code, sizeof entry.code));
+    // The command is written back only where it still stands.
+    if (documentBytes(m_CommandStart, 4) != code.substr(0, 4)) {
+        clearDetails();
+        return;
+    }
     if (entry.inspectDlgIdx != 1) {
         tolva::console::printf("fixme: ScriptEditorDlg::displayCommand() - Command \"%s\" has unhandled inspectDlgIdx '%d'.\r\n",
                                std::string(entry.shortName, strnlen(entry.shortName, sizeof entry.shortName)).c_str(),
@@ -902,6 +996,9 @@ void ScriptEditorDlg::displayCommand()
 
 void ScriptEditorDlg::closeEvent(QCloseEvent* event)
 {
+    // The close box does what Close does: a shown preview goes first.
+    if (previewShown())
+        OnToggleTextbox();
     if (!MaybeSaveChanges()) {
         event->ignore();
         return;

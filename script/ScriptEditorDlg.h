@@ -93,6 +93,8 @@ public:
     // The map that an event leads to through map-transfer commands (following jumps and
     // calls) in the script as loaded or last saved, or -1.
     int FindTransferMap(int event) const;
+    // The same lookup in the text as it stands in the control, unsaved edits included.
+    int FindTransferMapInText(int event) const;
 
     // The map editor that opened the script: its markModified runs after each successful
     // save while editor lives. Cleared by every OpenScript.
@@ -102,6 +104,14 @@ public:
     // Asks "Do you want to save your changes?" when there are unsaved edits; false when the
     // caller must not go on (Cancel, or Yes and the save did not happen).
     bool MaybeSaveChanges();
+    // The script's file was renamed from oldPath to newPath: a window holding it saves to
+    // the new path from now on.
+    void ScriptMoved(const std::string& oldPath, const std::string& newPath);
+    // The open mod's map list changed: a map's script takes its map's position anew (-1
+    // when the map is no longer listed).
+    void FollowMapList();
+    // Forgets the script without a question (its mod is being left) and hides the window.
+    void CloseScript();
 
     static void SetMusicPreview(ScriptMusicPreview preview);
 
@@ -165,6 +175,9 @@ private:
     // The script bytes of length characters of the control from a position (fewer at the end).
     std::string documentBytes(int from, int length) const;
     bool closeWithQuestion();
+    // The details pane empty and Command... disabled: nothing is under the caret.
+    void clearDetails();
+    static int transferMapIn(const TscCommandInfo& commands, const std::string& script, int event);
 
     QSize m_MinTrackSize;
     int m_MapIndex = 0;

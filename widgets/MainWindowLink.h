@@ -37,6 +37,9 @@ public:
     virtual void openMapTab(int mapIndex) = 0;
     // Opens a script file in the script editor; mapIndex is the map it belongs to, or -1.
     virtual void openScript(const std::string& path, int mapIndex) = 0;
+    // A map editor stored new properties into entry mapIndex; oldFile is the map's file name
+    // before (its files may have been renamed): the other windows on that map follow.
+    virtual void mapEntryChanged(const std::string& /*oldFile*/, int /*mapIndex*/) {}
 };
 
 // The one main window while it exists; null otherwise (and in tests that build none).

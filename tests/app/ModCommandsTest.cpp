@@ -103,25 +103,27 @@ TEST_F(ModCommandsTest, NewSaveLoadCompileExtractAndTestAMod)
         const std::string name = assets ? "withassets" : "plain";
         const std::string mod = gameFolder() + "/" + name;
         openWithCommands();
-        window->m_Modified = true;   // New neither asks about nor clears it
+        window->m_Modified = true;   // New asks about it first; the new mod starts unmodified
 
         // New
         {
             // The chooser offers the game program in the folder of the last pick.
             const std::string lastFolder = g_GameFolder;
             ScriptedUi ui;
+            ui.answerMessage(Answer::No, "Do you want to save the changes to the open mod?");
             answerNew(ui, name, assets);
             ui.answerMessage(Answer::No, "as the startup mod?");
             command(ID_FILE_NEW);
-            ASSERT_EQ(ui.prompts().size(), 4u);
-            EXPECT_EQ(ui.prompts()[0].caption, "Help - TolvaEditor 2.0");
-            EXPECT_EQ(ui.prompts()[1].text.toStdString(), lastFolder + "Merrowin.exe");
-            EXPECT_EQ(ui.prompts()[2].caption, "Create Mod");
+            ASSERT_EQ(ui.prompts().size(), 5u);
+            EXPECT_EQ(ui.prompts()[0].caption, "TolvaEditor");
+            EXPECT_EQ(ui.prompts()[1].caption, "Help - TolvaEditor 2.0");
+            EXPECT_EQ(ui.prompts()[2].text.toStdString(), lastFolder + "Merrowin.exe");
+            EXPECT_EQ(ui.prompts()[3].caption, "Create Mod");
         }
         ASSERT_EQ(g_OpenMod.config.path, mod);
         EXPECT_EQ(g_GameFolder, gameFolder() + "/");
         EXPECT_EQ(g_GameExePath, "Merrowin.exe");
-        EXPECT_TRUE(window->m_Modified);
+        EXPECT_FALSE(window->m_Modified);
         const ModConfigResource& config = g_OpenMod.config;
         EXPECT_STREQ(config.title, "My Mod");
         EXPECT_STREQ(config.author, "Me");

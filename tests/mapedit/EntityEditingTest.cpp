@@ -11,6 +11,7 @@
 #include "model/EditorSettings.h"
 #include "model/TscFile.h"
 #include "platform/console.h"
+#include "script/ScriptEditorDlg.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptFixture.h"
@@ -500,6 +501,35 @@ TEST_F(EntityEditingTest, DoubleClickFollowsTheEventToItsMap)
     click(e, 3, 3);
     e->OnLButtonDblClk(pointOf(e, 3, 3));
     EXPECT_EQ(ui.prompts().size(), 2u);
+    g_StartDirectory = saveStart;
+}
+
+TEST_F(EntityEditingTest, DoubleClickReadsTheScriptAsItsOpenEditorHoldsIt)
+{
+    fixture.addMap("b", "Beta", 6, 6);
+    const int index = fixture.addMap("m", "Map", 10, 8, {}, {entity(1, 1, 1, 5)});
+    fixture.addMap("c", "Gamma", 6, 6);
+    const std::string saveStart = g_StartDirectory;
+    g_StartDirectory = fixture.modPath;
+    ASSERT_TRUE(writeBytes(fixture.modPath + "/TE_TSC_Info.txt", scripttest::kCatalogueText));
+    ASSERT_TRUE(writeBytes(fixture.stage("m.tsc"), EncodeTsc("#0005\r\n<TRA0000:0100:0001:0002\r\n")));
+    tabs = std::make_unique<MapTabManager>();
+    {
+        console::Capture quiet;
+        ASSERT_TRUE(tabs->OpenMap(index));
+    }
+    TolvaMapEditDlg* e = tabs->currentEditor();
+    ASSERT_NE(e, nullptr);
+    // The map's script editor is open with an edit that is not saved: the event now leads
+    // to map 2.
+    ASSERT_TRUE(e->scriptEditor().OpenScript(fixture.stage("m.tsc"), index));
+    e->scriptEditor().editor()->setPlainText(QStringLiteral("#0005\n<TRA0002:0100:0001:0002\n"));
+    ASSERT_TRUE(e->scriptEditor().HasUnsavedText());
+    ScriptedUi ui;
+    click(e, 1, 1);
+    ui.answerMessage(Answer::No, "This entity's event loads stage \"Gamma [c]\".");
+    e->OnLButtonDblClk(pointOf(e, 1, 1));
+    EXPECT_EQ(ui.prompts().back().caption, "Open Map?");
     g_StartDirectory = saveStart;
 }
 } // namespace

@@ -389,6 +389,29 @@ TEST_F(MapCommandsTest, PropertiesResizeTheMapAndItsLayers)
     }
 }
 
+TEST_F(MapCommandsTest, AResizeBeyondTheSizeLimitIsRefusedAndChangesNothing)
+{
+    ASSERT_TRUE(open());
+    const std::vector<uint16_t> tiles = tilesNow(), zones = editor->m_Map.zoneLayer;
+    ScriptedUi ui;
+    ui.answerDialog([&](QDialog& d) {
+        d.show();
+        d.findChild<QLineEdit*>("id1078")->setText(QStringLiteral("2000"));
+        d.findChild<QLineEdit*>("id1079")->setText(QStringLiteral("9"));
+        d.findChild<QPushButton*>("id1")->click();
+        return d.result();
+    });
+    ui.answerMessage(Answer::Ok, QStringLiteral("A map of 2000 x 9 tiles is too large"));
+    editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
+    EXPECT_EQ(ui.prompts().back().caption, QStringLiteral("Error"));
+    EXPECT_EQ(editor->m_Map.width, W);
+    EXPECT_EQ(editor->m_Map.height, H);
+    EXPECT_EQ(tilesNow(), tiles);
+    EXPECT_EQ(editor->m_Map.zoneLayer, zones);
+    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_FALSE(editor->m_Modified);
+}
+
 TEST_F(MapCommandsTest, PropertiesRenameTheMapSoThatItStillSaves)
 {
     ASSERT_TRUE(open());

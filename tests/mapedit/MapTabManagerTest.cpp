@@ -2,6 +2,7 @@
 // follow the tab, and command forwarding.
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapZoneInfo.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "platform/console.h"
@@ -13,6 +14,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -283,4 +288,65 @@ TEST_F(MapTabManagerTest, ShortcutsActOnTheShownMap)
     QTest::keyClick(tabs->currentEditor()->view(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(tabs->editor(1)->m_Modified);   // the shown map was saved
     EXPECT_TRUE(tabs->editor(0)->m_Modified);    // the hidden one was not
+}
+
+// The rename's input box leaves every window usable: whatever happens meanwhile, its answer
+// lands on the zone it was asked for, or nowhere.
+TEST_F(MapTabManagerTest, AZoneRenameAnsweredAfterItsTabOrZoneWentDoesNothing)
+{
+    enum class Meanwhile { CloseTheTab, DeleteTheZone, DeleteAndAddAZone, Nothing };
+    const struct {
+        const char* name;
+        Meanwhile meanwhile;
+        int line;                 // the zone renamed
+        QStringList zonesAfter;   // of the map, when its tab is still open
+    } cases[] = {
+        {"the tab closes", Meanwhile::CloseTheTab, 1, {}},
+        {"the zone is deleted", Meanwhile::DeleteTheZone, 1, {"0001: Main", "0003: Third"}},
+        {"the zone is deleted and another takes its id", Meanwhile::DeleteAndAddAZone, 2,
+         {"0001: Main", "0002: Second", "0003: New Zone # 2"}},
+        {"nothing happens", Meanwhile::Nothing, 2, {"0001: Main", "0002: Second", "0003: Renamed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs = std::make_unique<MapTabManager>();
+        ASSERT_TRUE(open(0));
+        TolvaMapEditDlg* e = tabs->currentEditor();
+        e->m_Map.zones.clear();
+        for (const char* zone : {"Main", "Second", "Third"})
+            e->m_Map.findOrAddZone(zone);
+        e->OnCommand(mapedit::IDC_MODE_ZONES);
+        TolvaMapZoneInfo* panel = e->m_ZonePanel;
+        panel->RefreshList();
+        panel->SelectZone(c.line);
+        QPointer<TolvaMapZoneInfo> alive = panel;
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& box) {
+            box.show();
+            switch (c.meanwhile) {
+            case Meanwhile::CloseTheTab: tabs->CloseMapTab(0); break;
+            case Meanwhile::DeleteTheZone:
+                panel->OnDelete();
+                break;
+            case Meanwhile::DeleteAndAddAZone:
+                panel->OnDelete();
+                panel->OnAdd();
+                break;
+            case Meanwhile::Nothing: break;
+            }
+            box.findChild<QLineEdit*>(QStringLiteral("id1163"))->setText(QStringLiteral("Renamed"));
+            box.findChild<QPushButton*>(QStringLiteral("id1235"))->click();
+            return box.result();
+        });
+        panel->findChild<QPushButton*>(QStringLiteral("id1124"))->click();
+        if (c.meanwhile == Meanwhile::CloseTheTab) {
+            EXPECT_TRUE(alive.isNull());
+            EXPECT_EQ(tabs->count(), 0);
+            continue;
+        }
+        QStringList lines;
+        for (int i = 0; i < panel->list()->count(); ++i)
+            lines << panel->list()->item(i)->text();
+        EXPECT_EQ(lines, c.zonesAfter);
+    }
 }

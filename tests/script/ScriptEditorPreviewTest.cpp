@@ -10,9 +10,11 @@
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +181,68 @@ TEST_F(ScriptEditorPreviewTest, CommandButtonNeedsTheScriptsMap)
         "fixme: ScriptEditorDlg::displayCommand() - Failed to load map # -001 (\"\") -- Error Code # -001\r\n"))
         << console.text();
     EXPECT_EQ(dlg->controlText(), script);
+}
+
+TEST_F(ScriptEditorPreviewTest, CommandButtonNeverWritesAtAStalePosition)
+{
+    const std::string script = "#0001\n<TRA0001:0094:0003:0004<END";
+    auto* button = control<QPushButton>(1058);
+    ScriptedUi ui;   // no command dialog may open
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::string textAfter;
+    };
+    const Case cases[] = {
+        {"another script opens",
+         [this] { openText("#0002\n<END<END<END<END<END<END<END"); },
+         "#0002\n<END<END<END<END<END<END<END"},
+        {"the command is deleted",
+         [this] {
+             QTextCursor cursor(dlg->editor()->document());
+             cursor.setPosition(6);
+             cursor.setPosition(29, QTextCursor::KeepAnchor);
+             cursor.removeSelectedText();
+         },
+         "#0001\n<END"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openText(script);
+        caretAt(8);
+        ASSERT_TRUE(button->isEnabled());
+        c.meanwhile();
+        // Command... waits for the caret to find a command again; the pane shows nothing old.
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(control<QLabel>(1062)->text().isEmpty());
+        dlg->displayCommand();
+        EXPECT_EQ(dlg->controlText(), c.textAfter);
+    }
+}
+
+TEST_F(ScriptEditorPreviewTest, ThePreviewShowsTheEventUnderTheCaretAfterHiddenEdits)
+{
+    openText("#0001\n<MSGone<END");
+    CMessageBoxPreview* preview = dlg->preview();
+    caretAt(8);
+    EXPECT_TRUE(preview->isHidden());
+    // While the preview is hidden a second event is written and the caret rests in it.
+    dlg->editor()->moveCursor(QTextCursor::End);
+    dlg->editor()->insertPlainText(QStringLiteral("\n#0002\n<MSGtwo<END"));
+    caretAt(int(std::string("#0001\n<MSGone<END\n#0002\n<MS").size()));
+    QTest::mouseClick(control<QPushButton>(1066), Qt::LeftButton);
+    ASSERT_FALSE(preview->isHidden());
+    EXPECT_EQ(preview->m_Event, 2);
+    // It types from the line after event 2's header.
+    EXPECT_EQ(preview->m_Position, int(std::string("#0001\n<MSGone<END\n#0002\n").size()));
+
+    // The window's close box hides a shown preview, as Close does.
+    ScriptedUi ui;
+    ui.answerMessage(tolva::ui::Answer::No, "Do you want to save your changes?");
+    dlg->close();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(preview->isHidden());
+    EXPECT_FALSE(preview->timerRunning());
 }
 
 } // namespace

@@ -295,7 +295,7 @@ TEST_F(ScriptEditorTest, OpeningOverUnsavedTextAsks)
     EXPECT_EQ(dlg->controlText(), "#0002\n");
 }
 
-TEST_F(ScriptEditorTest, ClosingWithUnsavedTextAsksAndKeepsTheText)
+TEST_F(ScriptEditorTest, ClosingWithUnsavedTextAsksAndNoDiscardsTheEdit)
 {
     const std::string path = writeScript("close.tsc", "#0001\n");
     ASSERT_TRUE(dlg->OpenScript(path, -1));
@@ -305,12 +305,18 @@ TEST_F(ScriptEditorTest, ClosingWithUnsavedTextAsksAndKeepsTheText)
     ui.answerMessage(Answer::Cancel, "Do you want to save your changes?");
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
     EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->controlText(), "#0001\n<END");
     ui.answerMessage(Answer::No, "Do you want to save your changes?");
     control<QPushButton>(2)->click();
     EXPECT_FALSE(dlg->isVisible());
-    // Hidden, not dropped: the text is still there and still unsaved.
-    EXPECT_EQ(dlg->controlText(), "#0001\n<END");
-    EXPECT_TRUE(dlg->HasUnsavedText());
+    // No discards: the file's text stands again, and nothing asks about the edit later.
+    EXPECT_EQ(dlg->controlText(), "#0001\n");
+    EXPECT_FALSE(dlg->HasUnsavedText());
+    EXPECT_TRUE(dlg->MaybeSaveChanges());
+    EXPECT_EQ(savedPlain(path), "#0001\n");
+    // Every question names the file it is about.
+    for (const ScriptedUi::Prompt& p : ui.prompts())
+        EXPECT_TRUE(p.text.contains(QString::fromStdString(path))) << p.text.toStdString();
 }
 
 TEST_F(ScriptEditorTest, UndoHasNothingToUndoAfterAnEdit)

@@ -1,0 +1,373 @@
+// Every window on a map stays bound to its mod and its map while the main window works on
+// the mod: Load closes the old mod's windows after their questions, a tab follows its map
+// through reorder, delete, copy and rename, and the main script editor forgets the old mod.
+#include "app/ListCommands.h"
+#include "app/MapEditCommands.h"
+#include "app/ReorderMapsDlg.h"
+#include "app/ScriptCommands.h"
+#include "mapedit/MapTabManager.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/TscFile.h"
+#include "script/ScriptEditorDlg.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/MapEditFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace tolva;
+using tolva::ui::Answer;
+
+namespace {
+class MapWindowsBindingTest : public MainWindowTest {
+protected:
+    // A main window with the map, list and script commands on the mod "MyMod" with the maps
+    // "first", "second" and "third" (in that order), saved.
+    void openWithMaps()
+    {
+        modA = makeMod();
+        open();
+        tabs = InstallMapEditCommands(*window);
+        InstallListCommands(*window);
+        InstallScriptCommands(*window);
+        {
+            console::Capture quiet;
+            ScriptedUi ui;
+            ui.answerMessage(Answer::No, QStringLiteral("startup mod"));
+            ASSERT_TRUE(window->LoadMod(modA));
+        }
+        fs::makeDirectories(modA + "/Stage");
+        fs::makeDirectories(modA + "/Npc");
+        for (const char* f : {"/Stage/PrtCave.png", "/Stage/Cave.qva", "/bkBlue.png", "/Npc/NpcOne.png", "/Npc/NpcTwo.png"})
+            ASSERT_TRUE(fs::copyFile(pictures.modPath + f, modA + f, false)) << f;
+        pictures.modPath = modA;
+        const int base = int(g_OpenMod.config.maps.size());
+        pictures.addMap("first", "First", 12, 10, [](int, int) { return 1; });
+        pictures.addMap("second", "Second", 8, 8, [](int, int) { return 2; });
+        pictures.addMap("third", "Third", 6, 6, [](int, int) { return 3; });
+        // Only these three maps, so that positions are 0, 1 and 2.
+        g_OpenMod.config.maps.erase(g_OpenMod.config.maps.begin(), g_OpenMod.config.maps.begin() + base);
+        ASSERT_TRUE(g_OpenMod.Save(false));
+        window->RefreshLists();
+        window->m_Modified = false;
+    }
+    // A second mod on disk: a copy of the first one's files, so it holds maps of the same names.
+    std::string cloneMod(const std::string& name)
+    {
+        const std::string to = gameFolder() + "/" + name;
+        for (const char* sub : {"", "/Stage", "/Npc"}) {
+            fs::makeDirectories(to + sub);
+            for (const std::string& f : fs::listFiles(modA + sub, "*"))
+                EXPECT_TRUE(fs::copyFile(modA + sub + "/" + f, to + sub + "/" + f, false)) << f;
+        }
+        return to;
+    }
+    void select(int row) { window->m_MapList->setCurrentRow(row); }
+    TolvaMapEditDlg* editMap(int row)
+    {
+        select(row);
+        console::Capture quiet;
+        window->OnCommand(mainwnd::IDC_EDIT_MAP);
+        return tabs->currentEditor();
+    }
+    static void paint(TolvaMapEditDlg* e, uint16_t tile)
+    {
+        e->m_Map.tileLayer[0] = tile;
+        e->SetModified(true);
+    }
+    std::vector<uint8_t> bytes(const std::string& path) const { return fs::readFile(path).value_or(std::vector<uint8_t>{}); }
+    // The stored tile number of the first cell of a map's file in the open mod.
+    int savedFirstTile(const std::string& file) const
+    {
+        TolvaMap map;
+        // Every map of the fixture has the same pictures: any entry's record serves.
+        StageRecord record;
+        record.FromModMap(g_OpenMod.config.maps.at(0), g_OpenMod.config);
+        record.setFile(file);
+        console::Capture quiet;
+        EXPECT_EQ(map.load(record), MAP_LOAD_OK);
+        return map.tileLayer.empty() ? -1 : map.tileLayer[0];
+    }
+
+    MapEditFixture pictures;   // restores the open mod and settings after the window is gone
+    MapTabManager* tabs = nullptr;
+    std::string modA;
+};
+} // namespace
+
+TEST_F(MapWindowsBindingTest, LoadClosesTheOldModsWindowsAfterTheirQuestionsAndWritesNothingIntoTheNewMod)
+{
+    openWithMaps();
+    const std::string modB = cloneMod("Other");
+    const std::vector<uint8_t> firstOfB = bytes(modB + "/Stage/first.qvm");
+    TolvaMapEditDlg* e = editMap(0);
+    ASSERT_NE(e, nullptr);
+    paint(e, 5);
+    // The main script editor holds an edited script of the old mod.
+    ScriptEditorDlg* script = MainScriptEditor();
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(writeBytes(modA + "/notes.tsc", EncodeTsc("#0001\r\n")));
+    ASSERT_TRUE(script->OpenScript(modA + "/notes.tsc", -1));
+    script->editor()->moveCursor(QTextCursor::End);
+    script->editor()->insertPlainText(QStringLiteral("<END"));
+    window->m_Modified = true;
+
+    struct Step {
+        const char* name;
+        Answer map, mod, script;   // Ok: that question is not reached
+        bool loads;
+    };
+    const Step steps[] = {
+        {"cancel at the map's question", Answer::Cancel, Answer::Ok, Answer::Ok, false},
+        {"cancel at the mod's question", Answer::No, Answer::Cancel, Answer::Ok, false},
+        {"cancel at the script's question", Answer::No, Answer::No, Answer::Cancel, false},
+        {"no to all", Answer::No, Answer::No, Answer::No, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        ScriptedUi ui;
+        ui.answerMessage(s.map, QStringLiteral("Save changes to the map \"first\" before closing?"));
+        if (s.mod != Answer::Ok)
+            ui.answerMessage(s.mod, QStringLiteral("Do you want to save the changes to the open mod?"));
+        if (s.script != Answer::Ok)
+            ui.answerMessage(s.script, QStringLiteral("Do you want to save your changes?\n\n%1")
+                                           .arg(QString::fromStdString(modA + "/notes.tsc")));
+        if (s.loads) {
+            ui.answerOpenFile(modB + "/mod.qvmod");
+            ui.answerMessage(Answer::No, QStringLiteral("startup mod"));
+        }
+        {
+            console::Capture quiet;
+            window->OnCommand(mainwnd::ID_FILE_LOAD);
+        }
+        if (!s.loads) {
+            // Nothing changed: the old mod with its tab, its edits and its flag.
+            EXPECT_EQ(g_OpenMod.config.path, modA);
+            ASSERT_EQ(tabs->count(), 1);
+            EXPECT_TRUE(tabs->editor(0)->m_Modified);
+            EXPECT_TRUE(window->m_Modified);
+            EXPECT_TRUE(script->HasUnsavedText());
+            if (s.mod == Answer::Cancel) {
+                EXPECT_EQ(ui.prompts()[1].caption, QStringLiteral("TolvaEditor"));
+            }
+        }
+    }
+    // The new mod is open with nothing of the old one: no tab, no script, no flag.
+    EXPECT_EQ(g_OpenMod.config.path, modB);
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_FALSE(tabs->isVisible());
+    EXPECT_FALSE(window->m_Modified);
+    EXPECT_FALSE(script->HasUnsavedText());
+    EXPECT_TRUE(script->scriptPath().empty());
+    // Its map of the same name opens from its own files, and a save writes only its own.
+    TolvaMapEditDlg* b = editMap(0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->m_Map.tileLayer[0], 1);
+    EXPECT_EQ(b->m_ModPath, modB);
+    EXPECT_EQ(bytes(modB + "/Stage/first.qvm"), firstOfB);
+    EXPECT_EQ(savedFirstTile("first"), 1);
+}
+
+TEST_F(MapWindowsBindingTest, YesAtTheModsQuestionSavesItBeforeAnotherModOpens)
+{
+    openWithMaps();
+    const std::string modB = cloneMod("Other");
+    g_OpenMod.config.startMap = 2;
+    window->m_Modified = true;
+    ScriptedUi ui;
+    ui.answerMessage(Answer::Yes, QStringLiteral("Do you want to save the changes to the open mod?"));
+    ui.answerMessage(Answer::Ok, QStringLiteral("Successfully wrote to 'dbg-mod.qvmod'!"));
+    ui.answerOpenFile(modB + "/mod.qvmod");
+    ui.answerMessage(Answer::No, QStringLiteral("startup mod"));
+    {
+        console::Capture quiet;
+        window->OnCommand(mainwnd::ID_FILE_LOAD);
+    }
+    EXPECT_EQ(g_OpenMod.config.path, modB);
+    EXPECT_FALSE(window->m_Modified);
+    ModConfigResource saved;
+    console::Capture quiet;
+    ASSERT_TRUE(saved.Load(modA, false, false, false));
+    EXPECT_EQ(saved.startMap, 2);
+}
+
+TEST_F(MapWindowsBindingTest, AMapOfAnotherModIsNeitherFoundNorSaved)
+{
+    openWithMaps();
+    const std::string modB = cloneMod("Other");
+    TolvaMapEditDlg* e = editMap(1);
+    ASSERT_NE(e, nullptr);
+    paint(e, 7);
+    const std::vector<uint8_t> secondOfB = bytes(modB + "/Stage/second.qvm");
+    // The open mod changes under the tab (as a load that left it open would).
+    {
+        console::Capture quiet;
+        ASSERT_TRUE(g_OpenMod.Load(modB));
+    }
+    ScriptedUi ui;
+    ui.answerMessage(Answer::Ok, QStringLiteral("Error Saving map data!"));
+    EXPECT_FALSE(e->SaveMap());
+    EXPECT_TRUE(e->m_Modified);
+    EXPECT_EQ(bytes(modB + "/Stage/second.qvm"), secondOfB);
+    // The other mod's map of that name gets a tab of its own.
+    {
+        console::Capture quiet;
+        ASSERT_TRUE(tabs->OpenMap(1));
+    }
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_NE(tabs->currentEditor(), e);
+    EXPECT_EQ(tabs->currentEditor()->m_Map.tileLayer[0], 2);
+}
+
+TEST_F(MapWindowsBindingTest, TabsFollowTheirMapsThroughDeleteReorderAndCopy)
+{
+    openWithMaps();
+    TolvaMapEditDlg* second = editMap(1);
+    ASSERT_NE(second, nullptr);
+    // Delete "first": "second" and "third" move up one place.
+    select(0);
+    window->OnCommand(mainwnd::ID_CTX_DELETE_MAP);
+    ASSERT_EQ(window->m_MapList->count(), 2);
+    TolvaMapEditDlg* third = editMap(1);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(third->m_Map.loadedName, "third");
+    EXPECT_EQ(editMap(0), second);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(second->m_MapIndex, 0);
+    EXPECT_EQ(third->m_MapIndex, 1);
+
+    ASSERT_TRUE(writeBytes(modA + "/Stage/third.tsc", EncodeTsc("#0001\r\n")));
+    ASSERT_TRUE(MainScriptEditor()->OpenScript(modA + "/Stage/third.tsc", 1));
+    // Reorder: "third" to the top.
+    {
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) {
+            d.show();
+            QListWidget* list = static_cast<ReorderMapsDlg&>(d).reorderList();
+            list->insertItem(0, list->takeItem(1));
+            d.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+            return d.result();
+        });
+        window->OnCommand(mainwnd::ID_DATA_REORDER_MAPS);
+    }
+    ASSERT_STREQ(g_OpenMod.config.maps[0].file, "third");
+    EXPECT_EQ(MainScriptEditor()->mapIndex(), 0);   // the map script open in the main editor followed
+    EXPECT_EQ(editMap(0), third);
+    EXPECT_EQ(editMap(1), second);
+    EXPECT_EQ(tabs->count(), 2);   // never the same map in two tabs
+    EXPECT_EQ(third->m_MapIndex, 0);
+
+    // Copy Map appends a copy: the tabs stay on their maps.
+    {
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) { return int(QDialog::Accepted); });
+        select(1);
+        console::Capture quiet;
+        window->OnCommand(mainwnd::ID_CTX_COPY_MAP);
+    }
+    ASSERT_EQ(g_OpenMod.config.maps.size(), 3u);
+    ASSERT_STREQ(g_OpenMod.config.maps[2].file, "second_");
+    EXPECT_EQ(editMap(1), second);
+    EXPECT_EQ(tabs->count(), 2);
+
+    // Each save writes its own map's files and line.
+    paint(second, 7);
+    paint(third, 6);
+    ASSERT_TRUE(second->SaveMap());
+    ASSERT_TRUE(third->SaveMap());
+    EXPECT_EQ(savedFirstTile("second"), 7);
+    EXPECT_EQ(savedFirstTile("third"), 6);
+    EXPECT_STREQ(g_OpenMod.config.maps[0].file, "third");
+    EXPECT_STREQ(g_OpenMod.config.maps[1].file, "second");
+}
+
+TEST_F(MapWindowsBindingTest, DeletingAMapOpenInATabAsksItsQuestionFirst)
+{
+    openWithMaps();
+    TolvaMapEditDlg* e = editMap(1);
+    ASSERT_NE(e, nullptr);
+    paint(e, 4);
+    select(1);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Cancel, QStringLiteral("Save changes to the map \"second\" before closing?"));
+        window->OnCommand(mainwnd::ID_CTX_DELETE_MAP);
+    }
+    EXPECT_EQ(g_OpenMod.config.maps.size(), 3u);
+    EXPECT_EQ(tabs->count(), 1);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Yes, QStringLiteral("Save changes to the map \"second\" before closing?"));
+        console::Capture quiet;
+        window->OnCommand(mainwnd::ID_CTX_DELETE_MAP);
+    }
+    EXPECT_EQ(g_OpenMod.config.maps.size(), 2u);
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_EQ(savedFirstTile("second"), 4);
+}
+
+TEST_F(MapWindowsBindingTest, AMapRenamedFromTheMainWindowKeepsItsTabAndSaves)
+{
+    openWithMaps();
+    ASSERT_TRUE(writeBytes(modA + "/Stage/second.tsc", EncodeTsc("#0001\r\n")));
+    TolvaMapEditDlg* e = editMap(1);
+    ASSERT_NE(e, nullptr);
+    // The map's own script editor holds its script, and so does the main one.
+    ASSERT_TRUE(e->scriptEditor().OpenScript(modA + "/Stage/second.tsc", 1));
+    ASSERT_TRUE(MainScriptEditor()->OpenScript(modA + "/Stage/second.tsc", 1));
+    paint(e, 6);
+    {
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) {
+            d.show();
+            d.findChild<QLineEdit*>(QStringLiteral("id1070"))->setText(QStringLiteral("renamed"));
+            d.findChild<QLineEdit*>(QStringLiteral("id1071"))->setText(QStringLiteral("Renamed"));
+            d.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+            return d.result();
+        });
+        select(1);
+        console::Capture quiet;
+        window->OnCommand(mainwnd::ID_CTX_EDIT_MAP_PROPERTIES);
+    }
+    ASSERT_STREQ(g_OpenMod.config.maps[1].file, "renamed");
+    EXPECT_EQ(e->m_Map.loadedName, "renamed");
+    EXPECT_EQ(tabs->tabs()->tabText(0), QStringLiteral("Renamed* [renamed]"));
+    EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Renamed (renamed)"));
+    EXPECT_EQ(e->scriptEditor().scriptPath(), modA + "/Stage/renamed.tsc");
+    EXPECT_EQ(MainScriptEditor()->scriptPath(), modA + "/Stage/renamed.tsc");
+    {
+        ScriptedUi ui;   // no error box
+        console::Capture quiet;
+        ASSERT_TRUE(e->SaveMap());
+    }
+    EXPECT_EQ(savedFirstTile("renamed"), 6);
+    EXPECT_FALSE(fs::exists(modA + "/Stage/second.qvm"));
+    EXPECT_STREQ(g_OpenMod.config.maps[1].caption, "Renamed");
+    EXPECT_EQ(editMap(1), e);
+    EXPECT_EQ(tabs->count(), 1);
+}
+
+TEST_F(MapWindowsBindingTest, AMapRenamedInItsTabKeepsTheMainScriptEditorOnItsScript)
+{
+    openWithMaps();
+    ASSERT_TRUE(writeBytes(modA + "/Stage/third.tsc", EncodeTsc("#0001\r\n")));
+    ASSERT_TRUE(MainScriptEditor()->OpenScript(modA + "/Stage/third.tsc", 2));
+    TolvaMapEditDlg* e = editMap(2);
+    ASSERT_NE(e, nullptr);
+    {
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) {
+            d.show();
+            d.findChild<QLineEdit*>(QStringLiteral("id1070"))->setText(QStringLiteral("moved"));
+            d.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+            return d.result();
+        });
+        console::Capture quiet;
+        e->OnCommand(mapedit::ID_MAP_PROPERTIES);
+    }
+    ASSERT_STREQ(g_OpenMod.config.maps[2].file, "moved");
+    EXPECT_EQ(MainScriptEditor()->scriptPath(), modA + "/Stage/moved.tsc");
+    EXPECT_EQ(editMap(2), e);
+}
