@@ -11,6 +11,7 @@
 #include "script/ScriptEditorDlg.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/MapEditFixture.h"
+#include "widgets/DragReorderListBox.h"
 
 #include <QLineEdit>
 #include <QPushButton>
