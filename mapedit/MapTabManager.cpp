@@ -144,15 +144,11 @@ void MapTabManager::SelectTab(int a)
                 for (int id : {IDC_SHOW_FRONT, IDC_SHOW_BACK, IDC_SHOW_BACKGROUND, IDC_SHOW_TILE_TYPES,
                                IDC_SHOW_ENTITIES, IDC_SHOW_ENTITY_TEXT, IDC_SHOW_SPRITES, IDC_SHOW_GRID})
                     next->setChecked(id, old->isChecked(id));
-                if (next->m_Zoom != old->m_Zoom) {
-                    next->m_Zoom = old->m_Zoom;
-                    next->Redraw(false);
-                }
-                if (next->m_SortMode != old->m_SortMode) {
-                    next->m_SortMode = old->m_SortMode;
-                    if (QAction* sort = next->Action(ID_SORT_CATEGORY + std::clamp(next->m_SortMode, 0, 2)))
-                        sort->setChecked(true);
-                }
+                if (next->m_Zoom != old->m_Zoom)
+                    next->SetZoom(old->m_Zoom);
+                // The mode, its menu check and the type list sorted by it.
+                if (next->m_SortMode != old->m_SortMode)
+                    next->OnSortEntities(old->m_SortMode);
             }
             // The copied entity follows the user; its property rows stay with their editor.
             next->m_CopiedEntity = old->m_CopiedEntity;

@@ -203,8 +203,9 @@ void TolvaMapEditDlg::OnLButtonUp(Qt::MouseButtons, QPoint p)
     // A release whose press was not taken (the map opened under it) does nothing either.
     const bool taken = m_PressTaken;
     m_PressTaken = m_PressPushed = false;
-    if (taken && editMode() == EditMode::Entities) {
-        // Ends a grab; a release without a move picks the entity under the point.
+    if (taken && (editMode() == EditMode::Entities || editMode() == EditMode::Zones)) {
+        // Ends a grab; a release without a move picks the entity under the point, in Edit
+        // Zones as in Edit Entities.
         EntityButtonUp(p, PointCounts(p));
         m_AnchorX = m_AnchorY = -1;
         return;

@@ -65,6 +65,9 @@ public:
     explicit TolvaMapEditDlg(QWidget* parent = nullptr);
     ~TolvaMapEditDlg() override;
 
+    // The view's left edge: the mode buttons, view boxes and panels lie left of it.
+    static constexpr int kViewLeft = 180;
+
     // Loads the map of the record; false (after an error box) when the map cannot be
     // loaded. Called once, right after creation.
     bool LoadMap(const StageRecord& record, int mapIndex);
@@ -83,6 +86,9 @@ public:
 
     void UpdateScrollBars();
     void UpdateZoomMenuChecks();
+    // A new zoom from the menu, the wheel or another tab: the scroll bars follow it (the
+    // position is kept inside their new range) and the view is composed again.
+    void SetZoom(double zoom);
     void OnHScroll(mapedit::ScrollCode code, int thumb = 0);
     void OnVScroll(mapedit::ScrollCode code, int thumb = 0);
     // One wheel notch (delta > 0 away from the user) at a point of the view.
@@ -285,6 +291,7 @@ private:
     QScrollBar* m_HScroll = nullptr;
     QScrollBar* m_VScroll = nullptr;
     QGroupBox* m_InfoGroup = nullptr;
+    QWidget* m_Column = nullptr;   // the controls left of the view
     QWidget* m_PanelPlace = nullptr;
     QWidget* m_PickerPlace = nullptr;
     std::map<int, QRadioButton*> m_modeButtons;
@@ -296,6 +303,7 @@ private:
     bool m_zoneLayerShown = false;   // the zones mode (and its panel) is up
     QRect m_hoverFrame;              // the inverted frame on the view, empty when none
     bool m_settingBars = false;
+    bool m_settingButtons = false;   // buttons and boxes set by the editor itself: no command
     QTimer* m_PreviewTimer = nullptr;
     std::vector<int> m_previewIndices;   // the NPCs a tick draws again
     std::unique_ptr<ScriptEditorDlg> m_ScriptEditor;

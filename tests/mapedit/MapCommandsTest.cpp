@@ -62,7 +62,7 @@ protected:
         fixture->addMap("m0", "First", 4, 4);
         index = fixture->addMap("m1", "Cave map", W, H, tileOf, kEntities);
         editor = std::make_unique<TolvaMapEditDlg>();
-        editor->resize(400 + 176 + 18, 300 + 4 + 18);
+        editor->resize(400 + TolvaMapEditDlg::kViewLeft + 18, 300 + 4 + 18);
         StageRecord r;
         r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
         console::Capture quiet;

@@ -31,7 +31,7 @@ protected:
     TolvaMapEditDlg* open(int index, QSize view = {400, 300})
     {
         editor = std::make_unique<TolvaMapEditDlg>();
-        editor->resize(view.width() + 176 + 18, view.height() + 4 + 18);
+        editor->resize(view.width() + TolvaMapEditDlg::kViewLeft + 18, view.height() + 4 + 18);
         StageRecord r;
         r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
         console::Capture quiet;

@@ -46,7 +46,7 @@ protected:
     TolvaMapEditDlg* open(int index, EditMode mode = EditMode::Map, bool arm = true, QSize viewSize = {400, 300})
     {
         editor = std::make_unique<TolvaMapEditDlg>();
-        editor->resize(viewSize.width() + 176 + 18, viewSize.height() + 4 + 18);
+        editor->resize(viewSize.width() + TolvaMapEditDlg::kViewLeft + 18, viewSize.height() + 4 + 18);
         StageRecord r;
         r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
         console::Capture quiet;
