@@ -812,9 +812,6 @@ void TolvaMapEditDlg::OnCommand(int id)
 
 void TolvaMapEditDlg::OnViewMouseMove(QPoint p)
 {
-    // The point hosted NPCs follow is the mouse, in map pixels.
-    if (m_Loaded)
-        npcPreview().setFocusPosition(int(p.x() / m_Zoom + m_ScrollX), int(p.y() / m_Zoom + m_ScrollY));
     OnMouseMove(Qt::NoButton, p);
 }
 
