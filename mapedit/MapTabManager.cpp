@@ -1,6 +1,7 @@
 #include "mapedit/MapTabManager.h"
 
 #include "mapedit/NpcPreview.h"
+#include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
@@ -14,11 +15,13 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 using namespace tolva;
 using namespace mapedit;
@@ -134,10 +137,14 @@ void MapTabManager::SelectTab(int a)
     m_RebuildingTabs = true;
     m_TabCtrl->setCurrentIndex(a);
     m_RebuildingTabs = false;
+    std::optional<QPoint> oldPicker;
     if (TolvaMapEditDlg* old = editor(m_CurrentTab)) {
         // The preview runs only in the shown editor.
         old->KillPreviewTimer();
         if (old != next) {
+            // The picker stays where the user left it: the next tab's picker goes there.
+            if (old->m_TilesetPicker && old->pickerPlaced())
+                oldPicker = old->m_TilesetPicker->pos();
             if (g_Options.syncToolsAcrossTabs) {
                 // Only the buttons and boxes are set: no panel switch or redraw for them.
                 next->setModeButton(old->editMode());
@@ -167,6 +174,9 @@ void MapTabManager::SelectTab(int a)
     if (code)
         next->SendMapToPreview();
     next->show();
+    // The picker keeps its size and goes where the previous tab's picker was, on the screen.
+    if (oldPicker)
+        next->movePicker(*oldPicker);
     next->Redraw(false);
     if (code) {
         next->StartPreviewTimer();
@@ -284,6 +294,14 @@ void MapTabManager::closeEvent(QCloseEvent* event)
 void MapTabManager::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+}
+
+void MapTabManager::moveEvent(QMoveEvent* event)
+{
+    // Each editor's picker moves along with the window.
+    for (const auto& e : m_pMapList)
+        e->OnMove(event->pos());
+    QDialog::moveEvent(event);
 }
 
 void MapTabManager::OnEditorCommand(int id)

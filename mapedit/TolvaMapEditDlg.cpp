@@ -5,6 +5,7 @@
 #include "mapedit/TolvaMapInfoDlg.h"
 #include "mapedit/NpcPreview.h"
 #include "mapedit/TileSelectDlg.h"
+#include "mapedit/ToolWindowPlace.h"
 #include "mapedit/TolvaMapToolPanel.h"
 #include "mapedit/TolvaMapZoneInfo.h"
 #include "model/EditorMod.h"
@@ -271,7 +272,6 @@ void TolvaMapEditDlg::buildToolWindows()
 {
     m_TilesetPicker = new TileSelectDlg(this);
     m_TilesetPicker->m_ShowTileTypes = false;
-    placePicker();
     QLayout* place = m_PanelPlace->layout();
     m_ToolPanel = new TolvaMapToolPanel(this, m_PanelPlace);
     m_ToolPanel->CheckTool(Tool::Draw);
@@ -290,7 +290,35 @@ void TolvaMapEditDlg::placePicker()
         return;
     // The picker is a window of its own: it starts over the hidden place marker, 16 dots up.
     const QPoint at = mapToGlobal(m_PickerPlace->geometry().topLeft()) - QPoint(0, 16);
-    m_TilesetPicker->move(at);
+    movePicker(at);
+}
+
+void TolvaMapEditDlg::ShowPicker()
+{
+    if (!m_TilesetPicker)
+        return;
+    // Its first place is known once the editor is laid out on the screen.
+    if (!m_pickerPlaced && isVisible())
+        placePicker();
+    m_TilesetPicker->show();
+}
+
+void TolvaMapEditDlg::movePicker(QPoint topLeft)
+{
+    if (!m_TilesetPicker)
+        return;
+    placeToolWindow(m_TilesetPicker, topLeft);
+    m_pickerPlaced = true;
+    m_lastPos = window()->pos();
+}
+
+void TolvaMapEditDlg::OnMove(QPoint windowPos)
+{
+    // The picker moves along with the window that holds the editor.
+    const QPoint delta = windowPos - m_lastPos;
+    m_lastPos = windowPos;
+    if (m_TilesetPicker && m_pickerPlaced && !delta.isNull())
+        placeToolWindow(m_TilesetPicker, m_TilesetPicker->pos() + delta);
 }
 
 QAction* TolvaMapEditDlg::Action(int id) const
@@ -556,8 +584,7 @@ void TolvaMapEditDlg::showEvent(QShowEvent* event)
     if (m_Loaded)
         Redraw(false);
     if (editMode() == EditMode::Map) {
-        if (m_TilesetPicker)
-            m_TilesetPicker->show();
+        ShowPicker();
         setFocus();
     }
 }
@@ -565,11 +592,10 @@ void TolvaMapEditDlg::showEvent(QShowEvent* event)
 void TolvaMapEditDlg::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    // The picker moves along with the editor.
-    const QPoint delta = event->pos() - m_lastPos;
-    m_lastPos = event->pos();
-    if (m_TilesetPicker && !delta.isNull())
-        m_TilesetPicker->move(m_TilesetPicker->pos() + delta);
+    // Inside the tab window the editor does not move on the screen: the tab window passes
+    // on its own moves.
+    if (isWindow())
+        OnMove(event->pos());
 }
 
 void TolvaMapEditDlg::hideEvent(QHideEvent* event)
@@ -737,8 +763,7 @@ void TolvaMapEditDlg::OnModeMap()
         m_EntityPanel->hide();
     if (m_ZonePanel)
         m_ZonePanel->hide();
-    if (m_TilesetPicker)
-        m_TilesetPicker->show();
+    ShowPicker();
     m_InfoGroup->setTitle(QStringLiteral("Info"));
     m_boxes[IDC_SHOW_ENTITIES]->setEnabled(true);
 }

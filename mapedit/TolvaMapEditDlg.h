@@ -81,6 +81,13 @@ public:
     void Redraw(bool rebuild);
     // Layers 1 to 4 of one cell drawn again after an edit of that cell, then a compose.
     void RedrawCell(int x, int y);
+    // The window holding the editor moved to windowPos (screen): the picker moves along.
+    void OnMove(QPoint windowPos);
+    // Moves the tileset picker to that screen place, kept on the screen and off menu bars.
+    void movePicker(QPoint topLeft);
+    // Shows the tileset picker, over its place marker the first time.
+    void ShowPicker();
+    bool pickerPlaced() const { return m_pickerPlaced; }
     // The save question of a closing editor; false when the editor stays open.
     bool OnClose();
 
@@ -307,6 +314,7 @@ private:
     QTimer* m_PreviewTimer = nullptr;
     std::vector<int> m_previewIndices;   // the NPCs a tick draws again
     std::unique_ptr<ScriptEditorDlg> m_ScriptEditor;
-    QPoint m_lastPos;
+    QPoint m_lastPos;          // the holding window's place when the picker was last moved
+    bool m_pickerPlaced = false;
     std::vector<uint32_t> m_changedCells;   // reused by the tools
 };

@@ -68,8 +68,7 @@ TolvaMapToolPanel::TolvaMapToolPanel(TolvaMapEditDlg* editor, QWidget* parent) :
     connect(show, &QPushButton::clicked, this, [this] {
         if (!m_pMapEditor)
             return;
-        if (m_pMapEditor->m_TilesetPicker)
-            m_pMapEditor->m_TilesetPicker->show();
+        m_pMapEditor->ShowPicker();
         m_pMapEditor->setFocus();
     });
 }
