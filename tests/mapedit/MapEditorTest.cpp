@@ -10,6 +10,7 @@
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -39,6 +40,12 @@ protected:
             return nullptr;
         EXPECT_EQ(editor->viewSize(), view);
         return editor.get();
+    }
+    // The editor shown, for the mouse through its window.
+    bool shown() { return windowinput::showWindowOf(editor.get()); }
+    void wheel(int delta, Qt::KeyboardModifiers modifiers, QPoint viewPoint)
+    {
+        windowinput::wheel(editor->view(), viewPoint, delta, modifiers);
     }
     template <class T = QWidget>
     T* control(int id) const
@@ -155,20 +162,21 @@ TEST_F(MapEditorTest, WheelZoomWalksTheLadderAndStopsAtItsEnds)
     g_Options.wheelZooms = true;
     g_Options.defaultZoom = 1;
     ASSERT_TRUE(open(0));
+    ASSERT_TRUE(shown());
     const QPoint centre(200, 150);
     const double away[] = {2, 3, 4, 5, 5};
     for (double z : away) {
-        editor->OnMouseWheel(120, Qt::NoModifier, centre);
+        wheel(120, Qt::NoModifier, centre);
         EXPECT_EQ(editor->m_Zoom, z);
     }
     const double towards[] = {4, 3, 2, 1, 0.5, 1.0 / 3, 0.25, 0.2, 0.2};
     for (double z : towards) {
-        editor->OnMouseWheel(-120, Qt::NoModifier, centre);
+        wheel(-120, Qt::NoModifier, centre);
         EXPECT_EQ(editor->m_Zoom, z);
     }
     // And back up: exactly 1 again, then whole steps.
     for (double z : {0.25, 1.0 / 3, 0.5, 1.0, 2.0}) {
-        editor->OnMouseWheel(120, Qt::NoModifier, centre);
+        wheel(120, Qt::NoModifier, centre);
         EXPECT_EQ(editor->m_Zoom, z);
     }
     // The menu's checks are left alone by the wheel.
@@ -181,7 +189,8 @@ TEST_F(MapEditorTest, WheelZoomBringsThePointUnderTheCursorToTheCentre)
     g_Options.wheelZooms = true;
     g_Options.defaultZoom = 1;
     ASSERT_TRUE(open(0, {800, 600}));
-    editor->OnMouseWheel(120, Qt::NoModifier, {600, 300});
+    ASSERT_TRUE(shown());
+    wheel(120, Qt::NoModifier, {600, 300});
     EXPECT_EQ(editor->m_Zoom, 2);
     EXPECT_EQ(editor->m_ScrollX, 400);
     EXPECT_EQ(editor->m_ScrollY, 150);
@@ -192,14 +201,16 @@ TEST_F(MapEditorTest, WheelScrollsWhenItDoesNotZoom)
     fixture.addMap("m1", "A map", 200, 100);
     g_Options.defaultZoom = 1;
     ASSERT_TRUE(open(0));
-    editor->OnMouseWheel(-120, Qt::NoModifier, {});
+    ASSERT_TRUE(shown());
+    const QPoint p(100, 100);
+    wheel(-120, Qt::NoModifier, p);
     EXPECT_EQ(editor->m_ScrollY, 16);
-    editor->OnMouseWheel(-120, Qt::ShiftModifier, {});
+    wheel(-120, Qt::ShiftModifier, p);
     EXPECT_EQ(editor->m_ScrollX, 16);
-    editor->OnMouseWheel(120, Qt::ShiftModifier, {});
+    wheel(120, Qt::ShiftModifier, p);
     EXPECT_EQ(editor->m_ScrollX, 0);
     // Shift with another key is not "exactly Shift": up and down.
-    editor->OnMouseWheel(120, Qt::ShiftModifier | Qt::ControlModifier, {});
+    wheel(120, Qt::ShiftModifier | Qt::ControlModifier, p);
     EXPECT_EQ(editor->m_ScrollY, 0);
     EXPECT_EQ(editor->m_ScrollX, 0);
 }
@@ -432,8 +443,10 @@ TEST_F(MapEditorTest, HoverFrameIsInvertedOnceAndTheTitleNamesTheTile)
     fixture.addMap("m1", "A map", 10, 8);
     g_Options.defaultZoom = 2;
     ASSERT_TRUE(open(0));
+    ASSERT_TRUE(shown());
     const gfx::Bitmap before = editor->view()->picture();   // a snapshot: drawing detaches
-    editor->OnViewMouseMove({40, 70});   // tile (1, 2)
+    windowinput::move(editor->view(), {41, 71});   // a move even when the mouse was there
+    windowinput::move(editor->view(), {40, 70});   // tile (1, 2)
     EXPECT_EQ(editor->m_HoverX, 1);
     EXPECT_EQ(editor->m_HoverY, 2);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - A map (m1) (1, 2)"));
@@ -444,8 +457,9 @@ TEST_F(MapEditorTest, HoverFrameIsInvertedOnceAndTheTitleNamesTheTile)
     EXPECT_EQ(p.pixel(40, 70), before.pixel(40, 70));
     EXPECT_EQ(p.pixel(64, 64), before.pixel(64, 64));
     // Moving on puts the old frame back.
-    editor->OnViewMouseMove({300, 200});
+    windowinput::move(editor->view(), {300, 200});
     EXPECT_EQ(p.pixel(32, 64), before.pixel(32, 64));
+    // A point left of the view, as the view hears it while it holds the mouse.
     editor->OnViewMouseMove({-5, 10});
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - A map (m1)"));
 }
