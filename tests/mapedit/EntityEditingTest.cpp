@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -683,6 +684,47 @@ TEST_F(EntityEditingTest, ACopyCrossesTabsWithoutItsProperties)
     a->OnCommand(mapedit::ID_PASTE_ENTITY);
     EXPECT_EQ(a->m_Map.properties.size(), 4u);
     EXPECT_EQ(a->m_Map.properties[3], property(1, "mode", "2"));
+}
+
+TEST_F(EntityEditingTest, TheSortModeFollowsTheTabWithItsTypeListSorted)
+{
+    const int first = fixture.addMap("m", "Map", 10, 8, {}, {entity(1, 1, 2)});
+    const int second = fixture.addMap("n", "Other", 10, 8, {}, {entity(2, 2, 1)});
+    g_Options.syncToolsAcrossTabs = true;
+    tabs = std::make_unique<MapTabManager>();
+    {
+        console::Capture quiet;
+        ASSERT_TRUE(tabs->OpenMap(first));
+        ASSERT_TRUE(tabs->OpenMap(second));
+    }
+    TolvaMapEditDlg* a = tabs->editor(0);
+    TolvaMapEditDlg* b = tabs->editor(1);
+    auto entries = [](TolvaMapEditDlg* e) {
+        std::vector<std::string> out;
+        for (int i = 0; i < e->m_EntityPanel->typeList()->count(); ++i)
+            out.push_back(e->m_EntityPanel->typeList()->itemText(i).toStdString());
+        return out;
+    };
+    tabs->SelectTab(0);
+    a->OnCommand(mapedit::ID_SORT_NAME);
+    a->OnCommand(mapedit::ID_ZOOM_4);
+    tabs->SelectTab(1);
+    EXPECT_EQ(b->m_SortMode, 1);
+    EXPECT_TRUE(b->Action(mapedit::ID_SORT_NAME)->isChecked());
+    EXPECT_EQ(entries(b), (std::vector<std::string>{"3 - Apple", "2 - Bat", "0 - Nothing", "1 - Zed"}));
+    // The list still shows the tab's own selection.
+    windowinput::showWindowOf(tabs.get());
+    click(b, 2, 2);
+    EXPECT_EQ(b->m_EntityPanel->typeList()->currentText(), "1 - Zed");
+    // The zoom that came along has its scroll bars: 160 dots of map, 402 / 4 dots of view.
+    auto* bar = b->findChild<QScrollBar*>(QStringLiteral("id%1").arg(mapedit::IDC_HSCROLL));
+    EXPECT_EQ(b->m_Zoom, 4);
+    EXPECT_EQ(bar->pageStep(), b->view()->width() / 4);
+    EXPECT_EQ(bar->maximum(), 161 - b->view()->width() / 4 + 1);
+    // Back to the first tab by ID number.
+    b->OnCommand(mapedit::ID_SORT_ID);
+    tabs->SelectTab(0);
+    EXPECT_EQ(entries(a), (std::vector<std::string>{"0 - Nothing", "1 - Zed", "2 - Bat", "3 - Apple"}));
 }
 
 TEST_F(EntityEditingTest, AMapFullOfEntitiesKeepsThemAll)

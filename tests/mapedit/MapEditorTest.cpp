@@ -463,3 +463,63 @@ TEST_F(MapEditorTest, HoverFrameIsInvertedOnceAndTheTitleNamesTheTile)
     editor->OnViewMouseMove({-5, 10});
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - A map (m1)"));
 }
+
+TEST_F(MapEditorTest, EveryZoomChangeSetsTheScrollBarsAndKeepsThePositionInside)
+{
+    fixture.addMap("m1", "A map", 64, 32);   // 1024 x 512 dots
+    ASSERT_TRUE(open(0));                    // a 400 x 300 view at zoom 2
+    auto* h = control<QScrollBar>(mapedit::IDC_HSCROLL);
+    auto* v = control<QScrollBar>(mapedit::IDC_VSCROLL);
+    // Scrolled to the far corner at zoom 2 first, then each zoom from the menu.
+    editor->OnHScroll(ScrollCode::ThumbPosition, h->maximum());
+    editor->OnVScroll(ScrollCode::ThumbPosition, v->maximum());
+    const struct {
+        int command;
+        double zoom;
+    } steps[] = {{mapedit::ID_ZOOM_4, 4}, {mapedit::ID_ZOOM_3, 3}, {mapedit::ID_ZOOM_HALF, 0.5}, {mapedit::ID_ZOOM_1, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "zoom " << step.zoom);
+        editor->Action(step.command)->trigger();
+        const int pageX = int(400 / step.zoom), pageY = int(300 / step.zoom);
+        EXPECT_EQ(h->maximum(), std::max(0, 1025 - pageX + 1));
+        EXPECT_EQ(v->maximum(), std::max(0, 513 - pageY + 1));
+        EXPECT_EQ(h->pageStep(), pageX);
+        // The position stays inside the new range.
+        EXPECT_LE(editor->m_ScrollX, h->maximum());
+        EXPECT_LE(editor->m_ScrollY, v->maximum());
+        EXPECT_EQ(editor->m_ScrollX, h->value());
+        EXPECT_EQ(editor->m_ScrollY, v->value());
+        // The bars reach the map's right and bottom edges, where the magenta line shows.
+        editor->OnHScroll(ScrollCode::ThumbPosition, h->maximum());
+        editor->OnVScroll(ScrollCode::ThumbPosition, v->maximum());
+        const int edgeX = int((1024 - editor->m_ScrollX) * step.zoom), edgeY = int((512 - editor->m_ScrollY) * step.zoom);
+        ASSERT_LT(edgeX, 400);
+        ASSERT_LT(edgeY, 300);
+        const gfx::Bitmap& p = editor->view()->picture();
+        EXPECT_EQ(p.pixel(edgeX, 10), mapedit::kEdgeColour);
+        EXPECT_EQ(p.pixel(10, edgeY), mapedit::kEdgeColour);
+        EXPECT_NE(p.pixel(edgeX - 1, 10), mapedit::kEdgeColour);
+    }
+}
+
+TEST_F(MapEditorTest, TheMagentaEdgeIsOnlyWhereTheMapEnds)
+{
+    fixture.addMap("m1", "A map", 64, 32);
+    // Views that are not a whole number of map dots: the last view dots show the map.
+    const struct {
+        int setting;
+        QSize view;
+    } cases[] = {{2, {401, 301}}, {3, {400, 300}}, {4, {402, 299}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.setting);
+        g_Options.defaultZoom = c.setting;
+        ASSERT_TRUE(open(0, c.view));
+        const gfx::Bitmap& p = editor->view()->picture();
+        for (int y = 0; y < c.view.height(); y += 7)
+            ASSERT_NE(p.pixel(c.view.width() - 1, y), mapedit::kEdgeColour) << y;
+        for (int x = 0; x < c.view.width(); x += 7)
+            ASSERT_NE(p.pixel(x, c.view.height() - 1), mapedit::kEdgeColour) << x;
+        // The map's own dot there, not black either.
+        EXPECT_EQ(p.pixel(c.view.width() - 1, 5), p.pixel(c.view.width() - 1 - c.setting * 16, 5));
+    }
+}

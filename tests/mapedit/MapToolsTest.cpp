@@ -3,10 +3,12 @@
 #include "widgets/InputBoxDlg.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapInfoDlg.h"
 #include "mapedit/TolvaMapToolPanel.h"
 #include "mapedit/TolvaMapZoneInfo.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
+#include "model/TolvaBitMap.h"
 #include "platform/console.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
@@ -15,7 +17,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -435,6 +439,70 @@ TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
     EXPECT_TRUE(p->isVisible());
 }
 
+TEST_F(MapToolsTest, ThePickersTileTypeOverlayFollowsTheOpacity)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0));
+    // An icon sheet of one opaque colour, 32 bits with alpha: every tile type's icon is it.
+    const TolvaBitMap savedIcons = g_TileTypeIcons;
+    const gfx::Color icon = gfx::rgb(250, 10, 200);
+    gfx::Bitmap sheet(256, 256, 32);
+    sheet.setHasAlpha(true);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            sheet.setPixel(x, y, icon);   // opaque
+    g_TileTypeIcons.bitmap() = sheet;
+    TileSelectDlg* p = editor->m_TilesetPicker;
+    // "Tile Types" lays the icons over the picker.
+    editor->findChild<QCheckBox*>(QStringLiteral("id%1").arg(IDC_SHOW_TILE_TYPES))->setChecked(true);
+    ASSERT_TRUE(p->m_ShowTileTypes);
+    const QPoint inTile(2 * 32 + 20, 1 * 32 + 20);   // tile 6, away from its black dot and the frame
+    const struct {
+        int opacity;
+        gfx::Color want;
+    } cases[] = {{0, MapEditFixture::tileColour(6)}, {255, icon}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opacity);
+        g_Options.tileTypeOpacity = c.opacity;
+        p->Draw();
+        EXPECT_EQ(p->canvas().pixel(inTile.x(), inTile.y()), c.want);
+    }
+    // Between the two: neither.
+    g_Options.tileTypeOpacity = 128;
+    p->Draw();
+    const gfx::Color half = p->canvas().pixel(inTile.x(), inTile.y());
+    EXPECT_NE(half, icon);
+    EXPECT_NE(half, MapEditFixture::tileColour(6));
+    // Unticked, the tileset alone.
+    editor->findChild<QCheckBox*>(QStringLiteral("id%1").arg(IDC_SHOW_TILE_TYPES))->setChecked(false);
+    EXPECT_EQ(p->canvas().pixel(inTile.x(), inTile.y()), MapEditFixture::tileColour(6));
+    g_TileTypeIcons = savedIcons;
+}
+
+TEST_F(MapToolsTest, ThePickersWheelZoomsOnlyWithTheOption)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0));
+    TileSelectDlg* p = editor->m_TilesetPicker;
+    ASSERT_EQ(p->m_Zoom, 2);
+    const QPoint at(20, 20);
+    g_Options.wheelZooms = false;
+    windowinput::wheel(p, at, -120);
+    EXPECT_EQ(p->m_Zoom, 2);
+    g_Options.wheelZooms = true;
+    windowinput::wheel(p, at, -120);   // towards the user: zoom 1
+    EXPECT_EQ(p->m_Zoom, 1);
+    EXPECT_EQ(p->size(), QSize(4 * 16, 2 * 16));
+    windowinput::wheel(p, at, -120);
+    EXPECT_EQ(p->m_Zoom, 1);
+    windowinput::wheel(p, at, 120);    // away: zoom 2
+    EXPECT_EQ(p->m_Zoom, 2);
+    EXPECT_EQ(p->size(), QSize(4 * 32, 2 * 32));
+    // At zoom 2 a click picks the cell under it at that zoom.
+    windowinput::click(p, {3 * 32 + 5, 32 + 5});
+    EXPECT_EQ(p->m_FirstTile, 7);
+}
+
 TEST_F(MapToolsTest, ThePickerCountsClicksBelowAnIncompleteLastRow)
 {
     fixture.addMap("m1", "A map", 8, 5);
@@ -521,6 +589,24 @@ TEST_F(MapToolsTest, AFillOfAWholeLargeMapNeedsNoDeepStack)
 }
 
 namespace {
+
+TEST_F(MapToolsTest, AReleaseWithoutAMoveInEditZonesPicksTheEntityAndTheGroupBoxNamesIt)
+{
+    fixture.addMap("m1", "A map", 12, 8);
+    ASSERT_TRUE(open(0, EditMode::Zones));
+    const int index = editor->m_Map.addEntityAt(3, 2, 0, 0, 0, 0);
+    editor->Redraw(true);
+    auto* group = editor->findChild<QGroupBox*>(QStringLiteral("id%1").arg(IDC_INFO_GROUP));
+    EXPECT_EQ(group->title(), QStringLiteral("Zones"));
+    click({3, 2});
+    EXPECT_EQ(editor->m_SelectedEntity, index);
+    EXPECT_EQ(editor->m_EntityPanel->m_EntityIndex, index);
+    EXPECT_EQ(group->title(), QStringLiteral("Entity - %1").arg(index));
+    // A click beside it clears the panel, and the title says so in this mode too.
+    click({7, 6});
+    EXPECT_EQ(editor->m_SelectedEntity, -1);
+    EXPECT_EQ(group->title(), QStringLiteral("Entity - "));
+}
 
 TEST_F(MapToolsTest, EntityModePicksOnReleaseAndDragsTheGrabbedEntity)
 {
