@@ -58,6 +58,9 @@ void wheel(QWidget* target, QPoint point, int delta, Qt::KeyboardModifiers modif
 
 bool showWindowOf(QWidget* target)
 {
+    // A window that opens starts with no button held (a double click that QTest gave a
+    // widget directly leaves its button marked as held).
+    QTestPrivate::qtestMouseButtons = Qt::NoButton;
     QWidget* top = target->window();
     top->show();
     return QTest::qWaitForWindowExposed(top);
