@@ -524,6 +524,7 @@ TEST_F(EntityEditingTest, DoubleClickFollowsTheEventToItsMap)
     ui.answerMessage(Answer::Yes);
     windowinput::doubleClick(e->view(), pointOf(e, 1, 1));
     EXPECT_EQ(mainWindow.openedMaps, std::vector<int>{0});
+    ASSERT_FALSE(ui.prompts().empty());
     EXPECT_EQ(ui.prompts().back().caption, "Open Map?");
     // Beside the entity, or on an entity without an event: no question.
     hover(e, 2, 1);
