@@ -298,10 +298,11 @@ void MapTabManager::resizeEvent(QResizeEvent* event)
 
 void MapTabManager::moveEvent(QMoveEvent* event)
 {
-    // Each editor's picker moves along with the window.
-    for (const auto& e : m_pMapList)
-        e->OnMove(event->pos());
     QDialog::moveEvent(event);
+    // Each editor's picker moves along with the window (its frame's place, as the pickers'
+    // own places are frame places).
+    for (const auto& e : m_pMapList)
+        e->OnMove(pos());
 }
 
 void MapTabManager::OnEditorCommand(int id)

@@ -595,7 +595,7 @@ void TolvaMapEditDlg::moveEvent(QMoveEvent* event)
     // Inside the tab window the editor does not move on the screen: the tab window passes
     // on its own moves.
     if (isWindow())
-        OnMove(event->pos());
+        OnMove(pos());
 }
 
 void TolvaMapEditDlg::hideEvent(QHideEvent* event)
