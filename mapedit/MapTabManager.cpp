@@ -146,11 +146,18 @@ void MapTabManager::SelectTab(int a)
             if (old->m_TilesetPicker && old->pickerPlaced())
                 oldPicker = old->m_TilesetPicker->pos();
             if (g_Options.syncToolsAcrossTabs) {
-                // Only the buttons and boxes are set: no panel switch or redraw for them.
-                next->setModeButton(old->editMode());
+                // The boxes are only set (the view is composed below). The mode is the
+                // checked button's, with its panels and tools, as every way of checking
+                // a mode button gives.
                 for (int id : {IDC_SHOW_FRONT, IDC_SHOW_BACK, IDC_SHOW_BACKGROUND, IDC_SHOW_TILE_TYPES,
                                IDC_SHOW_ENTITIES, IDC_SHOW_ENTITY_TEXT, IDC_SHOW_SPRITES, IDC_SHOW_GRID})
                     next->setChecked(id, old->isChecked(id));
+                if (const EditMode mode = old->editMode(); mode != next->editMode()) {
+                    next->setModeButton(mode);
+                    next->OnCommand(mode == EditMode::Map     ? IDC_MODE_MAP
+                                    : mode == EditMode::Zones ? IDC_MODE_ZONES
+                                                              : IDC_MODE_ENTITIES);
+                }
                 if (next->m_Zoom != old->m_Zoom)
                     next->SetZoom(old->m_Zoom);
                 // The mode, its menu check and the type list sorted by it.
