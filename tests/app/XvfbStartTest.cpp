@@ -9,6 +9,7 @@
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapInfoDlg.h"
 #include "mapedit/TolvaMapToolPanel.h"
 #include "mapedit/TolvaMapZoneInfo.h"
 #include "model/EditorMod.h"
@@ -246,8 +247,9 @@ void screenshot(const char* name)
 } // namespace
 
 // Runs only inside the X server the test above starts: opens a map of the sample mod with a
-// double click in the main window's map list, switches to Edit Map and to Edit Zones with
-// the mouse, and checks the tool and zone panels and the tileset picker where they are shown.
+// double click in the main window's map list, switches to Edit Map, Edit Zones and back to
+// Edit Entities with the mouse, and checks each mode's panel and the tileset picker where
+// they are shown.
 TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
 {
     const QString game = qEnvironmentVariable(kChildGameVariable);
@@ -288,7 +290,8 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
         QWidget* panel;
         const char* png;
     } modes[] = {{mapedit::IDC_MODE_MAP, e->m_ToolPanel, "xvfb-map-edit-map.png"},
-                 {mapedit::IDC_MODE_ZONES, e->m_ZonePanel, "xvfb-map-edit-zones.png"}};
+                 {mapedit::IDC_MODE_ZONES, e->m_ZonePanel, "xvfb-map-edit-zones.png"},
+                 {mapedit::IDC_MODE_ENTITIES, e->m_EntityPanel, "xvfb-map-edit-entities.png"}};
     for (const auto& m : modes) {
         SCOPED_TRACE(m.png);
         auto* button = e->findChild<QRadioButton*>(QStringLiteral("id%1").arg(m.mode));
