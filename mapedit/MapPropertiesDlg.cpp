@@ -120,12 +120,19 @@ PicturePreview::PicturePreview(QWidget* parent) : QWidget(parent)
 
 void PicturePreview::showPicture(const gfx::Bitmap& picture)
 {
+    m_picture = picture;
+    m_shown = true;
+    compose();
+}
+
+void PicturePreview::compose()
+{
     m_content = gfx::Bitmap(std::max(1, width()), std::max(1, height()), 32);
     gfx::fillRect(m_content, m_content.rect(), 0);
-    if (!picture.isNull()) {
-        const int w = std::min(picture.width(), m_content.width());
-        const int h = std::min(picture.height(), m_content.height());
-        gfx::copy(m_content, 0, 0, picture, {0, 0, w, h});
+    if (!m_picture.isNull()) {
+        const int w = std::min(m_picture.width(), m_content.width());
+        const int h = std::min(m_picture.height(), m_content.height());
+        gfx::copy(m_content, 0, 0, m_picture, {0, 0, w, h});
     }
     update();
 }
@@ -143,6 +150,9 @@ void PicturePreview::paintEvent(QPaintEvent*)
 void PicturePreview::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The frame gets its size when the dialog is laid out, after the picture was chosen.
+    if (m_shown)
+        compose();
 }
 
 } // namespace mapedit
@@ -281,7 +291,7 @@ void TolvaMapPropertiesDlg::OnInitDialog()
         m_height->setText(QString::number(m_Height));
     }
 
-    // Filling selects nothing visible yet: the previews are drawn only when the user picks.
+    // The lists are filled quietly; the previews are drawn once, below.
     QSignalBlocker b1(m_tileset), b2(m_background), b3(m_sheet1), b4(m_sheet2);
     fillSorted(m_tileset, mainListTexts(MainWindowLink::NameList::Tilesets));
     selectText(m_tileset, fieldText(r.tileset, sizeof r.tileset));
@@ -309,6 +319,14 @@ void TolvaMapPropertiesDlg::OnInitDialog()
         m_area->addItem(QStringLiteral("[%1] ").arg(static_cast<int>(i), 3, 10, QLatin1Char('0')) +
                         fieldString(areas[i].name, sizeof areas[i].name));
     selectPosition(m_area, r.area);
+
+    // The chosen tileset and background show from the start.
+    if (m_tileset->currentIndex() >= 0)
+        showPreview(m_tilesPreview,
+                    g_OpenMod.config.path + "/Stage/Prt" + text::toBytes(m_tileset->currentText()) + ".png");
+    if (m_background->currentIndex() >= 0)
+        showPreview(m_backgroundPreview,
+                    g_OpenMod.config.path + "/bk" + text::toBytes(m_background->currentText()) + ".png");
 }
 
 const gfx::Bitmap& TolvaMapPropertiesDlg::previewContent(int frameId) const

@@ -32,7 +32,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    tolva::gfx::Bitmap m_content;
+    void compose();
+
+    tolva::gfx::Bitmap m_picture;   // the picture last chosen
+    tolva::gfx::Bitmap m_content;   // what the frame shows of it at its present size
+    bool m_shown = false;
 };
 
 } // namespace mapedit

@@ -1,6 +1,7 @@
 #include "mapedit/MapTabManager.h"
 
 #include "mapedit/NpcPreview.h"
+#include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
@@ -14,12 +15,14 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 using namespace tolva;
@@ -150,25 +153,32 @@ void MapTabManager::SelectTab(int a)
     m_RebuildingTabs = true;
     m_TabCtrl->setCurrentIndex(a);
     m_RebuildingTabs = false;
+    std::optional<QPoint> oldPicker;
     if (TolvaMapEditDlg* old = editor(m_CurrentTab)) {
         // The preview runs only in the shown editor.
         old->KillPreviewTimer();
         if (old != next) {
+            // The picker stays where the user left it: the next tab's picker goes there.
+            if (old->m_TilesetPicker && old->pickerPlaced())
+                oldPicker = old->m_TilesetPicker->pos();
             if (g_Options.syncToolsAcrossTabs) {
-                // Only the buttons and boxes are set: no panel switch or redraw for them.
-                next->setModeButton(old->editMode());
+                // The boxes are only set (the view is composed below). The mode is the
+                // checked button's, with its panels and tools, as every way of checking
+                // a mode button gives.
                 for (int id : {IDC_SHOW_FRONT, IDC_SHOW_BACK, IDC_SHOW_BACKGROUND, IDC_SHOW_TILE_TYPES,
                                IDC_SHOW_ENTITIES, IDC_SHOW_ENTITY_TEXT, IDC_SHOW_SPRITES, IDC_SHOW_GRID})
                     next->setChecked(id, old->isChecked(id));
-                if (next->m_Zoom != old->m_Zoom) {
-                    next->m_Zoom = old->m_Zoom;
-                    next->Redraw(false);
+                if (const EditMode mode = old->editMode(); mode != next->editMode()) {
+                    next->setModeButton(mode);
+                    next->OnCommand(mode == EditMode::Map     ? IDC_MODE_MAP
+                                    : mode == EditMode::Zones ? IDC_MODE_ZONES
+                                                              : IDC_MODE_ENTITIES);
                 }
-                if (next->m_SortMode != old->m_SortMode) {
-                    next->m_SortMode = old->m_SortMode;
-                    if (QAction* sort = next->Action(ID_SORT_CATEGORY + std::clamp(next->m_SortMode, 0, 2)))
-                        sort->setChecked(true);
-                }
+                if (next->m_Zoom != old->m_Zoom)
+                    next->SetZoom(old->m_Zoom);
+                // The mode, its menu check and the type list sorted by it.
+                if (next->m_SortMode != old->m_SortMode)
+                    next->OnSortEntities(old->m_SortMode);
             }
             // The copied entity follows the user; its property rows stay with their editor.
             next->m_CopiedEntity = old->m_CopiedEntity;
@@ -187,6 +197,9 @@ void MapTabManager::SelectTab(int a)
     if (code)
         next->SendMapToPreview();
     next->show();
+    // The picker keeps its size and goes where the previous tab's picker was, on the screen.
+    if (oldPicker)
+        next->movePicker(*oldPicker);
     next->Redraw(false);
     if (code) {
         next->StartPreviewTimer();
@@ -381,6 +394,15 @@ void MapTabManager::closeEvent(QCloseEvent* event)
 void MapTabManager::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+}
+
+void MapTabManager::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // Each editor's picker moves along with the window (its frame's place, as the pickers'
+    // own places are frame places).
+    for (const auto& e : m_pMapList)
+        e->OnMove(pos());
 }
 
 void MapTabManager::OnEditorCommand(int id)

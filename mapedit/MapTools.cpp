@@ -1,6 +1,7 @@
 // The mouse side of the map editor: painting, fills, rectangle fills, tile replacement, zone
 // painting and the right-button brush, and the undo and redo commands.
 #include "mapedit/MapTabManager.h"
+#include "mapedit/NpcPreview.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "mapedit/TolvaMapInfoDlg.h"
@@ -124,6 +125,10 @@ void TolvaMapEditDlg::OnMouseMove(Qt::MouseButtons buttons, QPoint p)
 
     m_HoverX = int(std::floor((p.x() / m_Zoom + m_ScrollX) / T));
     m_HoverY = int(std::floor((p.y() / m_Zoom + m_ScrollY) / T));
+    // The point hosted NPCs follow is the mouse, in map pixels.
+    NpcPreview& preview = npcPreview();
+    if (preview.codeLoaded())
+        preview.setFocusPosition(int(p.x() / m_Zoom + m_ScrollX), int(p.y() / m_Zoom + m_ScrollY));
     const bool counts = m_View->rect().contains(p) && m_HoverX < m_Map.width && m_HoverY < m_Map.height;
     const QString base = QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
                              .arg(text::fromBytes(m_Map.info.caption), text::fromBytes(m_Map.info.file));
@@ -203,8 +208,9 @@ void TolvaMapEditDlg::OnLButtonUp(Qt::MouseButtons, QPoint p)
     // A release whose press was not taken (the map opened under it) does nothing either.
     const bool taken = m_PressTaken;
     m_PressTaken = m_PressPushed = false;
-    if (taken && editMode() == EditMode::Entities) {
-        // Ends a grab; a release without a move picks the entity under the point.
+    if (taken && (editMode() == EditMode::Entities || editMode() == EditMode::Zones)) {
+        // Ends a grab; a release without a move picks the entity under the point, in Edit
+        // Zones as in Edit Entities.
         EntityButtonUp(p, PointCounts(p));
         m_AnchorX = m_AnchorY = -1;
         return;

@@ -130,9 +130,18 @@ ViewExtent visibleExtent(int viewW, int viewH, int mapW, int mapH, const MapView
 {
     if (!(s.zoom > 0))
         return {};
+    // Every view dot shows the map while the map goes on: a view that is not a whole number
+    // of map dots wide shows the next map dot in part, so that the magenta edge appears only
+    // where the map itself ends.
+    auto dotsToFill = [&s](int viewLength) {
+        int64_t n = int64_t(viewLength / s.zoom + 1e-9);
+        if (n * s.zoom + 1e-9 < viewLength)
+            ++n;
+        return n;
+    };
     ViewExtent e;
-    e.w = std::min<int64_t>(int64_t(viewW / s.zoom), mapW);
-    e.h = std::min<int64_t>(int64_t(viewH / s.zoom), mapH);
+    e.w = int(std::min<int64_t>(dotsToFill(viewW), mapW));
+    e.h = int(std::min<int64_t>(dotsToFill(viewH), mapH));
     if (mapW < e.w + s.scrollX)
         e.w = mapW - s.scrollX;
     if (mapH < e.h + s.scrollY)

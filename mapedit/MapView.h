@@ -30,8 +30,8 @@ struct MapViewState {
     int selectedEntity = -1;
 };
 
-// The visible extent in map dots (Render step 2): may be 0 or below when the view is
-// scrolled past the map.
+// The visible extent in map dots: the map dots that reach the view, the last one perhaps
+// only in part, at most to the map's edge; 0 or below when the view is scrolled past the map.
 struct ViewExtent {
     int w = 0, h = 0;
 };

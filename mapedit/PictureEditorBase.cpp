@@ -1,4 +1,5 @@
 #include "mapedit/PictureEditorBase.h"
+#include "mapedit/ToolWindowPlace.h"
 
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"
@@ -183,6 +184,9 @@ void PictureEditorBase::OnInitDialog()
     m_PalettePanel = std::make_unique<PaletteSelectDlg>(this);
     UpdatePalette();
     m_PalettePanel->show();
+    // Beside the editor, where it does not hide the picture (placed once shown, when its
+    // layout has given it its size).
+    mapedit::placeBeside(m_PalettePanel.get(), this);
     UpdateScrollBars();
 }
 

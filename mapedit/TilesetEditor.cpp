@@ -111,8 +111,9 @@ void TilesetEditorDlg::OnInitDialog()
     Action(ID_GRID_16)->setChecked(true);
     Action(ID_GRID_32)->setChecked(false);
     Action(ID_GRID_64)->setChecked(false);
-    PictureEditorBase::OnInitDialog();
+    // Maximised first, so that the palette window is placed beside the maximised editor.
     setWindowState(windowState() | Qt::WindowMaximized);
+    PictureEditorBase::OnInitDialog();
 }
 
 int TilesetEditorDlg::Half() const { return View()->width() / 2; }

@@ -5,6 +5,7 @@
 #include "mapedit/TolvaMapInfoDlg.h"
 #include "mapedit/NpcPreview.h"
 #include "mapedit/TileSelectDlg.h"
+#include "mapedit/ToolWindowPlace.h"
 #include "mapedit/TolvaMapToolPanel.h"
 #include "mapedit/TolvaMapZoneInfo.h"
 #include "model/EditorMod.h"
@@ -24,6 +25,7 @@
 #include <QMoveEvent>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,7 +37,7 @@ using namespace mapedit;
 namespace {
 constexpr int T = TolvaMap::kTileSize;
 constexpr int kStrip = 18;            // the scroll bars' strips
-constexpr int kColumnWidth = 176;     // the controls left of the view
+constexpr int kColumnWidth = TolvaMapEditDlg::kViewLeft;   // the controls left of the view
 const QSize kMinimumSize(525, 200);
 
 QString idName(int id) { return QStringLiteral("id%1").arg(id); }
@@ -81,9 +83,11 @@ TolvaMapEditDlg::~TolvaMapEditDlg() { KillPreviewTimer(); }
 void TolvaMapEditDlg::buildControls()
 {
     auto* column = new QWidget(this);
+    m_Column = column;
     column->setGeometry(0, 0, kColumnWidth, 478);
     auto* box = new QVBoxLayout(column);
     box->setContentsMargins(6, 4, 4, 4);
+    box->setSpacing(2);
     const std::pair<int, const char*> modes[] = {
         {IDC_MODE_ENTITIES, "Edit Entities"}, {IDC_MODE_MAP, "Edit Map"}, {IDC_MODE_ZONES, "Edit Zones"}};
     for (const auto& [id, label] : modes) {
@@ -93,11 +97,18 @@ void TolvaMapEditDlg::buildControls()
         box->addWidget(b);
         m_modeButtons[id] = b;
         const int command = id;
-        connect(b, &QRadioButton::clicked, this, [this, command] { OnCommand(command); });
+        // The checked state, however it came (a click, the keyboard, an accessibility
+        // action, setChecked), switches the mode; the button losing its check does nothing.
+        connect(b, &QRadioButton::toggled, this, [this, command](bool on) {
+            if (on && !m_settingButtons)
+                OnCommand(command);
+        });
     }
     auto* display = new QGroupBox(QStringLiteral("Display"), column);
     display->setAccessibleName(display->title());
     auto* dl = new QVBoxLayout(display);
+    dl->setContentsMargins(6, 2, 6, 2);
+    dl->setSpacing(0);
     const std::pair<int, const char*> boxes[] = {
         {IDC_SHOW_FRONT, "Front Tiles"},       {IDC_SHOW_BACK, "Back Tiles"},     {IDC_SHOW_BACKGROUND, "Background"},
         {IDC_SHOW_TILE_TYPES, "Tile Types"},   {IDC_SHOW_ENTITIES, "Entities"},   {IDC_SHOW_ENTITY_TEXT, "Entity Text"},
@@ -109,20 +120,25 @@ void TolvaMapEditDlg::buildControls()
         dl->addWidget(c);
         m_boxes[id] = c;
         const int command = id;
-        connect(c, &QCheckBox::clicked, this, [this, command] { OnCommand(command); });
+        connect(c, &QCheckBox::toggled, this, [this, command] {
+            if (!m_settingButtons)
+                OnCommand(command);
+        });
     }
     box->addWidget(display);
     m_InfoGroup = new QGroupBox(QStringLiteral("Info"), column);
     m_InfoGroup->setObjectName(idName(IDC_INFO_GROUP));
     m_InfoGroup->setAccessibleName(m_InfoGroup->title());
     auto* il = new QVBoxLayout(m_InfoGroup);
+    il->setContentsMargins(3, 2, 3, 4);
     m_PanelPlace = new QWidget(m_InfoGroup);
     m_PanelPlace->setObjectName(idName(IDC_PANEL_PLACE));
-    m_PanelPlace->setMinimumHeight(120);
     il->addWidget(m_PanelPlace);
-    m_EntityPanel = new TolvaMapInfoDlg(this, m_PanelPlace);
+    // One layout holds the three panels; only the panel of the mode is shown, so it has
+    // the whole place.
     auto* pl = new QVBoxLayout(m_PanelPlace);
     pl->setContentsMargins(0, 0, 0, 0);
+    m_EntityPanel = new TolvaMapInfoDlg(this, m_PanelPlace);
     pl->addWidget(m_EntityPanel);
     box->addWidget(m_InfoGroup, 1);
     m_PickerPlace = new QWidget(this);
@@ -242,9 +258,11 @@ void TolvaMapEditDlg::OnInitDialog()
     m_NpcScratch = gfx::Bitmap(1024, 1024, 32);
     SetModified(false);
     m_actions[ID_SORT_CATEGORY + std::clamp(m_SortMode, 0, 2)]->setChecked(true);
+    m_settingButtons = true;
     for (int id : {IDC_SHOW_BACKGROUND, IDC_SHOW_BACK, IDC_SHOW_FRONT, IDC_SHOW_ENTITIES, IDC_SHOW_ENTITY_TEXT})
         m_boxes[id]->setChecked(true);
     m_modeButtons[IDC_MODE_ENTITIES]->setChecked(true);
+    m_settingButtons = false;
     m_HoverX = m_HoverY = -10;
     m_lastPos = pos();
     buildToolWindows();
@@ -254,13 +272,11 @@ void TolvaMapEditDlg::buildToolWindows()
 {
     m_TilesetPicker = new TileSelectDlg(this);
     m_TilesetPicker->m_ShowTileTypes = false;
-    placePicker();
-    auto* place = new QVBoxLayout(m_PanelPlace);
-    place->setContentsMargins(0, 0, 0, 0);
+    QLayout* place = m_PanelPlace->layout();
     m_ToolPanel = new TolvaMapToolPanel(this, m_PanelPlace);
     m_ToolPanel->CheckTool(Tool::Draw);
     place->addWidget(m_ToolPanel);
-    m_ToolPanel->show();
+    m_ToolPanel->hide();   // the editor starts in Edit Entities
     m_ZonePanel = new TolvaMapZoneInfo(m_PanelPlace);
     place->addWidget(m_ZonePanel);
     m_ZonePanel->hide();
@@ -274,7 +290,35 @@ void TolvaMapEditDlg::placePicker()
         return;
     // The picker is a window of its own: it starts over the hidden place marker, 16 dots up.
     const QPoint at = mapToGlobal(m_PickerPlace->geometry().topLeft()) - QPoint(0, 16);
-    m_TilesetPicker->move(at);
+    movePicker(at);
+}
+
+void TolvaMapEditDlg::ShowPicker()
+{
+    if (!m_TilesetPicker)
+        return;
+    // Its first place is known once the editor is laid out on the screen.
+    if (!m_pickerPlaced && isVisible())
+        placePicker();
+    m_TilesetPicker->show();
+}
+
+void TolvaMapEditDlg::movePicker(QPoint topLeft)
+{
+    if (!m_TilesetPicker)
+        return;
+    placeToolWindow(m_TilesetPicker, topLeft);
+    m_pickerPlaced = true;
+    m_lastPos = window()->pos();
+}
+
+void TolvaMapEditDlg::OnMove(QPoint windowPos)
+{
+    // The picker moves along with the window that holds the editor.
+    const QPoint delta = windowPos - m_lastPos;
+    m_lastPos = windowPos;
+    if (m_TilesetPicker && m_pickerPlaced && !delta.isNull())
+        placeToolWindow(m_TilesetPicker, m_TilesetPicker->pos() + delta);
 }
 
 QAction* TolvaMapEditDlg::Action(int id) const
@@ -294,8 +338,10 @@ bool TolvaMapEditDlg::isChecked(int id) const
 
 void TolvaMapEditDlg::setChecked(int id, bool checked)
 {
-    if (auto it = m_boxes.find(id); it != m_boxes.end())
+    if (auto it = m_boxes.find(id); it != m_boxes.end()) {
+        const QScopedValueRollback quiet(m_settingButtons, true);
         it->second->setChecked(checked);
+    }
 }
 
 EditMode TolvaMapEditDlg::editMode() const
@@ -310,6 +356,7 @@ EditMode TolvaMapEditDlg::editMode() const
 void TolvaMapEditDlg::setModeButton(EditMode mode)
 {
     const int id = mode == EditMode::Map ? IDC_MODE_MAP : mode == EditMode::Zones ? IDC_MODE_ZONES : IDC_MODE_ENTITIES;
+    const QScopedValueRollback quiet(m_settingButtons, true);
     m_modeButtons[id]->setChecked(true);
 }
 
@@ -534,6 +581,8 @@ void TolvaMapEditDlg::layoutView()
 void TolvaMapEditDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    // The controls left of the view take the window's height.
+    m_Column->setGeometry(0, 0, kColumnWidth, height());
     if (!m_Loaded)
         return;
     layoutView();
@@ -547,8 +596,7 @@ void TolvaMapEditDlg::showEvent(QShowEvent* event)
     if (m_Loaded)
         Redraw(false);
     if (editMode() == EditMode::Map) {
-        if (m_TilesetPicker)
-            m_TilesetPicker->show();
+        ShowPicker();
         setFocus();
     }
 }
@@ -556,11 +604,10 @@ void TolvaMapEditDlg::showEvent(QShowEvent* event)
 void TolvaMapEditDlg::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    // The picker moves along with the editor.
-    const QPoint delta = event->pos() - m_lastPos;
-    m_lastPos = event->pos();
-    if (m_TilesetPicker && !delta.isNull())
-        m_TilesetPicker->move(m_TilesetPicker->pos() + delta);
+    // Inside the tab window the editor does not move on the screen: the tab window passes
+    // on its own moves.
+    if (isWindow())
+        OnMove(pos());
 }
 
 void TolvaMapEditDlg::hideEvent(QHideEvent* event)
@@ -666,15 +713,20 @@ void TolvaMapEditDlg::OnMouseWheel(int delta, Qt::KeyboardModifiers modifiers, Q
     m_ScrollY += int((py - hy) / old);
     m_ScrollX += int(hx / old - hx / next);
     m_ScrollY += int(hy / old - hy / next);
-    m_Zoom = next;
+    SetZoom(next);
+}
+
+void TolvaMapEditDlg::SetZoom(double zoom)
+{
+    m_Zoom = zoom;
+    // The bars span the map at the new zoom; setting them keeps the position inside.
     UpdateScrollBars();
     Redraw(false);
 }
 
 void TolvaMapEditDlg::setZoomFromMenu(double zoom)
 {
-    m_Zoom = zoom;
-    Redraw(false);
+    SetZoom(zoom);
     UpdateZoomMenuChecks();
 }
 
@@ -705,7 +757,7 @@ void TolvaMapEditDlg::OnModeEntities()
     QCheckBox* entities = m_boxes[IDC_SHOW_ENTITIES];
     entities->setEnabled(false);
     if (!entities->isChecked()) {
-        entities->setChecked(true);
+        setChecked(IDC_SHOW_ENTITIES, true);
         Redraw(false);
     }
     m_InfoGroup->setTitle(m_SelectedEntity >= 0 ? QStringLiteral("Entity - %1").arg(m_SelectedEntity)
@@ -723,8 +775,7 @@ void TolvaMapEditDlg::OnModeMap()
         m_EntityPanel->hide();
     if (m_ZonePanel)
         m_ZonePanel->hide();
-    if (m_TilesetPicker)
-        m_TilesetPicker->show();
+    ShowPicker();
     m_InfoGroup->setTitle(QStringLiteral("Info"));
     m_boxes[IDC_SHOW_ENTITIES]->setEnabled(true);
 }
@@ -798,9 +849,6 @@ void TolvaMapEditDlg::OnCommand(int id)
 
 void TolvaMapEditDlg::OnViewMouseMove(QPoint p)
 {
-    // The point hosted NPCs follow is the mouse, in map pixels.
-    if (m_Loaded)
-        npcPreview().setFocusPosition(int(p.x() / m_Zoom + m_ScrollX), int(p.y() / m_Zoom + m_ScrollY));
     OnMouseMove(Qt::NoButton, p);
 }
 

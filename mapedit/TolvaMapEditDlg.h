@@ -65,6 +65,9 @@ public:
     explicit TolvaMapEditDlg(QWidget* parent = nullptr);
     ~TolvaMapEditDlg() override;
 
+    // The view's left edge: the mode buttons, view boxes and panels lie left of it.
+    static constexpr int kViewLeft = 180;
+
     // Loads the map of the record; false (after an error box) when the map cannot be
     // loaded. Called once, right after creation.
     bool LoadMap(const StageRecord& record, int mapIndex);
@@ -78,11 +81,21 @@ public:
     void Redraw(bool rebuild);
     // Layers 1 to 4 of one cell drawn again after an edit of that cell, then a compose.
     void RedrawCell(int x, int y);
+    // The window holding the editor moved to windowPos (screen): the picker moves along.
+    void OnMove(QPoint windowPos);
+    // Moves the tileset picker to that screen place, kept on the screen and off menu bars.
+    void movePicker(QPoint topLeft);
+    // Shows the tileset picker, over its place marker the first time.
+    void ShowPicker();
+    bool pickerPlaced() const { return m_pickerPlaced; }
     // The save question of a closing editor; false when the editor stays open.
     bool OnClose();
 
     void UpdateScrollBars();
     void UpdateZoomMenuChecks();
+    // A new zoom from the menu, the wheel or another tab: the scroll bars follow it (the
+    // position is kept inside their new range) and the view is composed again.
+    void SetZoom(double zoom);
     void OnHScroll(mapedit::ScrollCode code, int thumb = 0);
     void OnVScroll(mapedit::ScrollCode code, int thumb = 0);
     // One wheel notch (delta > 0 away from the user) at a point of the view.
@@ -291,6 +304,7 @@ private:
     QScrollBar* m_HScroll = nullptr;
     QScrollBar* m_VScroll = nullptr;
     QGroupBox* m_InfoGroup = nullptr;
+    QWidget* m_Column = nullptr;   // the controls left of the view
     QWidget* m_PanelPlace = nullptr;
     QWidget* m_PickerPlace = nullptr;
     std::map<int, QRadioButton*> m_modeButtons;
@@ -302,9 +316,11 @@ private:
     bool m_zoneLayerShown = false;   // the zones mode (and its panel) is up
     QRect m_hoverFrame;              // the inverted frame on the view, empty when none
     bool m_settingBars = false;
+    bool m_settingButtons = false;   // buttons and boxes set by the editor itself: no command
     QTimer* m_PreviewTimer = nullptr;
     std::vector<int> m_previewIndices;   // the NPCs a tick draws again
     std::unique_ptr<ScriptEditorDlg> m_ScriptEditor;
-    QPoint m_lastPos;
+    QPoint m_lastPos;          // the holding window's place when the picker was last moved
+    bool m_pickerPlaced = false;
     std::vector<uint32_t> m_changedCells;   // reused by the tools
 };

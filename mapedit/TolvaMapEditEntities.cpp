@@ -59,9 +59,9 @@ const MapEntity* TolvaMapEditDlg::entityAt(int index) const
 
 void TolvaMapEditDlg::setInfoTitle(const QString& title)
 {
-    // The group box belongs to the mode shown; the other modes keep their own titles.
-    if (editMode() == EditMode::Entities)
-        m_InfoGroup->setTitle(title);
+    // The panel names its entity in the group box in every mode: an entity picked in Edit
+    // Zones is named too.
+    m_InfoGroup->setTitle(title);
 }
 
 void TolvaMapEditDlg::frameEntityCell(int index, gfx::Color colour)

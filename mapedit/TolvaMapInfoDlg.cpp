@@ -24,6 +24,7 @@ TolvaMapInfoDlg::TolvaMapInfoDlg(TolvaMapEditDlg* editor, QWidget* parent)
     setObjectName(QStringLiteral("id143"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
     auto label = [this, grid](const char* text, int row) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
         grid->addWidget(l, row, 0);
@@ -32,8 +33,14 @@ TolvaMapInfoDlg::TolvaMapInfoDlg(TolvaMapEditDlg* editor, QWidget* parent)
     m_Type->setObjectName(QStringLiteral("id1203"));
     m_Type->setAccessibleName(QStringLiteral("Type"));
     m_Type->setMaxVisibleItems(30);
-    label("Type", 0);
-    grid->addWidget(m_Type, 0, 1);
+    // The type names are long: the list has the panel's whole width, its label above it.
+    // Its size does not follow its longest entry (the category header lines are wider than
+    // the panel).
+    m_Type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_Type->setMinimumContentsLength(8);
+    auto* typeLabel = new QLabel(QStringLiteral("Type"), this);
+    grid->addWidget(typeLabel, 0, 0, 1, 2);
+    grid->addWidget(m_Type, 1, 0, 1, 2);
     auto edit = [this, grid, &label](int id, const char* text, int row) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QStringLiteral("id%1").arg(id));
@@ -42,9 +49,9 @@ TolvaMapInfoDlg::TolvaMapInfoDlg(TolvaMapEditDlg* editor, QWidget* parent)
         grid->addWidget(e, row, 1);
         return e;
     };
-    m_Event = edit(IDC_ENTITY_EVENT, "Event #", 1);
-    m_FlagId = edit(IDC_ENTITY_FLAG_ID, "Flag #", 2);
-    m_Flags = edit(IDC_ENTITY_FLAGS, "Flags", 3);
+    m_Event = edit(IDC_ENTITY_EVENT, "Event #", 2);
+    m_FlagId = edit(IDC_ENTITY_FLAG_ID, "Flag #", 3);
+    m_Flags = edit(IDC_ENTITY_FLAGS, "Flags", 4);
     m_FlagDetails = new QPushButton(QStringLiteral("Flag Details"), this);
     m_FlagDetails->setObjectName(QStringLiteral("id1101"));
     m_Properties = new QPushButton(QStringLiteral("Properties..."), this);
@@ -53,9 +60,9 @@ TolvaMapInfoDlg::TolvaMapInfoDlg(TolvaMapEditDlg* editor, QWidget* parent)
         b->setAccessibleName(b->text());
         b->setAutoDefault(false);
     }
-    grid->addWidget(m_FlagDetails, 4, 0, 1, 2);
-    grid->addWidget(m_Properties, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    grid->addWidget(m_FlagDetails, 5, 0, 1, 2);
+    grid->addWidget(m_Properties, 6, 0, 1, 2);
+    grid->setRowStretch(7, 1);
 
     connect(m_Type, qOverload<int>(&QComboBox::activated), this, &TolvaMapInfoDlg::onTypeChosen);
     connect(m_FlagDetails, &QPushButton::clicked, this, &TolvaMapInfoDlg::OnFlagDetails);

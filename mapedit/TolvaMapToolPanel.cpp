@@ -48,6 +48,7 @@ TolvaMapToolPanel::TolvaMapToolPanel(TolvaMapEditDlg* editor, QWidget* parent) :
     setObjectName(QStringLiteral("id142"));
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(4);
     const std::pair<int, const char*> tools[] = {
         {IDC_TOOL_DRAW, "Draw"}, {IDC_TOOL_FILL, "Fill"}, {IDC_TOOL_RECTANGLE, "Rectangle"}, {IDC_TOOL_REPLACE, "Replace"}};
     for (int i = 0; i < 4; ++i) {
@@ -67,8 +68,7 @@ TolvaMapToolPanel::TolvaMapToolPanel(TolvaMapEditDlg* editor, QWidget* parent) :
     connect(show, &QPushButton::clicked, this, [this] {
         if (!m_pMapEditor)
             return;
-        if (m_pMapEditor->m_TilesetPicker)
-            m_pMapEditor->m_TilesetPicker->show();
+        m_pMapEditor->ShowPicker();
         m_pMapEditor->setFocus();
     });
 }

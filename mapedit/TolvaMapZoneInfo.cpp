@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -19,6 +20,20 @@ using namespace mapedit;
 
 namespace {
 QString idName(int id) { return QStringLiteral("id%1").arg(id); }
+
+// "+", "-" and "...": as wide as their text needs, so that three fit beside each other in the
+// panel (the style would make each push button at least 80 dots wide).
+class SmallButton final : public QPushButton {
+public:
+    SmallButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+    QSize sizeHint() const override
+    {
+        const QSize normal = QPushButton::sizeHint();
+        const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, this);
+        return {std::min(normal.width(), fontMetrics().horizontalAdvance(text()) + 2 * margin + 8), normal.height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 QString zoneLine(const MapZone& zone)
 {
@@ -46,7 +61,7 @@ TolvaMapZoneInfo::TolvaMapZoneInfo(QWidget* parent) : QWidget(parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(m_list, 1, 0, 1, 3);
     auto button = [this](int id, const char* label) {
-        auto* b = new QPushButton(QString::fromLatin1(label), this);
+        QPushButton* b = new SmallButton(QString::fromLatin1(label), this);
         b->setObjectName(idName(id));
         b->setAccessibleName(b->text());
         return b;
@@ -57,8 +72,15 @@ TolvaMapZoneInfo::TolvaMapZoneInfo(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_add, 2, 0);
     layout->addWidget(m_delete, 2, 1);
     layout->addWidget(m_rename, 2, 2);
-    connect(m_brush, &QRadioButton::clicked, this, [this] { OnBrush(); });
-    connect(m_fill, &QRadioButton::clicked, this, [this] { OnFill(); });
+    // The checked state decides, however the button came to be checked.
+    connect(m_brush, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            OnBrush();
+    });
+    connect(m_fill, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            OnFill();
+    });
     connect(m_add, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(m_rename, &QPushButton::clicked, this, [this] { OnRename(); });

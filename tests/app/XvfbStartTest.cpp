@@ -1,13 +1,25 @@
 // The editor on a real X server (Xvfb): it starts from the sample game folder, shows its
-// main window with the sample mod's lists, and quits through File > Exit with exit code 0.
+// main window with the sample mod's lists, and quits through File > Exit with exit code 0;
+// a map of the sample mod opens in the map editor, whose panels are checked by their
+// controls' geometry in Edit Map and Edit Zones, with a screenshot of each under the build
+// folder.
 #include "app/EditorApp.h"
 #include "app/MainWindow.h"
+#include "app/MapEditCommands.h"
+#include "mapedit/MapTabManager.h"
+#include "mapedit/TileSelectDlg.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapInfoDlg.h"
+#include "mapedit/TolvaMapToolPanel.h"
+#include "mapedit/TolvaMapZoneInfo.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "tests/support/ControlGeometry.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowInput.h"
 #include "tools/SampleFolder.h"
 
 #include <QAction>
@@ -16,6 +28,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -147,6 +161,24 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
         EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
         EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
     }
+
+    // A map of the sample mod in the map editor on that display, its panels by their geometry.
+    {
+        QProcess child;
+        QProcessEnvironment env = displayEnvironment(server.display());
+        env.insert(kChildGameVariable, QString::fromStdString(game));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=XvfbChild.MapEditorPanelsOnARealDisplay"});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const std::string output = child.readAll().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+        EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+        EXPECT_EQ(output.find("QLayout"), std::string::npos) << output;
+    }
 }
 
 // Runs only inside the X server the test above starts.
@@ -189,6 +221,106 @@ TEST(XvfbChild, MainWindowOnARealDisplay)
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(exitAction).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000)) << "Exit did not end the window";
     EXPECT_FALSE(window->isVisible());
+    window.reset();
+    ShutdownEditor();
+}
+
+namespace {
+// Every shown control of the window usable by its geometry; the faults, one a line.
+std::string layoutFaults(const QWidget* window)
+{
+    std::string all;
+    for (const std::string& f : controlgeometry::faults(window))
+        all += f + "\n";
+    return all;
+}
+
+// What the display shows, the whole screen as a user sees it, saved under the build folder.
+void screenshot(const char* name)
+{
+    const QString file = qEnvironmentVariable("TOLVA_BUILD_DIR", QCoreApplication::applicationDirPath() + "/..") +
+                         "/" + QString::fromLatin1(name);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->grabWindow(0).save(file)) << file.toStdString();
+}
+} // namespace
+
+// Runs only inside the X server the test above starts: opens a map of the sample mod with a
+// double click in the main window's map list, switches to Edit Map, Edit Zones and back to
+// Edit Entities with the mouse, and checks each mode's panel and the tileset picker where
+// they are shown.
+TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
+{
+    const QString game = qEnvironmentVariable(kChildGameVariable);
+    if (game.isEmpty())
+        GTEST_SKIP() << "started by XvfbStart only";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ASSERT_TRUE(tolva::fs::setCurrentFolder(game.toStdString()));
+    g_StartDirectory = game.toStdString();
+
+    ScriptedUi ui;   // no question may come: nothing is unsaved
+    std::unique_ptr<CTolvaEditorDlg> window;
+    {
+        tolva::console::Capture quiet;
+        window = std::make_unique<CTolvaEditorDlg>();
+    }
+    MapTabManager* tabs = InstallMapEditCommands(*window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QListWidget* list = window->m_MapList;
+    int row = -1;
+    for (size_t i = 0; i < g_OpenMod.config.maps.size() && row < 0; ++i)
+        if (!g_OpenMod.config.maps[i].isFreeSlot())
+            row = int(i);
+    ASSERT_GE(row, 0);
+    const QRect item = list->visualItemRect(list->item(row));
+    {
+        tolva::console::Capture quiet;
+        windowinput::click(list->viewport(), item.center());
+        windowinput::doubleClick(list->viewport(), item.center());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isVisible() && tabs->count() == 1; }, 10000)) << "no map tab opened";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tabs));
+    TolvaMapEditDlg* e = tabs->currentEditor();
+    ASSERT_TRUE(e);
+
+    const struct {
+        int mode;
+        QWidget* panel;
+        const char* png;
+    } modes[] = {{mapedit::IDC_MODE_MAP, e->m_ToolPanel, "xvfb-map-edit-map.png"},
+                 {mapedit::IDC_MODE_ZONES, e->m_ZonePanel, "xvfb-map-edit-zones.png"},
+                 {mapedit::IDC_MODE_ENTITIES, e->m_EntityPanel, "xvfb-map-edit-entities.png"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.png);
+        auto* button = e->findChild<QRadioButton*>(QStringLiteral("id%1").arg(m.mode));
+        ASSERT_TRUE(button);
+        windowinput::click(button, QPoint(8, button->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.panel->isVisible(); }, 5000)) << "the panel did not show";
+        QTest::qWait(200);   // the X server's exposure and the layouts settle
+        const QWidget* place = e->findChild<QWidget*>(QStringLiteral("id%1").arg(mapedit::IDC_PANEL_PLACE));
+        ASSERT_TRUE(place);
+        EXPECT_EQ(m.panel->geometry(), place->rect());
+        const QSize least = m.panel->minimumSizeHint();
+        EXPECT_GE(m.panel->width(), least.width());
+        EXPECT_GE(m.panel->height(), least.height());
+        EXPECT_EQ(layoutFaults(m.panel), "");
+        EXPECT_EQ(layoutFaults(tabs), "");
+        if (m.mode == mapedit::IDC_MODE_MAP) {
+            // The picker is on the screen and off the tab window's menu bar.
+            TileSelectDlg* picker = e->m_TilesetPicker;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 5000));
+            const QRect frame = picker->frameGeometry();
+            EXPECT_TRUE(picker->screen()->availableGeometry().contains(frame));
+            const QMenuBar* bar = tabs->menuBar();
+            ASSERT_TRUE(bar && bar->isVisible());
+            EXPECT_FALSE(frame.intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
+        }
+        screenshot(m.png);
+    }
+    tabs->CloseAllTabs();
+    tabs->hide();
     window.reset();
     ShutdownEditor();
 }

@@ -16,6 +16,7 @@
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -91,17 +93,41 @@ public:
         r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
         console::Capture quiet;
         EXPECT_TRUE(editor->LoadMap(r, index));
+        EXPECT_TRUE(windowinput::showWindowOf(editor.get()));
         return editor.get();
     }
     QPoint pointOf(TolvaMapEditDlg* e, int tx, int ty) const
     {
         return QPoint(int((tx * 16 + 3 - e->m_ScrollX) * e->m_Zoom), int((ty * 16 + 3 - e->m_ScrollY) * e->m_Zoom));
     }
-    void hover(TolvaMapEditDlg* e, int tx, int ty) { e->OnViewMouseMove(pointOf(e, tx, ty)); }
+    // The mouse moved over the window to the tile, with whatever button is held. A tile
+    // beyond the window is a point the view hears of only while it holds the mouse: the
+    // view's handler is called with it.
+    void hover(TolvaMapEditDlg* e, int tx, int ty)
+    {
+        const QPoint p = pointOf(e, tx, ty);
+        if (e->window()->rect().contains(windowinput::inWindow(e->view(), p))) {
+            // Qt drops a move to where the mouse already is (a new window may open under it).
+            windowinput::move(e->view(), p + QPoint(1, 1));
+            windowinput::move(e->view(), p);
+        }
+        else
+            e->OnViewMouseMove(p);
+    }
+    // A left click on the tile, the mouse moved there first.
     void click(TolvaMapEditDlg* e, int tx, int ty)
     {
         hover(e, tx, ty);
-        e->EntityButtonUp(pointOf(e, tx, ty), true);
+        windowinput::click(e->view(), pointOf(e, tx, ty));
+    }
+    // A left-button drag through the tiles, released on the last.
+    void drag(TolvaMapEditDlg* e, const std::vector<QPoint>& tiles)
+    {
+        hover(e, tiles.front().x(), tiles.front().y());
+        windowinput::press(e->view(), pointOf(e, tiles.front().x(), tiles.front().y()));
+        for (size_t i = 1; i < tiles.size(); ++i)
+            windowinput::move(e->view(), pointOf(e, tiles[i].x(), tiles[i].y()));
+        windowinput::release(e->view(), pointOf(e, tiles.back().x(), tiles.back().y()));
     }
     TolvaMapInfoDlg* panel() const { return editor->m_EntityPanel; }
     QString title() const { return editor->findChild<QGroupBox*>("id1120")->title(); }
@@ -196,13 +222,15 @@ TEST_F(EntityEditingTest, DraggingTheSelectedEntityMovesItAndSelectsNothingNew)
     TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(3, 1, 2)});
     click(e, 1, 1);
     // A press on the selected entity grabs it; each move puts it on the tile.
-    e->EntityDragStep(1, 1, true);
+    hover(e, 1, 1);
+    windowinput::press(e->view(), pointOf(e, 1, 1));
     for (int x : {2, 3, 4})
-        e->EntityDragStep(x, 1, false);
+        windowinput::move(e->view(), pointOf(e, x, 1));
     EXPECT_EQ(e->m_Map.entities[0], entity(4, 1, 1));
     EXPECT_TRUE(e->m_Modified);
+    EXPECT_TRUE(e->m_EntityGrabbed);
     // The release after a move picks nothing, though entity 1 lay on the way.
-    e->EntityButtonUp(pointOf(e, 4, 1), true);
+    windowinput::release(e->view(), pointOf(e, 4, 1));
     EXPECT_EQ(e->m_SelectedEntity, 0);
     EXPECT_FALSE(e->m_EntityGrabbed);
     EXPECT_FALSE(e->m_EntityMoved);
@@ -213,20 +241,21 @@ TEST_F(EntityEditingTest, APressOnAnotherEntityDoesNotMoveIt)
 {
     TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(3, 1, 2)});
     click(e, 1, 1);
-    e->EntityDragStep(3, 1, true);
-    e->EntityDragStep(4, 1, false);
+    hover(e, 3, 1);
+    windowinput::press(e->view(), pointOf(e, 3, 1));
+    windowinput::move(e->view(), pointOf(e, 4, 1));
     EXPECT_EQ(e->m_Map.entities[0], entity(1, 1, 1));
     EXPECT_EQ(e->m_Map.entities[1], entity(3, 1, 2));
     EXPECT_FALSE(e->m_Modified);
-    hover(e, 3, 1);
-    e->EntityButtonUp(pointOf(e, 3, 1), true);
+    windowinput::move(e->view(), pointOf(e, 3, 1));
+    windowinput::release(e->view(), pointOf(e, 3, 1));
     EXPECT_EQ(e->m_SelectedEntity, 1);
 }
 
 TEST_F(EntityEditingTest, AddPutsAZeroedEntityUnderThePointerOnlyOnTheMap)
 {
     TolvaMapEditDlg* e = open({entity(1, 1, 1)});
-    hover(e, 20, 2);   // beyond the map's right edge
+    hover(e, 11, 2);   // beyond the map's right edge
     e->OnCommand(mapedit::ID_ADD_ENTITY);
     EXPECT_EQ(e->m_Map.entities.size(), 1u);
     EXPECT_EQ(e->m_SelectedEntity, -1);
@@ -486,20 +515,23 @@ TEST_F(EntityEditingTest, DoubleClickFollowsTheEventToItsMap)
     }
     TolvaMapEditDlg* e = tabs->currentEditor();
     ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
     ScriptedUi ui;
     click(e, 1, 1);
     ui.answerMessage(Answer::No, "This entity's event loads stage \"Beta [b]\".\nDo you want to open this stage in "
                                  "the editor?");
-    e->OnLButtonDblClk(pointOf(e, 1, 1));
+    windowinput::doubleClick(e->view(), pointOf(e, 1, 1));
     EXPECT_TRUE(mainWindow.openedMaps.empty());
     ui.answerMessage(Answer::Yes);
-    QTest::mouseDClick(e->view(), Qt::LeftButton, Qt::NoModifier, pointOf(e, 1, 1));
+    windowinput::doubleClick(e->view(), pointOf(e, 1, 1));
     EXPECT_EQ(mainWindow.openedMaps, std::vector<int>{0});
+    ASSERT_FALSE(ui.prompts().empty());
     EXPECT_EQ(ui.prompts().back().caption, "Open Map?");
     // Beside the entity, or on an entity without an event: no question.
-    e->OnLButtonDblClk(pointOf(e, 2, 1));
+    hover(e, 2, 1);
+    windowinput::doubleClick(e->view(), pointOf(e, 2, 1));
     click(e, 3, 3);
-    e->OnLButtonDblClk(pointOf(e, 3, 3));
+    windowinput::doubleClick(e->view(), pointOf(e, 3, 3));
     EXPECT_EQ(ui.prompts().size(), 2u);
     g_StartDirectory = saveStart;
 }
@@ -525,10 +557,11 @@ TEST_F(EntityEditingTest, DoubleClickReadsTheScriptAsItsOpenEditorHoldsIt)
     ASSERT_TRUE(e->scriptEditor().OpenScript(fixture.stage("m.tsc"), index));
     e->scriptEditor().editor()->setPlainText(QStringLiteral("#0005\n<TRA0002:0100:0001:0002\n"));
     ASSERT_TRUE(e->scriptEditor().HasUnsavedText());
+    ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
     ScriptedUi ui;
     click(e, 1, 1);
     ui.answerMessage(Answer::No, "This entity's event loads stage \"Gamma [c]\".");
-    e->OnLButtonDblClk(pointOf(e, 1, 1));
+    windowinput::doubleClick(e->view(), pointOf(e, 1, 1));
     EXPECT_EQ(ui.prompts().back().caption, "Open Map?");
     g_StartDirectory = saveStart;
 }
@@ -545,12 +578,7 @@ TEST_F(EntityEditingTest, EveryEntityChangeIsUndoneAndRedone)
     };
     const Case cases[] = {
         {"Move Entity",
-         [](EntityEditingTest&, TolvaMapEditDlg* e) {
-             e->EntityDragStep(2, 2, true);
-             for (int x : {3, 4, 5})
-                 e->EntityDragStep(x, 3, false);
-             e->m_EntityGrabbed = false;
-         },
+         [](EntityEditingTest& t, TolvaMapEditDlg* e) { t.drag(e, {{2, 2}, {3, 3}, {4, 3}, {5, 3}}); },
          {entity(5, 3, 1, 5, 6, 0x10), entity(7, 7, 2)}},
         {"Change Entity Type",
          [](EntityEditingTest& t, TolvaMapEditDlg*) {
@@ -629,13 +657,13 @@ TEST_F(EntityEditingTest, ADragIsOneStepAndUndoWaitsForTheRelease)
 {
     TolvaMapEditDlg* e = open({entity(1, 1, 1)});
     click(e, 1, 1);
-    e->EntityDragStep(1, 1, true);
+    windowinput::press(e->view(), pointOf(e, 1, 1));
     for (int x : {2, 3, 4})
-        e->EntityDragStep(x, 1, false);
+        windowinput::move(e->view(), pointOf(e, x, 1));
     EXPECT_EQ(e->undoRing().undoCur(), 1);
     e->OnCommand(mapedit::ID_EDIT_UNDO);   // still grabbed
     EXPECT_EQ(e->m_Map.entities[0].x, 4);
-    e->EntityButtonUp(pointOf(e, 4, 1), true);
+    windowinput::release(e->view(), pointOf(e, 4, 1));
     e->OnCommand(mapedit::ID_EDIT_UNDO);
     EXPECT_EQ(e->m_Map.entities[0], entity(1, 1, 1));
     // Fields left unchanged push nothing.
@@ -654,7 +682,7 @@ TEST_F(EntityEditingTest, UndoOfAnAddedSelectedLastEntityClearsTheSelection)
     EXPECT_EQ(e->m_SelectedEntity, -1);
     EXPECT_EQ(title(), "Entity - ");
     // An add beside the map pushes nothing.
-    hover(e, 30, 3);
+    hover(e, 11, 3);
     e->OnCommand(mapedit::ID_ADD_ENTITY);
     EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), "Undo (Ctrl+Z)");
 }
@@ -671,6 +699,7 @@ TEST_F(EntityEditingTest, ACopyCrossesTabsWithoutItsProperties)
         ASSERT_TRUE(tabs->OpenMap(first));
         ASSERT_TRUE(tabs->OpenMap(second));
     }
+    ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
     TolvaMapEditDlg* a = tabs->editor(0);
     TolvaMapEditDlg* b = tabs->editor(1);
     a->m_Map.properties = {property(0, "hp", "1"), property(0, "mode", "2")};
@@ -687,6 +716,47 @@ TEST_F(EntityEditingTest, ACopyCrossesTabsWithoutItsProperties)
     a->OnCommand(mapedit::ID_PASTE_ENTITY);
     EXPECT_EQ(a->m_Map.properties.size(), 4u);
     EXPECT_EQ(a->m_Map.properties[3], property(1, "mode", "2"));
+}
+
+TEST_F(EntityEditingTest, TheSortModeFollowsTheTabWithItsTypeListSorted)
+{
+    const int first = fixture.addMap("m", "Map", 10, 8, {}, {entity(1, 1, 2)});
+    const int second = fixture.addMap("n", "Other", 10, 8, {}, {entity(2, 2, 1)});
+    g_Options.syncToolsAcrossTabs = true;
+    tabs = std::make_unique<MapTabManager>();
+    {
+        console::Capture quiet;
+        ASSERT_TRUE(tabs->OpenMap(first));
+        ASSERT_TRUE(tabs->OpenMap(second));
+    }
+    TolvaMapEditDlg* a = tabs->editor(0);
+    TolvaMapEditDlg* b = tabs->editor(1);
+    auto entries = [](TolvaMapEditDlg* e) {
+        std::vector<std::string> out;
+        for (int i = 0; i < e->m_EntityPanel->typeList()->count(); ++i)
+            out.push_back(e->m_EntityPanel->typeList()->itemText(i).toStdString());
+        return out;
+    };
+    tabs->SelectTab(0);
+    a->OnCommand(mapedit::ID_SORT_NAME);
+    a->OnCommand(mapedit::ID_ZOOM_4);
+    tabs->SelectTab(1);
+    EXPECT_EQ(b->m_SortMode, 1);
+    EXPECT_TRUE(b->Action(mapedit::ID_SORT_NAME)->isChecked());
+    EXPECT_EQ(entries(b), (std::vector<std::string>{"3 - Apple", "2 - Bat", "0 - Nothing", "1 - Zed"}));
+    // The list still shows the tab's own selection.
+    windowinput::showWindowOf(tabs.get());
+    click(b, 2, 2);
+    EXPECT_EQ(b->m_EntityPanel->typeList()->currentText(), "1 - Zed");
+    // The zoom that came along has its scroll bars: 160 dots of map, 402 / 4 dots of view.
+    auto* bar = b->findChild<QScrollBar*>(QStringLiteral("id%1").arg(mapedit::IDC_HSCROLL));
+    EXPECT_EQ(b->m_Zoom, 4);
+    EXPECT_EQ(bar->pageStep(), b->view()->width() / 4);
+    EXPECT_EQ(bar->maximum(), 161 - b->view()->width() / 4 + 1);
+    // Back to the first tab by ID number.
+    b->OnCommand(mapedit::ID_SORT_ID);
+    tabs->SelectTab(0);
+    EXPECT_EQ(entries(a), (std::vector<std::string>{"0 - Nothing", "1 - Zed", "2 - Bat", "3 - Apple"}));
 }
 
 TEST_F(EntityEditingTest, AMapFullOfEntitiesKeepsThemAll)

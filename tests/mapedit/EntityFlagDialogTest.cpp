@@ -1,8 +1,15 @@
 // The entity flag box: the value as text and as check boxes, both ways, the exclusive
 // pair and the option labels from the NPC types of the open mod.
 #include "mapedit/EntityFlagDetailDlg.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapInfoDlg.h"
 #include "model/EditorMod.h"
 #include "model/MapFileFormats.h"
+#include "platform/console.h"
+#include "tests/support/FakeMainWindow.h"
+#include "tests/support/MapEditFixture.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -137,13 +144,65 @@ TEST_F(EntityFlagDialogTest, OptionLabelsComeFromTheEntitysType)
     }
 }
 
+// The caller is the entity panel of a map editor: after boxes were clicked and Cancel, its
+// flags field, the entity and the undo history are as they were.
 TEST_F(EntityFlagDialogTest, CancelLeavesTheCallersValue)
 {
-    uint32_t callers = 0x20;
-    auto dlg = open(callers, 0);
-    dlg->box(1102)->click();
-    dlg->findChild<QPushButton*>("id2")->click();
-    EXPECT_EQ(dlg->result(), QDialog::Rejected);
-    EXPECT_EQ(callers, 0x20u);
+    MapEditFixture fixture;
+    FakeMainWindow mainWindow;
+    g_OpenMod.config.npcs.assign(3, QVMOD_NPC_STRUCT{});
+    MapEntity e;
+    e.x = 1;
+    e.y = 1;
+    e.flags = 0x10020;   // 0x10000 has no box
+    const int index = fixture.addMap("m", "Map", 10, 8, {}, {e});
+    TolvaMapEditDlg editor;
+    StageRecord r;
+    r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+    {
+        tolva::console::Capture quiet;
+        ASSERT_TRUE(editor.LoadMap(r, index));
+    }
+    editor.SelectEntity(0);
+    TolvaMapInfoDlg* panel = editor.m_EntityPanel;
+    ASSERT_EQ(panel->flagsField()->text(), "10020");
+    ScriptedUi ui;
+    bool asked = false;
+    ui.answerDialog([&](QDialog& d) {
+        auto& dlg = dynamic_cast<EntityFlagDetailDlg&>(d);
+        asked = true;
+        EXPECT_TRUE(windowinput::showWindowOf(&dlg));
+        for (int id : {1102, 1103, 1110}) {
+            QCheckBox* b = dlg.box(id);
+            windowinput::click(b, QPoint(6, b->height() / 2));
+        }
+        EXPECT_NE(dlg.m_Value, 0x10020u);   // the box itself follows the clicks
+        QPushButton* cancel = dlg.findChild<QPushButton*>("id2");
+        windowinput::click(cancel, cancel->rect().center());
+        EXPECT_FALSE(dlg.isVisible());
+        return dlg.result();
+    });
+    panel->findChild<QPushButton*>("id1101")->click();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(panel->flagsField()->text(), "10020");
+    EXPECT_EQ(editor.m_Map.entities[0].flags, 0x10020u);
+    EXPECT_FALSE(editor.m_Modified);
+    EXPECT_FALSE(editor.CanUndo());
+}
+
+// A ruling: bits that no box stands for are kept through clicks on boxes and OK, with the
+// mouse on the dialog's window.
+TEST_F(EntityFlagDialogTest, BitsWithoutABoxSurviveAClickedBoxAndOk)
+{
+    auto dlg = open(0x8010001, 0);   // 0x8000000 and 0x10000 have no box
+    ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
+    QCheckBox* b = dlg->box(1103);
+    windowinput::click(b, QPoint(6, b->height() / 2));
+    ASSERT_TRUE(b->isChecked());
+    QPushButton* ok = dlg->findChild<QPushButton*>("id1");
+    windowinput::click(ok, ok->rect().center());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->m_Value, 0x8010001u | mapedit::kFlagBoxes[1].bit);
+    EXPECT_EQ(dlg->m_Value & 0x8010000u, 0x8010000u);
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/GameOutput.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 #include "tools/GameInstall.h"
 
 #include <QAction>
@@ -62,7 +63,7 @@ protected:
         fixture->addMap("m0", "First", 4, 4);
         index = fixture->addMap("m1", "Cave map", W, H, tileOf, kEntities);
         editor = std::make_unique<TolvaMapEditDlg>();
-        editor->resize(400 + 176 + 18, 300 + 4 + 18);
+        editor->resize(400 + TolvaMapEditDlg::kViewLeft + 18, 300 + 4 + 18);
         StageRecord r;
         r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
         console::Capture quiet;
@@ -545,16 +546,13 @@ TEST_F(MapCommandsTest, SetStartLocationMarksTheModNotTheMap)
 TEST_F(MapCommandsTest, ContextMenuOpensOnlyInEditEntitiesOverTheView)
 {
     ASSERT_TRUE(open());
-    editor->show();
+    ASSERT_TRUE(windowinput::showWindowOf(editor.get()));
     QWidget* view = editor->view();
+    // The real mouse over the editor's window: to the point, then the right button.
     auto rightClick = [&](QPoint p) {
-        editor->OnViewMouseMove(p);
-        QMouseEvent press(QEvent::MouseButtonPress, p, view->mapToGlobal(p), Qt::RightButton, Qt::RightButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(view, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, p, view->mapToGlobal(p), Qt::RightButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(view, &release);
+        windowinput::move(view, p + QPoint(1, 1));
+        windowinput::move(view, p);
+        windowinput::click(view, p, Qt::RightButton);
         QCoreApplication::processEvents();
     };
     const QPoint overTile(int((3 * 16 + 8) * editor->m_Zoom), int((2 * 16 + 8) * editor->m_Zoom));

@@ -10,6 +10,7 @@
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ protected:
     TolvaMapEditDlg* open(int index, QSize view = {400, 300})
     {
         editor = std::make_unique<TolvaMapEditDlg>();
-        editor->resize(view.width() + 176 + 18, view.height() + 4 + 18);
+        editor->resize(view.width() + TolvaMapEditDlg::kViewLeft + 18, view.height() + 4 + 18);
         StageRecord r;
         r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
         console::Capture quiet;
@@ -39,6 +40,12 @@ protected:
             return nullptr;
         EXPECT_EQ(editor->viewSize(), view);
         return editor.get();
+    }
+    // The editor shown, for the mouse through its window.
+    bool shown() { return windowinput::showWindowOf(editor.get()); }
+    void wheel(int delta, Qt::KeyboardModifiers modifiers, QPoint viewPoint)
+    {
+        windowinput::wheel(editor->view(), viewPoint, delta, modifiers);
     }
     template <class T = QWidget>
     T* control(int id) const
@@ -155,20 +162,21 @@ TEST_F(MapEditorTest, WheelZoomWalksTheLadderAndStopsAtItsEnds)
     g_Options.wheelZooms = true;
     g_Options.defaultZoom = 1;
     ASSERT_TRUE(open(0));
+    ASSERT_TRUE(shown());
     const QPoint centre(200, 150);
     const double away[] = {2, 3, 4, 5, 5};
     for (double z : away) {
-        editor->OnMouseWheel(120, Qt::NoModifier, centre);
+        wheel(120, Qt::NoModifier, centre);
         EXPECT_EQ(editor->m_Zoom, z);
     }
     const double towards[] = {4, 3, 2, 1, 0.5, 1.0 / 3, 0.25, 0.2, 0.2};
     for (double z : towards) {
-        editor->OnMouseWheel(-120, Qt::NoModifier, centre);
+        wheel(-120, Qt::NoModifier, centre);
         EXPECT_EQ(editor->m_Zoom, z);
     }
     // And back up: exactly 1 again, then whole steps.
     for (double z : {0.25, 1.0 / 3, 0.5, 1.0, 2.0}) {
-        editor->OnMouseWheel(120, Qt::NoModifier, centre);
+        wheel(120, Qt::NoModifier, centre);
         EXPECT_EQ(editor->m_Zoom, z);
     }
     // The menu's checks are left alone by the wheel.
@@ -181,7 +189,8 @@ TEST_F(MapEditorTest, WheelZoomBringsThePointUnderTheCursorToTheCentre)
     g_Options.wheelZooms = true;
     g_Options.defaultZoom = 1;
     ASSERT_TRUE(open(0, {800, 600}));
-    editor->OnMouseWheel(120, Qt::NoModifier, {600, 300});
+    ASSERT_TRUE(shown());
+    wheel(120, Qt::NoModifier, {600, 300});
     EXPECT_EQ(editor->m_Zoom, 2);
     EXPECT_EQ(editor->m_ScrollX, 400);
     EXPECT_EQ(editor->m_ScrollY, 150);
@@ -192,14 +201,16 @@ TEST_F(MapEditorTest, WheelScrollsWhenItDoesNotZoom)
     fixture.addMap("m1", "A map", 200, 100);
     g_Options.defaultZoom = 1;
     ASSERT_TRUE(open(0));
-    editor->OnMouseWheel(-120, Qt::NoModifier, {});
+    ASSERT_TRUE(shown());
+    const QPoint p(100, 100);
+    wheel(-120, Qt::NoModifier, p);
     EXPECT_EQ(editor->m_ScrollY, 16);
-    editor->OnMouseWheel(-120, Qt::ShiftModifier, {});
+    wheel(-120, Qt::ShiftModifier, p);
     EXPECT_EQ(editor->m_ScrollX, 16);
-    editor->OnMouseWheel(120, Qt::ShiftModifier, {});
+    wheel(120, Qt::ShiftModifier, p);
     EXPECT_EQ(editor->m_ScrollX, 0);
     // Shift with another key is not "exactly Shift": up and down.
-    editor->OnMouseWheel(120, Qt::ShiftModifier | Qt::ControlModifier, {});
+    wheel(120, Qt::ShiftModifier | Qt::ControlModifier, p);
     EXPECT_EQ(editor->m_ScrollY, 0);
     EXPECT_EQ(editor->m_ScrollX, 0);
 }
@@ -432,8 +443,10 @@ TEST_F(MapEditorTest, HoverFrameIsInvertedOnceAndTheTitleNamesTheTile)
     fixture.addMap("m1", "A map", 10, 8);
     g_Options.defaultZoom = 2;
     ASSERT_TRUE(open(0));
+    ASSERT_TRUE(shown());
     const gfx::Bitmap before = editor->view()->picture();   // a snapshot: drawing detaches
-    editor->OnViewMouseMove({40, 70});   // tile (1, 2)
+    windowinput::move(editor->view(), {41, 71});   // a move even when the mouse was there
+    windowinput::move(editor->view(), {40, 70});   // tile (1, 2)
     EXPECT_EQ(editor->m_HoverX, 1);
     EXPECT_EQ(editor->m_HoverY, 2);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - A map (m1) (1, 2)"));
@@ -444,8 +457,69 @@ TEST_F(MapEditorTest, HoverFrameIsInvertedOnceAndTheTitleNamesTheTile)
     EXPECT_EQ(p.pixel(40, 70), before.pixel(40, 70));
     EXPECT_EQ(p.pixel(64, 64), before.pixel(64, 64));
     // Moving on puts the old frame back.
-    editor->OnViewMouseMove({300, 200});
+    windowinput::move(editor->view(), {300, 200});
     EXPECT_EQ(p.pixel(32, 64), before.pixel(32, 64));
+    // A point left of the view, as the view hears it while it holds the mouse.
     editor->OnViewMouseMove({-5, 10});
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - A map (m1)"));
+}
+
+TEST_F(MapEditorTest, EveryZoomChangeSetsTheScrollBarsAndKeepsThePositionInside)
+{
+    fixture.addMap("m1", "A map", 64, 32);   // 1024 x 512 dots
+    ASSERT_TRUE(open(0));                    // a 400 x 300 view at zoom 2
+    auto* h = control<QScrollBar>(mapedit::IDC_HSCROLL);
+    auto* v = control<QScrollBar>(mapedit::IDC_VSCROLL);
+    // Scrolled to the far corner at zoom 2 first, then each zoom from the menu.
+    editor->OnHScroll(ScrollCode::ThumbPosition, h->maximum());
+    editor->OnVScroll(ScrollCode::ThumbPosition, v->maximum());
+    const struct {
+        int command;
+        double zoom;
+    } steps[] = {{mapedit::ID_ZOOM_4, 4}, {mapedit::ID_ZOOM_3, 3}, {mapedit::ID_ZOOM_HALF, 0.5}, {mapedit::ID_ZOOM_1, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "zoom " << step.zoom);
+        editor->Action(step.command)->trigger();
+        const int pageX = int(400 / step.zoom), pageY = int(300 / step.zoom);
+        EXPECT_EQ(h->maximum(), std::max(0, 1025 - pageX + 1));
+        EXPECT_EQ(v->maximum(), std::max(0, 513 - pageY + 1));
+        EXPECT_EQ(h->pageStep(), pageX);
+        // The position stays inside the new range.
+        EXPECT_LE(editor->m_ScrollX, h->maximum());
+        EXPECT_LE(editor->m_ScrollY, v->maximum());
+        EXPECT_EQ(editor->m_ScrollX, h->value());
+        EXPECT_EQ(editor->m_ScrollY, v->value());
+        // The bars reach the map's right and bottom edges, where the magenta line shows.
+        editor->OnHScroll(ScrollCode::ThumbPosition, h->maximum());
+        editor->OnVScroll(ScrollCode::ThumbPosition, v->maximum());
+        const int edgeX = int((1024 - editor->m_ScrollX) * step.zoom), edgeY = int((512 - editor->m_ScrollY) * step.zoom);
+        ASSERT_LT(edgeX, 400);
+        ASSERT_LT(edgeY, 300);
+        const gfx::Bitmap& p = editor->view()->picture();
+        EXPECT_EQ(p.pixel(edgeX, 10), mapedit::kEdgeColour);
+        EXPECT_EQ(p.pixel(10, edgeY), mapedit::kEdgeColour);
+        EXPECT_NE(p.pixel(edgeX - 1, 10), mapedit::kEdgeColour);
+    }
+}
+
+TEST_F(MapEditorTest, TheMagentaEdgeIsOnlyWhereTheMapEnds)
+{
+    fixture.addMap("m1", "A map", 64, 32);
+    // Views that are not a whole number of map dots: the last view dots show the map.
+    const struct {
+        int setting;
+        QSize view;
+    } cases[] = {{2, {401, 301}}, {3, {400, 300}}, {4, {402, 299}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.setting);
+        g_Options.defaultZoom = c.setting;
+        ASSERT_TRUE(open(0, c.view));
+        const gfx::Bitmap& p = editor->view()->picture();
+        for (int y = 0; y < c.view.height(); y += 7)
+            ASSERT_NE(p.pixel(c.view.width() - 1, y), mapedit::kEdgeColour) << y;
+        for (int x = 0; x < c.view.width(); x += 7)
+            ASSERT_NE(p.pixel(x, c.view.height() - 1), mapedit::kEdgeColour) << x;
+        // The map's own dot there, not black either.
+        EXPECT_EQ(p.pixel(c.view.width() - 1, 5), p.pixel(c.view.width() - 1 - c.setting * 16, 5));
+    }
 }

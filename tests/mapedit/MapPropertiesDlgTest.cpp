@@ -367,8 +367,6 @@ TEST_F(MapPropertiesTest, ChoosingAnEntryDrawsThePicturesTopLeftOnBlack)
     ASSERT_TRUE(picture.savePng(dir.file("Stage/Prtb.png")));
     ASSERT_TRUE(picture.savePng(dir.file("bk0.png")));
     auto dialog = openDialog();
-    // Nothing is drawn when the dialog opens.
-    EXPECT_TRUE(dialog->previewContent(1131).isNull());
 
     child<QComboBox>(*dialog, 1072)->setCurrentIndex(2);   // "b"
     const tolva::gfx::Bitmap& tiles = dialog->previewContent(1131);
@@ -386,6 +384,39 @@ TEST_F(MapPropertiesTest, ChoosingAnEntryDrawsThePicturesTopLeftOnBlack)
 
     child<QComboBox>(*dialog, 1074)->setCurrentIndex(0);   // "0": bk0.png
     EXPECT_EQ(dialog->previewContent(1132).pixel(0, 0), 0x0000FFu);
+}
+
+TEST_F(MapPropertiesTest, TheRecordsTilesetAndBackgroundShowWhenTheDialogOpens)
+{
+    tolva::gfx::Bitmap tiles(300, 200, 32), sky(8, 8, 32);
+    tolva::gfx::fillRect(tiles, tiles.rect(), 0x0000FF);
+    tiles.setPixel(90, 60, 0x00FF00);
+    tolva::gfx::fillRect(sky, sky.rect(), 0xFF0000);
+    ASSERT_TRUE(tiles.savePng(dir.file("Stage/PrtA.png")));
+    ASSERT_TRUE(sky.savePng(dir.file("bkSky.png")));
+    auto dialog = openDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    // Drawn over each frame's whole size as laid out, without any choice made.
+    const struct {
+        int id;
+        tolva::gfx::Color topLeft;
+    } frames[] = {{1131, 0x0000FF}, {1132, 0xFF0000}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.id);
+        const QWidget* frame = child<QWidget>(*dialog, f.id);
+        const tolva::gfx::Bitmap& shown = dialog->previewContent(f.id);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(QSize(shown.width(), shown.height()), frame->size());
+        EXPECT_EQ(shown.pixel(0, 0), f.topLeft);
+    }
+    const tolva::gfx::Bitmap& shown = dialog->previewContent(1131);
+    if (shown.width() > 90 && shown.height() > 60) {
+        EXPECT_EQ(shown.pixel(90, 60), 0x00FF00u);
+    }
+    EXPECT_EQ(dialog->previewContent(1132).pixel(7, 7), 0xFF0000u);
+    if (dialog->previewContent(1132).width() > 8) {
+        EXPECT_EQ(dialog->previewContent(1132).pixel(8, 0), 0u);   // beyond the picture: black
+    }
 }
 
 TEST_F(MapPropertiesTest, StoringTheRecordWritesItIntoTheEntryAndThenTheModFile)

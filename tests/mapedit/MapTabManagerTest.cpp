@@ -2,6 +2,7 @@
 // follow the tab, and command forwarding.
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapInfoDlg.h"
 #include "mapedit/TolvaMapZoneInfo.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
@@ -196,6 +197,9 @@ TEST_F(MapTabManagerTest, SettingsFollowTheTabOnlyWhenTheOptionSaysSo)
         EXPECT_EQ(first->isChecked(mapedit::IDC_SHOW_BACKGROUND), !sync);
         EXPECT_EQ(first->m_SortMode, sync ? 1 : 0);
         EXPECT_EQ(first->editMode(), sync ? mapedit::EditMode::Zones : mapedit::EditMode::Entities);
+        // The mode comes with its panel.
+        EXPECT_EQ(first->m_ZonePanel->isVisibleTo(first), sync);
+        EXPECT_EQ(first->m_EntityPanel->isVisibleTo(first), !sync);
         // The copied entity follows the user either way.
         EXPECT_EQ(first->m_CopiedEntity, (MapEntity{3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Alpha (a)"));

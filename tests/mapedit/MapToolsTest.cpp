@@ -3,18 +3,23 @@
 #include "widgets/InputBoxDlg.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapInfoDlg.h"
 #include "mapedit/TolvaMapToolPanel.h"
 #include "mapedit/TolvaMapZoneInfo.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
+#include "model/TolvaBitMap.h"
 #include "platform/console.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +39,8 @@ namespace {
 // i + (i div 4) * 12).
 int stored(int index) { return index + (index / 4) * 12; }
 
+// An event given to the widget itself, not through its window: only for what a real mouse
+// cannot do through the window (a button held since before the map opened).
 void sendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
@@ -46,36 +53,36 @@ protected:
     TolvaMapEditDlg* open(int index, EditMode mode = EditMode::Map, bool arm = true, QSize viewSize = {400, 300})
     {
         editor = std::make_unique<TolvaMapEditDlg>();
-        editor->resize(viewSize.width() + 176 + 18, viewSize.height() + 4 + 18);
+        editor->resize(viewSize.width() + TolvaMapEditDlg::kViewLeft + 18, viewSize.height() + 4 + 18);
         StageRecord r;
         r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
         console::Capture quiet;
         if (!editor->LoadMap(r, index))
             return nullptr;
+        if (!windowinput::showWindowOf(editor.get()))
+            return nullptr;
         editor->OnCommand(ID_ZOOM_1);
         editor->setModeButton(mode);
         editor->OnCommand(mode == EditMode::Map ? IDC_MODE_MAP : mode == EditMode::Zones ? IDC_MODE_ZONES : IDC_MODE_ENTITIES);
-        if (arm)
+        if (arm) {
+            // Qt drops a move to where the mouse already is: a step beside it first.
+            windowinput::move(view(), at({0, 0}) + QPoint(1, 1));
             move({0, 0});
+        }
         return editor.get();
     }
     QWidget* view() const { return editor->view(); }
     static QPoint at(QPoint cell) { return {cell.x() * 16 + 8, cell.y() * 16 + 8}; }
-    void move(QPoint cell, Qt::MouseButtons held = Qt::NoButton)
-    {
-        sendMouse(view(), QEvent::MouseMove, at(cell), Qt::NoButton, held);
-    }
-    void press(QPoint cell, Qt::MouseButton b = Qt::LeftButton) { sendMouse(view(), QEvent::MouseButtonPress, at(cell), b, b); }
-    void release(QPoint cell, Qt::MouseButton b = Qt::LeftButton)
-    {
-        sendMouse(view(), QEvent::MouseButtonRelease, at(cell), b, Qt::NoButton);
-    }
+    // The mouse through the editor's window, with the buttons pressed before held.
+    void move(QPoint cell) { windowinput::move(view(), at(cell)); }
+    void press(QPoint cell, Qt::MouseButton b = Qt::LeftButton) { windowinput::press(view(), at(cell), b); }
+    void release(QPoint cell, Qt::MouseButton b = Qt::LeftButton) { windowinput::release(view(), at(cell), b); }
     // A press, moves through the cells, and the release at the last one.
     void drag(std::vector<QPoint> cells, Qt::MouseButton b = Qt::LeftButton)
     {
         press(cells.front(), b);
         for (size_t i = 1; i < cells.size(); ++i)
-            move(cells[i], b);
+            move(cells[i]);
         release(cells.back(), b);
     }
     void click(QPoint cell) { drag({cell}); }
@@ -86,9 +93,10 @@ protected:
         TileSelectDlg* p = editor->m_TilesetPicker;
         const int z = p->m_Zoom;
         auto pt = [z](QPoint c) { return QPoint(c.x() * 16 * z + 3, c.y() * 16 * z + 3); };
-        sendMouse(p, QEvent::MouseButtonPress, pt(from), Qt::LeftButton, Qt::LeftButton);
-        sendMouse(p, QEvent::MouseMove, pt(to), Qt::NoButton, Qt::LeftButton);
-        sendMouse(p, QEvent::MouseButtonRelease, pt(to), Qt::LeftButton, Qt::NoButton);
+        EXPECT_TRUE(p->isVisible());
+        windowinput::press(p, pt(from));
+        windowinput::move(p, pt(to));
+        windowinput::release(p, pt(to));
     }
     int tile(int x, int y) const { return editor->m_Map.getTile(x, y); }
     std::vector<uint16_t> tiles() const { return editor->m_Map.tileLayer; }
@@ -137,7 +145,13 @@ TEST_F(MapToolsTest, NothingIsPaintedBeforeTheMouseMovedWithNoButtonHeld)
         ASSERT_TRUE(open(0, EditMode::Map, false));
         tool(t);
         pick({2, 0}, {2, 0});
-        drag({{1, 1}, {2, 1}, {3, 2}});
+        // A button held since before the map opened: the view hears moves with it held and
+        // no free move (through the window Qt would first move the mouse to the press).
+        const QPoint cells[] = {{1, 1}, {2, 1}, {3, 2}};
+        sendMouse(view(), QEvent::MouseButtonPress, at(cells[0]), Qt::LeftButton, Qt::LeftButton);
+        for (QPoint c : cells)
+            sendMouse(view(), QEvent::MouseMove, at(c), Qt::NoButton, Qt::LeftButton);
+        sendMouse(view(), QEvent::MouseButtonRelease, at(cells[2]), Qt::LeftButton, Qt::NoButton);
         EXPECT_EQ(tiles(), std::vector<uint16_t>(96, 0));
         EXPECT_FALSE(editor->CanUndo());
         // Once moved with no button, the same drag paints.
@@ -392,11 +406,11 @@ TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
     EXPECT_EQ(p->size(), QSize(4 * 32, 2 * 32));
     // A drag from bottom-right to top-left: the first tile names the top-left cell at once.
     const int clicks = p->m_ClickCount;
-    sendMouse(p, QEvent::MouseButtonPress, {3 * 32 + 5, 1 * 32 + 5}, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(p, QEvent::MouseMove, {1 * 32 + 5, 0 * 32 + 5}, Qt::NoButton, Qt::LeftButton);
+    windowinput::press(p, {3 * 32 + 5, 1 * 32 + 5});
+    windowinput::move(p, {1 * 32 + 5, 0 * 32 + 5});
     EXPECT_EQ(p->m_FirstTile, 1);
     EXPECT_EQ(p->windowTitle(), "Tileset - index 1");
-    sendMouse(p, QEvent::MouseButtonRelease, {1 * 32 + 5, 5}, Qt::LeftButton, Qt::NoButton);
+    windowinput::release(p, {1 * 32 + 5, 5});
     EXPECT_EQ(std::tuple(p->m_SelX1, p->m_SelY1, p->m_SelX2, p->m_SelY2), std::tuple(1, 0, 3, 1));
     EXPECT_EQ(p->m_ClickCount, clicks + 1);
     // The green frame from (1 * 16 - 1) * 2 to (3 * 16 + 17) * 2, exclusive.
@@ -409,9 +423,11 @@ TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
     EXPECT_EQ(pv.pixel(10, 45), gfx::rgb(255, 0, 255));
     EXPECT_EQ(pv.pixel(10, 10), MapEditFixture::tileColour(1));
     EXPECT_FALSE(editor->m_ToolPanel->previewImage().isNull());
-    // Hovering outside the tileset: the bare title.
-    sendMouse(p, QEvent::MouseMove, {5, 200}, Qt::NoButton, Qt::NoButton);
+    // Hovering where the tileset has no tile: the bare title.
+    editor->m_Map.tileset.tileCount = 6;
+    windowinput::move(p, {3 * 32 + 5, 32 + 5});
     EXPECT_EQ(p->windowTitle(), "Tileset");
+    editor->m_Map.tileset.tileCount = 8;
     // Enter and Escape do nothing; closing hides it.
     p->show();
     QTest::keyClick(p, Qt::Key_Escape);
@@ -423,6 +439,70 @@ TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
     EXPECT_TRUE(p->isVisible());
 }
 
+TEST_F(MapToolsTest, ThePickersTileTypeOverlayFollowsTheOpacity)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0));
+    // An icon sheet of one opaque colour, 32 bits with alpha: every tile type's icon is it.
+    const TolvaBitMap savedIcons = g_TileTypeIcons;
+    const gfx::Color icon = gfx::rgb(250, 10, 200);
+    gfx::Bitmap sheet(256, 256, 32);
+    sheet.setHasAlpha(true);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            sheet.setPixel(x, y, icon);   // opaque
+    g_TileTypeIcons.bitmap() = sheet;
+    TileSelectDlg* p = editor->m_TilesetPicker;
+    // "Tile Types" lays the icons over the picker.
+    editor->findChild<QCheckBox*>(QStringLiteral("id%1").arg(IDC_SHOW_TILE_TYPES))->setChecked(true);
+    ASSERT_TRUE(p->m_ShowTileTypes);
+    const QPoint inTile(2 * 32 + 20, 1 * 32 + 20);   // tile 6, away from its black dot and the frame
+    const struct {
+        int opacity;
+        gfx::Color want;
+    } cases[] = {{0, MapEditFixture::tileColour(6)}, {255, icon}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opacity);
+        g_Options.tileTypeOpacity = c.opacity;
+        p->Draw();
+        EXPECT_EQ(p->canvas().pixel(inTile.x(), inTile.y()), c.want);
+    }
+    // Between the two: neither.
+    g_Options.tileTypeOpacity = 128;
+    p->Draw();
+    const gfx::Color half = p->canvas().pixel(inTile.x(), inTile.y());
+    EXPECT_NE(half, icon);
+    EXPECT_NE(half, MapEditFixture::tileColour(6));
+    // Unticked, the tileset alone.
+    editor->findChild<QCheckBox*>(QStringLiteral("id%1").arg(IDC_SHOW_TILE_TYPES))->setChecked(false);
+    EXPECT_EQ(p->canvas().pixel(inTile.x(), inTile.y()), MapEditFixture::tileColour(6));
+    g_TileTypeIcons = savedIcons;
+}
+
+TEST_F(MapToolsTest, ThePickersWheelZoomsOnlyWithTheOption)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0));
+    TileSelectDlg* p = editor->m_TilesetPicker;
+    ASSERT_EQ(p->m_Zoom, 2);
+    const QPoint at(20, 20);
+    g_Options.wheelZooms = false;
+    windowinput::wheel(p, at, -120);
+    EXPECT_EQ(p->m_Zoom, 2);
+    g_Options.wheelZooms = true;
+    windowinput::wheel(p, at, -120);   // towards the user: zoom 1
+    EXPECT_EQ(p->m_Zoom, 1);
+    EXPECT_EQ(p->size(), QSize(4 * 16, 2 * 16));
+    windowinput::wheel(p, at, -120);
+    EXPECT_EQ(p->m_Zoom, 1);
+    windowinput::wheel(p, at, 120);    // away: zoom 2
+    EXPECT_EQ(p->m_Zoom, 2);
+    EXPECT_EQ(p->size(), QSize(4 * 32, 2 * 32));
+    // At zoom 2 a click picks the cell under it at that zoom.
+    windowinput::click(p, {3 * 32 + 5, 32 + 5});
+    EXPECT_EQ(p->m_FirstTile, 7);
+}
+
 TEST_F(MapToolsTest, ThePickerCountsClicksBelowAnIncompleteLastRow)
 {
     fixture.addMap("m1", "A map", 8, 5);
@@ -431,8 +511,7 @@ TEST_F(MapToolsTest, ThePickerCountsClicksBelowAnIncompleteLastRow)
     editor->m_Map.tileset.tileCount = 6;   // the second row holds two tiles
     pick({1, 0}, {1, 0});
     const int clicks = p->m_ClickCount;
-    sendMouse(p, QEvent::MouseButtonPress, {3 * 32 + 5, 32 + 5}, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(p, QEvent::MouseButtonRelease, {3 * 32 + 5, 32 + 5}, Qt::LeftButton, Qt::NoButton);
+    windowinput::click(p, {3 * 32 + 5, 32 + 5});
     EXPECT_EQ(p->m_ClickCount, clicks + 1);
     EXPECT_EQ(std::tuple(p->m_SelX1, p->m_SelY1, p->m_FirstTile), std::tuple(1, 0, 1));
 }
@@ -510,6 +589,24 @@ TEST_F(MapToolsTest, AFillOfAWholeLargeMapNeedsNoDeepStack)
 }
 
 namespace {
+
+TEST_F(MapToolsTest, AReleaseWithoutAMoveInEditZonesPicksTheEntityAndTheGroupBoxNamesIt)
+{
+    fixture.addMap("m1", "A map", 12, 8);
+    ASSERT_TRUE(open(0, EditMode::Zones));
+    const int index = editor->m_Map.addEntityAt(3, 2, 0, 0, 0, 0);
+    editor->Redraw(true);
+    auto* group = editor->findChild<QGroupBox*>(QStringLiteral("id%1").arg(IDC_INFO_GROUP));
+    EXPECT_EQ(group->title(), QStringLiteral("Zones"));
+    click({3, 2});
+    EXPECT_EQ(editor->m_SelectedEntity, index);
+    EXPECT_EQ(editor->m_EntityPanel->m_EntityIndex, index);
+    EXPECT_EQ(group->title(), QStringLiteral("Entity - %1").arg(index));
+    // A click beside it clears the panel, and the title says so in this mode too.
+    click({7, 6});
+    EXPECT_EQ(editor->m_SelectedEntity, -1);
+    EXPECT_EQ(group->title(), QStringLiteral("Entity - "));
+}
 
 TEST_F(MapToolsTest, EntityModePicksOnReleaseAndDragsTheGrabbedEntity)
 {

@@ -9,6 +9,7 @@
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -213,10 +214,17 @@ TEST_F(NpcPreviewTimer, TheMouseIsTheFocusInMapPixels)
     TolvaMapEditDlg* e = open(fixture.addMap("a", "Alpha", 40, 30));
     ASSERT_NE(e, nullptr);
     e->OnCommand(ID_ZOOM_2);
-    e->m_ScrollX = 20;
-    e->m_ScrollY = 6;
-    e->OnViewMouseMove(QPoint(101, 51));
+    e->OnHScroll(ScrollCode::ThumbPosition, 20);
+    e->OnVScroll(ScrollCode::ThumbPosition, 6);
+    ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
+    // The real mouse, moved over the tab window to view dot (101, 51).
+    windowinput::move(e->view(), QPoint(101, 51));
     EXPECT_EQ(fake.focus, (std::pair<int, int>{20 + 50, 6 + 25}));
+    // Every move counts, with a button held too.
+    windowinput::press(e->view(), QPoint(101, 51));
+    windowinput::move(e->view(), QPoint(141, 71));
+    EXPECT_EQ(fake.focus, (std::pair<int, int>{20 + 70, 6 + 35}));
+    windowinput::release(e->view(), QPoint(141, 71));
 }
 
 TEST_F(NpcPreviewTimer, TheTicksGates)

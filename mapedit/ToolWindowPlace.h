@@ -1,0 +1,16 @@
+#pragma once
+// Where the editors' floating windows (the tileset picker, the palette window) go: always
+// wholly on the screen, and never over a menu bar of one of the program's windows, where a
+// click meant for a menu would land in the floating window instead.
+#include <QPoint>
+
+class QWidget;
+
+namespace mapedit {
+// Moves the window's frame to the wanted top-left, then into the screen, then below any
+// shown menu bar it would cover.
+void placeToolWindow(QWidget* window, QPoint wantedTopLeft);
+// Moves the window beside its owner: to the right of it where the screen has room, else to
+// the left, below or above it, else as near as the screen allows; then as placeToolWindow.
+void placeBeside(QWidget* window, const QWidget* owner);
+} // namespace mapedit

@@ -1,0 +1,207 @@
+// The map editor as a user sees it, shown offscreen in its tab window at the default size:
+// in each edit mode its panel has the whole panel place, every shown control is usable by
+// its geometry, and laying it out gives Qt nothing to warn about. The mode buttons follow
+// their checked state however it comes.
+#include "mapedit/MapTabManager.h"
+#include "mapedit/TileSelectDlg.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapInfoDlg.h"
+#include "mapedit/TolvaMapToolPanel.h"
+#include "mapedit/TolvaMapZoneInfo.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "platform/console.h"
+#include "tests/support/ControlGeometry.h"
+#include "tests/support/FakeMainWindow.h"
+#include "tests/support/MapEditFixture.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tolva;
+using namespace mapedit;
+
+namespace {
+// Qt's warnings while it lives.
+class QtWarnings {
+public:
+    QtWarnings() { s_seen.clear(), m_old = qInstallMessageHandler(&QtWarnings::handler); }
+    ~QtWarnings() { qInstallMessageHandler(m_old); }
+    const std::vector<std::string>& seen() const { return s_seen; }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        // The offscreen platform says so when asked to raise a window: not ours.
+        if (type != QtDebugMsg && type != QtInfoMsg && !text.startsWith(QStringLiteral("This plugin does not support")))
+            s_seen.push_back(text.toStdString());
+    }
+    static inline std::vector<std::string> s_seen;
+    QtMessageHandler m_old = nullptr;
+};
+
+MapEntity entity(int x, int y, int type)
+{
+    MapEntity e;
+    e.x = uint16_t(x);
+    e.y = uint16_t(y);
+    e.type = uint16_t(type);
+    return e;
+}
+
+class MapEditorLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // NPC names of the length the base game gives them.
+        const char* names[] = {"Nothing", "Base Lamppost", "Base Lantern Bearer", "Base Kettle"};
+        for (const char* n : names) {
+            QVMOD_NPC_STRUCT npc;
+            std::strcpy(npc.name, n);
+            std::strcpy(npc.category, "Basic");
+            g_OpenMod.config.npcs.push_back(npc);
+        }
+        fixture.addMap("m", "A map", 30, 20, {}, {entity(2, 2, 2)});
+    }
+    void TearDown() override { tabs.reset(); }
+
+    TolvaMapEditDlg* openInTabs()
+    {
+        tabs = std::make_unique<MapTabManager>();
+        {
+            console::Capture quiet;
+            if (!tabs->OpenMap(0))
+                return nullptr;
+        }
+        if (!windowinput::showWindowOf(tabs.get()))
+            return nullptr;
+        return tabs->currentEditor();
+    }
+    template <class T = QWidget>
+    static T* control(QWidget* in, int id)
+    {
+        return in->findChild<T*>(QStringLiteral("id%1").arg(id));
+    }
+    void clickMode(TolvaMapEditDlg* e, int id)
+    {
+        QRadioButton* b = control<QRadioButton>(e, id);
+        windowinput::click(b, QPoint(8, b->height() / 2));
+    }
+    static void expectUsable(QWidget* root, const char* what)
+    {
+        SCOPED_TRACE(what);
+        const std::vector<std::string> faults = controlgeometry::faults(root);
+        std::string all;
+        for (const std::string& f : faults)
+            all += f + "\n";
+        EXPECT_TRUE(faults.empty()) << all << "\nlaid out:\n" << controlgeometry::describe(root);
+    }
+
+    MapEditFixture fixture;
+    FakeMainWindow mainWindow;
+    std::unique_ptr<MapTabManager> tabs;
+};
+} // namespace
+
+TEST_F(MapEditorLayoutTest, EachModeShowsItsPanelWholeWithoutAQtWarning)
+{
+    QtWarnings warnings;
+    TolvaMapEditDlg* e = openInTabs();
+    ASSERT_TRUE(e);
+    QWidget* place = control(e, IDC_PANEL_PLACE);
+    ASSERT_TRUE(place);
+    const struct {
+        int mode;
+        QWidget* panel;
+    } modes[] = {{IDC_MODE_MAP, e->m_ToolPanel}, {IDC_MODE_ZONES, e->m_ZonePanel}, {IDC_MODE_ENTITIES, e->m_EntityPanel}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(testing::Message() << "mode " << m.mode);
+        clickMode(e, m.mode);
+        QTest::qWait(0);
+        ASSERT_TRUE(e->isChecked(m.mode));
+        // The mode's panel alone, over the whole place.
+        for (QWidget* p : {static_cast<QWidget*>(e->m_ToolPanel), static_cast<QWidget*>(e->m_ZonePanel),
+                           static_cast<QWidget*>(e->m_EntityPanel)})
+            EXPECT_EQ(p->isVisible(), p == m.panel) << p->objectName().toStdString();
+        EXPECT_EQ(m.panel->geometry(), place->rect());
+        expectUsable(tabs.get(), "the tab window");
+    }
+    // The entity's type, chosen by a click on it, shows whole in the type box.
+    const QPoint cell(int((2 * 16 + 8) * e->m_Zoom), int((2 * 16 + 8) * e->m_Zoom));
+    windowinput::move(e->view(), cell + QPoint(1, 1));
+    windowinput::click(e->view(), cell);
+    ASSERT_EQ(e->m_SelectedEntity, 0);
+    EXPECT_EQ(e->m_EntityPanel->typeList()->currentText(), QStringLiteral("2 - Base Lantern Bearer"));
+    expectUsable(tabs.get(), "an entity shown");
+    EXPECT_TRUE(warnings.seen().empty()) << warnings.seen().front();
+}
+
+TEST_F(MapEditorLayoutTest, TheStandaloneEditorAtItsDefaultSizeIsUsableInEveryMode)
+{
+    QtWarnings warnings;
+    TolvaMapEditDlg editor;
+    StageRecord r;
+    r.FromModMap(g_OpenMod.config.maps[0], g_OpenMod.config);
+    {
+        console::Capture quiet;
+        ASSERT_TRUE(editor.LoadMap(r, 0));
+    }
+    ASSERT_TRUE(windowinput::showWindowOf(&editor));
+    for (int mode : {IDC_MODE_MAP, IDC_MODE_ZONES, IDC_MODE_ENTITIES}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        clickMode(&editor, mode);
+        expectUsable(&editor, "the editor");
+    }
+    EXPECT_TRUE(warnings.seen().empty()) << warnings.seen().front();
+}
+
+// Checking a mode button by any means switches the mode: a click, the keyboard, the
+// button's accessible press action, or setChecked from code.
+TEST_F(MapEditorLayoutTest, ModeButtonsAndBoxesActOnTheirCheckedState)
+{
+    TolvaMapEditDlg* e = openInTabs();
+    ASSERT_TRUE(e);
+    QRadioButton* map = control<QRadioButton>(e, IDC_MODE_MAP);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(map);
+    ASSERT_TRUE(face && face->actionInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(map->isChecked());
+    EXPECT_TRUE(e->m_ToolPanel->isVisible());
+    EXPECT_FALSE(e->m_EntityPanel->isVisible());
+    EXPECT_EQ(control<QGroupBox>(e, IDC_INFO_GROUP)->title(), QStringLiteral("Info"));
+
+    control<QRadioButton>(e, IDC_MODE_ZONES)->setChecked(true);
+    EXPECT_TRUE(e->m_ZonePanel->isVisible());
+    EXPECT_FALSE(e->m_ToolPanel->isVisible());
+    EXPECT_EQ(control<QGroupBox>(e, IDC_INFO_GROUP)->title(), QStringLiteral("Zones"));
+    EXPECT_TRUE(e->viewState().editZones);
+
+    // The zone panel's Fill, checked from code, is its mode.
+    control<QRadioButton>(e, IDC_ZONE_FILL)->setChecked(true);
+    EXPECT_TRUE(e->m_ZonePanel->IsFillMode());
+    control<QRadioButton>(e, IDC_ZONE_BRUSH)->setChecked(true);
+    EXPECT_FALSE(e->m_ZonePanel->IsFillMode());
+
+    // "Tile Types" checked from code reaches the picker as a click does.
+    control<QCheckBox>(e, IDC_SHOW_TILE_TYPES)->setChecked(true);
+    EXPECT_TRUE(e->m_TilesetPicker->m_ShowTileTypes);
+    // A view box checked by its accessible action redraws the view with it.
+    QCheckBox* grid = control<QCheckBox>(e, IDC_SHOW_GRID);
+    e->view()->picture().setPixel(0, 0, gfx::rgb(1, 2, 3));
+    QAccessible::queryAccessibleInterface(grid)->actionInterface()->doAction(
+        QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(grid->isChecked());
+    EXPECT_NE(e->view()->picture().pixel(0, 0), gfx::rgb(1, 2, 3));
+}

@@ -1,0 +1,68 @@
+#include "tests/support/WindowInput.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace windowinput {
+namespace {
+QWindow* windowOf(const QWidget* target)
+{
+    QWindow* w = target->window()->windowHandle();
+    Q_ASSERT_X(w, "windowinput", "the target's window is not shown");
+    return w;
+}
+} // namespace
+
+QPoint inWindow(const QWidget* target, QPoint point)
+{
+    return target->mapTo(target->window(), point);
+}
+
+void press(QWidget* target, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mousePress(windowOf(target), button, modifiers, inWindow(target, point));
+}
+
+void release(QWidget* target, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseRelease(windowOf(target), button, modifiers, inWindow(target, point));
+}
+
+void move(QWidget* target, QPoint point)
+{
+    QTest::mouseMove(windowOf(target), inWindow(target, point));
+}
+
+void click(QWidget* target, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(windowOf(target), button, modifiers, inWindow(target, point));
+}
+
+void doubleClick(QWidget* target, QPoint point, Qt::MouseButton button)
+{
+    QTest::mouseDClick(windowOf(target), button, Qt::NoModifier, inWindow(target, point));
+}
+
+void wheel(QWidget* target, QPoint point, int delta, Qt::KeyboardModifiers modifiers)
+{
+    // The window finds the widget under the point, as it does for a wheel of the system.
+    QWindow* w = windowOf(target);
+    const QPointF local(inWindow(target, point));
+    QWheelEvent event(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+bool showWindowOf(QWidget* target)
+{
+    // A window that opens starts with no button held (a double click that QTest gave a
+    // widget directly leaves its button marked as held).
+    QTestPrivate::qtestMouseButtons = Qt::NoButton;
+    QWidget* top = target->window();
+    top->show();
+    return QTest::qWaitForWindowExposed(top);
+}
+} // namespace windowinput
