@@ -169,13 +169,17 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     bool existed = statPath(path, st);
     mode_t mode = 0666;
     if (existed) {
-        if (!S_ISREG(st.st_mode))
+        if (!S_ISREG(st.st_mode)) {
+            errno = EISDIR;
             return false;
+        }
         if ((st.st_mode & S_IWUSR) == 0) {
             // We may run as root, where the permission check would let the write through;
             // the read-only bit is what counts.
-            if (!clearRO || !setReadOnly(path, false))
+            if (!clearRO || !setReadOnly(path, false)) {
+                errno = EACCES;
                 return false;
+            }
             st.st_mode |= S_IWUSR;
         }
         mode = st.st_mode & 07777;
@@ -198,7 +202,9 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(name.data(), path.c_str()) == 0)
         return true;
+    const int why = errno;   // callers report it
     ::unlink(name.data());
+    errno = why;
     return false;
 }
 
