@@ -279,7 +279,9 @@ TEST_F(ModPackerTest, AnOutputPathOver259CharactersIsRefusedNotCut)
         tolva::console::Capture quiet;
         if (c.refused) {
             ui.answerMessage(tolva::ui::Answer::Ok, "The output path is longer than 259 characters");
+            LogWindowWatcher w;   // closes a log window, should one open after all
             dlg.OnPack();
+            EXPECT_FALSE(w.seen);
             EXPECT_NE(dlg.result(), QDialog::Accepted);
             EXPECT_FALSE(tolva::fs::exists(mod + "/ModPacker.cfg"));
             // Nothing was made under the cut name or any level of it.
