@@ -77,6 +77,18 @@ protected:
         // A long file name that the import may see, and a map tile file named "..".
         writeBytes(path + "/Stage/" + std::string(251, 'm') + ".qvm", "");
         writeBytes(path + "/Stage/...qvm", "");
+        // Tables whose rows carry the hostile names.
+        std::string music, stage;
+        for (const std::string& name : hostile.unsafeNames) {
+            music += field(name, 16);
+            stage += field(name, 32) + field(name, 32) + std::string(4, '\0') + field("bk" + name, 32) +
+                     field(name, 32) + field(name, 32) + std::string(1, '\0') + std::string(32, '\0') +
+                     field("Hostile", 32);
+        }
+        writeBytes(path + "/music.tbl", music);
+        writeBytes(path + "/stage.tbl", stage);
+        // Everything outside the mod as it was before the mod is even loaded.
+        outside.emplace(dir.path(), std::vector<std::string>{path, dir.file("Release"), dir.file("TolvaEditor.ini")});
         open();
         tabs = InstallMapEditCommands(*window);
         console::Capture quiet;
@@ -113,15 +125,36 @@ protected:
         finishRuns();
     }
 
+    static std::string field(const std::string& text, size_t width)
+    {
+        std::string f = text.substr(0, width);
+        f.resize(width, '\0');
+        return f;
+    }
+
     HostileMod hostile;
     MapTabManager* tabs = nullptr;
+    std::optional<FolderSnapshot> outside;
 };
 } // namespace
 
 TEST_F(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutput)
 {
     const std::string out = dir.file("Release");
-    FolderSnapshot outside(dir.path(), {hostile.modPath, out, dir.file("TolvaEditor.ini")});
+    // No command adds another name that would lead out of the mod's folders.
+    const auto unsafeEntries = [] {
+        size_t n = 0;
+        for (const QVMOD_MAP_STRUCT& m : g_OpenMod.config.maps)
+            n += !fs::isSafeName(m.file);
+        for (const QVMOD_MUSIC_STRUCT& m : g_OpenMod.config.music)
+            n += !fs::isSafeName(m.name);
+        for (const auto* list : {&g_OpenMod.config.tilesets, &g_OpenMod.config.spritesheets,
+                                 &g_OpenMod.config.backgrounds})
+            for (const ModNameSlot& slot : *list)
+                n += !fs::isSafeName(slot.name);
+        return n;
+    };
+    const size_t unsafeAtStart = unsafeEntries();
     console::Capture quiet;
     AnsweringUi answers;
     answers.dialog = [](QDialog& d) {
@@ -174,6 +207,25 @@ TEST_F(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
     answers.picks = {hostile.modPath + "/Stage/...qvm", hostile.modPath + "/Stage/" + std::string(251, 'm') + ".qvm",
                      hostile.modPath + "/Stage/..\\..\\..\\data\\Head.qvm"};
     window->OnCommand(IDC_IMPORT_MAP);
+    // Resource files picked below the mod's folders, whose names would lead out of them.
+    const std::string& mod = hostile.modPath;
+    const std::pair<int, std::vector<std::string>> adds[] = {
+        {IDC_ADD_TILESET, {mod + "/Stage/Prt../../../x.png", mod + "/Stage/Prt..\\..\\x.png"}},
+        {IDC_ADD_SPRITESET, {mod + "/Npc/Npc../../x.png"}},
+        {IDC_ADD_BACKGROUND, {mod + "/bk../../x.png", mod + "/bk..png"}},
+        {IDC_ADD_MUSIC, {mod + "/Music/../../x.wav", mod + "/Music/..\\x.ogg"}}};
+    for (const auto& [id, picks] : adds) {
+        answers.picks = picks;
+        window->OnCommand(id);
+    }
+    // The base game's tables, with the hostile names in every row.
+    for (const auto& [id, table] : {std::pair{int(IDC_IMPORT_MAP), mod + "/stage.tbl"},
+                                    std::pair{int(IDC_ADD_MUSIC), mod + "/music.tbl"}}) {
+        answers.picks = {table};
+        LogWindowWatcher w;
+        window->OnCommand(id);
+        EXPECT_TRUE(w.seen) << table;
+    }
     answers.picks.clear();
     for (int id : std::initializer_list<int>{IDC_MOD_SETTINGS, IDC_EDIT_NPC_TABLE, ID_CTX_EDIT_BULLETS, ID_CTX_EDIT_WEAPONS, ID_FILE_SAVE,
                    ID_FILE_COMPILE_RELEASE, ID_DATA_COMPILE_MAPS}) {
@@ -195,7 +247,12 @@ TEST_F(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
     };
     window->OnCommand(ID_FILE_PACK_MOD);
 
-    EXPECT_EQ(outside.changesSince(), std::vector<std::string>{});
+    EXPECT_EQ(outside->changesSince(), std::vector<std::string>{});
+    // The commands ran, and the names were refused where they would have built a path.
+    EXPECT_TRUE(answers.messages.contains(QStringLiteral("\"../../data/Head\" is not a valid map file name.")))
+        << answers.messages.join('\n').toStdString();
+    EXPECT_GE(tabs->count(), 1);
+    EXPECT_EQ(unsafeEntries(), unsafeAtStart);
     // What Pack wrote is the mod's own: nothing that a link inside the mod named.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
         if (!entry.is_regular_file())
