@@ -128,18 +128,18 @@ TEST_F(ModPackerTest, AnUnsafeResourceNameStopsBeforeWritingOutsideTheFolder)
 {
     std::filesystem::create_directories(dir.file("Out"));
     ModNameSlot evil{};
-    std::strcpy(evil.name, "../../x");
+    std::strcpy(evil.name, "/../../x");
     g_OpenMod.config.backgrounds.push_back(evil);
     // The release form keeps only the backgrounds its maps use.
     g_OpenMod.config.maps[0].background = static_cast<int>(g_OpenMod.config.backgrounds.size() - 1);
-    // Folders named like the prefix make "bk../../x.png" a real path on both sides: without
+    // Folders named like the prefix make "bk/../../x.png" a real path on both sides: without
     // the check the copy would read <game>/x.png and write it beside the output folder.
-    std::filesystem::create_directories(mod + "/bk..");
-    std::filesystem::create_directories(dir.file("Out/bk.."));
+    std::filesystem::create_directories(mod + "/bk");
+    std::filesystem::create_directories(dir.file("Out/bk"));
     writeBytes(gameFolder() + "/x.png", "outside the mod");
     FolderSnapshot outside(dir.path(), {mod, dir.file("Out")});
     LogWindowWatcher w = pack(dir.file("Out"), std::nullopt);
-    EXPECT_NE(w.log.find("[  ERROR  ] Unsafe file name \"../../x\"!\r\n"), std::string::npos) << w.log;
+    EXPECT_NE(w.log.find("[  ERROR  ] Unsafe file name \"/../../x\"!\r\n"), std::string::npos) << w.log;
     // The map that uses the name cannot be compiled either: two failed steps.
     EXPECT_NE(w.log.find("[  ERROR  ] Failed compiling map"), std::string::npos) << w.log;
     EXPECT_EQ(w.status, "[  ERROR  ] Packing failed: 2 steps failed");

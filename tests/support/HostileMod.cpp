@@ -97,9 +97,10 @@ bool MakeHostileMod(const std::string& modPath, HostileMod& out)
     writeBytes(game + "/x.qva", "above the mod");
 
     // "../" names reach the base game's data beside the mod ("Stage/../../data/Head.tsc")
-    // and, through folders named like the prefixes, the game folder itself.
-    out.unsafeNames = {"../../data/Head", "../../../x", "/etc/hostname", "..\\..\\data\\Head", "..",
-                       std::string(255, 'n'), std::string(250, 'o') + "/../x"};
+    // and, through folders named like the prefixes ("Stage/Prt/../../../x.png"), the game
+    // folder itself.
+    out.unsafeNames = {"../../data/Head", "/../../../x", "../../../x", "/etc/hostname", "..\\..\\data\\Head",
+                       "..", std::string(255, 'n'), std::string(250, 'o') + "/../x"};
     for (const char* folder : {"Stage/Prt..", "Stage/Prt", "Npc/Npc..", "Npc/Npc", "bk..", "bk"})
         stdfs::create_directories(modPath + "/" + folder, ec);
 
