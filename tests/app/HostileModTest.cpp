@@ -6,6 +6,7 @@
 #include "app/ModPacker.h"
 #include "app/ScriptCommands.h"
 #include "mapedit/MapTabManager.h"
+#include "mapedit/PictureEditorBase.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/MapJobs.h"
 #include "model/ProgressJob.h"
@@ -15,6 +16,7 @@
 #include "tests/support/HostileMod.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <filesystem>
@@ -105,7 +107,9 @@ protected:
 
     void eachRow(QListWidget* list, const std::function<void(int)>& act)
     {
-        for (int row = 0; row < list->count(); ++row) {
+        // The rows the mod came with: copies made on the way are not walked again.
+        const int rows = list->count();
+        for (int row = 0; row < rows && row < list->count(); ++row) {
             SCOPED_TRACE(list->item(row)->text().toStdString());
             list->setCurrentRow(row);
             act(row);
@@ -158,6 +162,14 @@ TEST_F(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
     console::Capture quiet;
     AnsweringUi answers;
     answers.dialog = [](QDialog& d) {
+        // The picture editors save whatever they opened.
+        if (auto* picture = qobject_cast<PictureEditorBase*>(&d)) {
+            picture->m_Modified = true;
+            for (QAction* action : picture->findChildren<QAction*>())
+                if (action->text().remove('&') == QStringLiteral("Save"))
+                    action->trigger();
+            return int(QDialog::Rejected);
+        }
         d.accept();
         return int(QDialog::Accepted);
     };
