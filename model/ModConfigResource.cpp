@@ -335,13 +335,6 @@ int ModConfigResource::AddMusic(std::string_view name, uint8_t type)
     int found = FindMusic(name);
     if (found >= 0)
         return found;
-    // The name builds the music file's path in the Music folder.
-    const std::string_view stored = name.substr(0, std::min<size_t>(name.size(), sizeof(QVMOD_MUSIC_STRUCT::name) - 1));
-    if (!stored.empty() && !tolva::fs::isSafeName(stored)) {
-        tolva::console::printf("ERROR: ModConfigResource::AddMusic() - Unsafe name \"%.*s\".\r\n",
-                               static_cast<int>(stored.size()), stored.data());
-        return -1;
-    }
     QVMOD_MUSIC_STRUCT entry;
     setField(entry.name, name);
     entry.type = type;

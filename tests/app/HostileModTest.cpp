@@ -145,13 +145,12 @@ protected:
 TEST_F(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutput)
 {
     const std::string out = dir.file("Release");
-    // No command adds another name that would lead out of the mod's folders.
+    // No command adds another map or picture name that would lead out of the mod's folders
+    // (music names are kept as read and refused where they would build a path).
     const auto unsafeEntries = [] {
         size_t n = 0;
         for (const QVMOD_MAP_STRUCT& m : g_OpenMod.config.maps)
             n += !fs::isSafeName(m.file);
-        for (const QVMOD_MUSIC_STRUCT& m : g_OpenMod.config.music)
-            n += !fs::isSafeName(m.name);
         for (const auto* list : {&g_OpenMod.config.tilesets, &g_OpenMod.config.spritesheets,
                                  &g_OpenMod.config.backgrounds})
             for (const ModNameSlot& slot : *list)

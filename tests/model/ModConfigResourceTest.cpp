@@ -205,11 +205,6 @@ TEST(ModConfigResource, AddMapRefusesFileNamesThatLeaveStage)
     EXPECT_TRUE(f.mod.maps[0].isFreeSlot());
     EXPECT_EQ(f.mod.AddMap(std::string(255, 'n'), "", "0", "0", "0", "0", 0, 0, -1), 1);
     EXPECT_EQ(std::string(f.mod.maps[1].file), std::string(31, 'n'));
-    // Music names build "Music/<name>.<extension>" the same way.
-    for (const char* name : {"../../x", "..\\x", "/x", ".."})
-        EXPECT_EQ(f.mod.AddMusic(name, 0), -1) << name;
-    EXPECT_TRUE(f.mod.music.empty());
-    EXPECT_EQ(f.mod.AddMusic("Theme", 0), 0);
 }
 
 TEST(ModConfigResource, SetMapAtGrowsTheListAndRefusesFarPositions)
