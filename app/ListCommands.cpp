@@ -314,8 +314,13 @@ void ListCommands::OnEditMapScript()
     if (selection < 0 || selection >= static_cast<int>(maps.size()))
         return;
     const QVMOD_MAP_STRUCT& m = maps[static_cast<size_t>(selection)];
-    w.openScript(g_OpenMod.config.path + "/Stage/" + std::string(fieldText(m.file, sizeof m.file)) + ".tsc",
-                 selection);
+    const std::string file(fieldText(m.file, sizeof m.file));
+    // The name comes from the mod file: it must not lead the script editor out of Stage.
+    if (!fs::isSafeName(file)) {
+        error(QStringLiteral("\"%1\" is not a valid map file name.").arg(text::fromBytes(file)));
+        return;
+    }
+    w.openScript(g_OpenMod.config.path + "/Stage/" + file + ".tsc", selection);
 }
 
 void ListCommands::OnReorderMapList()

@@ -30,12 +30,16 @@ class Packer {
 public:
     Packer(ErrorWindow& log, const PackerSettings& s) : m_log(log), m_settings(s), m_mod(g_OpenMod.config) {}
 
-    void run()
+    // The number of steps that failed; after any, the log ends with an ERROR line saying so.
+    int run()
     {
         (void)(makeOutputFolder() && makeSubfolders() && copyImages() && copySounds() && writeReleaseForm() &&
                copyModFiles() && copyMaps() && copyNames(m_release.backgrounds, "bk", ".png") &&
                copyNames(m_release.spritesheets, "Npc/Npc", ".png") && copyTilesets() && copyMusic() &&
                copyFixedFiles());
+        if (m_failed > 0)
+            m_log.Printf("%s\r\n", PackingFailedLine(m_failed).c_str());
+        return m_failed;
     }
 
 private:
@@ -43,15 +47,50 @@ private:
     // file that fails ends the run; an optional one only warns.
     bool copy(const std::string& relative, bool required = true)
     {
+        // A release holds regular files of the mod only: a link could publish any file its
+        // author can read.
+        if (throughLink(relative)) {
+            m_log.Printf("[ WARNING ] Skipped \"%s\": it is a symbolic link\r\n", relative.c_str());
+            return true;
+        }
         m_log.Printf("            Copy \"%s\"\r\n", relative.c_str());
         if (fs::copyFile(fs::resolveCaseInsensitive(m_mod.path + "/" + relative), m_out + "/" + relative, false))
             return true;
         if (required) {
-            m_log.Printf("[  ERROR  ] Failed to copy \"%s\"!\r\n", relative.c_str());
+            error("[  ERROR  ] Failed to copy \"%s\"!\r\n", relative.c_str());
             return false;
         }
         m_log.Printf("[ WARNING ] Failed to copy \"%s\"!\r\n", relative.c_str());
         return true;
+    }
+
+    // True when the file, or a folder on the way to it inside the mod, is a symbolic link.
+    bool throughLink(const std::string& relative) const
+    {
+        const std::string path = fs::resolveCaseInsensitive(m_mod.path + "/" + relative);
+        if (path.compare(0, m_mod.path.size() + 1, m_mod.path + "/") != 0)
+            return fs::isSymbolicLink(path);
+        for (size_t at = path.find('/', m_mod.path.size() + 1); at != std::string::npos; at = path.find('/', at + 1))
+            if (fs::isSymbolicLink(path.substr(0, at)))
+                return true;
+        return fs::isSymbolicLink(path);
+    }
+
+    // Anything but folders anywhere below the folder (a link counts, and is not followed).
+    static bool holdsFiles(const std::string& folder)
+    {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_symlink(ec) || !it->is_directory(ec))
+                return true;
+        return false;
+    }
+
+    void error(const char* format, const char* text = "")
+    {
+        ++m_failed;
+        m_log.Printf(format, text);
     }
 
     // A name from the mod that builds a path must stay inside its folder.
@@ -59,7 +98,7 @@ private:
     {
         if (fs::isSafeName(name))
             return true;
-        m_log.Printf("[  ERROR  ] Unsafe file name \"%s\"!\r\n", name.c_str());
+        error("[  ERROR  ] Unsafe file name \"%s\"!\r\n", name.c_str());
         return false;
     }
 
@@ -77,12 +116,27 @@ private:
                 c = '/';
         if (!m_out.empty() && m_out.back() == '/')
             m_out.pop_back();
-        if (fs::isDirectory(m_out))
+        if (fs::isDirectory(m_out)) {
+            // The path may come from a settings file that a mod shipped: files already there
+            // are replaced only when the user says so, and the question names the real folder.
+            if (!holdsFiles(m_out))
+                return true;
+            std::error_code ignored;
+            const std::filesystem::path real = std::filesystem::canonical(m_out, ignored);
+            const std::string shown = real.empty() ? m_out : real.string();
+            if (ui::messageBox(m_log.window(),
+                               QStringLiteral("The folder %1 already holds files. Replace them?").arg(text::fromBytes(shown)),
+                               QStringLiteral("TolvaEditor 2.0"), ui::Buttons::YesNo,
+                               ui::Icon::Question) != ui::Answer::Yes) {
+                error("[  ERROR  ] Packer operation canceled by user\r\n");
+                return false;
+            }
             return true;
+        }
         m_log.Printf("[ WARNING ] Path \"%s\" does not exist\r\n", m_out.c_str());
         if (ui::messageBox(m_log.window(), QStringLiteral("The output directory does not exist!\n\nDo you want to create it?"),
                            QStringLiteral("TolvaEditor 2.0"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes) {
-            m_log.Printf("[  ERROR  ] Packer operation canceled by user\r\n");
+            error("[  ERROR  ] Packer operation canceled by user\r\n");
             return false;
         }
         // One level at a time, so the line names the level that failed.
@@ -93,12 +147,12 @@ private:
              at != std::string::npos; at = m_out.find('/', at + 1)) {
             const std::string part = m_out.substr(0, at);
             if (!part.empty() && !fs::isDirectory(part) && !std::filesystem::create_directory(part, m_error)) {
-                m_log.Printf("[  ERROR  ] Failed creating path \"%s\"\r\n", part.c_str());
+                error("[  ERROR  ] Failed creating path \"%s\"\r\n", part.c_str());
                 return false;
             }
         }
         if (!fs::isDirectory(m_out) && !std::filesystem::create_directory(m_out, m_error)) {
-            m_log.Printf("[  ERROR  ] Failed creating path \"%s\"\r\n", m_out.c_str());
+            error("[  ERROR  ] Failed creating path \"%s\"\r\n", m_out.c_str());
             return false;
         }
         return true;
@@ -162,11 +216,11 @@ private:
     bool writeReleaseForm()
     {
         if (!m_mod.Save(true)) {
-            m_log.Printf("[  ERROR  ] Failed to compile mod for release!\r\n");
+            error("[  ERROR  ] Failed to compile mod for release!\r\n");
             return false;
         }
         if (!m_release.Load(m_mod.path, false, true, false)) {
-            m_log.Printf("[  ERROR  ] Failed to load the release version!\r\n");
+            error("[  ERROR  ] Failed to load the release version!\r\n");
             return false;
         }
         return true;
@@ -194,7 +248,7 @@ private:
             if (!safe(file))
                 return false;
             if (i >= m_mod.maps.size() || !CompileMapToFile(m_mod, static_cast<int>(i), false)) {
-                m_log.Printf("[  ERROR  ] Failed compiling map \"%s\"!\r\n", caption.c_str());
+                error("[  ERROR  ] Failed compiling map \"%s\"!\r\n", caption.c_str());
                 advance();
                 continue;
             }
@@ -277,16 +331,26 @@ private:
     std::string m_out;
     std::error_code m_error;
     int m_progress = 0;
+    int m_failed = 0;
 };
 } // namespace
 
-void PackOpenMod(ErrorWindow& log, const PackerSettings& settings) { Packer(log, settings).run(); }
+int PackOpenMod(ErrorWindow& log, const PackerSettings& settings) { return Packer(log, settings).run(); }
+
+std::string PackingFailedLine(int failedSteps)
+{
+    return "[  ERROR  ] Packing failed: " + std::to_string(failedSteps) + (failedSteps == 1 ? " step" : " steps") +
+           " failed";
+}
 
 PackerSettings LoadPackerSettings(const std::string& modPath)
 {
     PackerSettings s;
     s.outputPath = modPath + "/OUT/";
-    std::optional<std::vector<uint8_t>> bytes = fs::readFile(kSettingsFile, 4096);
+    // Each mod keeps its own choices, so one mod's packer never offers another's folder.
+    if (modPath.empty())
+        return s;
+    std::optional<std::vector<uint8_t>> bytes = fs::readFile(fs::join(modPath, kSettingsFile), 4096);
     if (!bytes || bytes->size() < 6)
         return s;
     const std::vector<uint8_t>& b = *bytes;
@@ -300,14 +364,17 @@ PackerSettings LoadPackerSettings(const std::string& modPath)
     return s;
 }
 
-bool SavePackerSettings(const PackerSettings& s)
+bool SavePackerSettings(const std::string& modPath, const PackerSettings& s)
 {
-    const std::string path = s.outputPath.substr(0, kMaxPath);
+    // A cut path would name another folder.
+    if (modPath.empty() || s.outputPath.size() > kMaxPath)
+        return false;
+    const std::string& path = s.outputPath;
     std::string bytes = {1, 0, 0, 0, static_cast<char>(path.size() & 0xFF), static_cast<char>(path.size() >> 8)};
     bytes += path;
     bytes += static_cast<char>(s.includeDebug ? 1 : 0);
     bytes += static_cast<char>(s.includeUncompiled ? 1 : 0);
-    return fs::replaceFileAtomically(kSettingsFile, bytes);
+    return fs::replaceFileAtomically(fs::join(modPath, kSettingsFile), bytes);
 }
 
 ModPackerDlg::ModPackerDlg(QWidget* parent) : QDialog(parent)
@@ -392,10 +459,17 @@ void ModPackerDlg::OnBrowse()
 void ModPackerDlg::OnPack()
 {
     PackerSettings s;
-    s.outputPath = text::toBytes(m_path->text()).substr(0, kMaxPath);
+    s.outputPath = text::toBytes(m_path->text());
     s.includeDebug = m_debug->isChecked();
     s.includeUncompiled = m_uncompiled->isChecked();
-    SavePackerSettings(s);
+    if (s.outputPath.size() > kMaxPath) {
+        // Never cut: the release would land in a folder of another name.
+        ui::messageBox(this,
+                       QStringLiteral("The output path is longer than %1 characters. Choose a shorter one.").arg(kMaxPath),
+                       QStringLiteral("TolvaEditor 2.0"), ui::Buttons::Ok, ui::Icon::Error);
+        return;
+    }
+    SavePackerSettings(g_OpenMod.config.path, s);
 
     const ModConfigResource& mod = g_OpenMod.config;
     ErrorWindow log;
@@ -411,10 +485,11 @@ void ModPackerDlg::OnPack()
     log.Show(true);
     ErrorWindow::PumpMessages();
 
-    PackOpenMod(log, s);
+    const int failed = PackOpenMod(log, s);
 
     log.ShowProgress(false);
-    log.SetStatus("Finished packing your mod!");
+    // A failure is never reported as success.
+    log.SetStatus(failed > 0 ? PackingFailedLine(failed).c_str() : "Finished packing your mod!");
     log.EnableOk(true);
     log.WaitForOkOrCancel();
     log.Show(false);

@@ -1,7 +1,7 @@
 #pragma once
 // The mod packing utility: turns the open mod into a folder for players (release mod file,
 // compiled maps, pictures, music, sounds, fixed data files), reporting every step in a log
-// window. Its choices are kept in ModPacker.cfg in the current folder.
+// window. Its choices are kept in ModPacker.cfg in the open mod's folder.
 #include <QDialog>
 #include <string>
 
@@ -16,13 +16,18 @@ struct PackerSettings {
     bool includeUncompiled = false;
 };
 
-// The settings from ModPacker.cfg, or the defaults ("%s/OUT/" of the mod path, both unticked).
+// The settings from the mod folder's ModPacker.cfg, or the defaults ("%s/OUT/" of the mod
+// path, both unticked).
 PackerSettings LoadPackerSettings(const std::string& modPath);
-bool SavePackerSettings(const PackerSettings& settings);
+// False, writing nothing, for an output path over 259 characters (it is never cut).
+bool SavePackerSettings(const std::string& modPath, const PackerSettings& settings);
 
 // Packs the open mod into the settings' output folder, writing each step to the log (a log
-// without a window takes nothing). Asks before creating a missing output folder.
-void PackOpenMod(ErrorWindow& log, const PackerSettings& settings);
+// without a window takes nothing). Asks before creating a missing output folder and before
+// writing into one that already holds files. Returns the number of failed steps.
+int PackOpenMod(ErrorWindow& log, const PackerSettings& settings);
+// The log's last line after failed steps: "[  ERROR  ] Packing failed: N steps failed".
+std::string PackingFailedLine(int failedSteps);
 
 class ModPackerDlg final : public QDialog {
     Q_OBJECT

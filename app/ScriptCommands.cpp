@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "model/EditorMod.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "script/ScriptEditorDlg.h"
@@ -35,6 +36,18 @@ void showScript(const std::string& path, int mapIndex)
     g_scriptEditor->OpenScript(path, mapIndex);
 }
 
+// A name that builds a script's path must stay one component of the mod's folders.
+bool refuseUnsafe(CTolvaEditorDlg& window, const std::string& name, const char* what)
+{
+    if (tolva::fs::isSafeName(name))
+        return true;
+    tolva::ui::messageBox(&window,
+                          QStringLiteral("\"%1\" is not a valid %2 file name.")
+                              .arg(tolva::text::fromBytes(name), QString::fromLatin1(what)),
+                          QStringLiteral("Error"));
+    return false;
+}
+
 void OnEditScript(CTolvaEditorDlg& window)
 {
     QListWidgetItem* item = window.m_ScriptList->currentItem();
@@ -45,6 +58,8 @@ void OnEditScript(CTolvaEditorDlg& window)
     const std::string line = tolva::text::toBytes(item->text());
     if (line.empty())
         return;
+    if (!refuseUnsafe(window, line, "script"))
+        return;
     // The scripts of this list belong to no map.
     showScript(g_OpenMod.config.path + "/" + line + ".tsc", -1);
 }
@@ -54,8 +69,11 @@ void OnEditMapScript(CTolvaEditorDlg& window)
     const int index = window.m_MapList->currentRow();
     if (index < 0 || index >= static_cast<int>(g_OpenMod.config.mapCount()))
         return;
-    const char* file = g_OpenMod.config.maps[static_cast<size_t>(index)].file;
-    showScript(g_OpenMod.config.path + "/Stage/" + std::string(file) + ".tsc", index);
+    const QVMOD_MAP_STRUCT& entry = g_OpenMod.config.maps[static_cast<size_t>(index)];
+    const std::string file(entry.file, strnlen(entry.file, sizeof entry.file));
+    if (!refuseUnsafe(window, file, "map"))
+        return;
+    showScript(g_OpenMod.config.path + "/Stage/" + file + ".tsc", index);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "widgets/ErrorWindow.h"
 #include "model/BaseGameTables.h"
 #include "model/EditorMod.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/ui.h"
 
@@ -165,6 +166,12 @@ void OnImportMap()
             name.find('/') != std::string::npos)
             continue;
         name = name.substr(0, name.rfind('.'));
+        // A cut name would name another map's files.
+        if (name.size() >= sizeof(QVMOD_MAP_STRUCT::file)) {
+            console::printf("ERROR: OnImportMap() - The map file name \"%s\" is longer than %zu characters\r\n",
+                            name.c_str(), sizeof(QVMOD_MAP_STRUCT::file) - 1);
+            continue;
+        }
         if (g_OpenMod.config.AddMap(name, name, "0", "0", "0", "0", 0, 0, -1) != -1)
             added = true;
     }

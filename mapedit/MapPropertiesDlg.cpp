@@ -245,19 +245,16 @@ TolvaMapPropertiesDlg::TolvaMapPropertiesDlg(QWidget* parent) : QDialog(parent)
         connect(box, &QCheckBox::clicked, this, [this] { m_Changed = true; });
     connect(m_tileset, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            showPreview(m_tilesPreview, g_OpenMod.config.path + "/Stage/Prt" + text::toBytes(m_tileset->itemText(index)) +
-                                            ".png");
+            showPreview(m_tilesPreview, namedPicture("/Stage/Prt", m_tileset->itemText(index)));
     });
     for (QComboBox* sheet : {m_sheet1, m_sheet2})
         connect(sheet, &QComboBox::currentIndexChanged, this, [this, sheet](int index) {
             if (index >= 0)
-                showPreview(m_tilesPreview,
-                            g_OpenMod.config.path + "/Npc/Npc" + text::toBytes(sheet->itemText(index)) + ".png");
+                showPreview(m_tilesPreview, namedPicture("/Npc/Npc", sheet->itemText(index)));
         });
     connect(m_background, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            showPreview(m_backgroundPreview,
-                        g_OpenMod.config.path + "/bk" + text::toBytes(m_background->itemText(index)) + ".png");
+            showPreview(m_backgroundPreview, namedPicture("/bk", m_background->itemText(index)));
     });
 }
 
@@ -332,6 +329,16 @@ void TolvaMapPropertiesDlg::OnInitDialog()
 const gfx::Bitmap& TolvaMapPropertiesDlg::previewContent(int frameId) const
 {
     return frameId == 1132 ? m_backgroundPreview->content() : m_tilesPreview->content();
+}
+
+// The picture file of a name from the mod's lists; empty (no picture) for a name that
+// would lead out of the mod folder.
+std::string TolvaMapPropertiesDlg::namedPicture(const char* prefix, const QString& item)
+{
+    const std::string name = text::toBytes(item);
+    if (!fs::isSafeName(name))
+        return {};
+    return g_OpenMod.config.path + prefix + name + ".png";
 }
 
 void TolvaMapPropertiesDlg::showPreview(mapedit::PicturePreview* frame, const std::string& path)

@@ -71,6 +71,7 @@ private:
     // Validates a new file name and renames the map's files; false keeps the dialog open.
     bool applyNewName(const std::string& newName);
     void showPreview(mapedit::PicturePreview* frame, const std::string& path);
+    static std::string namedPicture(const char* prefix, const QString& item);
 
     QLineEdit* m_file;
     QLineEdit* m_caption;

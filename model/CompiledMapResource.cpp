@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -534,8 +535,11 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
 bool CompiledMapResource::Save(const std::string& path)
 {
     std::vector<uint8_t> bytes = SaveToBytes();
-    if (bytes.empty() || !tolva::fs::replaceFileAtomically(path, bytes)) {
-        tolva::console::printf("ERROR: CompiledMapResource::Save() - Failed to open file \"%s\"\r\n", path.c_str());
+    if (bytes.empty())
+        return false;   // the reason is printed already
+    if (!tolva::fs::replaceFileAtomically(path, bytes)) {
+        tolva::console::printf("ERROR: CompiledMapResource::Save() - Failed to write file \"%s\" (%s)\r\n",
+                               path.c_str(), std::strerror(errno));
         return false;
     }
     return true;

@@ -10,6 +10,8 @@
 #include "model/TscFile.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/ui.h"
 
 #include <optional>
 
@@ -255,6 +257,23 @@ bool startRun(const RunKind& kind, const ModConfigResource& mod, int first, int 
     return true;
 }
 
+// The first line that starts with "ERROR", without its line end; empty when none.
+std::string firstErrorLine(const std::string& lines)
+{
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find('\n', at);
+        if (end == std::string::npos)
+            end = lines.size();
+        std::string line = lines.substr(at, end - at);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        if (line.rfind("ERROR", 0) == 0)
+            return line;
+        at = end + 1;
+    }
+    return {};
+}
+
 void finishRun(const RunKind& kind)
 {
     MapRunState& run = kind.state;
@@ -267,6 +286,17 @@ void finishRun(const RunKind& kind)
                                kind.starter, run.failed.size(), run.totalCount, kind.failedWhat, names.c_str());
     }
     CloseProgressBox();
+    // The map was saved, but the game keeps the old compiled map: that must not go unseen.
+    if (run.showFailures && !run.failed.empty()) {
+        std::string text = "Error compiling map data!\n\n";
+        if (!run.firstError.empty()) {
+            text += run.firstError;
+        } else {
+            for (const std::string& n : run.failed)
+                text += "\"" + n + "\"\n";
+        }
+        tolva::ui::messageBox(nullptr, tolva::text::fromBytes(text), QStringLiteral("Error"), tolva::ui::Buttons::Ok, tolva::ui::Icon::Error);
+    }
 }
 
 void runStep(const RunKind& kind, void** arguments)
@@ -287,8 +317,25 @@ void runStep(const RunKind& kind, void** arguments)
     int index = run.firstIndex + run.doneCount;
     const QVMOD_MAP_STRUCT* entry = entryAt(*mod, index);
     // A free slot is skipped without a word and counted like the others.
-    if (entry && !entry->isFreeSlot() && !kind.handle(*mod, index, true))
-        run.failed.emplace_back(entry->file);
+    if (entry && !entry->isFreeSlot()) {
+        bool handled;
+        if (run.showFailures) {
+            // The lines are kept to find the one that says what failed, then passed on.
+            std::string lines;
+            {
+                tolva::console::Capture keep;
+                handled = kind.handle(*mod, index, true);
+                lines = keep.text();
+            }
+            tolva::console::write(lines);
+            if (!handled && run.firstError.empty())
+                run.firstError = firstErrorLine(lines);
+        } else {
+            handled = kind.handle(*mod, index, true);
+        }
+        if (!handled)
+            run.failed.emplace_back(entry->file);
+    }
 
     ++run.doneCount;
     if (run.doneCount >= run.totalCount)
@@ -321,7 +368,11 @@ bool ModMapCompiler::CompileMaps(int first, int count)
     const ModConfigResource* mod = tolva::model::openModConfig();
     if (!mod)
         return false;
-    return ::CompileMaps(*mod, first, count);
+    // A map save compiles through here: its failure is shown, as the save's own would be.
+    if (!::CompileMaps(*mod, first, count))
+        return false;
+    g_CompileRun.showFailures = true;
+    return true;
 }
 
 void InstallMapCompiler()

@@ -16,6 +16,8 @@ struct MapRunState {
     int totalCount = 0;    // maps in the run
     bool inBatch = false;  // compiling only: single-map header lines are left out
     std::vector<std::string> failed;   // maps that could not be handled, for the run's summary
+    bool showFailures = false;   // a failure is shown in a box at the end, not only printed
+    std::string firstError;      // the first ERROR line of a failed map, for that box
 };
 extern MapRunState g_CompileRun;
 extern MapRunState g_ExtractRun;

@@ -234,6 +234,14 @@ int ModConfigResource::AddMap(std::string_view file, std::string_view caption, s
 {
     if (maps.size() >= kMaxMaps)
         return -1;
+    // The file name builds the map's paths in Stage: it must stay a single component (the
+    // free-slot marker is no file and builds none).
+    const std::string_view stored = file.substr(0, std::min<size_t>(file.size(), sizeof(QVMOD_MAP_STRUCT::file) - 1));
+    if (stored != tolva::model::kEmptyMapFile && !tolva::fs::isSafeName(stored)) {
+        tolva::console::printf("ERROR: ModConfigResource::AddMap() - \"%.*s\" is not a valid map file name\r\n",
+                               static_cast<int>(stored.size()), stored.data());
+        return -1;
+    }
     size_t count = maps.size();
     size_t position = (insertAt < 0 || static_cast<size_t>(insertAt) > count) ? count : static_cast<size_t>(insertAt);
     maps.insert(maps.begin() + static_cast<std::ptrdiff_t>(position), QVMOD_MAP_STRUCT{});

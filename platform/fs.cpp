@@ -100,6 +100,12 @@ bool isRegularFile(const std::string& path)
     return statPath(path, st) && S_ISREG(st.st_mode);
 }
 
+bool isSymbolicLink(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool isDirectory(const std::string& path)
 {
     struct stat st;
@@ -163,13 +169,17 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     bool existed = statPath(path, st);
     mode_t mode = 0666;
     if (existed) {
-        if (!S_ISREG(st.st_mode))
+        if (!S_ISREG(st.st_mode)) {
+            errno = EISDIR;
             return false;
+        }
         if ((st.st_mode & S_IWUSR) == 0) {
             // We may run as root, where the permission check would let the write through;
             // the read-only bit is what counts.
-            if (!clearRO || !setReadOnly(path, false))
+            if (!clearRO || !setReadOnly(path, false)) {
+                errno = EACCES;
                 return false;
+            }
             st.st_mode |= S_IWUSR;
         }
         mode = st.st_mode & 07777;
@@ -180,11 +190,9 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     }
 
     std::string folder = parentFolder(path);
-    // Built by appending: GCC 12 reports a false overlap (-Wrestrict) for "." + string.
-    std::string leaf(1, '.');
-    leaf += fileName(path);
-    leaf += ".tmp-XXXXXX";
-    std::string temp = join(folder.empty() ? "." : folder, leaf);
+    // A short name of fixed length, whatever the target is called: the target's own name
+    // may already use the whole of the file system's limit.
+    std::string temp = join(folder.empty() ? "." : folder, ".tolva-XXXXXX");
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -194,7 +202,9 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(name.data(), path.c_str()) == 0)
         return true;
+    const int why = errno;   // callers report it
     ::unlink(name.data());
+    errno = why;
     return false;
 }
 

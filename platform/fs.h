@@ -29,6 +29,8 @@ std::string parentFolder(std::string_view path);
 bool exists(const std::string& path);
 bool isRegularFile(const std::string& path);
 bool isDirectory(const std::string& path);
+// The path itself is a symbolic link (the link is not followed).
+bool isSymbolicLink(const std::string& path);
 std::optional<uint64_t> fileSize(const std::string& path);
 
 struct FileCloser {

@@ -6,14 +6,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 #include <string>
 
 struct LogWindowWatcher {
     std::string log, title, status;
     bool seen = false;
+    // The polls end with the watcher, even when no log window ever came.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
     LogWindowWatcher()
     {
-        QTimer::singleShot(0, [this] { poll(); });
+        QTimer::singleShot(0, context.get(), [this] { poll(); });
     }
     void poll()
     {
@@ -26,6 +29,6 @@ struct LogWindowWatcher {
                 dlg->okButton()->click();
                 return;
             }
-        QTimer::singleShot(5, [this] { poll(); });
+        QTimer::singleShot(5, context.get(), [this] { poll(); });
     }
 };

@@ -1,6 +1,7 @@
 #include "app/ModPacker.h"
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/HostileMod.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,12 +16,13 @@ struct ModPackerTest : MainWindowTest {
         mod = makeMod();
         setStartupMod(mod);
         open();
-        // ModPacker.cfg lives in the current folder.
+        // A mod load makes the mod folder current; the tests start elsewhere, so that a
+        // settings file of the current folder would be noticed.
         tolva::fs::setCurrentFolder(dir.path());
     }
     // Runs PACK with the given output path and answers, returning the log window's text.
     LogWindowWatcher pack(const std::string& out, std::optional<tolva::ui::Answer> createAnswer, bool debug = false,
-                          bool uncompiled = false)
+                          bool uncompiled = false, std::optional<tolva::ui::Answer> replaceAnswer = std::nullopt)
     {
         ModPackerDlg dlg(window.get());
         dlg.findChild<QLineEdit*>("id1163")->setText(QString::fromStdString(out));
@@ -29,6 +31,8 @@ struct ModPackerTest : MainWindowTest {
         ScriptedUi ui;
         if (createAnswer)
             ui.answerMessage(*createAnswer, "The output directory does not exist!");
+        if (replaceAnswer)
+            ui.answerMessage(*replaceAnswer, "already holds files. Replace them?");
         LogWindowWatcher watcher;
         tolva::console::Capture quiet;
         dlg.OnPack();
@@ -47,8 +51,8 @@ TEST_F(ModPackerTest, DefaultsAndTheSettingsFileRoundTrip)
         EXPECT_FALSE(dlg.findChild<QCheckBox*>("id1380")->isChecked());
     }
     PackerSettings s{dir.file("Release"), true, false};
-    ASSERT_TRUE(SavePackerSettings(s));
-    const std::string bytes = readBytes(dir.file("ModPacker.cfg"));
+    ASSERT_TRUE(SavePackerSettings(mod, s));
+    const std::string bytes = readBytes(mod + "/ModPacker.cfg");
     ASSERT_EQ(bytes.size(), 6 + s.outputPath.size() + 2);
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x01\0\0\0", 4));
     EXPECT_EQ(bytes[bytes.size() - 2], 1);
@@ -57,9 +61,9 @@ TEST_F(ModPackerTest, DefaultsAndTheSettingsFileRoundTrip)
     EXPECT_EQ(back.outputPath, s.outputPath);
     EXPECT_TRUE(back.includeDebug);
     // A stored length above 259 or past the file is not a path.
-    writeBytes(dir.file("ModPacker.cfg"), std::string("\x01\0\0\0\x05\x01", 6) + std::string(300, 'x'));
+    writeBytes(mod + "/ModPacker.cfg", std::string("\x01\0\0\0\x05\x01", 6) + std::string(300, 'x'));
     EXPECT_EQ(LoadPackerSettings(mod).outputPath, mod + "/OUT/");
-    writeBytes(dir.file("ModPacker.cfg"), std::string("\x01\0\0\0\x50\0ab", 8));
+    writeBytes(mod + "/ModPacker.cfg", std::string("\x01\0\0\0\x50\0ab", 8));
     EXPECT_EQ(LoadPackerSettings(mod).outputPath, mod + "/OUT/");
 }
 
@@ -115,7 +119,8 @@ TEST_F(ModPackerTest, RefusingTheFolderStillFinishes)
     LogWindowWatcher w = pack(dir.file("Nowhere"), tolva::ui::Answer::No);
     EXPECT_NE(w.log.find("[ WARNING ] Path \"" + dir.file("Nowhere") + "\" does not exist\r\n"), std::string::npos);
     EXPECT_NE(w.log.find("[  ERROR  ] Packer operation canceled by user\r\n"), std::string::npos);
-    EXPECT_EQ(w.status, "Finished packing your mod!");
+    // Nothing was packed: that is no success.
+    EXPECT_EQ(w.status, "[  ERROR  ] Packing failed: 1 step failed");
     EXPECT_FALSE(tolva::fs::exists(dir.file("Nowhere")));
 }
 
@@ -123,23 +128,171 @@ TEST_F(ModPackerTest, AnUnsafeResourceNameStopsBeforeWritingOutsideTheFolder)
 {
     std::filesystem::create_directories(dir.file("Out"));
     ModNameSlot evil{};
-    std::strcpy(evil.name, "../../x");
+    std::strcpy(evil.name, "/../../x");
     g_OpenMod.config.backgrounds.push_back(evil);
     // The release form keeps only the backgrounds its maps use.
     g_OpenMod.config.maps[0].background = static_cast<int>(g_OpenMod.config.backgrounds.size() - 1);
+    // Folders named like the prefix make "bk/../../x.png" a real path on both sides: without
+    // the check the copy would read <game>/x.png and write it beside the output folder.
+    std::filesystem::create_directories(mod + "/bk");
+    std::filesystem::create_directories(dir.file("Out/bk"));
+    writeBytes(gameFolder() + "/x.png", "outside the mod");
+    FolderSnapshot outside(dir.path(), {mod, dir.file("Out")});
     LogWindowWatcher w = pack(dir.file("Out"), std::nullopt);
-    EXPECT_NE(w.log.find("[  ERROR  ] Unsafe file name \"../../x\"!\r\n"), std::string::npos) << w.log;
-    EXPECT_EQ(w.status, "Finished packing your mod!");
+    EXPECT_NE(w.log.find("[  ERROR  ] Unsafe file name \"/../../x\"!\r\n"), std::string::npos) << w.log;
+    // The map that uses the name cannot be compiled either: two failed steps.
+    EXPECT_NE(w.log.find("[  ERROR  ] Failed compiling map"), std::string::npos) << w.log;
+    EXPECT_EQ(w.status, "[  ERROR  ] Packing failed: 2 steps failed");
+    EXPECT_FALSE(tolva::fs::exists(dir.file("x.png")));
+    EXPECT_EQ(outside.changesSince(), std::vector<std::string>{});
 }
 
 TEST_F(ModPackerTest, AReleaseModCannotIncludeTheDebugFile)
 {
     g_OpenMod.config.isRelease = 1;
     PackerSettings s{dir.file("Out"), true, true};
-    SavePackerSettings(s);
+    SavePackerSettings(mod, s);
     ModPackerDlg dlg(window.get());
     auto* debug = dlg.findChild<QCheckBox*>("id1381");
     EXPECT_FALSE(debug->isEnabled());
     EXPECT_FALSE(debug->isChecked());
     EXPECT_TRUE(dlg.findChild<QCheckBox*>("id1380")->isChecked());
+}
+
+TEST_F(ModPackerTest, TheSettingsFileLivesInTheOpenModsFolder)
+{
+    // A settings file of the current folder, or of another mod, is never offered.
+    PackerSettings elsewhere{dir.file("Elsewhere"), true, true};
+    const std::string other = makeMod("Other");
+    ASSERT_TRUE(SavePackerSettings(other, elsewhere));
+    std::filesystem::copy_file(other + "/ModPacker.cfg", dir.file("ModPacker.cfg"));
+    {
+        ModPackerDlg dlg(window.get());
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("id1163")->text().toStdString(), mod + "/OUT/");
+        EXPECT_FALSE(dlg.findChild<QCheckBox*>("id1381")->isChecked());
+    }
+    const std::string before = readBytes(dir.file("ModPacker.cfg"));
+    LogWindowWatcher w = pack(dir.file("Mine"), tolva::ui::Answer::Yes);
+    EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
+    EXPECT_EQ(LoadPackerSettings(mod).outputPath, dir.file("Mine"));
+    EXPECT_EQ(readBytes(dir.file("ModPacker.cfg")), before);
+    EXPECT_EQ(LoadPackerSettings(other).outputPath, dir.file("Elsewhere"));
+}
+
+TEST_F(ModPackerTest, AShippedSettingsFileCannotReplaceFilesUnasked)
+{
+    // The mod came with a settings file naming a folder that holds someone's files.
+    const std::string victim = dir.file("Victim");
+    std::filesystem::create_directories(victim + "/Stage");
+    writeBytes(victim + "/Head.tsc", "not the mod's");
+    writeBytes(victim + "/Stage/keep.qvm", "not the mod's either");
+    ASSERT_TRUE(SavePackerSettings(mod, PackerSettings{victim + "/", false, false}));
+    const std::string question =
+        "The folder " + std::filesystem::canonical(victim).string() + " already holds files. Replace them?";
+    struct Case {
+        tolva::ui::Answer answer;
+        bool packed;
+    } cases[] = {{tolva::ui::Answer::No, false}, {tolva::ui::Answer::Yes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packed);
+        FolderSnapshot untouched(dir.path(), {mod});
+        ModPackerDlg dlg(window.get());
+        ASSERT_EQ(dlg.findChild<QLineEdit*>("id1163")->text().toStdString(), victim + "/");
+        ScriptedUi ui;
+        ui.answerMessage(c.answer, QString::fromStdString(question));
+        LogWindowWatcher w;
+        tolva::console::Capture quiet;
+        dlg.OnPack();
+        ASSERT_TRUE(w.seen);
+        if (c.packed) {
+            EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
+            EXPECT_TRUE(tolva::fs::isRegularFile(victim + "/mod.qvmod"));
+        } else {
+            EXPECT_NE(w.log.find("[  ERROR  ] Packer operation canceled by user\r\n"), std::string::npos);
+            EXPECT_EQ(w.status, "[  ERROR  ] Packing failed: 1 step failed");
+            EXPECT_EQ(untouched.changesSince(), std::vector<std::string>{});
+        }
+    }
+    // An empty folder is used without a question.
+    std::filesystem::create_directories(dir.file("Empty/Stage"));
+    LogWindowWatcher w = pack(dir.file("Empty"), std::nullopt);
+    EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
+}
+
+TEST_F(ModPackerTest, SymbolicLinksAreSkippedWithAWarning)
+{
+    const std::string outside = dir.file("outside");
+    std::filesystem::create_directories(outside + "/images");
+    writeBytes(outside + "/secret.png", "secret");
+    writeBytes(outside + "/images/0000.png", "secret image");
+    std::filesystem::create_directories(mod + "/Sound");
+    std::filesystem::create_directories(mod + "/Image");
+    writeBytes(mod + "/Sound/real.wav", "sound");
+    std::filesystem::create_symlink(outside + "/secret.png", mod + "/Arms.png");
+    std::filesystem::create_symlink(outside + "/secret.png", mod + "/Sound/link.wav");
+    std::filesystem::create_symlink(outside + "/images", mod + "/Image/0000");
+    const std::string out = dir.file("Release");
+    LogWindowWatcher w = pack(out, tolva::ui::Answer::Yes);
+    EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
+    for (const char* linked : {"Arms.png", "Sound/link.wav", "Image/0000/0000.png"}) {
+        SCOPED_TRACE(linked);
+        EXPECT_NE(w.log.find("[ WARNING ] Skipped \"" + std::string(linked) + "\": it is a symbolic link\r\n"),
+                  std::string::npos)
+            << w.log;
+        EXPECT_FALSE(tolva::fs::exists(out + "/" + linked));
+    }
+    EXPECT_EQ(readBytes(out + "/Sound/real.wav"), "sound");
+}
+
+TEST_F(ModPackerTest, FailedStepsEndWithAnErrorLineNotTheSuccessLine)
+{
+    // Two maps whose tiles are gone cannot be compiled; the packing goes on without them.
+    const ModConfigResource& config = g_OpenMod.config;
+    ASSERT_FALSE(config.maps.empty());
+    const std::string first = config.maps[0].file;
+    ASSERT_TRUE(g_OpenMod.CopyMap(0, "Second"));
+    for (const std::string& name : {first, std::string("Second")})
+        std::filesystem::remove(mod + "/Stage/" + name + ".qvm");
+    LogWindowWatcher w = pack(dir.file("Release"), tolva::ui::Answer::Yes);
+    const std::string last = "[  ERROR  ] Packing failed: 2 steps failed\r\n";
+    ASSERT_GE(w.log.size(), last.size());
+    EXPECT_EQ(w.log.substr(w.log.size() - last.size()), last) << w.log;
+    EXPECT_EQ(w.status, "[  ERROR  ] Packing failed: 2 steps failed");
+    EXPECT_TRUE(tolva::fs::isRegularFile(dir.file("Release/mod.qvmod")));
+}
+
+TEST_F(ModPackerTest, AnOutputPathOver259CharactersIsRefusedNotCut)
+{
+    std::string out = dir.path();
+    while (out.size() < 259)
+        out += "/" + std::string(40, 'p');
+    out.resize(259);
+    struct Case {
+        std::string path;
+        bool refused;
+    } cases[] = {{out + "q", true}, {out, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        ModPackerDlg dlg(window.get());
+        dlg.findChild<QLineEdit*>("id1163")->setText(QString::fromStdString(c.path));
+        ScriptedUi ui;
+        tolva::console::Capture quiet;
+        if (c.refused) {
+            ui.answerMessage(tolva::ui::Answer::Ok, "The output path is longer than 259 characters");
+            LogWindowWatcher w;   // closes a log window, should one open after all
+            dlg.OnPack();
+            EXPECT_FALSE(w.seen);
+            EXPECT_NE(dlg.result(), QDialog::Accepted);
+            EXPECT_FALSE(tolva::fs::exists(mod + "/ModPacker.cfg"));
+            // Nothing was made under the cut name or any level of it.
+            EXPECT_FALSE(tolva::fs::exists(dir.path() + "/" + std::string(40, 'p')));
+        } else {
+            ui.answerMessage(tolva::ui::Answer::Yes, "The output directory does not exist!");
+            LogWindowWatcher w;
+            dlg.OnPack();
+            EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
+            EXPECT_TRUE(tolva::fs::isRegularFile(c.path + "/mod.qvmod"));
+            EXPECT_EQ(LoadPackerSettings(mod).outputPath, c.path);
+        }
+    }
 }

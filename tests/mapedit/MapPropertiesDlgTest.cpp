@@ -443,3 +443,24 @@ TEST_F(MapPropertiesTest, StoringTheRecordWritesItIntoTheEntryAndThenTheModFile)
     EXPECT_STREQ(saved.maps[0].caption, "The Cave");
     EXPECT_EQ(saved.maps[0].area, 1);
 }
+
+TEST_F(MapPropertiesTest, NamesThatLeaveTheirFolderShowNoPicture)
+{
+    // Folders named like the prefixes make every name below lead to <mod>/x.png.
+    link.tilesets = {"/../../x", "A"};
+    link.spritesets = {"/../../x", "npc1"};
+    link.backgrounds = {"/../x", "Sky"};
+    for (const char* folder : {"Stage/Prt", "Npc/Npc", "bk"})
+        ASSERT_TRUE(fs::makeDirectories(dir.file(folder)));
+    tolva::gfx::Bitmap picture(4, 3, 32);
+    tolva::gfx::fillRect(picture, picture.rect(), 0x0000FF);
+    ASSERT_TRUE(picture.savePng(dir.file("x.png")));
+    auto dialog = openDialog();
+    for (int id : {1072, 1075, 1076, 1074}) {
+        SCOPED_TRACE(id);
+        child<QComboBox>(*dialog, id)->setCurrentIndex(1);
+        child<QComboBox>(*dialog, id)->setCurrentIndex(0);
+        const tolva::gfx::Bitmap& shown = dialog->previewContent(id == 1074 ? 1132 : 1131);
+        EXPECT_TRUE(shown.isNull() || shown.pixel(0, 0) == 0u);
+    }
+}

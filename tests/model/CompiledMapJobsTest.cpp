@@ -401,3 +401,48 @@ TEST_F(CompiledMapJobs, MapSaveAsksTheInstalledCompiler)
     ASSERT_TRUE(m.Load(fx.stage("Edited.qvcm")));
     EXPECT_EQ(m.tiles[0], 3);
 }
+
+TEST_F(CompiledMapJobs, AFailedCompileAfterAMapSaveIsShownAndSaysWhatFailed)
+{
+    // The open worked and the write failed: the compiled map is read-only.
+    writeMap(fx, "Edited", sampleMap());
+    addMap(fx, "Edited");
+    fx.write("Edited.qvcm", "stale");
+    ASSERT_TRUE(tolva::fs::setReadOnly(fx.stage("Edited.qvcm"), true));
+    InstallMapCompiler();
+    TolvaMap map;
+    ASSERT_EQ(map.load(fx.record("Edited"), fx.mod.path), MAP_LOAD_OK);
+    map.setTile(0, 0, 3);
+    ScriptedUi ui;
+    tolva::console::Capture cap;
+    ASSERT_TRUE(map.saveAs("Edited", true, fx.mod.path));
+    ui.answerMessage(tolva::ui::Answer::Ok, "Error compiling map data!");
+    EXPECT_EQ(runner.run(), 1);
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    const std::string written = "Failed to write file \"" + fx.stage("Edited.qvcm") + "\"";
+    EXPECT_NE(ui.prompts()[0].text.toStdString().find(written), std::string::npos) << ui.prompts()[0].text.toStdString();
+    EXPECT_EQ(ui.prompts()[0].caption, "Error");
+    EXPECT_TRUE(cap.contains("ERROR: CompiledMapResource::Save() - " + written)) << cap.text();
+    EXPECT_FALSE(cap.contains("Failed to open file")) << cap.text();
+    EXPECT_EQ(readBytes(fx.stage("Edited.qvcm")), "stale");
+}
+
+TEST_F(CompiledMapJobs, CompileMapsNamesTheMapsWhoseWriteFailed)
+{
+    for (const char* name : {"A", "Locked", "C"}) {
+        writeMap(fx, name, sampleMap());
+        addMap(fx, name);
+    }
+    fx.write("Locked.qvcm", "stale");
+    ASSERT_TRUE(tolva::fs::setReadOnly(fx.stage("Locked.qvcm"), true));
+    ScriptedUi ui;   // a run of the whole mod reports on the console only
+    tolva::console::Capture cap;
+    ASSERT_TRUE(CompileMaps(fx.mod, 0, -1));
+    EXPECT_EQ(runner.run(), 3);
+    EXPECT_TRUE(cap.contains("ERROR: CompiledMapResource::Save() - Failed to write file \"" + fx.stage("Locked.qvcm")))
+        << cap.text();
+    EXPECT_TRUE(cap.contains("WARNING: ModConfigResource::CompileMaps() - 1 of 3 maps could not be compiled: "
+                             "\"Locked\"\r\n"))
+        << cap.text();
+    EXPECT_TRUE(tolva::fs::exists(fx.stage("C.qvcm")));
+}

@@ -186,6 +186,27 @@ TEST(ModConfigResource, AddMapInsertsAndMovesStartAndIntroMaps)
     EXPECT_EQ(f.mod.AddMap("big", "", "", "", "", "", 0, 0, 1000), 7);
 }
 
+TEST(ModConfigResource, AddMapRefusesFileNamesThatLeaveStage)
+{
+    ModFolder f;
+    f.mod.startMap = 0;
+    tolva::console::Capture cap;
+    for (const std::string& name : std::vector<std::string>{"../../data/Head", "..\\..\\x", "/etc/x", "..", ".", "", "a/b",
+                                   std::string("a\0b", 3), std::string(30, 'o') + "/../x"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(f.mod.AddMap(name, "Caption", "0", "0", "0", "0", 0, 0, 0), -1);
+    }
+    EXPECT_TRUE(f.mod.maps.empty());
+    EXPECT_EQ(f.mod.startMap, 0);
+    EXPECT_TRUE(cap.contains("ERROR: ModConfigResource::AddMap() - \"../../data/Head\" is not a valid map file name\r\n"))
+        << cap.text();
+    // The free-slot marker is no file; a long plain name is kept as the field holds it.
+    EXPECT_EQ(f.mod.AddMap(tolva::model::kEmptyMapFile, "", "0", "0", "0", "0", 0, 0, -1), 0);
+    EXPECT_TRUE(f.mod.maps[0].isFreeSlot());
+    EXPECT_EQ(f.mod.AddMap(std::string(255, 'n'), "", "0", "0", "0", "0", 0, 0, -1), 1);
+    EXPECT_EQ(std::string(f.mod.maps[1].file), std::string(31, 'n'));
+}
+
 TEST(ModConfigResource, SetMapAtGrowsTheListAndRefusesFarPositions)
 {
     ModFolder f;

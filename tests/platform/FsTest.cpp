@@ -29,6 +29,21 @@ TEST(Fs, AtomicReplaceWritesAndLeavesNoTemporary)
     EXPECT_TRUE(fs::listFiles(dir.path(), ".*").empty());
 }
 
+TEST(Fs, AtomicReplaceSavesNamesUpToTheFileSystemLimit)
+{
+    // The temporary beside the target must not grow with the target's name: a name the
+    // file system allows must save, whatever its length.
+    TempDir dir;
+    for (size_t length : {200u, 243u, 244u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string path = dir.file(std::string(length - 4, 'n') + ".tsc");
+        ASSERT_TRUE(writeBytes(path, "old"));
+        ASSERT_TRUE(fs::replaceFileAtomically(path, std::string_view("new")));
+        EXPECT_EQ(readBytes(path), "new");
+    }
+    EXPECT_TRUE(fs::listFiles(dir.path(), ".*").empty());
+}
+
 TEST(Fs, ReadOnlyTargetFailsUnlessCleared)
 {
     TempDir dir;
