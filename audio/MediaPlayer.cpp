@@ -109,6 +109,18 @@ bool openDevice()
     return true;
 }
 
+// Adds samples into the accumulator at a volume of 0..1000 (1000: as they are).
+void addScaled(int32_t* to, const int16_t* from, uint32_t samples, int volume)
+{
+    if (volume == 1000) {
+        for (uint32_t i = 0; i < samples; ++i)
+            to[i] += from[i];
+    } else {
+        for (uint32_t i = 0; i < samples; ++i)
+            to[i] += from[i] * volume / 1000;
+    }
+}
+
 // Adds a clip from a head into the accumulator; false once the clip has ended.
 bool mixClip(const MediaClip& clip, uint64_t& head, bool loop, int volume, int32_t* acc, uint32_t frames)
 {
@@ -126,13 +138,7 @@ bool mixClip(const MediaClip& clip, uint64_t& head, bool loop, int volume, int32
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(frames - done, total - head));
         const int16_t* from = s + 2 * head;
         int32_t* to = acc + 2 * size_t(done);
-        if (volume == 1000) {
-            for (uint32_t i = 0; i < 2 * n; ++i)
-                to[i] += from[i];
-        } else {
-            for (uint32_t i = 0; i < 2 * n; ++i)
-                to[i] += from[i] * volume / 1000;
-        }
+        addScaled(to, from, 2 * n, volume);
         head += n;
         done += n;
     }
@@ -553,13 +559,7 @@ void MciFilePlayer::mix(int32_t* accumulator, uint32_t frames)
     int16_t block[2 * kChunkFrames];
     while (frames > 0 && !m_stream->ended()) {
         const uint32_t got = m_stream->Read(block, std::min(frames, kChunkFrames));
-        if (m_volume == 1000) {
-            for (uint32_t i = 0; i < 2 * got; ++i)
-                accumulator[i] += block[i];
-        } else {
-            for (uint32_t i = 0; i < 2 * got; ++i)
-                accumulator[i] += block[i] * m_volume / 1000;
-        }
+        addScaled(accumulator, block, 2 * got, m_volume);
         accumulator += 2 * size_t(got);
         m_head += got;
         frames -= got;

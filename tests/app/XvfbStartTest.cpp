@@ -145,41 +145,40 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
         EXPECT_EQ(editor.exitCode(), 0) << editor.readAllStandardError().toStdString();
     }
 
-    // The main window on that display, driven through its menu by the test program itself.
-    {
+    // One test of this program, run as a child on that display; what it printed.
+    auto runChild = [&](const char* test) {
         QProcess child;
         QProcessEnvironment env = displayEnvironment(server.display());
         env.insert(kChildGameVariable, QString::fromStdString(game));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=XvfbChild.MainWindowOnARealDisplay"});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const std::string output = child.readAll().toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
-        EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
-    }
-
-    // A map of the sample mod in the map editor on that display, its panels by their geometry.
-    {
-        QProcess child;
-        QProcessEnvironment env = displayEnvironment(server.display());
-        env.insert(kChildGameVariable, QString::fromStdString(game));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=XvfbChild.MapEditorPanelsOnARealDisplay"});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        ASSERT_TRUE(child.waitForFinished(120000));
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+        EXPECT_TRUE(child.waitForStarted(10000)) << test;
+        EXPECT_TRUE(child.waitForFinished(120000)) << test;
         const std::string output = child.readAll().toStdString();
         EXPECT_EQ(child.exitCode(), 0) << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
         EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
         EXPECT_EQ(output.find("QLayout"), std::string::npos) << output;
-    }
+    };
+    // The main window on that display, driven through its menu by the test program itself.
+    runChild("XvfbChild.MainWindowOnARealDisplay");
+    // A map of the sample mod in the map editor on that display, its panels by their geometry.
+    runChild("XvfbChild.MapEditorPanelsOnARealDisplay");
 }
+
+namespace {
+// The editor's main window as the editor starts it in a game folder; null when the folder
+// cannot be entered.
+std::unique_ptr<CTolvaEditorDlg> startEditorIn(const QString& game)
+{
+    if (!tolva::fs::setCurrentFolder(game.toStdString()))
+        return nullptr;
+    g_StartDirectory = game.toStdString();
+    tolva::console::Capture quiet;
+    return std::make_unique<CTolvaEditorDlg>();
+}
+} // namespace
 
 // Runs only inside the X server the test above starts.
 TEST(XvfbChild, MainWindowOnARealDisplay)
@@ -188,15 +187,9 @@ TEST(XvfbChild, MainWindowOnARealDisplay)
     if (game.isEmpty())
         GTEST_SKIP() << "started by XvfbStart only";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    ASSERT_TRUE(tolva::fs::setCurrentFolder(game.toStdString()));
-    g_StartDirectory = game.toStdString();
-
     ScriptedUi ui;   // no question may come: nothing is unsaved
-    std::unique_ptr<CTolvaEditorDlg> window;
-    {
-        tolva::console::Capture quiet;
-        window = std::make_unique<CTolvaEditorDlg>();
-    }
+    std::unique_ptr<CTolvaEditorDlg> window = startEditorIn(game);
+    ASSERT_NE(window, nullptr);
     QSignalSpy finished(window.get(), &QDialog::finished);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -256,15 +249,9 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
     if (game.isEmpty())
         GTEST_SKIP() << "started by XvfbStart only";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    ASSERT_TRUE(tolva::fs::setCurrentFolder(game.toStdString()));
-    g_StartDirectory = game.toStdString();
-
     ScriptedUi ui;   // no question may come: nothing is unsaved
-    std::unique_ptr<CTolvaEditorDlg> window;
-    {
-        tolva::console::Capture quiet;
-        window = std::make_unique<CTolvaEditorDlg>();
-    }
+    std::unique_ptr<CTolvaEditorDlg> window = startEditorIn(game);
+    ASSERT_NE(window, nullptr);
     MapTabManager* tabs = InstallMapEditCommands(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

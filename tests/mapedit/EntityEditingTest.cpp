@@ -96,6 +96,21 @@ public:
         EXPECT_TRUE(windowinput::showWindowOf(editor.get()));
         return editor.get();
     }
+    // A tab on map "m", whose event 5 leads to the map at index 0; `after` adds maps behind it.
+    // The catalogue and the start folder are the mod's, so the transfer can be read.
+    TolvaMapEditDlg* openTabWithTransfer(const std::vector<MapEntity>& entities,
+                                         const std::function<void()>& after = {})
+    {
+        const int index = fixture.addMap("m", "Map", 10, 8, {}, entities);
+        if (after)
+            after();
+        g_StartDirectory = fixture.modPath;
+        EXPECT_TRUE(writeBytes(fixture.modPath + "/TE_TSC_Info.txt", scripttest::kCatalogueText));
+        EXPECT_TRUE(writeBytes(fixture.stage("m.tsc"), EncodeTsc("#0005\r\n<TRA0000:0100:0001:0002\r\n")));
+        tabs = std::make_unique<MapTabManager>();
+        console::Capture quiet;
+        return tabs->OpenMap(index) ? tabs->currentEditor() : nullptr;
+    }
     QPoint pointOf(TolvaMapEditDlg* e, int tx, int ty) const
     {
         return QPoint(int((tx * 16 + 3 - e->m_ScrollX) * e->m_Zoom), int((ty * 16 + 3 - e->m_ScrollY) * e->m_Zoom));
@@ -503,17 +518,8 @@ TEST_F(EntityEditingTest, LongPropertyTextsFromAFileAreKeptUntilSaved)
 TEST_F(EntityEditingTest, DoubleClickFollowsTheEventToItsMap)
 {
     fixture.addMap("b", "Beta", 6, 6);
-    const int index = fixture.addMap("m", "Map", 10, 8, {}, {entity(1, 1, 1, 5), entity(3, 3, 1, 0)});
     const std::string saveStart = g_StartDirectory;
-    g_StartDirectory = fixture.modPath;
-    ASSERT_TRUE(writeBytes(fixture.modPath + "/TE_TSC_Info.txt", scripttest::kCatalogueText));
-    ASSERT_TRUE(writeBytes(fixture.stage("m.tsc"), EncodeTsc("#0005\r\n<TRA0000:0100:0001:0002\r\n")));
-    tabs = std::make_unique<MapTabManager>();
-    {
-        console::Capture quiet;
-        ASSERT_TRUE(tabs->OpenMap(index));
-    }
-    TolvaMapEditDlg* e = tabs->currentEditor();
+    TolvaMapEditDlg* e = openTabWithTransfer({entity(1, 1, 1, 5), entity(3, 3, 1, 0)});
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
     ScriptedUi ui;
@@ -539,19 +545,10 @@ TEST_F(EntityEditingTest, DoubleClickFollowsTheEventToItsMap)
 TEST_F(EntityEditingTest, DoubleClickReadsTheScriptAsItsOpenEditorHoldsIt)
 {
     fixture.addMap("b", "Beta", 6, 6);
-    const int index = fixture.addMap("m", "Map", 10, 8, {}, {entity(1, 1, 1, 5)});
-    fixture.addMap("c", "Gamma", 6, 6);
     const std::string saveStart = g_StartDirectory;
-    g_StartDirectory = fixture.modPath;
-    ASSERT_TRUE(writeBytes(fixture.modPath + "/TE_TSC_Info.txt", scripttest::kCatalogueText));
-    ASSERT_TRUE(writeBytes(fixture.stage("m.tsc"), EncodeTsc("#0005\r\n<TRA0000:0100:0001:0002\r\n")));
-    tabs = std::make_unique<MapTabManager>();
-    {
-        console::Capture quiet;
-        ASSERT_TRUE(tabs->OpenMap(index));
-    }
-    TolvaMapEditDlg* e = tabs->currentEditor();
+    TolvaMapEditDlg* e = openTabWithTransfer({entity(1, 1, 1, 5)}, [this] { fixture.addMap("c", "Gamma", 6, 6); });
     ASSERT_NE(e, nullptr);
+    const int index = e->m_MapIndex;
     // The map's script editor is open with an edit that is not saved: the event now leads
     // to map 2.
     ASSERT_TRUE(e->scriptEditor().OpenScript(fixture.stage("m.tsc"), index));
