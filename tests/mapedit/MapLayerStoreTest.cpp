@@ -6,6 +6,7 @@
 #include "model/TolvaMap.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
+#include "tests/support/Digest.h"
 #include "tests/support/MapEditFixture.h"
 
 #include <gtest/gtest.h>
@@ -263,5 +264,58 @@ TEST(MapLayerStore, CellEditsReachTheViewWhileTheSameLayersStayShown)
         }
         mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
         EXPECT_TRUE(view.image() == plainCompose(m, s, 320, 200).image());
+    }
+}
+
+// Views scrolled across a map of many blocks, page by page down and across, at several zoom
+// steps and with every layer kind shown, cells edited on the way, pinned to the digests of a
+// compose known to be right: however the blocks are kept, drawn or dropped, the views stay.
+TEST(MapLayerStore, ScrolledViewsKeepTheirPinnedDigests)
+{
+    BigMap m(130, 90);
+    MapLayerStore store(m.map);
+    store.recreate();
+    struct Case {
+        double zoom;
+        bool tileTypes, editZones, background;
+        const char* digest;
+    } cases[] = {
+        {1, false, false, true, "914ded9f34fa1727"},
+        {0.5, false, false, true, "04a37c2e3d5ea794"},
+        {2, true, false, true, "311b8f05c10b3245"},
+        {1, true, true, false, "7127404030f8a382"},
+    };
+    std::mt19937 rng(17);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " types " << c.tileTypes << " zones " << c.editZones);
+        mapedit::MapViewState s;
+        s.zoom = c.zoom;
+        s.tileTypes = c.tileTypes;
+        s.editZones = c.editZones;
+        s.background = c.background;
+        s.entities = s.entityText = false;
+        gfx::Bitmap view(317, 211, 32);
+        uint64_t h = 0xCBF29CE484222325ull;
+        auto shot = [&] {
+            mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+            for (int y = 0; y < view.height(); ++y)
+                h = digestBytes(view.row32(y), size_t(view.width()) * 4, h);
+        };
+        s.scrollX = s.scrollY = 0;
+        for (int step = 0; step < 24; ++step) {
+            shot();
+            const int x = int(rng() % 130), y = int(rng() % 90);
+            m.map.tileLayer[size_t(y * 130 + x)] = uint16_t(storedTile(int(rng() % 8)));
+            m.map.zoneLayer[size_t(y * 130 + x)] = uint16_t(rng() % 30);
+            store.redrawCell(x, y);
+            if (step % 2)
+                s.scrollX += int(317 / 2 / c.zoom);
+            else
+                s.scrollY += int(211 / 2 / c.zoom);
+        }
+        // And back to the start, where the first blocks were drawn.
+        s.scrollX = s.scrollY = 0;
+        shot();
+        EXPECT_EQ(digestHex(h), c.digest);
     }
 }
