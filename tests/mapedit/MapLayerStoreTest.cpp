@@ -184,6 +184,35 @@ TEST(MapLayerStore, MemoryFollowsTheViewNotTheMap)
     EXPECT_EQ(store.residentBytes(), 0);
 }
 
+TEST(MapLayerStore, BlocksFarFromTheScrolledViewGo)
+{
+    MapEditFixture fixture;
+    fixture.addMap("huge", "Huge", 999, 999);
+    TolvaMap map;
+    {
+        console::Capture quiet;
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[0], g_OpenMod.config);
+        ASSERT_EQ(map.load(r), MAP_LOAD_OK);
+    }
+    MapLayerStore store(map);
+    store.recreate();
+    mapedit::MapViewState s;
+    s.entities = s.entityText = false;
+    gfx::Bitmap view(948, 851, 32);
+    // Half a screen at a time, five screens down, then five across.
+    for (int step = 0; step < 20; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        if (step < 10)
+            s.scrollY += 851 / 2;
+        else
+            s.scrollX += 948 / 2;
+        mapedit::RenderMapView(view, map, store, s, nullptr, nullptr);
+        // The view spans at most 5 x 5 blocks; kept are those within 3 blocks of it.
+        EXPECT_LE(store.residentBytes(), 11 * 11 * MapLayerStore::kBlockBytes);
+    }
+}
+
 // The view as the plain steps give it: black, the extent plus one magenta, the extent black,
 // then each shown layer of full size stretched over it in order.
 gfx::Bitmap plainCompose(BigMap& m, const mapedit::MapViewState& s, int viewW, int viewH)
