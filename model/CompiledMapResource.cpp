@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <future>
 #include <optional>
 
 // ---------------------------------------------------------------------------------------
@@ -268,10 +269,13 @@ uint32_t hashTiles(const std::vector<uint16_t>& tiles)
         putLe16(bytes, t);
     return SuperFastHash(bytes.data(), bytes.size());
 }
-} // namespace
 
-uint32_t CompiledMapResource::ComputeCrc() const
+// The checksum of the map with its grid's hash given.
+uint32_t crcWithTileHash(const CompiledMapResource& map, uint32_t tileHash)
 {
+    const auto& entities = map.entities;
+    const auto& rects = map.rects;
+    const auto& plainScript = map.plainScript;
     std::vector<uint8_t> records;
     records.reserve(entities.size() * 24);
     for (const CompiledEntity& e : entities) {
@@ -299,10 +303,10 @@ uint32_t CompiledMapResource::ComputeCrc() const
     std::vector<uint8_t> image;
     image.reserve(40);
     putLe32(image, 0);
-    putLe32(image, width);
-    putLe32(image, height);
+    putLe32(image, map.width);
+    putLe32(image, map.height);
     putLe32(image, SuperFastHash(records.data(), records.size()));
-    putLe32(image, hashTiles(tiles));
+    putLe32(image, tileHash);
     putLe32(image, SuperFastHash(plainScript.data(), plainScript.size()));
     putLe32(image, SuperFastHash(rectBytes.data(), rectBytes.size()));
     putLe32(image, static_cast<uint32_t>(entities.size()));
@@ -310,12 +314,17 @@ uint32_t CompiledMapResource::ComputeCrc() const
     putLe32(image, static_cast<uint32_t>(plainScript.size()));
     return SuperFastHash(image.data(), image.size());
 }
+} // namespace
+
+uint32_t CompiledMapResource::ComputeCrc() const { return crcWithTileHash(*this, hashTiles(tiles)); }
 
 // ---------------------------------------------------------------------------------------
 // Writing
 
 namespace {
 constexpr uint32_t kMagic = 'Q' | ('V' << 8) | ('C' << 16) | (static_cast<uint32_t>('M') << 24);
+// Grids of at least this many cells are hashed on a thread of their own while saving.
+constexpr size_t kHashAsideCells = 256 * 1024;
 
 // Joins bits, least significant first, onto a zeroed byte buffer at a bit position: the
 // bytes from that position on hold nothing yet but the bits below it in its first byte.
@@ -419,6 +428,11 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
 {
     if (!storable("Save"))
         return {};
+    // The grid's hash is a long serial pass over the grid: for a large map it runs beside
+    // the rest of the work (nothing below changes the tiles) and its checksum goes in last.
+    std::future<uint32_t> tileHash;
+    if (tiles.size() >= kHashAsideCells)
+        tileHash = std::async(std::launch::async, [this] { return hashTiles(tiles); });
 
     // 1. The scrambled copy; a map without script gets a single zero byte.
     if (plainScript.empty())
@@ -470,8 +484,9 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
         entities.resize(kMaxFileEntities);
     }
 
-    // 4. The checksum.
-    crc = ComputeCrc();
+    // 4. The checksum (of a large map: once the grid's hash is in).
+    if (!tileHash.valid())
+        crc = ComputeCrc();
 
     // 5. The fields. The header and the fields after the tiles go through bit streams of
     // their own; the file's bytes are put together once, with the tiles packed straight
@@ -489,7 +504,8 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
     head.WriteInt(maxGroup, 32);
     head.WriteInt(minTile, 32);
     head.WriteInt(maxTile, 32);
-    head.WriteInt(crc, 32);
+    const uint64_t crcField = head.GetCursor();
+    head.WriteInt(tileHash.valid() ? 0 : crc, 32);
     const uint64_t headBits = head.GetCursor();
 
     SharedBitStream tail;
@@ -527,6 +543,10 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
         packTiles(out.data(), headBits, tiles, minTile, tileBits);
     joinBits(out.data(), headBits + gridBits, tail.GetData(), tailBits);
     patch32(out.data(), offsetField, static_cast<uint32_t>(headBits + gridBits + scriptStart));
+    if (tileHash.valid()) {
+        crc = crcWithTileHash(*this, tileHash.get());
+        patch32(out.data(), crcField, crc);
+    }
     out.resize(static_cast<size_t>((totalBits + 7) / 8));
     return out;
 }
