@@ -441,11 +441,13 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
     ScrambleCompiledScript(reinterpret_cast<uint8_t*>(scrambledScript.data()), scrambledScript.size());
 
     // 2. The tile range.
-    uint32_t minTile = 0xFFFF, maxTile = 0;
+    // Kept in 16 bits, so that the pass runs eight cells at a time on every target.
+    uint16_t lowest = 0xFFFF, highest = 0;
     for (uint16_t t : tiles) {
-        minTile = std::min<uint32_t>(minTile, t);
-        maxTile = std::max<uint32_t>(maxTile, t);
+        lowest = std::min(lowest, t);
+        highest = std::max(highest, t);
     }
+    const uint32_t minTile = lowest, maxTile = highest;
 
     // 3. Rectangles: the whole map when there are none. A rectangle reaching outside the
     // grid cannot be stored in the ranges the reader expects: it is cut to the grid.
