@@ -8,6 +8,11 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 EditorMod g_OpenMod;
 
 const std::array<SurfaceFile, 21> g_SurfaceFiles = {{
@@ -58,19 +63,41 @@ bool EditorMod::Load(const std::string& modPath)
     std::string parent = fs::parentFolder(config.path);
     if (parent.empty())
         parent = ".";
-    for (const SurfaceFile& s : g_SurfaceFiles) {
-        TolvaBitMap& picture = surfaces[s.id];
-        std::string own = config.path + "/" + s.file + ".png";
-        if (fs::isRegularFile(fs::resolveCaseInsensitive(own)) && picture.Load(own)) {
-            console::printf("Loaded custom surface \"%s\"\r\n", s.name);
-            continue;
+    // The pictures are decoded on worker threads while the sound system starts (building its
+    // effects); the console lines come out as one after the other would give them.
+    enum class Source { Own, Default, None };
+    std::array<Source, std::tuple_size_v<decltype(g_SurfaceFiles)>> source{};
+    std::atomic<size_t> next{0};
+    auto loadPictures = [&] {
+        for (size_t k = next++; k < g_SurfaceFiles.size(); k = next++) {
+            const SurfaceFile& s = g_SurfaceFiles[k];
+            TolvaBitMap& picture = surfaces[s.id];
+            const std::string own = config.path + "/" + s.file + ".png";
+            if (fs::isRegularFile(fs::resolveCaseInsensitive(own)) && picture.Load(own))
+                source[k] = Source::Own;
+            else
+                source[k] = picture.Load(parent + "/data/" + s.file + ".png") ? Source::Default : Source::None;
         }
-        if (!picture.Load(parent + "/data/" + s.file + ".png"))
-            console::printf("Failed to load default surface for \"%s\"", s.name);
-    }
-
-    if (SoundSystem* sound = GetSoundSystem(); sound && !sound->IsInitialised())
+    };
+    std::vector<std::thread> workers;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back(loadPictures);
+    std::string soundLines;
+    if (SoundSystem* sound = GetSoundSystem(); sound && !sound->IsInitialised()) {
+        console::Capture held;
         sound->Init(parent + "/data");
+        soundLines = held.text();
+    }
+    for (std::thread& w : workers)
+        w.join();
+    for (size_t k = 0; k < g_SurfaceFiles.size(); ++k) {
+        if (source[k] == Source::Own)
+            console::printf("Loaded custom surface \"%s\"\r\n", g_SurfaceFiles[k].name);
+        else if (source[k] == Source::None)
+            console::printf("Failed to load default surface for \"%s\"", g_SurfaceFiles[k].name);
+    }
+    console::write(soundLines);
 
     ReparseAllTscCommandInfo();
     return true;
