@@ -63,15 +63,17 @@ bool EditorMod::Load(const std::string& modPath)
     std::string parent = fs::parentFolder(config.path);
     if (parent.empty())
         parent = ".";
-    // The pictures are decoded on worker threads while the sound system starts (building its
-    // effects); the console lines come out as one after the other would give them.
+    // The pictures are decoded on worker threads, into pictures of their own, while the
+    // sound system starts (building its effects); they replace the mod's once all are read,
+    // and the console lines come out as one step after the other would give them.
     enum class Source { Own, Default, None };
     std::array<Source, std::tuple_size_v<decltype(g_SurfaceFiles)>> source{};
+    std::array<TolvaBitMap, std::tuple_size_v<decltype(g_SurfaceFiles)>> read;
     std::atomic<size_t> next{0};
     auto loadPictures = [&] {
         for (size_t k = next++; k < g_SurfaceFiles.size(); k = next++) {
             const SurfaceFile& s = g_SurfaceFiles[k];
-            TolvaBitMap& picture = surfaces[s.id];
+            TolvaBitMap& picture = read[k];
             const std::string own = config.path + "/" + s.file + ".png";
             if (fs::isRegularFile(fs::resolveCaseInsensitive(own)) && picture.Load(own))
                 source[k] = Source::Own;
@@ -92,6 +94,7 @@ bool EditorMod::Load(const std::string& modPath)
     for (std::thread& w : workers)
         w.join();
     for (size_t k = 0; k < g_SurfaceFiles.size(); ++k) {
+        surfaces[g_SurfaceFiles[k].id] = std::move(read[k]);
         if (source[k] == Source::Own)
             console::printf("Loaded custom surface \"%s\"\r\n", g_SurfaceFiles[k].name);
         else if (source[k] == Source::None)
