@@ -63,9 +63,10 @@ bool EditorMod::Load(const std::string& modPath)
     std::string parent = fs::parentFolder(config.path);
     if (parent.empty())
         parent = ".";
-    // The pictures are decoded on worker threads, into pictures of their own, while the
-    // sound system starts (building its effects); they replace the mod's once all are read,
-    // and the console lines come out as one step after the other would give them.
+    // The pictures are decoded on worker threads, into pictures of their own, and replace
+    // the mod's once all are read; the console lines come out in list order. The workers
+    // are done before the sound system starts: its start may fork (the session bus), and
+    // a fork while other threads allocate can leave the child on a held lock.
     enum class Source { Own, Default, None };
     std::array<Source, std::tuple_size_v<decltype(g_SurfaceFiles)>> source{};
     std::array<TolvaBitMap, std::tuple_size_v<decltype(g_SurfaceFiles)>> read;
@@ -85,12 +86,6 @@ bool EditorMod::Load(const std::string& modPath)
     const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back(loadPictures);
-    std::string soundLines;
-    if (SoundSystem* sound = GetSoundSystem(); sound && !sound->IsInitialised()) {
-        console::Capture held;
-        sound->Init(parent + "/data");
-        soundLines = held.text();
-    }
     for (std::thread& w : workers)
         w.join();
     for (size_t k = 0; k < g_SurfaceFiles.size(); ++k) {
@@ -100,7 +95,9 @@ bool EditorMod::Load(const std::string& modPath)
         else if (source[k] == Source::None)
             console::printf("Failed to load default surface for \"%s\"", g_SurfaceFiles[k].name);
     }
-    console::write(soundLines);
+
+    if (SoundSystem* sound = GetSoundSystem(); sound && !sound->IsInitialised())
+        sound->Init(parent + "/data");
 
     ReparseAllTscCommandInfo();
     return true;

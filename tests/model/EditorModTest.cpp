@@ -209,9 +209,10 @@ TEST_F(OpenModTest, LoadTakesEachSurfaceFromTheModElseTheBaseData)
     EXPECT_EQ(sound.inits.size(), 1u);
 }
 
-// The pictures are read while the sound system starts: what the load prints still comes in
-// the order of one step after the other, and every picture is the one its file holds.
-TEST_F(OpenModTest, LoadPrintsInOrderAndReadsEveryPictureWhileTheSoundStarts)
+// The pictures are read on worker threads: what the load prints still comes in the order of
+// one step after the other, the sound system's start last, and every picture is the one
+// its file holds.
+TEST_F(OpenModTest, LoadPrintsInOrderAndReadsEveryPictureOnWorkers)
 {
     struct PrintingSound : SoundSystem {
         bool up = false;
