@@ -426,11 +426,29 @@ bool CompiledMapResource::storable(const char* method) const
 
 std::vector<uint8_t> CompiledMapResource::SaveToBytes()
 {
+    std::future<uint32_t> tileHash;
+    uint64_t crcField = 0;
+    std::vector<uint8_t> out = fileBytes(tileHash, crcField);
+    if (tileHash.valid())
+        putCrc(out, crcField, tileHash.get());
+    return out;
+}
+
+tolva::fs::LateBytes CompiledMapResource::putCrc(std::vector<uint8_t>& bytes, uint64_t crcField, uint32_t tileHash)
+{
+    crc = crcWithTileHash(*this, tileHash);
+    patch32(bytes.data(), crcField, crc);
+    const size_t first = static_cast<size_t>(crcField >> 3);
+    const size_t end = std::min(bytes.size(), first + 5);
+    return {first, std::vector<uint8_t>(bytes.begin() + ptrdiff_t(first), bytes.begin() + ptrdiff_t(end))};
+}
+
+std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileHash, uint64_t& crcField)
+{
     if (!storable("Save"))
         return {};
     // The grid's hash is a long serial pass over the grid: for a large map it runs beside
     // the rest of the work (nothing below changes the tiles) and its checksum goes in last.
-    std::future<uint32_t> tileHash;
     if (tiles.size() >= kHashAsideCells)
         tileHash = std::async(std::launch::async, [this] { return hashTiles(tiles); });
 
@@ -506,7 +524,7 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
     head.WriteInt(maxGroup, 32);
     head.WriteInt(minTile, 32);
     head.WriteInt(maxTile, 32);
-    const uint64_t crcField = head.GetCursor();
+    crcField = head.GetCursor();
     head.WriteInt(tileHash.valid() ? 0 : crc, 32);
     const uint64_t headBits = head.GetCursor();
 
@@ -545,18 +563,24 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
         packTiles(out.data(), headBits, tiles, minTile, tileBits);
     joinBits(out.data(), headBits + gridBits, tail.GetData(), tailBits);
     patch32(out.data(), offsetField, static_cast<uint32_t>(headBits + gridBits + scriptStart));
-    if (tileHash.valid()) {
-        crc = crcWithTileHash(*this, tileHash.get());
-        patch32(out.data(), crcField, crc);
-    }
     out.resize(static_cast<size_t>((totalBits + 7) / 8));
     return out;
 }
 
 bool CompiledMapResource::Save(const std::string& path)
 {
-    std::vector<uint8_t> bytes = SaveToBytes();
-    if (bytes.empty() || !tolva::fs::replaceFileAtomically(path, bytes)) {
+    std::future<uint32_t> tileHash;
+    uint64_t crcField = 0;
+    std::vector<uint8_t> bytes = fileBytes(tileHash, crcField);
+    // A large map's file is written while its grid is hashed; the checksum follows.
+    bool ok = !bytes.empty();
+    if (ok && tileHash.valid())
+        ok = tolva::fs::replaceFileAtomically(path, bytes, false, [&]() -> std::optional<tolva::fs::LateBytes> {
+            return putCrc(bytes, crcField, tileHash.get());
+        });
+    else if (ok)
+        ok = tolva::fs::replaceFileAtomically(path, bytes);
+    if (!ok) {
         tolva::console::printf("ERROR: CompiledMapResource::Save() - Failed to open file \"%s\"\r\n", path.c_str());
         return false;
     }

@@ -465,5 +465,11 @@ TEST(CompiledMapFile, SavedBytesOfLargeMapsStayTheSame)
         const std::vector<uint8_t> bytes = m.SaveToBytes();
         EXPECT_EQ(bytes.size(), c.size);
         EXPECT_EQ(digestHex(digestOf(std::span<const uint8_t>(bytes))), c.digest);
+        // The file Save writes holds the same bytes (a large map's checksum goes in last).
+        TempDir dir;
+        ASSERT_TRUE(m.Save(dir.file("map.qvcm")));
+        const std::optional<std::vector<uint8_t>> saved = tolva::fs::readFile(dir.file("map.qvcm"));
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(digestHex(digestOf(std::span<const uint8_t>(*saved))), c.digest);
     }
 }
