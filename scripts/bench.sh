@@ -67,6 +67,7 @@ run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffe
 
 if [ "$all" = 1 ]; then
   for f in bench/*.cpp; do
+    grep -q 'benchmark/benchmark.h' "$f" || continue   # helper programs the benchmarks start
     name=$(basename "$f" .cpp)
     run "all_$name" "bench_$name" '.'
   done
