@@ -6,9 +6,9 @@
 
 void InstallNpcTableCommands(CTolvaEditorDlg& window)
 {
-    window.SetCommandHandler(mainwnd::IDC_EDIT_NPC_TABLE, [] {
-        // The editor marks the mod modified itself when it writes the table back.
-        NPCTableEditorDlg editor(nullptr);
-        tolva::ui::host().execDialog(editor);
+    window.SetCommandHandler(mainwnd::IDC_EDIT_NPC_TABLE, [&window] {
+        // The editor marks the mod modified itself when it writes the table back. It is
+        // kept between opens (its controls cost more to make than the rest of opening).
+        tolva::ui::host().execDialog(NPCTableEditorDlg::ForOpening(window.mainWidget()));
     });
 }

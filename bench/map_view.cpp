@@ -2,7 +2,10 @@
 // memcpy of the view's bytes; panning by one screen against a cold composition; a one-cell
 // edit and the hover frame against a composition; the whole-map draw of a 200 x 200 and a
 // 999 x 999 map as one job (load, draw, write a PNG); and the resident memory of the editor
-// with one and two 999 x 999 maps open in tabs.
+// with one and two 999 x 999 maps open in tabs. The editor itself, showing a 999 x 999 map in
+// a 948 x 851 view, scrolled through its own scroll calls and painted after each step: the
+// CPU time of scrolling ten screens down (counter cpu_ms_per_screen), and the resident memory
+// when it has opened and after five screens down and five to the right.
 #include "bench/BenchFolders.h"
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapTabManager.h"
@@ -25,6 +28,8 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <malloc.h>
+#include <time.h>
 
 using namespace tolva;
 
@@ -327,6 +332,100 @@ void BM_ResidentWith999Tabs(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ResidentWith999Tabs)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An editor window with the map in a view of 948 x 851 dots at zoom 1, painted once.
+constexpr int kScrollViewW = 948, kScrollViewH = 851;
+
+std::unique_ptr<TolvaMapEditDlg> openScrollEditor(int mapIndex)
+{
+    console::Capture quiet;
+    auto editor = std::make_unique<TolvaMapEditDlg>();
+    editor->resize(1200, 1000);
+    StageRecord r;
+    r.FromModMap(g_OpenMod.config.maps[size_t(mapIndex)], g_OpenMod.config);
+    editor->LoadMap(r, mapIndex);
+    editor->OnCommand(mapedit::ID_ZOOM_1);
+    editor->show();
+    QApplication::processEvents();
+    const QSize v = editor->viewSize();
+    editor->resize(editor->width() + kScrollViewW - v.width(), editor->height() + kScrollViewH - v.height());
+    QApplication::processEvents();
+    editor->view()->repaint();
+    return editor;
+}
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One screen down (right when across): the bar's page steps, each half the view, as the
+// scroll bar sends them, each followed by the paint.
+void scrollOneScreen(TolvaMapEditDlg& editor, bool across)
+{
+    for (int step = 0; step < 2; ++step) {
+        if (across)
+            editor.OnHScroll(mapedit::ScrollCode::PageDown);
+        else
+            editor.OnVScroll(mapedit::ScrollCode::PageDown);
+        editor.view()->repaint();
+    }
+}
+
+// Ten screens down from the top of a 999 x 999 map, every block drawn afresh on the way.
+void BM_Scroll999TenScreens(benchmark::State& state)
+{
+    const int index = benchMod().make("Big1", 999, 999);
+    if (index < 0)
+        return state.SkipWithError("map not made");
+    auto editor = openScrollEditor(index);
+    if (editor->viewSize() != QSize(kScrollViewW, kScrollViewH))
+        return state.SkipWithError("view not of the wanted size");
+    double cpu = 0;
+    int screens = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->OnVScroll(mapedit::ScrollCode::ThumbTrack, 0);
+        editor->OnHScroll(mapedit::ScrollCode::ThumbTrack, 0);
+        editor->layers().rebuild();
+        editor->Redraw(false);
+        editor->view()->repaint();
+        state.ResumeTiming();
+        const double c0 = processCpuMs();
+        for (int i = 0; i < 10; ++i)
+            scrollOneScreen(*editor, false);
+        cpu += processCpuMs() - c0;
+        screens += 10;
+    }
+    state.counters["cpu_ms_per_screen"] = cpu / std::max(1, screens);
+    state.counters["scroll_y"] = editor->m_ScrollY;
+}
+BENCHMARK(BM_Scroll999TenScreens)->Unit(benchmark::kMillisecond);
+
+// Resident memory of the editor process: after opening a 999 x 999 map in the 948 x 851 view,
+// and after five screens down and five to the right. Meaningful in a process of its own.
+void BM_ResidentScrolled999(benchmark::State& state)
+{
+    const int index = benchMod().make("Big1", 999, 999);
+    if (index < 0)
+        return state.SkipWithError("map not made");
+    malloc_trim(0);   // what making the map took is not the editor's
+    for (auto _ : state) {
+        auto editor = openScrollEditor(index);
+        state.counters["MB_open"] = double(residentKiB()) / 1024;
+        for (int i = 0; i < 5; ++i)
+            scrollOneScreen(*editor, false);
+        for (int i = 0; i < 5; ++i)
+            scrollOneScreen(*editor, true);
+        state.counters["MB_after_scroll"] = double(residentKiB()) / 1024;
+        state.counters["MB_blocks"] = double(editor->layers().residentBytes()) / 1e6;
+        state.counters["scroll_x"] = editor->m_ScrollX;
+        state.counters["scroll_y"] = editor->m_ScrollY;
+    }
+}
+BENCHMARK(BM_ResidentScrolled999)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 // Opening the NPC table editor on the sample mod's 408 NPC types and writing them all back into
-// the open mod, against saving the same mod file once, in the same run.
+// the open mod, against saving the same mod file once, in the same run; the editor kept from
+// the last open as the main window keeps it, and one made anew.
 #include "model/EditorMod.h"
 #include "res/Resources.h"
 #include "platform/console.h"
@@ -46,7 +47,23 @@ void BaselineSaveModFile(benchmark::State& state)
     }
 }
 
+// As the main window opens it: the editor kept from the last open, set up afresh.
 void OpenEditorAndWriteBackAllTypes(benchmark::State& state)
+{
+    benchMod();
+    tolva::console::Capture quiet;
+    QWidget owner;
+    NPCTableEditorDlg::ForOpening(&owner);   // the first open makes the controls
+    for (auto _ : state) {
+        NPCTableEditorDlg& editor = NPCTableEditorDlg::ForOpening(&owner);
+        editor.WriteBackToMod();
+        quiet.clear();
+    }
+    state.counters["types"] = double(g_OpenMod.config.npcs.size());
+}
+
+// The first open: an editor made with all its controls.
+void FirstOpenAndWriteBackAllTypes(benchmark::State& state)
 {
     benchMod();
     tolva::console::Capture quiet;
@@ -55,11 +72,11 @@ void OpenEditorAndWriteBackAllTypes(benchmark::State& state)
         editor.WriteBackToMod();
         quiet.clear();
     }
-    state.counters["types"] = double(g_OpenMod.config.npcs.size());
 }
 
 BENCHMARK(BaselineSaveModFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenEditorAndWriteBackAllTypes)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstOpenAndWriteBackAllTypes)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -81,25 +81,92 @@ void MapLayerStore::recreate()
         layer.resize(size_t(m_cols) * size_t(m_rows));
     }
     m_resident = 0;
+    m_followed = {};
 }
 
 void MapLayerStore::rebuild()
 {
     for (auto& layer : m_blocks)
         for (Block& b : layer)
-            b.picture.reset();
+            drop(b);
     m_resident = 0;
+}
+
+void MapLayerStore::releaseAll()
+{
+    for (auto& layer : m_blocks)
+        for (Block& b : layer)
+            b.picture.reset();
+    m_spare.clear();
+    m_scratchBlock = {};
+    m_scratchCell = {};
+    m_resident = 0;
+}
+
+void MapLayerStore::drop(Block& b)
+{
+    if (!b.picture)
+        return;
+    if (b.picture->width() == S && b.picture->height() == S && m_spare.size() < kSpareBlocks)
+        m_spare.push_back(std::move(b.picture));
+    b.picture.reset();
+    --m_resident;
+}
+
+gfx::Bitmap& MapLayerStore::scratch(int w, int h)
+{
+    const bool cell = w <= T && h <= T;
+    gfx::Bitmap& p = cell ? m_scratchCell : m_scratchBlock;
+    if (p.isNull())
+        p = gfx::Bitmap(cell ? T : S, cell ? T : S, 32);
+    for (int y = 0; y < h; ++y)
+        std::fill_n(p.row32(y), w, 0u);
+    return p;
+}
+
+void MapLayerStore::followView(const AxisMapping& xs, const AxisMapping& ys)
+{
+    if (xs.src.empty() || ys.src.empty() || m_cols == 0 || m_rows == 0)
+        return;
+    const BlockRect r{xs.src.front() / S, ys.src.front() / S, xs.src.back() / S, ys.src.back() / S};
+    if (r == m_followed)
+        return;
+    m_followed = r;
+    const int mx = (r.bx1 - r.bx0 + 2) / 2, my = (r.by1 - r.by0 + 2) / 2;
+    for (auto& layer : m_blocks)
+        for (size_t i = 0; i < layer.size(); ++i) {
+            if (!layer[i].picture)
+                continue;
+            const int bx = int(i % size_t(m_cols)), by = int(i / size_t(m_cols));
+            if (bx < r.bx0 - mx || bx > r.bx1 + mx || by < r.by0 - my || by > r.by1 + my)
+                drop(layer[i]);
+        }
 }
 
 void MapLayerStore::stackRect(int bx, int by, gfx::Bitmap& picture, int x0, int y0, int w, int h)
 {
+    // A layer's own block is used when it is drawn already; otherwise the layer's dots are
+    // drawn into a scratch picture and laid from there, so that the stack alone stays.
+    const bool wholeBlock = x0 == 0 && y0 == 0 && w == picture.width() && h == picture.height();
     bool first = true;
     for (int n = 0; n < LAYER_COUNT; ++n) {
         if (!(m_stackMask & (1u << n)))
             continue;
-        const gfx::Bitmap& layer = ensure(n, bx, by);
+        Block& own = block(n, bx, by);
+        const gfx::Bitmap* layer = own.picture.get();
+        int lx = x0, ly = y0;
+        if (layer) {
+            own.lastUse = m_clock;
+        } else {
+            gfx::Bitmap& part = scratch(w, h);
+            if (wholeBlock)
+                ++m_drawn;
+            drawArea(n, bx * S + x0, by * S + y0, w, h, part);
+            layer = &part;
+            lx = ly = 0;
+        }
         for (int y = y0; y < y0 + h; ++y) {
-            const uint32_t* s = layer.row32(y) + x0;
+            const uint32_t* s = layer->row32(y - y0 + ly) + lx;
             uint32_t* d = picture.row32(y) + x0;
             if (first) {
                 for (int x = 0; x < w; ++x)
@@ -123,9 +190,13 @@ void MapLayerStore::drawBlock(int layer, int bx, int by, gfx::Bitmap& picture)
         return;
     }
     ++m_drawn;
-    const int x0 = bx * S, y0 = by * S;
+    drawArea(layer, bx * S, by * S, picture.width(), picture.height(), picture);
+}
+
+void MapLayerStore::drawArea(int layer, int x0, int y0, int areaW, int areaH, gfx::Bitmap& picture)
+{
     const int c0 = x0 / T, r0 = y0 / T;
-    const int c1 = (x0 + picture.width()) / T - 1, r1 = (y0 + picture.height()) / T - 1;
+    const int c1 = (x0 + areaW) / T - 1, r1 = (y0 + areaH) / T - 1;
     switch (layer) {
     case LAYER_BACKGROUND: {
         // The background repeats from (8 - width, 8 - height) on, cut at the map's edge.
@@ -134,7 +205,7 @@ void MapLayerStore::drawBlock(int layer, int bx, int by, gfx::Bitmap& picture)
         if (bw <= 0 || bh <= 0)
             return;
         const int64_t mapW = m_w, mapH = m_h;
-        const int64_t left = x0, top = y0, right = x0 + picture.width(), bottom = y0 + picture.height();
+        const int64_t left = x0, top = y0, right = x0 + areaW, bottom = y0 + areaH;
         auto firstStep = [](int64_t start, int64_t step, int64_t from) {
             if (from <= start)
                 return start;
@@ -166,7 +237,15 @@ gfx::Bitmap& MapLayerStore::ensure(int layer, int bx, int by)
     b.lastUse = m_clock;
     if (!b.picture) {
         const int w = std::min(S, m_w - bx * S), h = std::min(S, m_h - by * S);
-        b.picture = std::make_unique<gfx::Bitmap>(w, h, 32);
+        if (w == S && h == S && !m_spare.empty()) {
+            b.picture = std::move(m_spare.back());
+            m_spare.pop_back();
+            if (layer != kStack)   // the stack writes every dot itself
+                for (int y = 0; y < S; ++y)
+                    std::fill_n(b.picture->row32(y), S, 0u);
+        } else {
+            b.picture = std::make_unique<gfx::Bitmap>(w, h, 32);
+        }
         ++m_resident;
         drawBlock(layer, bx, by, *b.picture);
     }
@@ -190,8 +269,7 @@ void MapLayerStore::evictOver(uint64_t keepFrom)
     for (auto& [use, b] : resident) {
         if (m_resident <= limit)
             break;
-        b->picture.reset();
-        --m_resident;
+        drop(*b);
     }
 }
 
@@ -223,7 +301,9 @@ uint32_t MapLayerStore::dot(int layer, int x, int y)
     if (layer < 0 || layer >= LAYER_COUNT || x < 0 || y < 0 || x >= m_w || y >= m_h)
         return 0;
     ++m_clock;
+    const int64_t drawn = m_drawn;   // reading a dot is no draw for the view
     const gfx::Bitmap& p = ensure(layer, x / S, y / S);
+    m_drawn = drawn;
     const uint32_t v = p.row32(y % S)[x % S];
     evictOver(m_clock);
     return v;
@@ -329,10 +409,7 @@ void MapLayerStore::composeKeyedStack(const int* layerIds, int count, gfx::Bitma
             return;
     if (mask != m_stackMask) {
         for (Block& b : m_blocks[kStack])
-            if (b.picture) {
-                b.picture.reset();
-                --m_resident;
-            }
+            drop(b);
         m_stackMask = mask;
     }
     const std::vector<Run> runs = runsOf(xs, n);

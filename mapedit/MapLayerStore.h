@@ -5,7 +5,7 @@
 // A layer of a large map is far bigger than anything on screen (five layers of a 999 x 999
 // map would take 5 GB), so each layer is kept as square blocks that are drawn by the map's
 // renderers the first time a compose needs them and dropped, least recently used first,
-// when the blocks of one editor exceed their budget. What a compose shows is exactly what
+// when the blocks of one editor exceed their budget or lie far from the view. What a compose shows is exactly what
 // full-size layer pictures would give: a block is drawn by the same renderers at the same
 // place, and the composition maps view dots to map dots by the stretch rule of platform
 // drawing (dot i of the view takes map dot scroll + i * extent / viewExtent).
@@ -55,7 +55,11 @@ public:
     // Every block is drawn again when next shown.
     void rebuild();
     // Frees every block (a hidden tab keeps no pictures); they are drawn when shown again.
-    void releaseAll() { rebuild(); }
+    void releaseAll();
+    // The view now shows the map dots the mappings name: blocks farther from it than half
+    // the view's own extent, on either axis, go (the blocks kept lie within about two
+    // screens of the view), so that memory follows the view as it scrolls.
+    void followView(const AxisMapping& xs, const AxisMapping& ys);
     // Cell (x, y) of layers 1 to 4 filled black and drawn again by its one-cell renderer
     // (the background does not change with a cell); blocks not drawn yet are left for later.
     void redrawCell(int x, int y);
@@ -76,7 +80,8 @@ public:
 
     void setBudget(int64_t bytes) { m_budget = bytes; }
     int64_t residentBytes() const { return m_resident * kBlockBytes; }
-    // Blocks drawn since construction (each draw of a block counts).
+    // Blocks drawn for composes since construction (each draw of a block counts; reading
+    // dots does not).
     int64_t blocksDrawn() const { return m_drawn; }
 
     int widthInDots() const { return m_w; }
@@ -90,6 +95,12 @@ private:
     Block& block(int layer, int bx, int by) { return m_blocks[layer][size_t(by) * size_t(m_cols) + size_t(bx)]; }
     tolva::gfx::Bitmap& ensure(int layer, int bx, int by);
     void drawBlock(int layer, int bx, int by, tolva::gfx::Bitmap& picture);
+    // The w x h dots of layer n (not the stack) from map dot (x0, y0) on, drawn into picture from
+    // its own (0, 0) on, over transparent black.
+    void drawArea(int layer, int x0, int y0, int w, int h, tolva::gfx::Bitmap& picture);
+    // A picture cleared to transparent black that holds at least w x h dots.
+    tolva::gfx::Bitmap& scratch(int w, int h);
+    void drop(Block& b);
     // The stack's dots of the rectangle (block coordinates) from the layers of the mask.
     void stackRect(int bx, int by, tolva::gfx::Bitmap& picture, int x0, int y0, int w, int h);
     void evictOver(uint64_t keepFrom);
@@ -121,6 +132,15 @@ private:
     void forEachBand(int layer, const std::vector<Run>& runs, const AxisMapping& ys, int rows, LayRow&& layRow);
 
     std::vector<uint32_t> m_row;
+    // Pictures of dropped full-size blocks, kept for the next blocks drawn (their memory is
+    // touched already), and the scratch the stack's layers are drawn into.
+    std::vector<std::unique_ptr<tolva::gfx::Bitmap>> m_spare;
+    static constexpr size_t kSpareBlocks = 32;
+    tolva::gfx::Bitmap m_scratchBlock, m_scratchCell;
+    struct BlockRect {
+        int bx0 = -1, by0 = -1, bx1 = -1, by1 = -1;
+        bool operator==(const BlockRect&) const = default;
+    } m_followed;
 };
 
 } // namespace mapedit

@@ -204,6 +204,7 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
             else if (shown[n])
                 layers.compose(n, view, xs, ys, LayerBlend::Keyed, 255);
         }
+        layers.followView(xs, ys);
     }
 
     if (s.grid && z >= 1)

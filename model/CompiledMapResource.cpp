@@ -13,6 +13,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <optional>
 
 // ---------------------------------------------------------------------------------------
@@ -269,10 +270,13 @@ uint32_t hashTiles(const std::vector<uint16_t>& tiles)
         putLe16(bytes, t);
     return SuperFastHash(bytes.data(), bytes.size());
 }
-} // namespace
 
-uint32_t CompiledMapResource::ComputeCrc() const
+// The checksum of the map with its grid's hash given.
+uint32_t crcWithTileHash(const CompiledMapResource& map, uint32_t tileHash)
 {
+    const auto& entities = map.entities;
+    const auto& rects = map.rects;
+    const auto& plainScript = map.plainScript;
     std::vector<uint8_t> records;
     records.reserve(entities.size() * 24);
     for (const CompiledEntity& e : entities) {
@@ -300,10 +304,10 @@ uint32_t CompiledMapResource::ComputeCrc() const
     std::vector<uint8_t> image;
     image.reserve(40);
     putLe32(image, 0);
-    putLe32(image, width);
-    putLe32(image, height);
+    putLe32(image, map.width);
+    putLe32(image, map.height);
     putLe32(image, SuperFastHash(records.data(), records.size()));
-    putLe32(image, hashTiles(tiles));
+    putLe32(image, tileHash);
     putLe32(image, SuperFastHash(plainScript.data(), plainScript.size()));
     putLe32(image, SuperFastHash(rectBytes.data(), rectBytes.size()));
     putLe32(image, static_cast<uint32_t>(entities.size()));
@@ -311,12 +315,17 @@ uint32_t CompiledMapResource::ComputeCrc() const
     putLe32(image, static_cast<uint32_t>(plainScript.size()));
     return SuperFastHash(image.data(), image.size());
 }
+} // namespace
+
+uint32_t CompiledMapResource::ComputeCrc() const { return crcWithTileHash(*this, hashTiles(tiles)); }
 
 // ---------------------------------------------------------------------------------------
 // Writing
 
 namespace {
 constexpr uint32_t kMagic = 'Q' | ('V' << 8) | ('C' << 16) | (static_cast<uint32_t>('M') << 24);
+// Grids of at least this many cells are hashed on a thread of their own while saving.
+constexpr size_t kHashAsideCells = 256 * 1024;
 
 // Joins bits, least significant first, onto a zeroed byte buffer at a bit position: the
 // bytes from that position on hold nothing yet but the bits below it in its first byte.
@@ -418,8 +427,31 @@ bool CompiledMapResource::storable(const char* method) const
 
 std::vector<uint8_t> CompiledMapResource::SaveToBytes()
 {
+    std::future<uint32_t> tileHash;
+    uint64_t crcField = 0;
+    std::vector<uint8_t> out = fileBytes(tileHash, crcField);
+    if (tileHash.valid())
+        putCrc(out, crcField, tileHash.get());
+    return out;
+}
+
+tolva::fs::LateBytes CompiledMapResource::putCrc(std::vector<uint8_t>& bytes, uint64_t crcField, uint32_t tileHash)
+{
+    crc = crcWithTileHash(*this, tileHash);
+    patch32(bytes.data(), crcField, crc);
+    const size_t first = static_cast<size_t>(crcField >> 3);
+    const size_t end = std::min(bytes.size(), first + 5);
+    return {first, std::vector<uint8_t>(bytes.begin() + ptrdiff_t(first), bytes.begin() + ptrdiff_t(end))};
+}
+
+std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileHash, uint64_t& crcField)
+{
     if (!storable("Save"))
         return {};
+    // The grid's hash is a long serial pass over the grid: for a large map it runs beside
+    // the rest of the work (nothing below changes the tiles) and its checksum goes in last.
+    if (tiles.size() >= kHashAsideCells)
+        tileHash = std::async(std::launch::async, [this] { return hashTiles(tiles); });
 
     // 1. The scrambled copy; a map without script gets a single zero byte.
     if (plainScript.empty())
@@ -428,11 +460,13 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
     ScrambleCompiledScript(reinterpret_cast<uint8_t*>(scrambledScript.data()), scrambledScript.size());
 
     // 2. The tile range.
-    uint32_t minTile = 0xFFFF, maxTile = 0;
+    // Kept in 16 bits, so that the pass runs eight cells at a time on every target.
+    uint16_t lowest = 0xFFFF, highest = 0;
     for (uint16_t t : tiles) {
-        minTile = std::min<uint32_t>(minTile, t);
-        maxTile = std::max<uint32_t>(maxTile, t);
+        lowest = std::min(lowest, t);
+        highest = std::max(highest, t);
     }
+    const uint32_t minTile = lowest, maxTile = highest;
 
     // 3. Rectangles: the whole map when there are none. A rectangle reaching outside the
     // grid cannot be stored in the ranges the reader expects: it is cut to the grid.
@@ -471,8 +505,9 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
         entities.resize(kMaxFileEntities);
     }
 
-    // 4. The checksum.
-    crc = ComputeCrc();
+    // 4. The checksum (of a large map: once the grid's hash is in).
+    if (!tileHash.valid())
+        crc = ComputeCrc();
 
     // 5. The fields. The header and the fields after the tiles go through bit streams of
     // their own; the file's bytes are put together once, with the tiles packed straight
@@ -490,7 +525,8 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
     head.WriteInt(maxGroup, 32);
     head.WriteInt(minTile, 32);
     head.WriteInt(maxTile, 32);
-    head.WriteInt(crc, 32);
+    crcField = head.GetCursor();
+    head.WriteInt(tileHash.valid() ? 0 : crc, 32);
     const uint64_t headBits = head.GetCursor();
 
     SharedBitStream tail;
@@ -534,10 +570,19 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
 
 bool CompiledMapResource::Save(const std::string& path)
 {
-    std::vector<uint8_t> bytes = SaveToBytes();
+    std::future<uint32_t> tileHash;
+    uint64_t crcField = 0;
+    std::vector<uint8_t> bytes = fileBytes(tileHash, crcField);
     if (bytes.empty())
         return false;   // the reason is printed already
-    if (!tolva::fs::replaceFileAtomically(path, bytes)) {
+    // A large map's file is written while its grid is hashed; the checksum follows.
+    const bool ok = tileHash.valid()
+                        ? tolva::fs::replaceFileAtomically(path, bytes, false,
+                                                           [&]() -> std::optional<tolva::fs::LateBytes> {
+                                                               return putCrc(bytes, crcField, tileHash.get());
+                                                           })
+                        : tolva::fs::replaceFileAtomically(path, bytes);
+    if (!ok) {
         tolva::console::printf("ERROR: CompiledMapResource::Save() - Failed to write file \"%s\" (%s)\r\n",
                                path.c_str(), std::strerror(errno));
         return false;

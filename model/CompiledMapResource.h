@@ -3,9 +3,11 @@
 // grid, entities and their properties, the rectangles that cover its zone layer and its
 // event script (scrambled), under a checksum.
 #include "model/SuperFastHash.h"
+#include "platform/fs.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,5 +120,10 @@ public:
 
 private:
     bool storable(const char* method) const;
+    // The file's bytes; for a large map the grid's hash is still under way in tileHash and
+    // the checksum at bit crcField is left zero (putCrc puts it in).
+    std::vector<uint8_t> fileBytes(std::future<uint32_t>& tileHash, uint64_t& crcField);
+    // Sets crc from the grid's hash and writes it into the bytes; the bytes it changed.
+    tolva::fs::LateBytes putCrc(std::vector<uint8_t>& bytes, uint64_t crcField, uint32_t tileHash);
     bool loadFromStream(SharedBitStream& stream, bool checkOnly, const std::string& path);
 };

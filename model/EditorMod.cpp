@@ -8,6 +8,11 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 EditorMod g_OpenMod;
 
 const std::array<SurfaceFile, 21> g_SurfaceFiles = {{
@@ -58,15 +63,37 @@ bool EditorMod::Load(const std::string& modPath)
     std::string parent = fs::parentFolder(config.path);
     if (parent.empty())
         parent = ".";
-    for (const SurfaceFile& s : g_SurfaceFiles) {
-        TolvaBitMap& picture = surfaces[s.id];
-        std::string own = config.path + "/" + s.file + ".png";
-        if (fs::isRegularFile(fs::resolveCaseInsensitive(own)) && picture.Load(own)) {
-            console::printf("Loaded custom surface \"%s\"\r\n", s.name);
-            continue;
+    // The pictures are decoded on worker threads, into pictures of their own, and replace
+    // the mod's once all are read; the console lines come out in list order. The workers
+    // are done before the sound system starts: its start may fork (the session bus), and
+    // a fork while other threads allocate can leave the child on a held lock.
+    enum class Source { Own, Default, None };
+    std::array<Source, std::tuple_size_v<decltype(g_SurfaceFiles)>> source{};
+    std::array<TolvaBitMap, std::tuple_size_v<decltype(g_SurfaceFiles)>> read;
+    std::atomic<size_t> next{0};
+    auto loadPictures = [&] {
+        for (size_t k = next++; k < g_SurfaceFiles.size(); k = next++) {
+            const SurfaceFile& s = g_SurfaceFiles[k];
+            TolvaBitMap& picture = read[k];
+            const std::string own = config.path + "/" + s.file + ".png";
+            if (fs::isRegularFile(fs::resolveCaseInsensitive(own)) && picture.Load(own))
+                source[k] = Source::Own;
+            else
+                source[k] = picture.Load(parent + "/data/" + s.file + ".png") ? Source::Default : Source::None;
         }
-        if (!picture.Load(parent + "/data/" + s.file + ".png"))
-            console::printf("Failed to load default surface for \"%s\"", s.name);
+    };
+    std::vector<std::thread> workers;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back(loadPictures);
+    for (std::thread& w : workers)
+        w.join();
+    for (size_t k = 0; k < g_SurfaceFiles.size(); ++k) {
+        surfaces[g_SurfaceFiles[k].id] = std::move(read[k]);
+        if (source[k] == Source::Own)
+            console::printf("Loaded custom surface \"%s\"\r\n", g_SurfaceFiles[k].name);
+        else if (source[k] == Source::None)
+            console::printf("Failed to load default surface for \"%s\"", g_SurfaceFiles[k].name);
     }
 
     if (SoundSystem* sound = GetSoundSystem(); sound && !sound->IsInitialised())

@@ -258,6 +258,21 @@ void UndoTileSnapshot::compactAgainst(const TolvaMap& map)
     m_compact = true;
 }
 
+bool UndoTileSnapshot::swapWith(TolvaMap& map, std::vector<uint32_t>* changed)
+{
+    const size_t cells = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    if (map.width != width || map.height != height || map.tileLayer.size() != cells || map.zoneLayer.size() != cells)
+        return false;
+    // A whole copy keeps the cells that differ from the map now: the ones the swap writes.
+    compactAgainst(map);
+    if (!m_tiles.isDelta() || (m_hasZones && !m_zones.isDelta()))
+        return false;
+    m_tiles = m_tiles.swapInto(map.tileLayer, changed);
+    if (m_hasZones)
+        m_zones = m_zones.swapInto(map.zoneLayer, changed);
+    return true;
+}
+
 size_t UndoTileSnapshot::memoryBytes() const
 {
     return sizeof(*this) + (m_fullTiles.capacity() + m_fullZones.capacity()) * sizeof(uint16_t) +
@@ -386,19 +401,26 @@ bool MapUndoRing::undoIsTileStep() const
 
 bool MapUndoRing::redoIsTileStep() const
 {
-    return canRedo() && m_RedoRing[size_t((m_UndoCur + 1) % kSlots)].snapshot != nullptr;
+    if (!canRedo())
+        return false;
+    const MapUndoEntry& entry = m_RedoRing[size_t((m_UndoCur + 1) % kSlots)];
+    return entry.snapshot != nullptr || entry.swappedUndo;
 }
 
 bool MapUndoRing::undo(TolvaMap& map, int& selectedEntity, Applied* applied)
 {
     if (!canUndo())
         return false;
-    const MapUndoEntry& entry = m_UndoRing[size_t(m_UndoCur)];
+    MapUndoEntry& entry = m_UndoRing[size_t(m_UndoCur)];
     MapUndoEntry& redoEntry = m_RedoRing[size_t(m_UndoCur)];
     redoEntry.release();
     if (applied)
         *applied = {};
-    if (entry.snapshot) {
+    if (entry.snapshot && entry.snapshot->swapWith(map, applied ? &applied->changed : nullptr)) {
+        redoEntry.swappedUndo = true;
+        if (applied)
+            applied->tiles = true;
+    } else if (entry.snapshot) {
         bool resized = false;
         redoEntry.snapshot = entry.snapshot->applyTo(map, applied ? &applied->changed : nullptr, &resized);
         if (applied) {
@@ -424,7 +446,13 @@ bool MapUndoRing::redo(TolvaMap& map, int& selectedEntity, Applied* applied)
     const MapUndoEntry& redoEntry = m_RedoRing[size_t(m_UndoCur)];
     if (applied)
         *applied = {};
-    if (redoEntry.snapshot) {
+    if (redoEntry.swappedUndo) {
+        // Swapping back makes the undo record what it was before the undo.
+        if (UndoTileSnapshot* step = m_UndoRing[size_t(m_UndoCur)].snapshot.get())
+            step->swapWith(map, applied ? &applied->changed : nullptr);
+        if (applied)
+            applied->tiles = true;
+    } else if (redoEntry.snapshot) {
         bool resized = false;
         redoEntry.snapshot->applyTo(map, applied ? &applied->changed : nullptr, &resized);
         if (applied) {

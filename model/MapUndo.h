@@ -7,6 +7,9 @@
 // A tile copy is taken whole when the step is pushed; once a later step is pushed it is kept
 // only as the cells that differ from the layer of that moment (packed in runs), which is the
 // layer that undoing it starts from, so undoing writes back exactly the recorded cells.
+// Undoing such a step swaps the recorded cells with the map's: the record then holds what
+// redoing writes back, so that the redo record is the undo record itself (redo swaps them
+// once more), and a step's cells are held once whichever way it was last taken.
 #include "model/MapFileFormats.h"
 
 #include <array>
@@ -87,6 +90,10 @@ public:
     std::unique_ptr<UndoTileSnapshot> applyTo(TolvaMap& map, std::vector<uint32_t>* changed, bool* resized) const;
     // From now on keeps only what differs from the map's present layers.
     void compactAgainst(const TolvaMap& map);
+    // When the map has the snapshot's size: writes the recorded cells into the map and keeps
+    // in their place the ones they replaced (the step taken the other way), listing in
+    // `changed` the cells whose tile or zone changed. False, with nothing done, otherwise.
+    bool swapWith(TolvaMap& map, std::vector<uint32_t>* changed);
     size_t memoryBytes() const;
 
 private:
@@ -99,10 +106,13 @@ struct MapUndoEntry {
     std::string name;   // kept in the undo ring only
     std::unique_ptr<UndoEntityChange> change;
     std::unique_ptr<UndoTileSnapshot> snapshot;
+    // A redo record whose tile step is the undo record of its slot, swapped by the undo.
+    bool swappedUndo = false;
     void release()
     {
         change.reset();
         snapshot.reset();
+        swappedUndo = false;
     }
 };
 

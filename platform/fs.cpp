@@ -165,6 +165,12 @@ std::optional<std::string> readTextFile(const std::string& path, uint64_t maxByt
 
 bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes, bool clearRO)
 {
+    return replaceFileAtomically(path, bytes, clearRO, {});
+}
+
+bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes, bool clearRO,
+                           const std::function<std::optional<LateBytes>()>& late)
+{
     struct stat st;
     bool existed = statPath(path, st);
     mode_t mode = 0666;
@@ -198,7 +204,14 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     int fd = ::mkstemp(name.data());
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0;
+    bool ok = writeAll(fd, bytes.data(), bytes.size());
+    if (ok && late) {
+        const std::optional<LateBytes> patch = late();
+        ok = patch && patch->offset <= bytes.size() && patch->bytes.size() <= bytes.size() - patch->offset &&
+             ::lseek(fd, off_t(patch->offset), SEEK_SET) == off_t(patch->offset) &&
+             writeAll(fd, patch->bytes.data(), patch->bytes.size());
+    }
+    ok = ok && ::fchmod(fd, mode) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(name.data(), path.c_str()) == 0)
         return true;

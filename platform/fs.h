@@ -3,6 +3,7 @@
 // Paths use '/' throughout.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,6 +58,16 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
                            bool clearReadOnly = false);
 bool replaceFileAtomically(const std::string& path, std::string_view bytes,
                            bool clearReadOnly = false);
+// Bytes of a file known only once the rest is written (a checksum computed meanwhile).
+struct LateBytes {
+    size_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+// The same, where late() gives bytes that replace those at their offset once the others are
+// written, before the file takes the target's place; the save fails when it gives none or
+// they reach past the end.
+bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes, bool clearReadOnly,
+                           const std::function<std::optional<LateBytes>()>& late);
 
 // Renames without ever replacing an existing file; false when the target exists.
 bool renameNoReplace(const std::string& from, const std::string& to);

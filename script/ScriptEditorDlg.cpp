@@ -454,8 +454,10 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     // The names and commands of the mod as it is now.
     m_NpcNames->Refresh();
     fillCommandList();
-    m_highlighter->catalogueChanged();
-    m_RichEdit->setPlainText(controlTextOf(m_ScriptText));
+    // The lines the control shows first (and some more) are coloured at once; the rest
+    // follows in the idle time.
+    const int lines = m_RichEdit->viewport()->height() / std::max(1, m_RichEdit->fontMetrics().lineSpacing());
+    m_highlighter->replaceText(lines + 16, [&] { m_RichEdit->setPlainText(controlTextOf(m_ScriptText)); });
     m_RichEdit->moveCursor(QTextCursor::Start);
     m_modelTextStale = true;
     m_Unsaved = false;

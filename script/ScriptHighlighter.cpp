@@ -69,6 +69,9 @@ ScriptHighlighter::ScriptHighlighter(QTextDocument* document, const TscCommandIn
     // Runs after the highlighter's own pass over the changed blocks.
     if (document)
         connect(document, &QTextDocument::contentsChange, this, &ScriptHighlighter::redoBlocksBefore);
+    m_idle.setInterval(0);
+    connect(&m_idle, &QTimer::timeout, this, &ScriptHighlighter::colourSlice);
+    m_clock.start();
 }
 
 ScriptHighlighter::~ScriptHighlighter()
@@ -77,14 +80,117 @@ ScriptHighlighter::~ScriptHighlighter()
         disconnect(document(), nullptr, this, nullptr);
 }
 
-void ScriptHighlighter::catalogueChanged()
+void ScriptHighlighter::refreshCatalogue()
 {
     m_lookup = std::make_unique<TscCodeLookup>(m_catalogue);
     m_longestToken = longestTokenOf(m_catalogue);
+}
+
+void ScriptHighlighter::colourAnew(int firstBlocks)
+{
+    refreshCatalogue();
+    if (!document())
+        return;
+    m_frontier = QTextCursor(document());
+    // Text put in at the first waiting block belongs to it (the new text of an open too).
+    m_frontier.setKeepPositionOnInsert(true);
+    m_deferred = true;
+    m_firstBlocks = std::max(1, firstBlocks);
+    m_idle.start();
+}
+
+void ScriptHighlighter::replaceText(int firstBlocks, const std::function<void()>& replace)
+{
+    QTextDocument* doc = document();
+    if (!doc) {
+        replace();
+        return;
+    }
+    // The highlighter's own pass over the whole new text would find nothing but blocks that
+    // wait: it is left out, and the first blocks are coloured once the text is in.
+    // No cursor of the colouring before it has to follow every line put in.
+    m_frontier = QTextCursor();
+    const bool off = disconnect(doc, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
+    disconnect(doc, &QTextDocument::contentsChange, this, &ScriptHighlighter::redoBlocksBefore);
+    replace();
+    if (off)
+        connect(doc, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
+    connect(doc, &QTextDocument::contentsChange, this, &ScriptHighlighter::redoBlocksBefore);
+    colourAnew(firstBlocks);
+    const bool was = m_redoing;
+    m_redoing = true;
+    rehighlightBlock(doc->begin());
+    m_redoing = was;
+}
+
+void ScriptHighlighter::catalogueChanged()
+{
+    colourAnew(kFirstBlocks);
     const bool was = m_redoing;
     m_redoing = true;
     rehighlight();
     m_redoing = was;
+}
+
+bool ScriptHighlighter::waiting(const QTextBlock& block)
+{
+    if (!m_deferred)
+        return false;
+    const int frontier = m_frontier.position();
+    if (block.position() + block.length() <= frontier)
+        return false;   // coloured already
+    if (block.position() > frontier)
+        return true;
+    if (m_firstBlocks > 0)
+        --m_firstBlocks;
+    else if (m_clock.elapsed() >= m_sliceEnd)
+        return true;
+    // The first block waiting, and the slice has time for it.
+    m_frontier.setPosition(std::min(block.position() + block.length(), document()->characterCount() - 1));
+    return false;
+}
+
+void ScriptHighlighter::colourSlice()
+{
+    if (!m_deferred || !document()) {
+        m_idle.stop();
+        return;
+    }
+    m_firstBlocks = 0;
+    m_sliceEnd = m_clock.elapsed() + kSliceMs;
+    const QTextBlock next = document()->findBlock(m_frontier.position());
+    const bool was = m_redoing;
+    m_redoing = true;
+    // Each block coloured changes its state, so the pass goes on to the next until the
+    // slice is used and a waiting block keeps its state.
+    if (next.isValid())
+        rehighlightBlock(next);
+    m_redoing = was;
+    const QTextBlock last = document()->lastBlock();
+    if (!next.isValid() || m_frontier.position() >= last.position() + last.length() - 1) {
+        m_deferred = false;
+        m_idle.stop();
+        m_frontier = QTextCursor();
+    }
+}
+
+void ScriptHighlighter::finishColouring()
+{
+    if (!m_deferred)
+        return;
+    m_deferred = false;
+    m_firstBlocks = 0;
+    m_idle.stop();
+    const QTextBlock next = document()->findBlock(m_frontier.position());
+    const bool was = m_redoing;
+    m_redoing = true;
+    // A block coloured hands a new state on, so one call colours on to the end; blocks
+    // still without a state after it are coloured one by one.
+    for (QTextBlock b = next; b.isValid(); b = b.next())
+        if (b.userState() == -1)
+            rehighlightBlock(b);
+    m_redoing = was;
+    m_frontier = QTextCursor();
 }
 
 void ScriptHighlighter::redoBlocksBefore(int position, int, int)
@@ -106,6 +212,11 @@ void ScriptHighlighter::redoBlocksBefore(int position, int, int)
 void ScriptHighlighter::highlightBlock(const QString& text)
 {
     const QTextBlock block = currentBlock();
+    if (waiting(block)) {
+        setCurrentBlockState(-1);
+        setCurrentBlockUserData(nullptr);
+        return;
+    }
     const int len = static_cast<int>(text.size());
     int resume = 0;
     std::vector<ColourSpan> carryIn;

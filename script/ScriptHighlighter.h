@@ -5,12 +5,22 @@
 // scan goes on, to the next block; its state is a hash of both, so that a change there
 // redoes the next block too. An edit also redoes the blocks just before it whose tokens may
 // reach into the edited text.
+//
+// A whole script is coloured in slices: colourAnew() colours the first blocks at once (those
+// the control shows first), and the rest follows in the idle time, a slice of about
+// kSliceMs each, so that the window paints and takes input meanwhile.
+// Blocks not reached yet show no colours; an edit among the coloured blocks is coloured at
+// once, as always.
 #include "model/TscLanguage.h"
 #include "script/ScriptColouring.h"
 
+#include <QElapsedTimer>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace script {
@@ -32,8 +42,21 @@ public:
     ScriptHighlighter(QTextDocument* document, const TscCommandInfo& catalogue);
     ~ScriptHighlighter() override;
 
-    // The catalogue was read again: colour everything anew.
+    // The catalogue was read again: colour everything anew (in slices).
     void catalogueChanged();
+    // The catalogue was read again and the text is about to be replaced: the lookup is
+    // made anew and the colouring starts over; the replacement's own pass colours the first
+    // firstBlocks blocks, the rest waits for the idle time.
+    void colourAnew(int firstBlocks);
+    // The catalogue was read again and replace() puts a new text in the document: the
+    // first firstBlocks blocks are coloured when it is in, the rest in the idle time.
+    void replaceText(int firstBlocks, const std::function<void()>& replace);
+    // Blocks are still waiting for the idle time.
+    bool colouringPending() const { return m_deferred; }
+    // Colours the blocks still waiting, now.
+    void finishColouring();
+    static constexpr int kSliceMs = 4;
+    static constexpr int kFirstBlocks = 200;
     // The format the highlighter gives a kind of token.
     // While the highlighter itself changes formats: the document then reports a change of
     // its contents that is none.
@@ -45,6 +68,11 @@ protected:
 
 private:
     void redoBlocksBefore(int position, int charsRemoved, int charsAdded);
+    void refreshCatalogue();
+    // One idle slice: the blocks from the first one waiting on, until the slice is used.
+    void colourSlice();
+    // Whether the block is one of those the present slice may not colour.
+    bool waiting(const QTextBlock& block);
 
     const TscCommandInfo& m_catalogue;
     std::unique_ptr<TscCodeLookup> m_lookup;
@@ -53,6 +81,14 @@ private:
     std::string m_buffer;
     std::vector<ColourSpan> m_spans;
     bool m_redoing = false;
+    // The colouring in slices: the blocks from m_frontier's block on wait; the present
+    // slice ends at m_sliceEnd (milliseconds of m_clock).
+    bool m_deferred = false;
+    QTextCursor m_frontier;
+    QElapsedTimer m_clock;
+    qint64 m_sliceEnd = 0;
+    int m_firstBlocks = 0;   // blocks the present pass colours whatever the time
+    QTimer m_idle;
 };
 
 } // namespace script

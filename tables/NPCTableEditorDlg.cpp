@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -371,10 +372,6 @@ NPCTableEditorDlg::~NPCTableEditorDlg()
 
 void NPCTableEditorDlg::OnInitDialog()
 {
-    m_copyIndex = -1;
-    m_records = g_OpenMod.config.npcs;   // deep copies: acts and properties included
-    m_currentAct = 0;
-
     // Each list is filled in one insertion: item by item, 512 sound labels cost more than
     // the rest of opening.
     static const QStringList surfaceLabels = [] {
@@ -402,9 +399,6 @@ void NPCTableEditorDlg::OnInitDialog()
     m_deathGraphic->addItems(deathLabels);
     m_loading = false;
 
-    if (!g_GameFolder.empty())
-        fs::setCurrentFolder(g_GameFolder);
-
     static const char* const kTabLabels[4] = {"Info", "Flags", "Nodes", "Transmit Nodes"};
     m_tabSwitching = true;
     for (size_t k = 0; k < m_pages.size(); ++k) {
@@ -413,7 +407,31 @@ void NPCTableEditorDlg::OnInitDialog()
         m_tabs->addTab(m_pages[k], QString::fromLatin1(kTabLabels[k]));
     }
     m_tabSwitching = false;
-    m_currentTab = 0;
+    Reopen();
+}
+
+NPCTableEditorDlg& NPCTableEditorDlg::ForOpening(QWidget* owner)
+{
+    static QPointer<NPCTableEditorDlg> kept;
+    if (kept && kept->parentWidget() == owner)
+        kept->Reopen();
+    else
+        kept = new NPCTableEditorDlg(owner);
+    g_NpcTableEditor = kept;
+    return *kept;
+}
+
+void NPCTableEditorDlg::Reopen()
+{
+    m_copyIndex = -1;
+    m_records = g_OpenMod.config.npcs;   // deep copies: acts and properties included
+    m_currentAct = 0;
+    m_displayed = -1;
+    m_unsaved = false;
+    if (!g_GameFolder.empty())
+        fs::setCurrentFolder(g_GameFolder);
+    m_copyFrom->hide();
+    m_currentTab = -1;   // the pages hold nothing of the fresh records yet
     SelectTab(0);
 
     RefreshNpcList();

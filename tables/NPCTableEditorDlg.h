@@ -39,6 +39,12 @@ public:
     ~NPCTableEditorDlg() override;
 
     void OnInitDialog();
+    // The editor the main window opens, made once as a child of owner (made anew when the
+    // owner differs) and set up afresh on the open mod's NPC types for every open: its
+    // controls are made only once.
+    static NPCTableEditorDlg& ForOpening(QWidget* owner);
+    // Sets the editor up afresh on the open mod's NPC types, as a new one would be.
+    void Reopen();
     void SelectTab(int n);
     void ShowSelectedNpc();
     static QString FormatListEntry(int position, const char* name);

@@ -40,3 +40,42 @@ TEST_F(MainWindowTest, EditNpcTableSavesIntoTheModAndMarksItModified)
     EXPECT_STREQ(reloaded.npcs[types].name, "New NPC");
     window->setModModified(false);
 }
+
+TEST_F(MainWindowTest, EditNpcTableReopensTheSameEditorAfreshOnTheMod)
+{
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    open();
+    ASSERT_GT(g_OpenMod.config.npcs.size(), 2u);
+    const QString shownName = QString::fromLatin1(g_OpenMod.config.npcs[1].name);
+    NPCTableEditorDlg* first = nullptr;
+    {
+        // Edits left unsaved, and another type shown, when the editor goes away.
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            first = &dynamic_cast<NPCTableEditorDlg&>(d);
+            auto* name = first->findChild<QLineEdit*>(QStringLiteral("id1138"));
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Unsaved"));
+            first->findChild<QPushButton*>(QStringLiteral("id1356"))->click();   // Add NPC
+            return int(QDialog::Rejected);
+        });
+        control<QPushButton>(IDC_EDIT_NPC_TABLE)->click();
+    }
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isUnsaved());
+    ScriptedUi ui;
+    ui.answerDialog([&](QDialog& d) {
+        auto& editor = dynamic_cast<NPCTableEditorDlg&>(d);
+        EXPECT_EQ(&editor, first);   // the same controls, not made anew
+        EXPECT_FALSE(editor.isUnsaved());
+        EXPECT_EQ(editor.records().size(), g_OpenMod.config.npcs.size());
+        EXPECT_EQ(editor.displayedIndex(), 1);
+        EXPECT_EQ(editor.copyIndex(), -1);
+        EXPECT_EQ(editor.findChild<QLineEdit*>(QStringLiteral("id1138"))->text(), shownName);
+        EXPECT_EQ(editor.windowTitle(), "NPC Table Editor - Entity 1");
+        return int(QDialog::Rejected);
+    });
+    control<QPushButton>(IDC_EDIT_NPC_TABLE)->click();
+    EXPECT_EQ(ui.prompts().size(), 1u);
+}

@@ -6,6 +6,7 @@
 #include "model/TolvaMap.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
+#include "tests/support/Digest.h"
 #include "tests/support/MapEditFixture.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,35 @@ TEST(MapLayerStore, MemoryFollowsTheViewNotTheMap)
     EXPECT_EQ(store.residentBytes(), 0);
 }
 
+TEST(MapLayerStore, BlocksFarFromTheScrolledViewGo)
+{
+    MapEditFixture fixture;
+    fixture.addMap("huge", "Huge", 999, 999);
+    TolvaMap map;
+    {
+        console::Capture quiet;
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[0], g_OpenMod.config);
+        ASSERT_EQ(map.load(r), MAP_LOAD_OK);
+    }
+    MapLayerStore store(map);
+    store.recreate();
+    mapedit::MapViewState s;
+    s.entities = s.entityText = false;
+    gfx::Bitmap view(948, 851, 32);
+    // Half a screen at a time, five screens down, then five across.
+    for (int step = 0; step < 20; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        if (step < 10)
+            s.scrollY += 851 / 2;
+        else
+            s.scrollX += 948 / 2;
+        mapedit::RenderMapView(view, map, store, s, nullptr, nullptr);
+        // The view spans at most 5 x 5 blocks; kept are those within 3 blocks of it.
+        EXPECT_LE(store.residentBytes(), 11 * 11 * MapLayerStore::kBlockBytes);
+    }
+}
+
 // The view as the plain steps give it: black, the extent plus one magenta, the extent black,
 // then each shown layer of full size stretched over it in order.
 gfx::Bitmap plainCompose(BigMap& m, const mapedit::MapViewState& s, int viewW, int viewH)
@@ -263,5 +293,58 @@ TEST(MapLayerStore, CellEditsReachTheViewWhileTheSameLayersStayShown)
         }
         mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
         EXPECT_TRUE(view.image() == plainCompose(m, s, 320, 200).image());
+    }
+}
+
+// Views scrolled across a map of many blocks, page by page down and across, at several zoom
+// steps and with every layer kind shown, cells edited on the way, pinned to the digests of a
+// compose known to be right: however the blocks are kept, drawn or dropped, the views stay.
+TEST(MapLayerStore, ScrolledViewsKeepTheirPinnedDigests)
+{
+    BigMap m(130, 90);
+    MapLayerStore store(m.map);
+    store.recreate();
+    struct Case {
+        double zoom;
+        bool tileTypes, editZones, background;
+        const char* digest;
+    } cases[] = {
+        {1, false, false, true, "914ded9f34fa1727"},
+        {0.5, false, false, true, "04a37c2e3d5ea794"},
+        {2, true, false, true, "311b8f05c10b3245"},
+        {1, true, true, false, "7127404030f8a382"},
+    };
+    std::mt19937 rng(17);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " types " << c.tileTypes << " zones " << c.editZones);
+        mapedit::MapViewState s;
+        s.zoom = c.zoom;
+        s.tileTypes = c.tileTypes;
+        s.editZones = c.editZones;
+        s.background = c.background;
+        s.entities = s.entityText = false;
+        gfx::Bitmap view(317, 211, 32);
+        uint64_t h = 0xCBF29CE484222325ull;
+        auto shot = [&] {
+            mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+            for (int y = 0; y < view.height(); ++y)
+                h = digestBytes(view.row32(y), size_t(view.width()) * 4, h);
+        };
+        s.scrollX = s.scrollY = 0;
+        for (int step = 0; step < 24; ++step) {
+            shot();
+            const int x = int(rng() % 130), y = int(rng() % 90);
+            m.map.tileLayer[size_t(y * 130 + x)] = uint16_t(storedTile(int(rng() % 8)));
+            m.map.zoneLayer[size_t(y * 130 + x)] = uint16_t(rng() % 30);
+            store.redrawCell(x, y);
+            if (step % 2)
+                s.scrollX += int(317 / 2 / c.zoom);
+            else
+                s.scrollY += int(211 / 2 / c.zoom);
+        }
+        // And back to the start, where the first blocks were drawn.
+        s.scrollX = s.scrollY = 0;
+        shot();
+        EXPECT_EQ(digestHex(h), c.digest);
     }
 }

@@ -436,6 +436,7 @@ TEST(CompiledMapFile, SavedBytesOfLargeMapsStayTheSame)
         {"nine-bit tiles from a base", 201, 199, 300, 17, 12, 3, 7, 45286, "419ba6972a0bc34c"},
         {"sixteen-bit tiles", 123, 77, 65536, 0, 1, 65, 1, 19274, "574c77d4800cf458"},
         {"three-bit tiles, one row", 999, 1, 8, 40, 2, 1, 333, 781, "6b095dfa74eb3e5d"},
+        {"a grid of 999 x 300", 999, 300, 200, 3, 300, 64, 20000, 327631, "2301ca674271ebba"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,5 +465,11 @@ TEST(CompiledMapFile, SavedBytesOfLargeMapsStayTheSame)
         const std::vector<uint8_t> bytes = m.SaveToBytes();
         EXPECT_EQ(bytes.size(), c.size);
         EXPECT_EQ(digestHex(digestOf(std::span<const uint8_t>(bytes))), c.digest);
+        // The file Save writes holds the same bytes (a large map's checksum goes in last).
+        TempDir dir;
+        ASSERT_TRUE(m.Save(dir.file("map.qvcm")));
+        const std::optional<std::vector<uint8_t>> saved = tolva::fs::readFile(dir.file("map.qvcm"));
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(digestHex(digestOf(std::span<const uint8_t>(*saved))), c.digest);
     }
 }

@@ -209,6 +209,53 @@ TEST_F(OpenModTest, LoadTakesEachSurfaceFromTheModElseTheBaseData)
     EXPECT_EQ(sound.inits.size(), 1u);
 }
 
+// The pictures are read on worker threads: what the load prints still comes in the order of
+// one step after the other, the sound system's start last, and every picture is the one
+// its file holds.
+TEST_F(OpenModTest, LoadPrintsInOrderAndReadsEveryPictureOnWorkers)
+{
+    struct PrintingSound : SoundSystem {
+        bool up = false;
+        bool IsInitialised() const override { return up; }
+        bool Init(const std::string&) override
+        {
+            console::write("sound system up\r\n");
+            return up = true;
+        }
+    } printing;
+    SetSoundSystem(&printing);
+    ASSERT_TRUE(makeMod());
+    ASSERT_TRUE(fs::copyFile(dir.file("data/Title.png"), modPath() + "/Title.png", false));
+    ASSERT_TRUE(fs::copyFile(dir.file("data/MyChar.png"), modPath() + "/ArmsImage.png", false));
+    ASSERT_TRUE(fs::removeFile(dir.file("data/Fade.png")));
+    console::Capture cap;
+    ASSERT_TRUE(mod.Load(modPath()));
+    const std::string text = cap.text();
+    const size_t title = text.find("Loaded custom surface \"SURFACE_ID_TITLE\"\r\n");
+    const size_t arms = text.find("Loaded custom surface \"SURFACE_ID_ARMS_IMAGE\"\r\n");
+    const size_t fade = text.find("Failed to load default surface for \"SURFACE_ID_FADE\"");
+    const size_t up = text.find("sound system up\r\n");
+    ASSERT_NE(title, std::string::npos) << text;
+    ASSERT_NE(arms, std::string::npos) << text;
+    ASSERT_NE(fade, std::string::npos) << text;
+    ASSERT_NE(up, std::string::npos) << text;
+    EXPECT_LT(title, arms);
+    EXPECT_LT(arms, fade);
+    EXPECT_LT(fade, up);
+    for (const SurfaceFile& s : g_SurfaceFiles) {
+        SCOPED_TRACE(s.name);
+        std::string file = modPath() + "/" + s.file + ".png";
+        if (!fs::isRegularFile(file))
+            file = dir.file("data/" + std::string(s.file) + ".png");
+        TolvaBitMap alone;
+        const bool loaded = alone.Load(file);
+        ASSERT_EQ(!mod.Surface(s.id)->IsNull(), loaded);
+        if (loaded)
+            EXPECT_TRUE(mod.Surface(s.id)->bitmap().image() == alone.bitmap().image());
+    }
+    SetSoundSystem(&sound);
+}
+
 TEST_F(OpenModTest, FailedLoadChangesNothingAndStartsNothing)
 {
     ASSERT_TRUE(makeMod());

@@ -307,3 +307,80 @@ TEST(MapUndoRing, WholeMapEditsOfALargeMapStayCompact)
     // Whole copies would take 2 x 100 x 320 KB.
     EXPECT_LT(ring.memoryBytes(), size_t(1) << 20);
 }
+
+// A random walk of tile, zone and resize steps with undos and redos between them, the
+// layers after every move pinned to the digest of a ring known to be right: however the
+// records are kept, each move leaves the map as it did.
+TEST(MapUndoRing, ARandomWalkOfStepsKeepsItsPinnedDigest)
+{
+    TolvaMap map;
+    makeMap(map, 30, 20, 1);
+    std::mt19937 random(23);
+    for (auto& t : map.tileLayer)
+        t = uint16_t(random() % 6);
+    MapUndoRing ring;
+    uint64_t h = 0xCBF29CE484222325ull;
+    auto digest = [&](const void* data, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ p[i]) * 0x100000001B3ull;
+    };
+    int selected = 0;
+    for (int move = 0; move < 400; ++move) {
+        const unsigned kind = random() % 10;
+        if (kind < 3) {
+            ring.undo(map, selected);
+        } else if (kind < 5) {
+            ring.redo(map, selected);
+        } else if (kind == 5 && move % 4 == 0) {
+            ring.push(true, "Map Resize", map, true);
+            ASSERT_TRUE(map.resize(20 + int(random() % 20), 15 + int(random() % 15)));
+        } else {
+            const bool zones = kind == 6;
+            ring.push(true, zones ? "Set NetGroup Type" : "Draw Tiles", map);
+            const int count = kind == 9 ? int(map.tileLayer.size()) : 1 + int(random() % 30);
+            for (int i = 0; i < count; ++i) {
+                const size_t cell = size_t(random()) % map.tileLayer.size();
+                (zones ? map.zoneLayer : map.tileLayer)[cell] = uint16_t(random() % 9);
+            }
+        }
+        digest(&map.width, sizeof map.width);
+        digest(&map.height, sizeof map.height);
+        digest(map.tileLayer.data(), map.tileLayer.size() * 2);
+        digest(map.zoneLayer.data(), map.zoneLayer.size() * 2);
+    }
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    EXPECT_EQ(std::string(hex), "30de2d585700ffac");
+}
+
+TEST(MapUndoRing, UndoingHoldsEachStepsCellsOnce)
+{
+    // Every cell of a noisy map changes in each step: nothing packs into runs.
+    TolvaMap map;
+    makeMap(map, 200, 150);
+    std::mt19937 random(5);
+    for (auto& t : map.tileLayer)
+        t = uint16_t(random() % 256);
+    const auto first = map.tileLayer;
+    MapUndoRing ring;
+    for (int i = 0; i < 20; ++i) {
+        ring.push(true, "Fill Tiles", map);
+        for (auto& t : map.tileLayer)
+            t = uint16_t(t ^ 1);
+    }
+    const auto last = map.tileLayer;
+    int selected = 0;
+    ring.push(true, "Fill Tiles", map);   // the twentieth step packed too
+    ring.undo(map, selected);             // the one without a change
+    const size_t beforeUndos = ring.memoryBytes();
+    while (ring.undo(map, selected)) {
+    }
+    EXPECT_EQ(map.tileLayer, first);
+    // The redo records are the undo records swapped, not copies beside them.
+    EXPECT_LT(ring.memoryBytes(), beforeUndos + beforeUndos / 10);
+    while (ring.redo(map, selected)) {
+    }
+    EXPECT_EQ(map.tileLayer, last);
+    EXPECT_LT(ring.memoryBytes(), beforeUndos + beforeUndos / 10);
+}

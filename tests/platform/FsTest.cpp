@@ -44,6 +44,33 @@ TEST(Fs, AtomicReplaceSavesNamesUpToTheFileSystemLimit)
     EXPECT_TRUE(fs::listFiles(dir.path(), ".*").empty());
 }
 
+TEST(Fs, LateBytesGoInBeforeTheFileTakesItsPlaceOrTheOldFileStays)
+{
+    TempDir dir;
+    const std::string path = dir.file("late.bin");
+    ASSERT_TRUE(writeBytes(path, "old file"));
+    const std::string body = "head____tail";
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    struct Case {
+        const char* what;
+        std::optional<fs::LateBytes> late;
+        const char* expected;   // null: the save fails
+    } cases[] = {
+        {"late bytes in the middle", fs::LateBytes{4, {'C', 'R', 'C', '!'}}, "headCRC!tail"},
+        {"none given", std::nullopt, nullptr},
+        {"reaching past the end", fs::LateBytes{10, {'x', 'y', 'z'}}, nullptr},
+        {"an offset past the end", fs::LateBytes{13, {}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeBytes(path, "old file"));
+        const bool ok = fs::replaceFileAtomically(path, bytes, false, [&] { return c.late; });
+        EXPECT_EQ(ok, c.expected != nullptr);
+        EXPECT_EQ(readBytes(path), c.expected ? c.expected : "old file");
+        EXPECT_TRUE(fs::listFiles(dir.path(), ".*").empty());
+    }
+}
+
 TEST(Fs, ReadOnlyTargetFailsUnlessCleared)
 {
     TempDir dir;

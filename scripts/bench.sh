@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Builds the benchmarks optimised, without sanitizers, in build/bench and runs the ones
+# behind the editor's speed and memory goals with repetitions; prints one line per goal:
+# the measured median, the baseline measured in the same run, their ratio, the goal and
+# whether it is met. Every figure is the median of the repetitions.
+#
+#   scripts/bench.sh [--reps N] [--all] [--no-build]
+#     --reps N    repetitions of each benchmark (default 5)
+#     --all       also run every other benchmark program (results in build/bench/results)
+#     --no-build  use the benchmarks already built
+set -euo pipefail
+cd "$(dirname "$0")/.."
+reps=5
+all=0
+build=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --reps) reps="$2"; shift 2 ;;
+    --all) all=1; shift ;;
+    --no-build) build=0; shift ;;
+    *) echo "usage: $0 [--reps N] [--all] [--no-build]" >&2; exit 2 ;;
+  esac
+done
+
+dir=build/bench
+out=$dir/results
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-/work} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+if [ "$build" = 1 ]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVA_SANITIZE=OFF "${launcher[@]}" >/dev/null
+  targets=()
+  for f in bench/*.cpp; do targets+=(--target "bench_$(basename "$f" .cpp)"); done
+  cmake --build "$dir" -j3 "${targets[@]}" >/dev/null
+fi
+mkdir -p "$out"
+rm -f "$out"/*.json
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+
+# run NAME PROGRAM FILTER: the filtered benchmarks of a program, reps times, as JSON.
+run() {
+  "$dir/bench/$2" --benchmark_filter="$3" --benchmark_repetitions="$reps" \
+    --benchmark_report_aggregates_only=true --benchmark_out_format=json \
+    --benchmark_out="$out/$1.json" >/dev/null 2>"$out/$1.log" || { echo "$2 failed: see $out/$1.log" >&2; }
+}
+# Memory is read in a fresh process each time.
+run_fresh() {
+  for i in $(seq 1 "$reps"); do
+    "$dir/bench/$2" --benchmark_filter="$3" --benchmark_out_format=json \
+      --benchmark_out="$out/$1.$i.json" >/dev/null 2>"$out/$1.$i.log" || { echo "$2 failed: see $out/$1.$i.log" >&2; }
+  done
+}
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+run scroll bench_map_view 'BM_Scroll999TenScreens'
+run_fresh resident bench_map_view 'BM_ResidentScrolled999'
+run compose bench_map_view 'BM_MemcpyViewBytes|BM_Compose200/0$'
+run script bench_script_open '.'
+run npc_table bench_npc_table_editor '.'
+run compiled_map bench_compiled_map 'SaveLargestMap|FwriteSameBytes'
+run mod_file bench_mod_file 'BM_ModLoad|BM_BaselineFread'
+run undo bench_map_tools 'BM_RingMemory100WholeMapEdits/1'
+run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
+run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
+
+if [ "$all" = 1 ]; then
+  for f in bench/*.cpp; do
+    grep -q 'benchmark/benchmark.h' "$f" || continue   # helper programs the benchmarks start
+    name=$(basename "$f" .cpp)
+    run "all_$name" "bench_$name" '.'
+  done
+fi
+echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+
+python3 - "$out" "$reps" <<'PY'
+import json, glob, os, statistics, sys
+out, reps = sys.argv[1], sys.argv[2]
+unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+def medians(name):
+    """run name -> the median aggregate's record, from one JSON file."""
+    path = os.path.join(out, name + ".json")
+    if not os.path.exists(path):
+        return {}
+    rows = {}
+    for b in json.load(open(path)).get("benchmarks", []):
+        if b.get("aggregate_name", "median") == "median" and not b.get("error_occurred"):
+            rows[b.get("run_name", b["name"])] = b
+    return rows
+
+def ms(rows, run):
+    b = rows.get(run)
+    return None if b is None else b["real_time"] * unit[b.get("time_unit", "ns")]
+
+def counter(rows, run, key):
+    b = rows.get(run)
+    return None if b is None else b.get(key)
+
+def fresh(name, key):
+    vals = []
+    for path in sorted(glob.glob(os.path.join(out, name + ".*.json"))):
+        for b in json.load(open(path)).get("benchmarks", []):
+            if key in b:
+                vals.append(b[key])
+    return statistics.median(vals) if vals else None
+
+lines = []
+def row(what, value, base, goal_ratio=None, goal_abs=None, unit_s="ms", base_s=None, goal_s=""):
+    if value is None or (base is None and goal_abs is None):
+        lines.append((what, "missing", "", "", goal_s, "NOT RUN"))
+        return
+    ratio = value / base if base else None
+    met = (ratio <= goal_ratio) if goal_ratio is not None else (value <= goal_abs)
+    lines.append((what, f"{value:.3f} {unit_s}", base_s or (f"{base:.3f} {unit_s}" if base is not None else ""),
+                  f"{ratio:.2f}x" if ratio is not None else "", goal_s, "met" if met else "NOT MET"))
+
+s = medians("scroll")
+row("scroll 999x999, 948x851 view, CPU per screen", counter(s, "BM_Scroll999TenScreens", "cpu_ms_per_screen"),
+    10.0, goal_abs=10.0, base_s="peer 10 ms", goal_s="<= 10 ms")
+after, opened = fresh("resident", "MB_after_scroll"), fresh("resident", "MB_open")
+row("resident after 5 screens down, 5 right", after, 130.0, goal_abs=130.0, unit_s="MB", base_s="peer 130 MB",
+    goal_s="<= 130 MB")
+row("resident after opening the 999x999 map", opened, 77.0, goal_abs=85.0, unit_s="MB", base_s="today 77 MB",
+    goal_s="~77 MB (<= 85)")
+c = medians("compose")
+row("compose 1920x1080 at zoom 1/2", ms(c, "BM_Compose200/0"), ms(c, "BM_MemcpyViewBytes"), goal_ratio=6,
+    goal_s="<= 6x memcpy")
+sc = medians("script")
+row("open 500 KB script to first frame", ms(sc, "BM_OpenScriptToFirstFrame"), ms(sc, "BM_QtOpenSameTextNoColouring"),
+    goal_ratio=1.5, goal_s="<= 1.5x Qt open")
+n = medians("npc_table")
+row("NPC table editor open, 408 types", ms(n, "OpenEditorAndWriteBackAllTypes"), ms(n, "BaselineSaveModFile"),
+    goal_ratio=2, goal_s="<= 2x mod save")
+cm = medians("compiled_map")
+row("compiled map save 999x999", ms(cm, "SaveLargestMap"), ms(cm, "FwriteSameBytes"), goal_ratio=3,
+    goal_s="<= 3x fwrite")
+mf = medians("mod_file")
+row("mod file load", ms(mf, "BM_ModLoad"), ms(mf, "BM_BaselineFread"), goal_ratio=3, goal_s="<= 3x fread")
+u = medians("undo")
+row("undo ring, 100 whole-map random edits", counter(u, "BM_RingMemory100WholeMapEdits/1/iterations:1", "ring_MiB")
+    or counter(u, "BM_RingMemory100WholeMapEdits/1", "ring_MiB"), 256.0, goal_abs=256.0, unit_s="MiB",
+    base_s="goal 256 MiB", goal_s="<= 256 MiB")
+p = medians("npcs")
+tick, draw24, draw32 = ms(p, "TickAllNpcs"), ms(p, "DrawAllNpcs/24"), ms(p, "DrawAllNpcs/32")
+frame = None if None in (tick, draw24, draw32) else tick + max(draw24, draw32)
+row("640 NPCs tick + draw, share of a 16 ms frame", frame, 16.0, goal_ratio=0.05, base_s="16 ms frame",
+    goal_s="< 5 % (0.05x)")
+o = medians("open_mod")
+row("mod open with sound effects", ms(o, "OpenSampleModWithEffects"), ms(o, "ReadAndDecodeFilesWithEffects"),
+    goal_ratio=2.5, goal_s="<= 2.5x read+decode")
+
+heads = ("goal", "median", "baseline", "ratio", "goal", "")
+w = [max(len(str(l[i])) for l in lines + [heads]) for i in range(6)]
+print(f"medians of {reps} repetitions")
+for l in [heads] + lines:
+    print("  ".join(str(l[i]).ljust(w[i]) for i in range(6)).rstrip())
+PY
