@@ -311,7 +311,8 @@ TEST(MapLayerStore, ScrolledViewsKeepTheirPinnedDigests)
     } cases[] = {
         {1, false, false, true, "914ded9f34fa1727"},
         {0.5, false, false, true, "04a37c2e3d5ea794"},
-        {2, true, false, true, "311b8f05c10b3245"},
+        // At zoom 2 the odd-width view shows half of the next map dot at its right edge.
+        {2, true, false, true, "f1738f12e51b02e6"},
         {1, true, true, false, "7127404030f8a382"},
     };
     std::mt19937 rng(17);
