@@ -24,7 +24,8 @@ done
 
 dir=build/bench
 out=$dir/results
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-/work} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# A compiler cache, where there is one, may share objects between checkouts.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -33,7 +34,7 @@ if [ "$build" = 1 ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVA_SANITIZE=OFF "${launcher[@]}" >/dev/null
   targets=()
   for f in bench/*.cpp; do targets+=(--target "bench_$(basename "$f" .cpp)"); done
-  cmake --build "$dir" -j3 "${targets[@]}" >/dev/null
+  cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >/dev/null
 fi
 mkdir -p "$out"
 rm -f "$out"/*.json
