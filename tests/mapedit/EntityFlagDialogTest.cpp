@@ -190,8 +190,8 @@ TEST_F(EntityFlagDialogTest, CancelLeavesTheCallersValue)
     EXPECT_FALSE(editor.CanUndo());
 }
 
-// A ruling: bits that no box stands for are kept through clicks on boxes and OK, with the
-// mouse on the dialog's window.
+// Bits that no box stands for are kept through clicks on boxes and OK (the dialog must not
+// lose flags it cannot show), with the mouse on the dialog's window.
 TEST_F(EntityFlagDialogTest, BitsWithoutABoxSurviveAClickedBoxAndOk)
 {
     auto dlg = open(0x8010001, 0);   // 0x8000000 and 0x10000 have no box
