@@ -75,27 +75,34 @@ void FreadSameFiles(benchmark::State& state)
     }
 }
 
+// Reads every file with fread and decodes the pictures with Qt; how many pictures decoded.
+int readAndDecode(const std::vector<std::string>& files)
+{
+    int decoded = 0;
+    for (const std::string& f : files) {
+        std::FILE* fp = std::fopen(f.c_str(), "rb");
+        if (!fp)
+            continue;
+        std::vector<uchar> bytes;
+        uchar chunk[65536];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(fp);
+        if (f.size() > 4 && f.compare(f.size() - 4, 4, ".png") == 0) {
+            QImage image;
+            decoded += image.loadFromData(bytes.data(), int(bytes.size()), "PNG") ? 1 : 0;
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    }
+    return decoded;
+}
+
 void FreadAndQtDecodeSameFiles(benchmark::State& state)
 {
     std::vector<std::string> files = filesTheLoadReads();
     for (auto _ : state) {
-        int decoded = 0;
-        for (const std::string& f : files) {
-            std::FILE* fp = std::fopen(f.c_str(), "rb");
-            if (!fp)
-                continue;
-            std::vector<uchar> bytes;
-            uchar chunk[65536];
-            size_t n;
-            while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
-                bytes.insert(bytes.end(), chunk, chunk + n);
-            std::fclose(fp);
-            if (f.size() > 4 && f.compare(f.size() - 4, 4, ".png") == 0) {
-                QImage image;
-                decoded += image.loadFromData(bytes.data(), int(bytes.size()), "PNG") ? 1 : 0;
-                benchmark::DoNotOptimize(image.constBits());
-            }
-        }
+        const int decoded = readAndDecode(files);
         if (decoded != int(files.size()) - 1) {
             state.SkipWithError("a picture did not decode");
             return;
@@ -145,23 +152,7 @@ void ReadAndDecodeFilesWithEffects(benchmark::State& state)
     std::vector<std::string> files = filesTheLoadReads();
     const std::string data = sampleRoot() + "/data";
     for (auto _ : state) {
-        int decoded = 0;
-        for (const std::string& f : files) {
-            std::FILE* fp = std::fopen(f.c_str(), "rb");
-            if (!fp)
-                continue;
-            std::vector<uchar> bytes;
-            uchar chunk[65536];
-            size_t n;
-            while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
-                bytes.insert(bytes.end(), chunk, chunk + n);
-            std::fclose(fp);
-            if (f.size() > 4 && f.compare(f.size() - 4, 4, ".png") == 0) {
-                QImage image;
-                decoded += image.loadFromData(bytes.data(), int(bytes.size()), "PNG") ? 1 : 0;
-                benchmark::DoNotOptimize(image.constBits());
-            }
-        }
+        const int decoded = readAndDecode(files);
         int parsed = 0;
         for (const tolva::audio::SynthraEffectRow& row : tolva::audio::SynthraEffectList()) {
             if (row.skip)

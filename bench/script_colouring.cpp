@@ -2,6 +2,7 @@
 // same bytes that finds the same tokens (headers, codes, arguments by the catalogue's
 // counts) and does nothing else; the highlighter's work for one keystroke against its
 // whole pass over the same document.
+#include "bench/BenchScripts.h"
 #include "model/TscCommandInfo.h"
 #include "model/TscLanguage.h"
 #include "script/ScriptColouring.h"
@@ -31,18 +32,7 @@ TscCommandInfo& catalogue()
 
 const std::string& script()
 {
-    static const std::string text = [] {
-        std::string s;
-        char event[16];
-        for (int e = 0; s.size() < 500 * 1024; e = (e + 1) % 10000) {
-            std::snprintf(event, sizeof event, "#%04d\r\n", e);
-            s += event;
-            s += "<KEY<MSGWell met, traveller. The road north is closed.<NOD\r\n"
-                 "<FLJ0010:0200<WAI0040<CMP0012:0007:0003<SOU0005\r\n"
-                 "<TRA0002:0100:0010:0020<END\r\n";
-        }
-        return s;
-    }();
+    static const std::string text = makeBenchScript();
     return text;
 }
 

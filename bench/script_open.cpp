@@ -1,6 +1,7 @@
 // Opening a 500 KB script in the script editor until its first frame is painted, against
 // Qt's own open of the same file's text in the same control without any colouring (read,
 // decode, set the text, paint), in the same run.
+#include "bench/BenchScripts.h"
 #include "model/TscFile.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -19,15 +20,7 @@ namespace {
 const std::string& scriptPath()
 {
     static const std::string path = [] {
-        std::string s;
-        char event[16];
-        for (int e = 0; s.size() < 500 * 1024; e = (e + 1) % 10000) {
-            std::snprintf(event, sizeof event, "#%04d\r\n", e);
-            s += event;
-            s += "<KEY<MSGWell met, traveller. The road north is closed.<NOD\r\n"
-                 "<FLJ0010:0200<WAI0040<CMP0012:0007:0003<SOU0005\r\n"
-                 "<TRA0002:0100:0010:0020<END\r\n";
-        }
+        const std::string s = makeBenchScript();
         const std::string p = std::filesystem::temp_directory_path().string() + "/tolva-bench-open.tsc";
         const std::string encoded = EncodeTsc(s);
         tolva::fs::replaceFileAtomically(p, encoded);

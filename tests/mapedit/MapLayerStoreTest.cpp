@@ -161,17 +161,21 @@ TEST(MapLayerStore, ASmallBudgetDropsOldBlocksAndDrawsTheSame)
     }
 }
 
+// A 999 x 999 map of the fixture's mod, loaded.
+static bool loadHugeMap(MapEditFixture& fixture, TolvaMap& map)
+{
+    fixture.addMap("huge", "Huge", 999, 999);
+    console::Capture quiet;
+    StageRecord r;
+    r.FromModMap(g_OpenMod.config.maps[0], g_OpenMod.config);
+    return map.load(r) == MAP_LOAD_OK;
+}
+
 TEST(MapLayerStore, MemoryFollowsTheViewNotTheMap)
 {
     MapEditFixture fixture;
-    fixture.addMap("huge", "Huge", 999, 999);
     TolvaMap map;
-    {
-        console::Capture quiet;
-        StageRecord r;
-        r.FromModMap(g_OpenMod.config.maps[0], g_OpenMod.config);
-        ASSERT_EQ(map.load(r), MAP_LOAD_OK);
-    }
+    ASSERT_TRUE(loadHugeMap(fixture, map));
     MapLayerStore store(map);
     store.recreate();
     gfx::Bitmap view(1920, 1080, 32);
@@ -187,14 +191,8 @@ TEST(MapLayerStore, MemoryFollowsTheViewNotTheMap)
 TEST(MapLayerStore, BlocksFarFromTheScrolledViewGo)
 {
     MapEditFixture fixture;
-    fixture.addMap("huge", "Huge", 999, 999);
     TolvaMap map;
-    {
-        console::Capture quiet;
-        StageRecord r;
-        r.FromModMap(g_OpenMod.config.maps[0], g_OpenMod.config);
-        ASSERT_EQ(map.load(r), MAP_LOAD_OK);
-    }
+    ASSERT_TRUE(loadHugeMap(fixture, map));
     MapLayerStore store(map);
     store.recreate();
     mapedit::MapViewState s;
