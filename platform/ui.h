@@ -38,7 +38,9 @@ public:
                                                     const std::string& start) = 0;
     // Colours are red + green * 256 + blue * 65536.
     virtual std::optional<uint32_t> chooseColour(QWidget* parent, uint32_t initial) = 0;
-    // Shows a pop-up menu at a global position; the action chosen, or null.
+    // Shows a pop-up menu at a global position; the action chosen, or null. The chosen
+    // action has been triggered, as a menu triggers it: a caller acting on the answer must
+    // not trigger it again.
     virtual QAction* popupMenu(QMenu& menu, const QPoint& globalPos) = 0;
     // Runs a modal dialog; returns its result (QDialog::Accepted or Rejected, or done()'s value).
     virtual int execDialog(QDialog& dialog) = 0;

@@ -865,8 +865,8 @@ void ScriptEditorDlg::OnContextMenu(const QPoint& globalPos)
         return;
     if (QListWidgetItem* item = m_CommandList->itemAt(local))
         m_CommandList->setCurrentItem(item);
-    if (QAction* chosen = ui::host().popupMenu(*m_TscOptions, globalPos + QPoint(1, 0)))
-        chosen->trigger();
+    // The menu's items carry their handlers: the chosen one has run when the menu returns.
+    ui::host().popupMenu(*m_TscOptions, globalPos + QPoint(1, 0));
 }
 
 void ScriptEditorDlg::OnReorderCommands()

@@ -38,8 +38,11 @@ TEST(ScriptedUi, DrivesModalDialogsAndMenus)
     QMenu menu;
     menu.addAction("&Open");
     QAction* del = menu.addMenu("More")->addAction("&Delete");
+    int deletes = 0;
+    QObject::connect(del, &QAction::triggered, [&] { ++deletes; });
     ui.answerMenu("Delete");
     EXPECT_EQ(ui::host().popupMenu(menu, QPoint()), del);
+    EXPECT_EQ(deletes, 1);   // triggered once, as a shown menu does
 }
 
 namespace {

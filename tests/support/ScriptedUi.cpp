@@ -192,6 +192,8 @@ QAction* ScriptedUi::popupMenu(QMenu& menu, const QPoint&)
     QAction* chosen = find(menu);
     if (!chosen)
         ADD_FAILURE() << "the menu has no action \"" << a.match.toStdString() << "\"";
+    else if (chosen->isEnabled())
+        chosen->trigger();   // as a shown menu triggers what the user picks
     return chosen;
 }
 
