@@ -22,8 +22,10 @@ QString fieldString(const char* field, size_t size) { return text::fromBytes(std
 
 CEditAreaDlg::CEditAreaDlg(QWidget* parent) : QDialog(parent)
 {
+    // Every field starts cleared, the switches off, until the caller's area is shown.
     m_Area = {};
-    std::memset(&m_Area, 0, sizeof m_Area);
+    m_Area.keepInRelease = false;
+    m_Area.allowDownloading = false;
     setObjectName(QStringLiteral("id190"));
     setWindowTitle(QStringLiteral("Edit Area"));
 

@@ -250,8 +250,9 @@ TEST_F(OpenModTest, LoadPrintsInOrderAndReadsEveryPictureOnWorkers)
         TolvaBitMap alone;
         const bool loaded = alone.Load(file);
         ASSERT_EQ(!mod.Surface(s.id)->IsNull(), loaded);
-        if (loaded)
+        if (loaded) {
             EXPECT_TRUE(mod.Surface(s.id)->bitmap().image() == alone.bitmap().image());
+        }
     }
     SetSoundSystem(&sound);
 }

@@ -144,8 +144,9 @@ TEST(TscEventSearch, FollowsJumpsOnceEachDepthFirst)
         SCOPED_TRACE(c.name);
         std::string result;
         EXPECT_EQ(TscCommandInfo::FindCommandOfKind(*catalogue, c.script, c.event, TSC_KIND_TRANSFER, result), c.found);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(result, c.command);
+        }
     }
 }
 

@@ -106,7 +106,7 @@ ScriptedUi& ScriptedUi::answerDialog(std::function<int(QDialog&)> handler)
 
 bool ScriptedUi::take(Kind kind, const QString& text, const QString& caption, Answer& out)
 {
-    m_prompts.push_back({kind, text, caption});
+    m_prompts.push_back({kind, text, caption, false, {}});
     if (m_answers.empty() || m_answers.front().kind != kind) {
         ADD_FAILURE() << "unexpected " << kindName(kind) << ": \"" << caption.toStdString() << "\" - \""
                       << text.toStdString() << "\"";

@@ -149,10 +149,12 @@ TEST_F(BulletEditorTest, CopyLocksCarryTheirGroupIntoTheNextBullet)
         const QVMOD_BULLET_STRUCT& copied = dlg.bullets()[1];
         c.check(copied, g_OpenMod.config.bullets[1]);
         // The other groups keep the selected bullet's own values.
-        if (c.lockBox != 1328)
+        if (c.lockBox != 1328) {
             EXPECT_EQ(copied.flags, 0x8013);
-        if (c.lockBox != 1331)
+        }
+        if (c.lockBox != 1331) {
             EXPECT_EQ(copied.spriteRight, 48);
+        }
         EXPECT_TRUE(dlg.hasUnsavedEdits());
     }
 }
@@ -363,8 +365,9 @@ TEST_F(BulletEditorTest, ClosingWithUnsavedEditsAsks)
         ui.answerMessage(c.answer, "Do you want to save your changes?");
         dlg.close();
         EXPECT_EQ(dlg.isVisible(), c.stillOpen);
-        if (!c.stillOpen)
+        if (!c.stillOpen) {
             EXPECT_EQ(dlg.result(), c.result);
+        }
         EXPECT_EQ(g_OpenMod.config.bullets.size(), c.written ? 4u : 3u);
         dlg.hide();
     }

@@ -548,8 +548,9 @@ TEST(SampleGameWeapons, EveryDefaultWeaponShowsAndTheTestCharacterHoldsIt)
                 for (int x = 0; x < 160; ++x)
                     drawn += dlg.previewPicture().pixel(x, y) != rgb(0, 0, 0);
             // Weapon 0 is the empty weapon: it has no picture.
-            if (row > 0)
+            if (row > 0) {
                 EXPECT_GT(drawn, 500);
+            }
         }
         list->setCurrentRow(1);
         const tolva::gfx::Bitmap before = dlg.previewPicture();
