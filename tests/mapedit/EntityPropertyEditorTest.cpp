@@ -164,7 +164,7 @@ TEST_F(EntityPropertyEditorTest, RowsLayOutAndScrollByPixels)
 {
     DlgEntPropertyEditor e;
     for (int i = 0; i < 12; ++i)
-        e.AddProperty("p" + std::to_string(i), "");
+        e.AddProperty(std::string(1, 'p').append(std::to_string(i)), "");
     e.resize(500, 300);
     e.show();
     const QSize opened = e.size();

@@ -179,8 +179,9 @@ TEST(ModCodeLoad, ReloadingRunsTheModAfreshEveryTime)
 TEST(ModCodeLoad, PathsWithBackslashesAndTrailingSeparatorLoadTheSame)
 {
     ModCodeHost host;
-    std::string path = gameroots::modFolder("TestMod") + "\\";
-    path.replace(path.rfind('/'), 1, "\\");
+    std::string path = gameroots::modFolder("TestMod");
+    path += '\\';
+    path[path.rfind('/')] = '\\';
     Load l = load(host, path);
     EXPECT_TRUE(l.result) << l.console;
     EXPECT_EQ(host.modPath(), gameroots::modFolder("TestMod"));

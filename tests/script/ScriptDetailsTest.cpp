@@ -3,6 +3,7 @@
 #include "model/TolvaMap.h"
 #include "script/ScriptDetails.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using script::DetailsContext;
 TscCommandEntry entry(const char* code, const char* letters, int count, int inspect = 0)
 {
     TscCommandEntry e{};
-    std::strncpy(e.code, code, 4);
+    std::memcpy(e.code, code, std::min<size_t>(std::strlen(code), 4));
     e.argCount = count;
     for (size_t i = 0; letters[i] && i < 32; ++i)
         e.argTypes[i] = tolva::model::TscArgTypeFromLetter(letters[i]);
