@@ -407,16 +407,17 @@ void CTolvaEditorDlg::AddCloseQuestion(std::function<bool()> question, bool befo
 
 void CTolvaEditorDlg::AddModCloser(std::function<void()> closer) { m_modClosers.push_back(std::move(closer)); }
 
-bool CTolvaEditorDlg::AskToLeaveMod()
+bool CTolvaEditorDlg::AskToLeaveMod() { return askBeforeLeaving(QStringLiteral("Do you want to save the changes to the open mod?")); }
+
+bool CTolvaEditorDlg::askBeforeLeaving(const QString& modQuestion)
 {
-    // As on the quit path: open maps first (their saves mark the mod), then the mod, then
-    // the other windows.
+    // Open maps first (their saves mark the mod), then the mod, then the other windows.
     for (const std::function<bool()>& question : m_questionsBefore)
         if (!question())
             return false;
     if (m_Modified) {
-        const ui::Answer answer = ui::messageBox(this, QStringLiteral("Do you want to save the changes to the open mod?"),
-                                                 QString::fromLatin1(kApplicationName), ui::Buttons::YesNoCancel);
+        const ui::Answer answer =
+            ui::messageBox(this, modQuestion, QString::fromLatin1(kApplicationName), ui::Buttons::YesNoCancel);
         if (answer == ui::Answer::Cancel)
             return false;
         // The work the user wanted kept is not on disk: the mod stays open.
@@ -687,29 +688,10 @@ void CTolvaEditorDlg::reject()
     // The quit path: only a close box or File > Exit gets here with the request set.
     if (!m_CloseRequested)
         return;
-    for (const std::function<bool()>& question : m_questionsBefore)
-        if (!question()) {
-            m_CloseRequested = false;
-            return;
-        }
-    if (m_Modified) {
-        ui::Answer answer = ui::messageBox(this, QStringLiteral("Do you want to save before you quit?"),
-                                           QString::fromLatin1(kApplicationName), ui::Buttons::YesNoCancel);
-        if (answer == ui::Answer::Cancel) {
-            m_CloseRequested = false;
-            return;
-        }
-        // A save that failed keeps the window open: the work is not on disk.
-        if (answer == ui::Answer::Yes && !OnSaveMod()) {
-            m_CloseRequested = false;
-            return;
-        }
+    if (!askBeforeLeaving(QStringLiteral("Do you want to save before you quit?"))) {
+        m_CloseRequested = false;
+        return;
     }
-    for (const std::function<bool()>& question : m_questionsAfter)
-        if (!question()) {
-            m_CloseRequested = false;
-            return;
-        }
     GetMainWindowServices().ShutdownSoundSystem();
     QDialog::done(QDialog::Rejected);
 }

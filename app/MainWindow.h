@@ -199,6 +199,9 @@ private:
     void OnSelchangeMusicList();
     void fillScriptList();
     void trackContextPopup(int index, const QPoint& globalPos);
+    // The windows' questions, the mod's own (when modified) and the later windows' ones, as
+    // quitting and leaving the mod ask them; false when one was cancelled or a save failed.
+    bool askBeforeLeaving(const QString& modQuestion);
     bool needsMod(int id) const;
     bool stateAllows(int id) const;
 

@@ -70,7 +70,7 @@ void OnEditMapScript(CTolvaEditorDlg& window)
     if (index < 0 || index >= static_cast<int>(g_OpenMod.config.mapCount()))
         return;
     const QVMOD_MAP_STRUCT& entry = g_OpenMod.config.maps[static_cast<size_t>(index)];
-    const std::string file(entry.file, strnlen(entry.file, sizeof entry.file));
+    const std::string file(tolva::text::fieldText(entry.file, sizeof entry.file));
     if (!refuseUnsafe(window, file, "map"))
         return;
     showScript(g_OpenMod.config.path + "/Stage/" + file + ".tsc", index);
@@ -102,7 +102,7 @@ void InstallScriptCommands(CTolvaEditorDlg& window)
         const char* file = maps[static_cast<size_t>(mapIndex)].file;
         const std::string stage = g_OpenMod.config.path + "/Stage/";
         g_scriptEditor->ScriptMoved(stage + oldFile + ".tsc",
-                                    stage + std::string(file, strnlen(file, sizeof maps[0].file)) + ".tsc");
+                                    stage + std::string(tolva::text::fieldText(file, sizeof maps[0].file)) + ".tsc");
     };
     // A reorder or delete moves the map whose script is open: the editor follows it.
     hooks.listChanged = [] {

@@ -151,8 +151,8 @@ bool mixClip(const MediaClip& clip, uint64_t& head, bool loop, int volume, int32
 // sound is the same however the reads are cut.
 class MediaStream {
 public:
-    MediaStream(SNDFILE* sf, const SF_INFO& info, SDL_AudioStream* converter)
-        : m_sf(sf), m_info(info), m_converter(converter),
+    MediaStream(SNDFILE* sf, const SF_INFO& info, SDL_AudioStream* converter, uint32_t outputRate)
+        : m_sf(sf), m_info(info), m_converter(converter), m_outputRate(outputRate),
           m_block(size_t(kChunkFrames) * size_t(info.channels)), m_stereo(size_t(kChunkFrames) * 2)
     {
     }
@@ -184,7 +184,7 @@ public:
             }
         }
         error = 0;
-        return std::make_unique<MediaStream>(sf, info, converter);
+        return std::make_unique<MediaStream>(sf, info, converter, outputRate);
     }
 
     // Up to 'frames' stereo frames at the output rate; fewer once the piece has ended.
@@ -226,7 +226,7 @@ public:
     // Back to the output frame 'head' (0: the start); false when the file cannot seek.
     bool Seek(uint64_t head)
     {
-        const sf_count_t to = static_cast<sf_count_t>(head * uint64_t(m_info.samplerate) / outputRate());
+        const sf_count_t to = static_cast<sf_count_t>(head * uint64_t(m_info.samplerate) / m_outputRate);
         if (sf_seek(m_sf, to, SEEK_SET) < 0)
             return false;
         if (m_converter)
@@ -237,8 +237,6 @@ public:
     }
 
     bool ended() const { return m_ended; }
-    uint32_t outputRate() const { return m_outputRate ? m_outputRate : uint32_t(m_info.samplerate); }
-    void setOutputRate(uint32_t rate) { m_outputRate = rate; }
 
 private:
     static constexpr int kFrameBytes = 2 * int(sizeof(int16_t));
@@ -262,7 +260,7 @@ private:
     SNDFILE* m_sf;
     SF_INFO m_info;
     SDL_AudioStream* m_converter;
-    uint32_t m_outputRate = 0;
+    uint32_t m_outputRate;   // never 0: Make refuses it
     std::vector<int16_t> m_block;
     std::vector<int16_t> m_stereo;
     bool m_fileEnded = false;
@@ -287,10 +285,7 @@ std::unique_ptr<MediaStream> openMediaFile(const std::string& file, uint32_t out
             error = SF_ERR_UNRECOGNISED_FORMAT;
         return nullptr;
     }
-    std::unique_ptr<MediaStream> stream = MediaStream::Make(sf, info, outputRate, error);
-    if (stream)
-        stream->setOutputRate(outputRate);
-    return stream;
+    return MediaStream::Make(sf, info, outputRate, error);
 }
 } // namespace
 
@@ -310,7 +305,6 @@ std::optional<MediaClip> DecodeMediaBytes(std::span<const uint8_t> bytes, uint32
     std::unique_ptr<MediaStream> stream = MediaStream::Make(sf, info, outputRate, error);
     if (!stream)
         return std::nullopt;
-    stream->setOutputRate(outputRate);
     MediaClip clip;
     for (;;) {
         const size_t at = clip.samples.size();

@@ -237,7 +237,7 @@ void TolvaMapEditDlg::TakeEntry(const StageRecord& record, int mapIndex)
     const StageRecord before = m_Map.info;
     const std::string nameBefore = m_Map.loadedName;
     m_Map.info = record;
-    m_Map.loadedName = std::string(record.file, strnlen(record.file, sizeof record.file));
+    m_Map.loadedName = std::string(text::fieldText(record.file, sizeof record.file));
     m_MapIndex = mapIndex;
     if (m_ScriptEditor && m_Map.loadedName != nameBefore)
         m_ScriptEditor->ScriptMoved(g_OpenMod.config.path + "/Stage/" + nameBefore + ".tsc",

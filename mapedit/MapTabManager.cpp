@@ -85,7 +85,7 @@ int MapTabManager::findTab(int mapIndex) const
     if (mapIndex < 0 || size_t(mapIndex) >= maps.size())
         return -1;
     const QVMOD_MAP_STRUCT& entry = maps[size_t(mapIndex)];
-    return findTabOfFile(std::string(entry.file, strnlen(entry.file, sizeof entry.file)));
+    return findTabOfFile(std::string(text::fieldText(entry.file, sizeof entry.file)));
 }
 
 int MapTabManager::findTabOfFile(const std::string& file) const
@@ -188,8 +188,7 @@ void MapTabManager::SelectTab(int a)
     }
     m_CurrentTab = a;
     setMenusOf(next);
-    setWindowTitle(QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
-                       .arg(text::fromBytes(next->m_Map.info.caption), text::fromBytes(next->m_Map.info.file)));
+    setWindowTitle(next->WindowTitle());
     // The host hears of the map only here: its tile attributes and one NPC per entity (before
     // the view is composed, so that it draws this map's NPCs).
     mapedit::NpcPreview& preview = mapedit::npcPreview();
@@ -289,10 +288,10 @@ bool MapTabManager::CloseTabOfEntry(int mapIndex)
     if (mapIndex < 0 || size_t(mapIndex) >= maps.size())
         return true;
     const QVMOD_MAP_STRUCT& entry = maps[size_t(mapIndex)];
-    const std::string_view file(entry.file, strnlen(entry.file, sizeof entry.file));
+    const std::string_view file(text::fieldText(entry.file, sizeof entry.file));
     // Another entry naming the same files keeps the map in the list, and its tab with it.
     for (size_t i = 0; i < maps.size(); ++i)
-        if (int(i) != mapIndex && text::equalsNoCase(std::string_view(maps[i].file, strnlen(maps[i].file, sizeof maps[i].file)), file))
+        if (int(i) != mapIndex && text::equalsNoCase(text::fieldText(maps[i].file, sizeof maps[i].file), file))
             return true;
     const int tab = findTab(mapIndex);
     if (tab < 0)
@@ -336,8 +335,7 @@ void MapTabManager::MapEntryChanged(const std::string& oldFile, int mapIndex)
     e->TakeEntry(record, mapIndex);
     RefreshTabTitle(e);
     if (tab == m_CurrentTab)
-        setWindowTitle(QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
-                           .arg(text::fromBytes(e->m_Map.info.caption), text::fromBytes(e->m_Map.info.file)));
+        setWindowTitle(e->WindowTitle());
 }
 
 void MapTabManager::CloseAllTabs()

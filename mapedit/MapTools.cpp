@@ -130,8 +130,7 @@ void TolvaMapEditDlg::OnMouseMove(Qt::MouseButtons buttons, QPoint p)
     if (preview.codeLoaded())
         preview.setFocusPosition(int(p.x() / m_Zoom + m_ScrollX), int(p.y() / m_Zoom + m_ScrollY));
     const bool counts = m_View->rect().contains(p) && m_HoverX < m_Map.width && m_HoverY < m_Map.height;
-    const QString base = QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
-                             .arg(text::fromBytes(m_Map.info.caption), text::fromBytes(m_Map.info.file));
+    const QString base = WindowTitle();
     if (counts) {
         // The map takes the keyboard back from its own panels and picker, for the shortcuts.
         if (QWidget* focus = QApplication::focusWidget()) {

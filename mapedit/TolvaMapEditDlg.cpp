@@ -42,12 +42,6 @@ const QSize kMinimumSize(525, 200);
 
 QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
-QString editorTitle(const StageRecord& r)
-{
-    return QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
-        .arg(text::fromBytes(r.caption), text::fromBytes(r.file));
-}
-
 // A zoom below 1 is 1/k; the wheel walks k one step at a time, computed afresh each time
 // so that the ladder comes back to exactly 1.
 int reciprocalStep(double zoom) { return int(std::lround(1.0 / zoom)); }
@@ -381,9 +375,15 @@ MapViewState TolvaMapEditDlg::viewState() const
 
 QSize TolvaMapEditDlg::viewSize() const { return m_View->size(); }
 
+QString TolvaMapEditDlg::WindowTitle() const
+{
+    return QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
+        .arg(text::fromBytes(m_Map.info.caption), text::fromBytes(m_Map.info.file));
+}
+
 void TolvaMapEditDlg::setTitle()
 {
-    const QString title = editorTitle(m_Map.info);
+    const QString title = WindowTitle();
     if (m_pTabManager)
         m_pTabManager->setWindowTitle(title);
     else

@@ -81,6 +81,8 @@ public:
     void Redraw(bool rebuild);
     // Layers 1 to 4 of one cell drawn again after an edit of that cell, then a compose.
     void RedrawCell(int x, int y);
+    // "Kestrune Multiplayer Map Editor - <caption> (<file>)", the title of the window showing it.
+    QString WindowTitle() const;
     // The window holding the editor moved to windowPos (screen): the picker moves along.
     void OnMove(QPoint windowPos);
     // Moves the tileset picker to that screen place, kept on the screen and off menu bars.

@@ -37,7 +37,7 @@ public:
 
 QString zoneLine(const MapZone& zone)
 {
-    return QString::asprintf("%04d: ", zone.id + 1) + text::fromBytes(std::string(zone.name, strnlen(zone.name, sizeof zone.name)));
+    return QString::asprintf("%04d: ", zone.id + 1) + text::fromBytes(std::string(text::fieldText(zone.name, sizeof zone.name)));
 }
 } // namespace
 
@@ -185,7 +185,7 @@ void TolvaMapZoneInfo::OnRename()
     const MapZone& zone = m_pMap->zones[size_t(line)];
     const int zoneId = zone.id;
     const int removals = m_zoneRemovals[zoneId];
-    const std::string name(zone.name, strnlen(zone.name, sizeof zone.name));
+    const std::string name(text::fieldText(zone.name, sizeof zone.name));
     InputBoxOptions options;
     options.message = "Please insert a new name for this zone.";
     options.cancelText = name.c_str();

@@ -286,8 +286,8 @@ void ScriptEditorDlg::fillCommandList()
     m_CommandList->clear();
     for (int i = 0; i < m_Commands.count && i < static_cast<int>(m_Commands.entries.size()); ++i) {
         const TscCommandEntry& e = m_Commands.entries[static_cast<size_t>(i)];
-        const std::string line = std::string(e.code, strnlen(e.code, sizeof e.code)) + "  -  " +
-                                 std::string(e.shortName, strnlen(e.shortName, sizeof e.shortName));
+        const std::string line = std::string(text::fieldText(e.code, sizeof e.code)) + "  -  " +
+                                 std::string(text::fieldText(e.shortName, sizeof e.shortName));
         auto* item = new QListWidgetItem(text::fromBytes(line));
         // The catalogue index travels with the line when the user reorders the list.
         item->setData(Qt::UserRole, i);
@@ -406,14 +406,8 @@ bool ScriptEditorDlg::MaybeSaveChanges()
     case ui::Answer::Yes: return SaveScript();
     case ui::Answer::No: {
         // No discards the edit: the text as loaded or last saved stands again.
-        m_loading = true;
-        m_RichEdit->setPlainText(controlTextOf(m_ScriptText));
+        putTextUnedited(controlTextOf(m_ScriptText));
         m_RichEdit->moveCursor(QTextCursor::Start);
-        m_modelTextStale = true;
-        m_Unsaved = false;
-        m_loading = false;
-        m_Preview->m_TextStale = true;
-        clearDetails();
         return true;
     }
     default: return false;
@@ -493,7 +487,7 @@ void ScriptEditorDlg::FollowMapList()
     m_MapIndex = -1;
     for (int i = 0; i < static_cast<int>(mod.mapCount()); ++i) {
         const char* file = mod.maps[static_cast<size_t>(i)].file;
-        if (text::equalsNoCase(name, std::string_view(file, strnlen(file, sizeof mod.maps[0].file)))) {
+        if (text::equalsNoCase(name, text::fieldText(file, sizeof mod.maps[0].file))) {
             m_MapIndex = i;
             return;
         }
@@ -504,21 +498,26 @@ void ScriptEditorDlg::CloseScript()
 {
     if (previewShown())
         OnToggleTextbox();
-    m_loading = true;
-    m_RichEdit->clear();
-    m_loading = false;
-    m_modelTextStale = true;
-    m_Unsaved = false;
     m_ScriptPath.clear();
     m_ScriptText.clear();
     m_ScriptLength = 0;
     m_MapIndex = -1;
     m_OwnerMapEditor.clear();
     m_ownerMarkModified = nullptr;
-    m_Preview->m_TextStale = true;
+    putTextUnedited(QString());
     setWindowTitle(QStringLiteral("Script Editor"));
-    clearDetails();
     hide();
+}
+
+void ScriptEditorDlg::putTextUnedited(const QString& text)
+{
+    m_loading = true;
+    m_RichEdit->setPlainText(text);
+    m_loading = false;
+    m_modelTextStale = true;
+    m_Unsaved = false;
+    m_Preview->m_TextStale = true;
+    clearDetails();
 }
 
 void ScriptEditorDlg::clearDetails()
@@ -604,7 +603,7 @@ bool ScriptEditorDlg::SaveScript()
         const ModConfigResource& mod = g_OpenMod.config;
         for (int i = 0; i < static_cast<int>(mod.mapCount()); ++i) {
             const char* file = mod.maps[static_cast<size_t>(i)].file;
-            if (text::equalsNoCase(title, std::string_view(file, strnlen(file, sizeof mod.maps[0].file)))) {
+            if (text::equalsNoCase(title, text::fieldText(file, sizeof mod.maps[0].file))) {
                 if (written)
                     CompileMaps(mod, i, 1);
                 break;
@@ -947,7 +946,7 @@ void ScriptEditorDlg::displayCommand()
     if (m_CommandIndex < 0 || m_CommandIndex >= m_Commands.count || m_CommandStart < 0)
         return;
     const TscCommandEntry& entry = m_Commands.entries[static_cast<size_t>(m_CommandIndex)];
-    const std::string code(entry.code, strnlen(entry.code, sizeof entry.code));
+    const std::string code(text::fieldText(entry.code, sizeof entry.code));
     // The command is written back only where it still stands.
     if (documentBytes(m_CommandStart, 4) != code.substr(0, 4)) {
         clearDetails();
@@ -955,7 +954,7 @@ void ScriptEditorDlg::displayCommand()
     }
     if (entry.inspectDlgIdx != 1) {
         tolva::console::printf("fixme: ScriptEditorDlg::displayCommand() - Command \"%s\" has unhandled inspectDlgIdx '%d'.\r\n",
-                               std::string(entry.shortName, strnlen(entry.shortName, sizeof entry.shortName)).c_str(),
+                               std::string(text::fieldText(entry.shortName, sizeof entry.shortName)).c_str(),
                                entry.inspectDlgIdx);
         return;
     }

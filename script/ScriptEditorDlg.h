@@ -177,6 +177,9 @@ private:
     bool closeWithQuestion();
     // The details pane empty and Command... disabled: nothing is under the caret.
     void clearDetails();
+    // Puts a text in the control that is no edit of the user's (nothing unsaved, the preview
+    // and the details start over from it).
+    void putTextUnedited(const QString& text);
     static int transferMapIn(const TscCommandInfo& commands, const std::string& script, int event);
 
     QSize m_MinTrackSize;

@@ -17,6 +17,8 @@ constexpr std::string_view kAllowed[] = {
     "This plugin does not support setting the cursor position",
 };
 
+int g_quiet = 0;
+
 void checkMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
@@ -27,7 +29,8 @@ void checkMessage(QtMsgType type, const QMessageLogContext& context, const QStri
     }
     if (IsAllowedQtWarning(message))
         return;
-    std::fprintf(stderr, "Qt %s: %s\n", type == QtWarningMsg ? "warning" : "critical", bytes.constData());
+    if (g_quiet == 0)
+        std::fprintf(stderr, "Qt %s: %s\n", type == QtWarningMsg ? "warning" : "critical", bytes.constData());
     ADD_FAILURE() << "Qt printed a warning: " << message
                   << (context.file ? std::string(" (") + context.file + ")" : std::string());
     if (type == QtFatalMsg)
@@ -35,6 +38,9 @@ void checkMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 }
 
 } // namespace
+
+QuietQtMessages::QuietQtMessages() { ++g_quiet; }
+QuietQtMessages::~QuietQtMessages() { --g_quiet; }
 
 bool IsAllowedQtWarning(std::string_view message)
 {

@@ -9,6 +9,16 @@ namespace tolva::testing {
 // Installs the message handler (the test main does this once, after making the application).
 void InstallQtMessageCheck();
 
+// While one lives, refused messages still fail the running test but are not echoed to the
+// log: for the check's own test, which provokes them on purpose.
+class QuietQtMessages {
+public:
+    QuietQtMessages();
+    ~QuietQtMessages();
+    QuietQtMessages(const QuietQtMessages&) = delete;
+    QuietQtMessages& operator=(const QuietQtMessages&) = delete;
+};
+
 // Whether a warning is one of the few named platform messages that are let through.
 bool IsAllowedQtWarning(std::string_view message);
 

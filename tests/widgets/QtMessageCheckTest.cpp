@@ -8,6 +8,7 @@
 // A layout Qt refuses is reported as a failure of the test that caused it.
 TEST(QtMessageCheck, ARefusedLayoutFailsTheTest)
 {
+    const tolva::testing::QuietQtMessages quiet;   // provoked on purpose: kept out of the log
     EXPECT_NONFATAL_FAILURE(
         {
             QWidget widget;
