@@ -67,7 +67,8 @@ public:
     std::optional<std::vector<std::string>> openFiles(QWidget* parent, const QString& caption,
                                                       const std::string& folder, const QString& filter) override
     {
-        QStringList files = QFileDialog::getOpenFileNames(owner(parent), caption, QString::fromStdString(folder), filter);
+        QStringList files =
+            QFileDialog::getOpenFileNames(owner(parent), caption, QString::fromStdString(folder), filter);
         if (files.isEmpty())
             return std::nullopt;
         std::vector<std::string> out;
