@@ -1,6 +1,7 @@
 #include "app/GameSettingsDlg.h"
 
 #include "app/MainWindow.h"
+#include "tables/GameplayEditorParts.h"
 #include "widgets/WidgetHelpers.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
@@ -40,6 +41,25 @@ constexpr const char* kSurfaceLabels[27] = {
 
 QString field(const char* text, size_t size) { return text::fromBytes(std::string_view(text, strnlen(text, size))); }
 int number(const QLineEdit* box) { return ReadSignedNumber(box->text()); }
+
+// Two fields side by side, with an optional label between them.
+QHBoxLayout* pair(QWidget* first, QLabel* between, QWidget* second)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(first);
+    if (between)
+        row->addWidget(between);
+    row->addWidget(second);
+    return row;
+}
+
+// A form row of several fields under one label, which leads to the first of them.
+void labelledRow(QFormLayout* form, const QString& text, QLayout* fields, QWidget* first)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(first);
+    form->addRow(label, fields);
+}
 
 // Number fields take digits only; those stored as a byte take no number past 255, so what
 // the field shows is what the mod keeps.
@@ -99,9 +119,9 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     connect(m_author, &QLineEdit::textEdited, this, [this] { cutText(m_author, 12); });
     connect(m_digits[2], &QLineEdit::textEdited, this, [this] { cutText(m_digits[2], 8); });
     auto* headerForm = new QFormLayout(header);
-    headerForm->addRow(QStringLiteral("Title:"), m_title);
-    headerForm->addRow(QStringLiteral("Author:"), m_author);
-    headerForm->addRow(QStringLiteral("Version:"), versionRow);
+    headerForm->addRow(QStringLiteral("Mod Title:"), m_title);
+    headerForm->addRow(QStringLiteral("Mod Author:"), m_author);
+    labelledRow(headerForm, QStringLiteral("Mod Version:"), versionRow, m_digits[0]);
 
     // Player start
     auto* start = new QGroupBox(QStringLiteral("Player Start"), this);
@@ -115,20 +135,26 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     m_startY = edit(1130, start);
     m_startEvent = edit(1126, start);
     auto* startForm = new QFormLayout(start);
-    startForm->addRow(QStringLiteral("HP:"), m_hp);
-    startForm->addRow(QStringLiteral("Max HP:"), m_maxHp);
-    startForm->addRow(QStringLiteral("Facing:"), m_facing);
-    startForm->addRow(QStringLiteral("Map:"), m_startMap);
-    startForm->addRow(QStringLiteral("X:"), m_startX);
-    startForm->addRow(QStringLiteral("Y:"), m_startY);
-    startForm->addRow(QStringLiteral("Event:"), m_startEvent);
+    startForm->addRow(QStringLiteral("Starting Map:"), m_startMap);
+    labelledRow(startForm, QStringLiteral("Start Position:"), pair(m_startX, nullptr, m_startY), m_startX);
+    m_startX->setAccessibleName(QStringLiteral("Start Position: X"));
+    m_startY->setAccessibleName(QStringLiteral("Start Position: Y"));
+    startForm->addRow(QStringLiteral("Starting Event:"), m_startEvent);
+    // The maximum stands after a "/" beside the starting HP, as the game shows "7/7".
+    auto* slash = new QLabel(QStringLiteral("/"), start);
+    slash->setBuddy(m_maxHp);
+    labelledRow(startForm, QStringLiteral("Starting HP:"), pair(m_hp, slash, m_maxHp), m_hp);
+    m_hp->setAccessibleName(QStringLiteral("Starting HP:"));
+    m_maxHp->setAccessibleName(QStringLiteral("Starting HP: maximum"));
+    startForm->addRow(QStringLiteral("Player Facing:"), m_facing);
+    auto* flags = new QGroupBox(QStringLiteral("Starting Flags"), start);
     const char* flagLabels[8] = {"0x01", "Disable Player", "0x04", "0x08", "0x10", "0x20", "0x40", "Needs to be on"};
-    auto* flagGrid = new QGridLayout;
+    auto* flagGrid = new QGridLayout(flags);
     for (int i = 0; i < 8; ++i) {
-        m_flags[i] = check(1102 + i, flagLabels[i], start);
+        m_flags[i] = check(1102 + i, flagLabels[i], flags);
         flagGrid->addWidget(m_flags[i], i / 2, i % 2);
     }
-    startForm->addRow(QStringLiteral("Flags:"), flagGrid);
+    startForm->addRow(flags);
 
     // Intro
     auto* intro = new QGroupBox(QStringLiteral("Intro"), this);
@@ -137,10 +163,11 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     m_introY = edit(1132, intro);
     m_introEvent = edit(1127, intro);
     auto* introForm = new QFormLayout(intro);
-    introForm->addRow(QStringLiteral("Map:"), m_introMap);
-    introForm->addRow(QStringLiteral("X:"), m_introX);
-    introForm->addRow(QStringLiteral("Y:"), m_introY);
-    introForm->addRow(QStringLiteral("Event:"), m_introEvent);
+    introForm->addRow(QStringLiteral("Intro Sequence Map:"), m_introMap);
+    introForm->addRow(QStringLiteral("Intro Event:"), m_introEvent);
+    labelledRow(introForm, QStringLiteral("Intro Coords:"), pair(m_introX, nullptr, m_introY), m_introX);
+    m_introX->setAccessibleName(QStringLiteral("Intro Coords: X"));
+    m_introY->setAccessibleName(QStringLiteral("Intro Coords: Y"));
 
     // Gameplay and display
     auto* gameplay = new QGroupBox(QStringLiteral("Gameplay"), this);
@@ -165,15 +192,18 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     m_collectables = check(1371, QStringLiteral("Allow collectables"), collect);
     m_surface = combo(1372, collect);
     m_surface->setAccessibleName(QStringLiteral("Collectable surface"));
-    const char* rectNames[4] = {"X:", "Y:", "Width:", "Height:"};
     auto* collectForm = new QFormLayout(collect);
     collectForm->addRow(m_collectables);
     collectForm->addRow(QStringLiteral("Surface:"), m_surface);
+    // The last two labels say what the fields hold, which the option decides when shown.
     for (int i = 0; i < 4; ++i) {
         m_rect[i] = edit(1133 + i, collect);
-        collectForm->addRow(QString::fromLatin1(rectNames[i]), m_rect[i]);
+        m_rectLabels[i] = new QLabel(collect);
+        m_rectLabels[i]->setBuddy(m_rect[i]);
+        collectForm->addRow(m_rectLabels[i], m_rect[i]);
         connect(m_rect[i], &QLineEdit::textChanged, this, &GameSettingsDlg::drawPreview);
     }
+    labelRect();
     m_preview = new QLabel(collect);
     m_preview->setObjectName(QStringLiteral("id1370"));
     m_preview->setAccessibleName(QStringLiteral("Collectable preview"));
@@ -188,8 +218,8 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     // Special events, music, save slots
     auto* events = new QGroupBox(QStringLiteral("Special Events"), this);
     const int eventIds[5] = {1168, 1169, 1164, 1165, 1166};
-    const char* eventNames[5] = {"Core drown flag:", "Core drown event:", "Everyone died event:", "Drown event:",
-                                 "Death event:"};
+    const char* eventNames[5] = {" Core Drown Flag:", "Core Drown Event:", "Everyone Died Event:", "Drown Event:",
+                                 " Death Event:"};
     QFont courier(QStringLiteral("Liberation Mono"));
     courier.setPointSize(12);
     auto* eventForm = new QFormLayout(events);
@@ -201,9 +231,9 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     m_titleMusic = combo(1386, events);
     m_netMusic = combo(1388, events);
     m_saveSlots = edit(1170, events);
-    eventForm->addRow(QStringLiteral("Title music:"), m_titleMusic);
-    eventForm->addRow(QStringLiteral("Net menu music:"), m_netMusic);
-    eventForm->addRow(QStringLiteral("Save slots:"), m_saveSlots);
+    eventForm->addRow(QStringLiteral("Title Screen Music:"), m_titleMusic);
+    eventForm->addRow(QStringLiteral("Net Menu Music:"), m_netMusic);
+    eventForm->addRow(QStringLiteral("Save Slot Count:"), m_saveSlots);
     connect(m_saveSlots, &QLineEdit::textEdited, this, [this] {
         const int n = number(m_saveSlots);
         if (n > 300)
@@ -293,11 +323,16 @@ void GameSettingsDlg::OnInitDialog()
         select(m_surface, collectableSurface);
     }
     updateCollectableEnabling();
+    labelRect();
+    // A mod file may hold any 32-bit edges: the size wraps as the game's own arithmetic does,
+    // and reading it back adds the same way, so every rectangle comes back as it was.
     const bool xywh = g_Options.editRectsAsXYWH;
     m_rect[0]->setText(QString::number(collectableRect[0]));
     m_rect[1]->setText(QString::number(collectableRect[1]));
-    m_rect[2]->setText(QString::number(xywh ? collectableRect[2] - collectableRect[0] : collectableRect[2]));
-    m_rect[3]->setText(QString::number(xywh ? collectableRect[3] - collectableRect[1] : collectableRect[3]));
+    m_rect[2]->setText(
+        QString::number(xywh ? tables::WrapSub(collectableRect[2], collectableRect[0]) : collectableRect[2]));
+    m_rect[3]->setText(
+        QString::number(xywh ? tables::WrapSub(collectableRect[3], collectableRect[1]) : collectableRect[3]));
 
     m_carry->setChecked(allowCarryingPlayers);
     m_special->setChecked(allowSpecialMove);
@@ -388,8 +423,18 @@ void GameSettingsDlg::readRect(int32_t out[4]) const
     const bool xywh = g_Options.editRectsAsXYWH;
     out[0] = number(m_rect[0]);
     out[1] = number(m_rect[1]);
-    out[2] = number(m_rect[2]) + (xywh ? out[0] : 0);
-    out[3] = number(m_rect[3]) + (xywh ? out[1] : 0);
+    out[2] = tables::WrapAdd(number(m_rect[2]), xywh ? out[0] : 0);
+    out[3] = tables::WrapAdd(number(m_rect[3]), xywh ? out[1] : 0);
+}
+
+void GameSettingsDlg::labelRect()
+{
+    const bool xywh = g_Options.editRectsAsXYWH;
+    const char* names[4] = {"X:", "Y:", xywh ? "Width:" : "Right:", xywh ? "Height:" : "Bottom:"};
+    for (int i = 0; i < 4; ++i) {
+        m_rectLabels[i]->setText(QString::fromLatin1(names[i]));
+        m_rect[i]->setAccessibleName(QString::fromLatin1(names[i]));
+    }
 }
 
 QRect GameSettingsDlg::PreviewRect(int w, int h, int sw, int sh)
@@ -415,11 +460,14 @@ void GameSettingsDlg::drawPreview()
     int32_t r[4];
     readRect(r);
     const int surface = ReadSignedNumber(m_surface->currentText().left(2));
-    const QRect dest = PreviewRect(w, h, r[2] - r[0], r[3] - r[1]);
+    // Edges far past any picture (a mod file may hold any 32-bit value) draw the fill only:
+    // their size would not even fit the arithmetic.
+    const bool drawable = tables::IsDrawableRect(r[0], r[1], r[2], r[3]);
+    const int sw = drawable ? r[2] - r[0] : 0, sh = drawable ? r[3] - r[1] : 0;
+    const QRect dest = PreviewRect(w, h, sw, sh);
     if (TolvaBitMap* picture = g_OpenMod.Surface(surface); picture && !picture->IsNull() && !dest.isEmpty()) {
         // Only the part of the rectangle that lies on the picture is drawn, into the matching
         // part of the destination; the rest keeps the frame's fill.
-        const int sw = r[2] - r[0], sh = r[3] - r[1];
         const gfx::Rect src = gfx::Rect::fromEdges(std::max(0, r[0]), std::max(0, r[1]),
                                                    std::min(picture->GetWidth(), r[2]),
                                                    std::min(picture->GetHeight(), r[3]));

@@ -56,12 +56,14 @@ private:
     void updateHudBoxes();
     void updateCollectableEnabling();
     void readRect(int32_t out[4]) const;
+    void labelRect();
     void drawPreview();
 
     QLineEdit *m_title, *m_author, *m_digits[4], *m_hp, *m_maxHp, *m_facing, *m_startX, *m_startY, *m_startEvent,
         *m_introX, *m_introY, *m_introEvent, *m_rect[4], *m_events[5], *m_saveSlots;
     QComboBox *m_startMap, *m_introMap, *m_surface, *m_titleMusic, *m_netMusic;
     QCheckBox *m_flags[8], *m_carry, *m_special, *m_fishing, *m_hud[6], *m_collectables;
+    QLabel* m_rectLabels[4];
     QLabel* m_preview;
     int m_shownTitleMusic = -1, m_shownNetMusic = -1;
     bool m_digitGuard = false;

@@ -28,7 +28,10 @@ constexpr size_t kMaxPath = 259;
 // The packing run: each step writes its lines to the log and returns false to finish early.
 class Packer {
 public:
-    Packer(ErrorWindow& log, const PackerSettings& s) : m_log(log), m_settings(s), m_mod(g_OpenMod.config) {}
+    Packer(ErrorWindow& log, const PackerSettings& s, QWidget* askOver)
+        : m_log(log), m_settings(s), m_askOver(askOver), m_mod(g_OpenMod.config)
+    {
+    }
 
     // The number of steps that failed; after any, the log ends with an ERROR line saying so.
     int run()
@@ -124,7 +127,7 @@ private:
             std::error_code ignored;
             const std::filesystem::path real = std::filesystem::canonical(m_out, ignored);
             const std::string shown = real.empty() ? m_out : real.string();
-            if (ui::messageBox(m_log.window(),
+            if (ui::messageBox(m_askOver,
                                QStringLiteral("The folder %1 already holds files. Replace them?").arg(text::fromBytes(shown)),
                                QStringLiteral("TolvaEditor 2.0"), ui::Buttons::YesNo,
                                ui::Icon::Question) != ui::Answer::Yes) {
@@ -134,7 +137,7 @@ private:
             return true;
         }
         m_log.Printf("[ WARNING ] Path \"%s\" does not exist\r\n", m_out.c_str());
-        if (ui::messageBox(m_log.window(), QStringLiteral("The output directory does not exist!\n\nDo you want to create it?"),
+        if (ui::messageBox(m_askOver, QStringLiteral("The output directory does not exist!\n\nDo you want to create it?"),
                            QStringLiteral("TolvaEditor 2.0"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes) {
             error("[  ERROR  ] Packer operation canceled by user\r\n");
             return false;
@@ -326,6 +329,7 @@ private:
 
     ErrorWindow& m_log;
     const PackerSettings& m_settings;
+    QWidget* m_askOver;   // the packer's window: its questions open over it
     ModConfigResource& m_mod;
     ModConfigResource m_release;
     std::string m_out;
@@ -335,7 +339,10 @@ private:
 };
 } // namespace
 
-int PackOpenMod(ErrorWindow& log, const PackerSettings& settings) { return Packer(log, settings).run(); }
+int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver)
+{
+    return Packer(log, settings, askOver).run();
+}
 
 std::string PackingFailedLine(int failedSteps)
 {
@@ -485,7 +492,7 @@ void ModPackerDlg::OnPack()
     log.Show(true);
     ErrorWindow::PumpMessages();
 
-    const int failed = PackOpenMod(log, s);
+    const int failed = PackOpenMod(log, s, this);
 
     log.ShowProgress(false);
     // A failure is never reported as success.

@@ -23,9 +23,10 @@ PackerSettings LoadPackerSettings(const std::string& modPath);
 bool SavePackerSettings(const std::string& modPath, const PackerSettings& settings);
 
 // Packs the open mod into the settings' output folder, writing each step to the log (a log
-// without a window takes nothing). Asks before creating a missing output folder and before
-// writing into one that already holds files. Returns the number of failed steps.
-int PackOpenMod(ErrorWindow& log, const PackerSettings& settings);
+// without a window takes nothing). Asks, over askOver, before creating a missing output
+// folder and before writing into one that already holds files. Returns the number of
+// failed steps.
+int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver = nullptr);
 // The log's last line after failed steps: "[  ERROR  ] Packing failed: N steps failed".
 std::string PackingFailedLine(int failedSteps);
 

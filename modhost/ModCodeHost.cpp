@@ -114,6 +114,12 @@ std::string absolutePath(const std::string& path)
 
 bool isReadable(const std::string& path) { return tolva::fs::openRegular(path, "rb") != nullptr; }
 
+// A path as a person reads it, by its text alone: "mod/../data/data.so" is "data/data.so".
+std::string tidyPath(const std::string& path)
+{
+    return tolva::fs::toSlashes(std::filesystem::path(path).lexically_normal().generic_string());
+}
+
 } // namespace
 
 ModCodeHost::ModCodeHost()
@@ -211,7 +217,8 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
                 std::filesystem::remove(stray, ignored);
             }
         }
-        libraryPath = m_modPath + "/../data/data.so";
+        // Beside the game program, found the same way: by the path's text.
+        libraryPath = tidyPath(m_modPath + "/../data/data.so");
     }
     // Opening a mod is no consent to run code: every library the load would bring in (the
     // game program first, then the mod's or the base game's library) is named in one
@@ -224,10 +231,13 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
             return fail();
         }
         std::string files = gamePath;
-        if (isReadable(libraryPath))
-            files += ", " + libraryPath;
+        const bool withLibrary = isReadable(libraryPath);
+        if (withLibrary)
+            files += ", " + tidyPath(libraryPath);
         const std::string question =
-            format("This mod contains a code library (%s) that runs as part of the editor. Load it?", files);
+            withLibrary
+                ? format("This mod contains code libraries (%s) that run as part of the editor. Load them?", files)
+                : format("This mod contains a code library (%s) that runs as part of the editor. Load it?", files);
         if (!askYesNo(question))
             return fail();
     }

@@ -1,5 +1,6 @@
 #include "platform/ui.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QEventLoop>
@@ -10,12 +11,23 @@
 namespace tolva::ui {
 namespace {
 
+// Code below the windows (the model, the mod code host) asks without a window of its own:
+// its question opens over the window the user is working in, not apart from every window.
+QWidget* owner(QWidget* parent)
+{
+    if (parent)
+        return parent;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
 class QtHost final : public UiHost {
 public:
     Answer messageBox(QWidget* parent, const QString& text, const QString& caption, Buttons buttons,
                       Icon icon) override
     {
-        QMessageBox box(parent);
+        QMessageBox box(owner(parent));
         box.setText(text);
         box.setWindowTitle(caption);
         switch (icon) {
@@ -46,7 +58,7 @@ public:
     std::optional<std::string> openFile(QWidget* parent, const QString& caption, const std::string& folder,
                                         const QString& filter) override
     {
-        QString f = QFileDialog::getOpenFileName(parent, caption, QString::fromStdString(folder), filter);
+        QString f = QFileDialog::getOpenFileName(owner(parent), caption, QString::fromStdString(folder), filter);
         if (f.isEmpty())
             return std::nullopt;
         return f.toStdString();
@@ -55,7 +67,8 @@ public:
     std::optional<std::vector<std::string>> openFiles(QWidget* parent, const QString& caption,
                                                       const std::string& folder, const QString& filter) override
     {
-        QStringList files = QFileDialog::getOpenFileNames(parent, caption, QString::fromStdString(folder), filter);
+        QStringList files =
+            QFileDialog::getOpenFileNames(owner(parent), caption, QString::fromStdString(folder), filter);
         if (files.isEmpty())
             return std::nullopt;
         std::vector<std::string> out;
@@ -67,7 +80,7 @@ public:
     std::optional<std::string> saveFile(QWidget* parent, const QString& caption, const std::string& suggested,
                                         const QString& filter) override
     {
-        QString f = QFileDialog::getSaveFileName(parent, caption, QString::fromStdString(suggested), filter);
+        QString f = QFileDialog::getSaveFileName(owner(parent), caption, QString::fromStdString(suggested), filter);
         if (f.isEmpty())
             return std::nullopt;
         return f.toStdString();
@@ -75,7 +88,7 @@ public:
 
     std::optional<std::string> chooseFolder(QWidget* parent, const QString& caption, const std::string& start) override
     {
-        QString f = QFileDialog::getExistingDirectory(parent, caption, QString::fromStdString(start));
+        QString f = QFileDialog::getExistingDirectory(owner(parent), caption, QString::fromStdString(start));
         if (f.isEmpty())
             return std::nullopt;
         return f.toStdString();
@@ -84,7 +97,7 @@ public:
     std::optional<uint32_t> chooseColour(QWidget* parent, uint32_t initial) override
     {
         QColor c = QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF),
-                                          parent);
+                                          owner(parent));
         if (!c.isValid())
             return std::nullopt;
         return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);

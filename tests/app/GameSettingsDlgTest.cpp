@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <climits>
 
 namespace {
 struct GameSettingsTest : MainWindowTest {
@@ -41,7 +43,127 @@ struct GameSettingsTest : MainWindowTest {
         return result;
     }
 };
+
+// What a person reads beside a control: the nearest label to its left on its line.
+std::string labelBeside(const QWidget& window, const QWidget& control)
+{
+    const QRect c(control.mapTo(&window, QPoint(0, 0)), control.size());
+    const QLabel* nearest = nullptr;
+    int nearestGap = INT_MAX;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        const QRect r(label->mapTo(&window, QPoint(0, 0)), label->size());
+        if (!label->isVisible() || label->text().isEmpty() || r.right() >= c.left() || r.top() > c.center().y() ||
+            r.bottom() < c.center().y())
+            continue;
+        if (c.left() - r.right() < nearestGap) {
+            nearestGap = c.left() - r.right();
+            nearest = label;
+        }
+    }
+    return nearest ? nearest->text().toStdString() : "<no label>";
+}
 } // namespace
+
+// The shown window names each field as the mod's settings name it, and the collectable
+// rectangle's last two fields for what they hold under either setting.
+TEST_F(GameSettingsTest, ShownWindowLabelsEachFieldAsTheModNamesIt)
+{
+    const struct {
+        int id;
+        const char* label;
+    } fields[] = {{1181, "Mod Title:"},
+                  {1182, "Mod Author:"},
+                  {1183, "Mod Version:"},
+                  {1170, "Save Slot Count:"},
+                  {1168, " Core Drown Flag:"},
+                  {1169, "Core Drown Event:"},
+                  {1164, "Everyone Died Event:"},
+                  {1165, "Drown Event:"},
+                  {1166, " Death Event:"},
+                  {1386, "Title Screen Music:"},
+                  {1388, "Net Menu Music:"},
+                  {1202, "Starting Map:"},
+                  {1129, "Start Position:"},
+                  {1130, "Start Position:"},
+                  {1126, "Starting Event:"},
+                  {1186, "Starting HP:"},
+                  {1187, "/"},
+                  {1128, "Player Facing:"},
+                  {1203, "Intro Sequence Map:"},
+                  {1127, "Intro Event:"},
+                  {1131, "Intro Coords:"},
+                  {1132, "Intro Coords:"}};
+    const struct {
+        bool xywh;
+        const char* third;
+        const char* fourth;
+    } settings[] = {{false, "Right:", "Bottom:"}, {true, "Width:", "Height:"}};
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.xywh ? "x, y, width, height" : "edges");
+        g_Options.editRectsAsXYWH = setting.xywh;
+        ScriptedUi ui;
+        const auto read = [&](QDialog& d) {
+            for (const auto& f : fields) {
+                SCOPED_TRACE(f.id);
+                QWidget* control = field<QWidget>(d, f.id);
+                ASSERT_TRUE(control);
+                EXPECT_EQ(labelBeside(d, *control), f.label);
+            }
+            for (int id = 1102; id <= 1109; ++id) {
+                auto* group = qobject_cast<QGroupBox*>(field<QCheckBox>(d, id)->parentWidget());
+                ASSERT_TRUE(group) << id;
+                EXPECT_EQ(group->title(), "Starting Flags") << id;
+            }
+            const char* rect[4] = {"X:", "Y:", setting.third, setting.fourth};
+            for (int i = 0; i < 4; ++i) {
+                auto* box = field<QLineEdit>(d, 1133 + i);
+                EXPECT_EQ(labelBeside(d, *box), rect[i]) << i;
+                EXPECT_EQ(box->accessibleName().toStdString(), rect[i]) << i;
+            }
+        };
+        ui.answerDialog([&](QDialog& d) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            read(d);
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        window->OnCommand(mainwnd::IDC_MOD_SETTINGS);
+    }
+}
+
+// Edges at the limits of 32 bits, as a mod file may hold them: shown, edited and taken back
+// with OK, under either setting, they come back as they were.
+TEST_F(GameSettingsTest, ExtremeCollectableRectangleComesBackAsItWas)
+{
+    for (bool xywh : {false, true}) {
+        SCOPED_TRACE(xywh);
+        g_Options.editRectsAsXYWH = xywh;
+        ModConfigResource& mod = g_OpenMod.config;
+        mod.allowCollectables = true;
+        mod.collectableSurface = 16;
+        mod.collectableLeft = INT32_MIN;
+        mod.collectableTop = INT32_MIN;
+        mod.collectableRight = INT32_MAX;
+        mod.collectableBottom = INT32_MAX;
+        EXPECT_EQ(run([&](GameSettingsDlg& d) {
+                      field<QLineEdit>(d, 1181)->setText(xywh ? "Sizes" : "Edges");
+                      // Typed again key by key: every step redraws the preview.
+                      for (int id = 1133; id <= 1136; ++id) {
+                          auto* box = field<QLineEdit>(d, id);
+                          const QString shown = box->text();
+                          box->clear();
+                          QTest::keyClicks(box, shown);
+                          EXPECT_EQ(box->text(), shown) << id;
+                      }
+                  }),
+                  QDialog::Accepted);
+        EXPECT_EQ(mod.collectableLeft, INT32_MIN);
+        EXPECT_EQ(mod.collectableTop, INT32_MIN);
+        EXPECT_EQ(mod.collectableRight, INT32_MAX);
+        EXPECT_EQ(mod.collectableBottom, INT32_MAX);
+    }
+}
 
 TEST_F(GameSettingsTest, OkWithoutAChangeIsCancelAndMarksNothing)
 {

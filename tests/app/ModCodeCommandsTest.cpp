@@ -50,8 +50,8 @@ protected:
     std::string question() const
     {
         // The game program and the mod's own library, named in the one question.
-        return "This mod contains a code library (" + gameExe() + ", " + modPath + "/" + kSampleModName +
-               ".so) that runs as part of the editor. Load it?";
+        return "This mod contains code libraries (" + gameExe() + ", " + modPath + "/" + kSampleModName +
+               ".so) that run as part of the editor. Load them?";
     }
     std::string gameExe() const { return gameFolder() + "/Merrowin.exe"; }
 

@@ -37,6 +37,9 @@ struct ModPackerTest : MainWindowTest {
         tolva::console::Capture quiet;
         dlg.OnPack();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        // Every question of the packing opens over the packer's window.
+        for (const ScriptedUi::Prompt& prompt : ui.prompts())
+            EXPECT_EQ(prompt.parent, &dlg) << prompt.text.toStdString();
         return watcher;
     }
 };
@@ -204,6 +207,8 @@ TEST_F(ModPackerTest, AShippedSettingsFileCannotReplaceFilesUnasked)
         tolva::console::Capture quiet;
         dlg.OnPack();
         ASSERT_TRUE(w.seen);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].parent, &dlg);
         if (c.packed) {
             EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
             EXPECT_TRUE(tolva::fs::isRegularFile(victim + "/mod.qvmod"));

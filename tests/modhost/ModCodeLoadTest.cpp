@@ -188,17 +188,17 @@ TEST(ModCodeLoad, PathsWithBackslashesAndTrailingSeparatorLoadTheSame)
     EXPECT_EQ(host.folderName(), "TestMod");
 }
 
-// The one question asked before a mod being opened runs code, naming the given files.
-QString consentQuestion(const std::string& files)
+// The one question asked before a mod being opened runs the game program and a library.
+QString consentQuestion(const std::string& game, const std::string& library)
 {
-    return QString::fromStdString("This mod contains a code library (" + files +
-                                  ") that runs as part of the editor. Load it?");
+    return QString::fromStdString("This mod contains code libraries (" + game + ", " + library +
+                                  ") that run as part of the editor. Load them?");
 }
 
 TEST(ModCodeLoad, ConsentIsAskedWhenAModIsOpenedAndNoLoadsNothing)
 {
     const std::string modPath = gameroots::modFolder("TestMod");
-    const QString question = consentQuestion(gameOf("gameroot") + ", " + libraryOf("TestMod"));
+    const QString question = consentQuestion(gameOf("gameroot"), libraryOf("TestMod"));
     ModCodeHost host;
     {
         ScriptedUi ui;
@@ -231,27 +231,27 @@ TEST(ModCodeLoad, GameProgramAndBaseLibraryAreAskedAboutToo)
 {
     // A folder holding a game program and mods: without a library of the mod's own, the
     // game and the base library would run; a folder named data in any case is asked about
-    // as well.
+    // as well. Each file is named by its plain path, never through the mod's folder.
     TempDir dir;
     const std::string game = dir.path() + "/Game";
     ASSERT_TRUE(gameroots::layOut(game, "NoCode", ""));
     ASSERT_TRUE(gameroots::layOut(game, "DATA", ""));
-    const std::string base = "/../data/data.so";
+    const std::string library = game + "/data/data.so";
     for (const std::string folder : {"NoCode", "data", "DATA"}) {
         SCOPED_TRACE(folder);
         const std::string modPath = game + "/" + folder;
-        const std::string library = folder == "data" ? modPath + "/data.so" : modPath + base;
-        const QString question = consentQuestion(game + "/Merrowin.exe, " + library);
+        const QString question = consentQuestion(game + "/Merrowin.exe", library);
         ModCodeHost host;
         {
             ScriptedUi ui;
             ui.answerMessage(Answer::No, question);
             Load l = load(host, modPath, ModCodeConsent::AskFirst);
             EXPECT_FALSE(l.result);
-            EXPECT_EQ(ui.prompts().size(), 1u);
+            ASSERT_EQ(ui.prompts().size(), 1u);
+            EXPECT_EQ(ui.prompts()[0].text, question);
             EXPECT_EQ(l.console.find("[WAIT]"), std::string::npos) << l.console;
             EXPECT_FALSE(isLoaded(game + "/Merrowin.exe"));
-            EXPECT_FALSE(isLoaded(game + "/data/data.so"));
+            EXPECT_FALSE(isLoaded(library));
         }
         {
             ScriptedUi ui;
@@ -263,6 +263,23 @@ TEST(ModCodeLoad, GameProgramAndBaseLibraryAreAskedAboutToo)
             host.Unload();
         }
     }
+}
+
+TEST(ModCodeLoad, GameProgramAloneIsAskedAboutAsOneLibrary)
+{
+    // No library of the mod's own and no base library: only the game program would run.
+    TempDir dir;
+    const std::string game = dir.path() + "/Game";
+    ASSERT_TRUE(gameroots::layOut(game, "Bare", ""));
+    ASSERT_TRUE(tolva::fs::removeFile(game + "/data/data.so"));
+    ScriptedUi ui;
+    ui.answerMessage(Answer::No);
+    ModCodeHost host;
+    EXPECT_FALSE(load(host, game + "/Bare", ModCodeConsent::AskFirst).result);
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_EQ(ui.prompts()[0].text, QString::fromStdString("This mod contains a code library (" + game +
+                                                           "/Merrowin.exe) that runs as part of the editor. Load it?"));
+    EXPECT_FALSE(isLoaded(game + "/Merrowin.exe"));
 }
 
 TEST(ModCodeLoad, OpeningAModWithoutAGameProgramAsksNothingAndLoadsNothing)
@@ -310,7 +327,7 @@ TEST(ModCodeLoad, StrayBaseLibraryInTheModFolderIsOfferedForDeletion)
         ScriptedUi ui;
         Load l = load(host, game + "/DATA");
         EXPECT_TRUE(l.result);
-        EXPECT_NE(l.console.find("'" + game + "/DATA/../data/data.so'"), std::string::npos) << l.console;
+        EXPECT_NE(l.console.find("'" + game + "/data/data.so'"), std::string::npos) << l.console;
     }
 }
 

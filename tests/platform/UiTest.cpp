@@ -2,9 +2,12 @@
 #include "tests/support/ScriptedUi.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +22,11 @@ TEST(ScriptedUi, AnswersInOrderAndRecordsThePrompts)
     EXPECT_EQ(ui::host().chooseFolder(nullptr, "Folder", ""), std::nullopt);
     ASSERT_EQ(ui.prompts().size(), 3u);
     EXPECT_EQ(ui.prompts()[0].caption, "Quit");
+    QWidget window;
+    ui.answerMessage(ui::Answer::Ok);
+    ui::messageBox(&window, "Over a window", "Notice");
+    EXPECT_EQ(ui.prompts()[0].parent, nullptr);
+    EXPECT_EQ(ui.prompts()[3].parent, &window);
     EXPECT_EQ(ui.pending(), 0u);
 }
 
@@ -62,4 +70,28 @@ TEST(ScriptedUi, UnexpectedPromptFailsTheTest)
 {
     EXPECT_NONFATAL_FAILURE(askUnexpected(), "unexpected message box");
     EXPECT_NONFATAL_FAILURE(leaveAnswerUnused(), "never asked for");
+}
+
+// A question asked without a window (from the model or the mod code host) opens over the
+// window the user is working in, with the real prompt layer.
+TEST(QtUi, AQuestionWithoutAWindowOpensOverTheActiveWindow)
+{
+    QWidget window;
+    window.setWindowTitle("Working");
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* over = nullptr;
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            over = box->parentWidget();
+            box->done(QDialog::Rejected);
+        }
+    });
+    ui::messageBox(nullptr, "Asked from below the windows", "Notice");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(over, &window);
 }

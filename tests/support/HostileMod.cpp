@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -140,6 +141,11 @@ bool MakeHostileMod(const std::string& modPath, HostileMod& out)
     put(plain.caption, "Plain");
     plain.tileset = plain.background = plain.spritesheet1 = plain.spritesheet2 = hostile;
     mod.maps.push_back(plain);
+
+    // Collectable edges at the limits of 32 bits: whatever works with them must wrap, not overflow.
+    mod.allowCollectables = true;
+    mod.collectableLeft = mod.collectableTop = INT32_MIN;
+    mod.collectableRight = mod.collectableBottom = INT32_MAX;
 
     // Links inside the mod to files outside it.
     ModNameSlot linked;

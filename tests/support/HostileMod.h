@@ -36,6 +36,7 @@ struct HostileMod {
 // music, areas) gains "../" names, absolute names, backslash names and names cut from
 // 255 bytes; one plain map uses the hostile tileset, sheets and background; symbolic links
 // inside the mod (a background, a sound, a fixed file, an image folder, a map script) name
-// files outside it; and a script with a 255-byte file name lies in the mod folder. The mod
-// file is written again; false when that fails.
+// files outside it; a script with a 255-byte file name lies in the mod folder; and the
+// collectable rectangle spans the whole 32-bit range. The mod file is written again; false
+// when that fails.
 bool MakeHostileMod(const std::string& modPath, HostileMod& out);

@@ -104,9 +104,9 @@ ScriptedUi& ScriptedUi::answerDialog(std::function<int(QDialog&)> handler)
     return *this;
 }
 
-bool ScriptedUi::take(Kind kind, const QString& text, const QString& caption, Answer& out)
+bool ScriptedUi::take(Kind kind, const QString& text, const QString& caption, QWidget* parent, Answer& out)
 {
-    m_prompts.push_back({kind, text, caption, false, {}});
+    m_prompts.push_back({kind, text, caption, false, {}, parent});
     if (m_answers.empty() || m_answers.front().kind != kind) {
         ADD_FAILURE() << "unexpected " << kindName(kind) << ": \"" << caption.toStdString() << "\" - \""
                       << text.toStdString() << "\"";
@@ -117,11 +117,11 @@ bool ScriptedUi::take(Kind kind, const QString& text, const QString& caption, An
     return true;
 }
 
-tolva::ui::Answer ScriptedUi::messageBox(QWidget*, const QString& text, const QString& caption,
+tolva::ui::Answer ScriptedUi::messageBox(QWidget* parent, const QString& text, const QString& caption,
                                          tolva::ui::Buttons buttons, tolva::ui::Icon)
 {
     Answer a;
-    if (!take(Kind::Message, text, caption, a))
+    if (!take(Kind::Message, text, caption, parent, a))
         return buttons == tolva::ui::Buttons::Ok ? tolva::ui::Answer::Ok : tolva::ui::Answer::Cancel;
     if (!a.match.isEmpty()) {
         EXPECT_TRUE(text.contains(a.match)) << "message \"" << text.toStdString() << "\" lacks \""
@@ -130,43 +130,43 @@ tolva::ui::Answer ScriptedUi::messageBox(QWidget*, const QString& text, const QS
     return a.message;
 }
 
-std::optional<std::string> ScriptedUi::openFile(QWidget*, const QString& caption, const std::string& folder,
+std::optional<std::string> ScriptedUi::openFile(QWidget* parent, const QString& caption, const std::string& folder,
                                                 const QString&)
 {
     Answer a;
-    return take(Kind::OpenFile, QString::fromStdString(folder), caption, a) ? a.path : std::nullopt;
+    return take(Kind::OpenFile, QString::fromStdString(folder), caption, parent, a) ? a.path : std::nullopt;
 }
 
-std::optional<std::vector<std::string>> ScriptedUi::openFiles(QWidget*, const QString& caption,
+std::optional<std::vector<std::string>> ScriptedUi::openFiles(QWidget* parent, const QString& caption,
                                                                 const std::string& folder, const QString&)
 {
     Answer a;
-    return take(Kind::OpenFiles, QString::fromStdString(folder), caption, a) ? a.paths : std::nullopt;
+    return take(Kind::OpenFiles, QString::fromStdString(folder), caption, parent, a) ? a.paths : std::nullopt;
 }
 
-std::optional<std::string> ScriptedUi::saveFile(QWidget*, const QString& caption, const std::string& suggested,
+std::optional<std::string> ScriptedUi::saveFile(QWidget* parent, const QString& caption, const std::string& suggested,
                                                 const QString&)
 {
     Answer a;
-    return take(Kind::SaveFile, QString::fromStdString(suggested), caption, a) ? a.path : std::nullopt;
+    return take(Kind::SaveFile, QString::fromStdString(suggested), caption, parent, a) ? a.path : std::nullopt;
 }
 
-std::optional<std::string> ScriptedUi::chooseFolder(QWidget*, const QString& caption, const std::string& start)
+std::optional<std::string> ScriptedUi::chooseFolder(QWidget* parent, const QString& caption, const std::string& start)
 {
     Answer a;
-    return take(Kind::Folder, QString::fromStdString(start), caption, a) ? a.path : std::nullopt;
+    return take(Kind::Folder, QString::fromStdString(start), caption, parent, a) ? a.path : std::nullopt;
 }
 
-std::optional<uint32_t> ScriptedUi::chooseColour(QWidget*, uint32_t)
+std::optional<uint32_t> ScriptedUi::chooseColour(QWidget* parent, uint32_t)
 {
     Answer a;
-    return take(Kind::Colour, {}, {}, a) ? a.colour : std::nullopt;
+    return take(Kind::Colour, {}, {}, parent, a) ? a.colour : std::nullopt;
 }
 
 QAction* ScriptedUi::popupMenu(QMenu& menu, const QPoint&)
 {
     Answer a;
-    const bool answered = take(Kind::Menu, {}, menu.title(), a);
+    const bool answered = take(Kind::Menu, {}, menu.title(), menu.parentWidget(), a);
     std::function<void(QMenu&)> collect = [&](QMenu& m) {
         for (QAction* act : m.actions()) {
             if (act->menu())
@@ -200,7 +200,7 @@ QAction* ScriptedUi::popupMenu(QMenu& menu, const QPoint&)
 int ScriptedUi::execDialog(QDialog& dialog)
 {
     Answer a;
-    if (!take(Kind::Dialog, {}, dialog.windowTitle(), a))
+    if (!take(Kind::Dialog, {}, dialog.windowTitle(), dialog.parentWidget(), a))
         return QDialog::Rejected;
     return a.dialog ? a.dialog(dialog) : QDialog::Rejected;
 }

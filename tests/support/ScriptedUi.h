@@ -3,8 +3,10 @@
 // order, and fails the test on a prompt nobody expected or an expectation left unused.
 #include "platform/ui.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@ public:
         QString caption;
         bool modeless = false;   // a dialog run with runModeless
         QStringList greyed;      // a menu's disabled actions, by their text without '&'
+        QPointer<QWidget> parent;   // the window it was asked over (a dialog's parent); null for none
     };
 
     ScriptedUi();    // installs itself
@@ -42,16 +45,16 @@ public:
     const std::vector<Prompt>& prompts() const { return m_prompts; }
     size_t pending() const { return m_answers.size(); }
 
-    tolva::ui::Answer messageBox(QWidget*, const QString& text, const QString& caption, tolva::ui::Buttons,
+    tolva::ui::Answer messageBox(QWidget* parent, const QString& text, const QString& caption, tolva::ui::Buttons,
                                  tolva::ui::Icon) override;
-    std::optional<std::string> openFile(QWidget*, const QString& caption, const std::string&,
+    std::optional<std::string> openFile(QWidget* parent, const QString& caption, const std::string&,
                                         const QString&) override;
-    std::optional<std::vector<std::string>> openFiles(QWidget*, const QString& caption, const std::string&,
+    std::optional<std::vector<std::string>> openFiles(QWidget* parent, const QString& caption, const std::string&,
                                                       const QString&) override;
-    std::optional<std::string> saveFile(QWidget*, const QString& caption, const std::string&,
+    std::optional<std::string> saveFile(QWidget* parent, const QString& caption, const std::string&,
                                         const QString&) override;
-    std::optional<std::string> chooseFolder(QWidget*, const QString& caption, const std::string&) override;
-    std::optional<uint32_t> chooseColour(QWidget*, uint32_t) override;
+    std::optional<std::string> chooseFolder(QWidget* parent, const QString& caption, const std::string&) override;
+    std::optional<uint32_t> chooseColour(QWidget* parent, uint32_t) override;
     QAction* popupMenu(QMenu& menu, const QPoint&) override;
     int execDialog(QDialog& dialog) override;
     int runModeless(QDialog& dialog) override;
@@ -66,7 +69,7 @@ private:
         std::optional<uint32_t> colour;
         std::function<int(QDialog&)> dialog;
     };
-    bool take(Kind kind, const QString& text, const QString& caption, Answer& out);
+    bool take(Kind kind, const QString& text, const QString& caption, QWidget* parent, Answer& out);
 
     std::deque<Answer> m_answers;
     std::vector<Prompt> m_prompts;
