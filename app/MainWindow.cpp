@@ -692,6 +692,10 @@ void CTolvaEditorDlg::reject()
         m_CloseRequested = false;
         return;
     }
+    // Every window of the mod has had its one question: they go with the main window, so
+    // that none asks again or stays behind without it.
+    for (const std::function<void()>& closer : m_modClosers)
+        closer();
     GetMainWindowServices().ShutdownSoundSystem();
     QDialog::done(QDialog::Rejected);
 }
