@@ -440,11 +440,11 @@ bool CTolvaEditorDlg::MapEntryClosing(int mapIndex)
     return true;
 }
 
-void CTolvaEditorDlg::MapEntryChanged(const std::string& oldFile, int mapIndex)
+void CTolvaEditorDlg::MapEntryChanged(const std::string& oldFile, int mapIndex, const StageRecord* entryBefore)
 {
     for (const MapWindowHooks& hooks : m_mapWindowHooks)
         if (hooks.entryChanged)
-            hooks.entryChanged(oldFile, mapIndex);
+            hooks.entryChanged(oldFile, mapIndex, entryBefore);
 }
 
 bool CTolvaEditorDlg::ModIsOpen() { return !g_OpenMod.config.path.empty(); }

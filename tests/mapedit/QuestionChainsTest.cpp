@@ -2,7 +2,8 @@
 // window (a map tab, its own script editor, the main script editor, the mod): each window
 // is asked once; No only decides what is not saved, so a chain cancelled at any later step
 // leaves every window, text and modified mark as it was and writes nothing; a chain that
-// goes through closes the windows, and a quit ends the run.
+// goes through closes the windows, and a quit ends the run. Map Properties from the main
+// window keeps a tab's unsaved record edits of the fields it did not change.
 #include "app/EditorApp.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TolvaMapEditDlg.h"
@@ -399,4 +400,81 @@ TEST_F(QuestionChainsGoThroughTest, QuitEndsTheRunAfterOneQuestionPerWindowAndCa
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(services.soundShutdowns, 1);
     expectOldWindowsClosed();
+}
+
+TEST_F(QuestionChainsTest, PropertiesFromTheMainWindowKeepATabsUnsavedRecordEdits)
+{
+    openWithMaps();
+    QListWidget* maps = window->m_MapList;
+    {
+        console::Capture quiet;
+        windowinput::doubleClick(maps->viewport(), maps->visualItemRect(maps->item(0)).center());
+    }
+    TolvaMapEditDlg* e = tabs->currentEditor();
+    ASSERT_NE(e, nullptr);
+    auto okWith = [](std::function<void(QDialog&)> edit) {
+        return [edit](QDialog& d) {
+            d.show();
+            edit(d);
+            d.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+            return d.result();
+        };
+    };
+    auto field = [](QDialog& d, int id) { return d.findChild<QLineEdit*>(QStringLiteral("id%1").arg(id)); };
+    // The tab's own Map > Properties changes the caption; the change is not saved.
+    {
+        ScriptedUi ui;
+        console::Capture quiet;
+        ui.answerDialog(okWith([&](QDialog& d) { field(d, 1071)->setText(QStringLiteral("Tab Caption")); }));
+        pick(tabs->menuBar(), "Map", "Properties");
+    }
+    ASSERT_TRUE(e->m_Modified);
+    ASSERT_STREQ(e->m_Map.info.caption, "Tab Caption");
+
+    struct Case {
+        const char* name;
+        std::function<void(QDialog&)> edit;   // in the main window's dialog
+        const char* tabCaption;
+        int scrollType;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"the main window changes the scroll type only",
+         [](QDialog& d) { d.findChild<QComboBox*>(QStringLiteral("id1073"))->setCurrentIndex(3); }, "Tab Caption", 3,
+         "first"},
+        {"the main window renames the map",
+         [&](QDialog& d) { field(d, 1070)->setText(QStringLiteral("renamed")); }, "Tab Caption", 3, "renamed"},
+        {"the main window changes the caption too: its change is the later one",
+         [&](QDialog& d) { field(d, 1071)->setText(QStringLiteral("Main Caption")); }, "Main Caption", 3, "renamed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ScriptedUi ui;
+            console::Capture quiet;
+            ui.answerMenu(QStringLiteral("Edit Map Properties"));
+            ui.answerDialog(okWith(c.edit));
+            rightClickFirstMap();
+        }
+        EXPECT_STREQ(e->m_Map.info.caption, c.tabCaption);
+        EXPECT_EQ(e->m_Map.info.scrollType, c.scrollType);
+        EXPECT_STREQ(e->m_Map.info.file, c.file);
+        EXPECT_EQ(e->m_Map.loadedName, c.file);
+        EXPECT_TRUE(e->m_Modified);
+        EXPECT_EQ(tabs->tabs()->tabText(0).toStdString(), std::string(c.tabCaption) + "* [" + c.file + "]");
+        EXPECT_EQ(g_OpenMod.config.maps[0].scrollType, c.scrollType);
+    }
+    // The entry holds the main window's fields; the tab's save adds its own caption edit.
+    EXPECT_STREQ(g_OpenMod.config.maps[0].caption, "Main Caption");
+    {
+        ScriptedUi ui;
+        console::Capture quiet;
+        ui.answerDialog(okWith([&](QDialog& d) { field(d, 1071)->setText(QStringLiteral("Tab Again")); }));
+        pick(tabs->menuBar(), "Map", "Properties");
+        pick(tabs->menuBar(), "Map", "Save (Ctrl+S)");
+    }
+    EXPECT_FALSE(e->m_Modified);
+    EXPECT_STREQ(g_OpenMod.config.maps[0].caption, "Tab Again");
+    EXPECT_STREQ(g_OpenMod.config.maps[0].file, "renamed");
+    EXPECT_EQ(g_OpenMod.config.maps[0].scrollType, 3);
 }
