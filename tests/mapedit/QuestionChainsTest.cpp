@@ -383,14 +383,19 @@ TEST_F(QuestionChainsGoThroughTest, QuitEndsTheRunAfterOneQuestionPerWindowAndCa
         return QApplication::exec();
     };
     const std::vector<ChainStep> steps = questions(QStringLiteral("Do you want to save before you quit?"));
-    for (size_t stop = 0; stop < steps.size(); ++stop) {
-        SCOPED_TRACE("cancelled at step " + std::to_string(stop + 1));
-        ScriptedUi ui;
-        console::Capture quiet;
-        answerChain(ui, steps, stop);
-        EXPECT_EQ(run([&] { pick(mainMenu(), "File", "Exit"); }), 7);
-        EXPECT_EQ(scene(), before);
-    }
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"File > Exit", [&] { pick(mainMenu(), "File", "Exit"); }},
+        {"the close box", [&] { window->close(); }},
+    };
+    for (const auto& [way, quit] : ways)
+        for (size_t stop = 0; stop < steps.size(); ++stop) {
+            SCOPED_TRACE(std::string(way) + ", cancelled at step " + std::to_string(stop + 1));
+            ScriptedUi ui;
+            console::Capture quiet;
+            answerChain(ui, steps, stop);
+            EXPECT_EQ(run(quit), 7);
+            EXPECT_EQ(scene(), before);
+        }
     {
         ScriptedUi ui;   // an unexpected question (a second one for a window) fails here
         console::Capture quiet;
