@@ -21,6 +21,7 @@
 #include "res/Resources.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QTimer>
 #include <clocale>
@@ -74,6 +75,13 @@ private:
 };
 } // namespace
 
+void EndRunWithMainWindow(QDialog& window)
+{
+    // exit, not quit: quit closes every other window once more, and one that asks and is
+    // cancelled would keep the run going with no main window.
+    QObject::connect(&window, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); });
+}
+
 void ShutdownEditor()
 {
     g_OpenMod.Clear();
@@ -119,7 +127,7 @@ int RunEditor(int argc, char** argv)
     // The constructor reads the settings from the start folder and opens the start-up mod.
     auto window = std::make_unique<CTolvaEditorDlg>();
     InstallMapEditCommands(*window);
-    QObject::connect(window.get(), &QDialog::finished, &app, &QCoreApplication::quit);
+    EndRunWithMainWindow(*window);
     QuitWhenShown quitWhenShown;
     const bool quitWhenShownSet = qEnvironmentVariable("TOLVA_QUIT_WHEN_SHOWN") == QLatin1String("1");
     if (quitWhenShownSet)

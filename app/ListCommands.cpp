@@ -292,6 +292,7 @@ void ListCommands::OnEditMapProperties()
         return;
     StageRecord record;
     record.FromModMap(maps[static_cast<size_t>(selection)], g_OpenMod.config);
+    const StageRecord entryBefore = record;
     const std::string fileBefore(fieldText(record.file, sizeof record.file));
     int width = -1, height = -1;
     if (!runProperties(record, width, height, fileBefore))
@@ -300,8 +301,9 @@ void ListCommands::OnEditMapProperties()
     // mod file written, so that the file on disk names them as they are now.
     const bool saved = StoreMapRecordAndSave(record, selection);
     changed();
-    // A window open on the map takes the new name, caption and pictures.
-    w.MapEntryChanged(fileBefore, selection);
+    // A window open on the map takes what this dialog changed; its own unsaved edits of the
+    // other fields stay.
+    w.MapEntryChanged(fileBefore, selection, &entryBefore);
     w.RefreshLists();
     if (!saved)
         error(QStringLiteral("Could not write to 'dbg-mod.qvmod'."));

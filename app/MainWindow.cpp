@@ -440,11 +440,11 @@ bool CTolvaEditorDlg::MapEntryClosing(int mapIndex)
     return true;
 }
 
-void CTolvaEditorDlg::MapEntryChanged(const std::string& oldFile, int mapIndex)
+void CTolvaEditorDlg::MapEntryChanged(const std::string& oldFile, int mapIndex, const StageRecord* entryBefore)
 {
     for (const MapWindowHooks& hooks : m_mapWindowHooks)
         if (hooks.entryChanged)
-            hooks.entryChanged(oldFile, mapIndex);
+            hooks.entryChanged(oldFile, mapIndex, entryBefore);
 }
 
 bool CTolvaEditorDlg::ModIsOpen() { return !g_OpenMod.config.path.empty(); }
@@ -692,6 +692,10 @@ void CTolvaEditorDlg::reject()
         m_CloseRequested = false;
         return;
     }
+    // Every window of the mod has had its one question: they go with the main window, so
+    // that none asks again or stays behind without it.
+    for (const std::function<void()>& closer : m_modClosers)
+        closer();
     GetMainWindowServices().ShutdownSoundSystem();
     QDialog::done(QDialog::Rejected);
 }

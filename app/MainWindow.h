@@ -19,6 +19,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QShortcut;
+struct StageRecord;
 
 // Template ids of the main window's controls and command ids of its menus. Every control
 // and menu action carries the object name "id<number>".
@@ -108,7 +109,7 @@ public:
     const TolvaBitMap& skinImage() const override { return m_SkinImage; }
     void openMapTab(int mapIndex) override;
     void openScript(const std::string& path, int mapIndex) override;
-    void mapEntryChanged(const std::string& oldFile, int mapIndex) override { MapEntryChanged(oldFile, mapIndex); }
+    void mapEntryChanged(const std::string& oldFile, int mapIndex) override { MapEntryChanged(oldFile, mapIndex, nullptr); }
     // The windows that open map tabs and scripts install themselves here at start-up;
     // until then the two requests do nothing.
     void SetMapTabOpener(std::function<void(int)> opener) { m_mapTabOpener = std::move(opener); }
@@ -158,12 +159,13 @@ public:
         std::function<bool(int mapIndex)> entryClosing;
         // After the list changed (refilled): positions may have moved.
         std::function<void()> listChanged;
-        // After new properties were stored into an entry; the file name the map had before.
-        std::function<void(const std::string& oldFile, int mapIndex)> entryChanged;
+        // After new properties were stored into an entry; the file name the map had before,
+        // and the entry as it was when the change began (null: every field may have changed).
+        std::function<void(const std::string& oldFile, int mapIndex, const StageRecord* entryBefore)> entryChanged;
     };
     void AddMapWindowHooks(MapWindowHooks hooks);
     bool MapEntryClosing(int mapIndex);
-    void MapEntryChanged(const std::string& oldFile, int mapIndex);
+    void MapEntryChanged(const std::string& oldFile, int mapIndex, const StageRecord* entryBefore);
 
     QListWidget* m_MapList = nullptr;
     QListWidget* m_TileSetList = nullptr;

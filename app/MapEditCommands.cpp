@@ -41,7 +41,9 @@ MapTabManager* InstallMapEditCommands(CTolvaEditorDlg& window)
     CTolvaEditorDlg::MapWindowHooks hooks;
     hooks.entryClosing = [tabs](int mapIndex) { return tabs->CloseTabOfEntry(mapIndex); };
     hooks.listChanged = [tabs] { tabs->MapListChanged(); };
-    hooks.entryChanged = [tabs](const std::string& oldFile, int mapIndex) { tabs->MapEntryChanged(oldFile, mapIndex); };
+    hooks.entryChanged = [tabs](const std::string& oldFile, int mapIndex, const StageRecord* entryBefore) {
+        tabs->MapEntryChanged(oldFile, mapIndex, entryBefore);
+    };
     window.AddMapWindowHooks(std::move(hooks));
     return tabs;
 }

@@ -95,7 +95,7 @@ void InstallScriptCommands(CTolvaEditorDlg& window)
     });
     // A map renamed from the main window keeps its script open under the new name.
     CTolvaEditorDlg::MapWindowHooks hooks;
-    hooks.entryChanged = [](const std::string& oldFile, int mapIndex) {
+    hooks.entryChanged = [](const std::string& oldFile, int mapIndex, const StageRecord*) {
         const auto& maps = g_OpenMod.config.maps;
         if (!g_scriptEditor || mapIndex < 0 || static_cast<size_t>(mapIndex) >= maps.size())
             return;

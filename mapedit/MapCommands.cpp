@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 using namespace tolva;
 using namespace mapedit;
@@ -232,24 +233,58 @@ void TolvaMapEditDlg::OnMapProperties()
     loadSpriteSheets();
 }
 
-void TolvaMapEditDlg::TakeEntry(const StageRecord& record, int mapIndex)
+namespace {
+template <class T>
+void takeIfChanged(T& mine, const T& before, const T& after)
+{
+    if constexpr (std::is_array_v<T>) {
+        if (std::memcmp(before, after, sizeof after) != 0)
+            std::memcpy(mine, after, sizeof after);
+    } else if (before != after) {
+        mine = after;
+    }
+}
+
+// The editor's record with the fields in which the entry went from before to after.
+StageRecord mergeEntryChange(const StageRecord& mine, const StageRecord& before, const StageRecord& after)
+{
+    StageRecord merged = mine;
+    takeIfChanged(merged.tileset, before.tileset, after.tileset);
+    takeIfChanged(merged.file, before.file, after.file);
+    takeIfChanged(merged.scrollType, before.scrollType, after.scrollType);
+    takeIfChanged(merged.background, before.background, after.background);
+    takeIfChanged(merged.spritesheet1, before.spritesheet1, after.spritesheet1);
+    takeIfChanged(merged.spritesheet2, before.spritesheet2, after.spritesheet2);
+    takeIfChanged(merged.bossFightId, before.bossFightId, after.bossFightId);
+    takeIfChanged(merged.caption, before.caption, after.caption);
+    takeIfChanged(merged.area, before.area, after.area);
+    takeIfChanged(merged.centerCameraX, before.centerCameraX, after.centerCameraX);
+    takeIfChanged(merged.centerCameraY, before.centerCameraY, after.centerCameraY);
+    takeIfChanged(merged.sharePickups, before.sharePickups, after.sharePickups);
+    merged.mapIndex = after.mapIndex;
+    return merged;
+}
+} // namespace
+
+void TolvaMapEditDlg::TakeEntry(const StageRecord& record, int mapIndex, const StageRecord* entryBefore)
 {
     const StageRecord before = m_Map.info;
     const std::string nameBefore = m_Map.loadedName;
-    m_Map.info = record;
-    m_Map.loadedName = std::string(text::fieldText(record.file, sizeof record.file));
+    m_Map.info = entryBefore ? mergeEntryChange(before, *entryBefore, record) : record;
+    m_Map.loadedName = std::string(text::fieldText(m_Map.info.file, sizeof m_Map.info.file));
     m_MapIndex = mapIndex;
     if (m_ScriptEditor && m_Map.loadedName != nameBefore)
         m_ScriptEditor->ScriptMoved(g_OpenMod.config.path + "/Stage/" + nameBefore + ".tsc",
                                     g_OpenMod.config.path + "/Stage/" + m_Map.loadedName + ".tsc");
+    const StageRecord& now = m_Map.info;
     auto differs = [](const char* a, const char* b, size_t n) { return strncmp(a, b, n) != 0; };
-    if (differs(before.tileset, record.tileset, sizeof record.tileset) ||
-        differs(before.background, record.background, sizeof record.background))
+    if (differs(before.tileset, now.tileset, sizeof now.tileset) ||
+        differs(before.background, now.background, sizeof now.background))
         ReloadTilesetAndLayers();
     else
         setTitle();
-    if (differs(before.spritesheet1, record.spritesheet1, sizeof record.spritesheet1) ||
-        differs(before.spritesheet2, record.spritesheet2, sizeof record.spritesheet2)) {
+    if (differs(before.spritesheet1, now.spritesheet1, sizeof now.spritesheet1) ||
+        differs(before.spritesheet2, now.spritesheet2, sizeof now.spritesheet2)) {
         loadSpriteSheets();
         Redraw(false);
     }

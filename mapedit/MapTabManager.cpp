@@ -321,7 +321,7 @@ void MapTabManager::MapListChanged()
         CloseEditor(e);
 }
 
-void MapTabManager::MapEntryChanged(const std::string& oldFile, int mapIndex)
+void MapTabManager::MapEntryChanged(const std::string& oldFile, int mapIndex, const StageRecord* entryBefore)
 {
     const auto& maps = g_OpenMod.config.maps;
     if (mapIndex < 0 || size_t(mapIndex) >= maps.size())
@@ -332,7 +332,7 @@ void MapTabManager::MapEntryChanged(const std::string& oldFile, int mapIndex)
     TolvaMapEditDlg* e = m_pMapList[size_t(tab)].get();
     StageRecord record;
     record.FromModMap(maps[size_t(mapIndex)], g_OpenMod.config);
-    e->TakeEntry(record, mapIndex);
+    e->TakeEntry(record, mapIndex, entryBefore);
     RefreshTabTitle(e);
     if (tab == m_CurrentTab)
         setWindowTitle(e->WindowTitle());

@@ -11,6 +11,7 @@ class QMenu;
 class QMenuBar;
 class QTabWidget;
 class TolvaMapEditDlg;
+struct StageRecord;
 
 class MapTabManager final : public QDialog {
     Q_OBJECT
@@ -42,8 +43,8 @@ public:
     void MapListChanged();
     // After the main window stored new properties into the entry at mapIndex; oldFile is the
     // map's file name before (its files may have been renamed). The tab of that map takes
-    // the entry's name, caption and pictures.
-    void MapEntryChanged(const std::string& oldFile, int mapIndex);
+    // the fields in which the entry now differs from entryBefore (every field when null).
+    void MapEntryChanged(const std::string& oldFile, int mapIndex, const StageRecord* entryBefore = nullptr);
     // The save question for every modified map, in tab order; false when the user
     // cancelled or a save failed (then nothing is closed).
     bool AskToSaveAll();

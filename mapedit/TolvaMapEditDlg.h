@@ -169,8 +169,10 @@ public:
     int OwnMapEntry() const;
     // The main window stored new properties into this map's entry (mapIndex): the editor
     // takes its name (the files were renamed already), caption and pictures; the tiles and
-    // entities stay as edited.
-    void TakeEntry(const StageRecord& record, int mapIndex);
+    // entities stay as edited. With entryBefore (the entry as it was before that change)
+    // only the fields that change altered are taken, so that the editor's own unsaved
+    // record edits of the other fields stay.
+    void TakeEntry(const StageRecord& record, int mapIndex, const StageRecord* entryBefore = nullptr);
     // The map's own script editor window, made hidden on first use.
     ScriptEditorDlg& scriptEditor();
     // Its save question when it holds unsaved text; false when the user cancels or the

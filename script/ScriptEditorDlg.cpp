@@ -404,14 +404,19 @@ bool ScriptEditorDlg::MaybeSaveChanges()
     switch (ui::messageBox(this, QStringLiteral("Do you want to save your changes?\n\n%1").arg(text::fromBytes(m_ScriptPath)),
                            QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNoCancel, ui::Icon::Question)) {
     case ui::Answer::Yes: return SaveScript();
-    case ui::Answer::No: {
-        // No discards the edit: the text as loaded or last saved stands again.
-        putTextUnedited(controlTextOf(m_ScriptText));
-        m_RichEdit->moveCursor(QTextCursor::Start);
-        return true;
-    }
+    // No only means "do not save": the edit goes when the window closes or another text
+    // replaces it, never while a later question can still cancel what asked.
+    case ui::Answer::No: return true;
     default: return false;
     }
+}
+
+void ScriptEditorDlg::DiscardChanges()
+{
+    if (!m_Unsaved)
+        return;
+    putTextUnedited(controlTextOf(m_ScriptText));
+    m_RichEdit->moveCursor(QTextCursor::Start);
 }
 
 bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
@@ -911,6 +916,8 @@ bool ScriptEditorDlg::closeWithQuestion()
 {
     if (!MaybeSaveChanges())
         return false;
+    // The window closes: an edit the user chose not to save goes with it.
+    DiscardChanges();
     hide();
     return true;
 }
@@ -1004,5 +1011,6 @@ void ScriptEditorDlg::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    DiscardChanges();
     event->accept();
 }

@@ -102,8 +102,12 @@ public:
     // Whether the text holds edits that were not saved.
     bool HasUnsavedText() const { return m_Unsaved; }
     // Asks "Do you want to save your changes?" when there are unsaved edits; false when the
-    // caller must not go on (Cancel, or Yes and the save did not happen).
+    // caller must not go on (Cancel, or Yes and the save did not happen). No keeps the edit:
+    // whoever asked drops it (DiscardChanges, CloseScript, another script, the window's end)
+    // only once its action goes through.
     bool MaybeSaveChanges();
+    // The text as loaded or last saved stands again.
+    void DiscardChanges();
     // The script's file was renamed from oldPath to newPath: a window holding it saves to
     // the new path from now on.
     void ScriptMoved(const std::string& oldPath, const std::string& newPath);

@@ -112,7 +112,9 @@ TEST_F(MainWindowMapTest, QuittingAsksAboutOpenMapsFirst)
         ui.answerMessage(tolva::ui::Answer::Yes, QStringLiteral("Save changes to the map"));
         ui.answerMessage(tolva::ui::Answer::No, QStringLiteral("Do you want to save before you quit?"));
         window->OnCommand(mainwnd::ID_FILE_EXIT);
-        EXPECT_FALSE(tabs->currentEditor()->m_Modified);
+        // The tab, asked once, goes with the main window.
+        EXPECT_EQ(tabs->count(), 0);
+        EXPECT_FALSE(tabs->isVisible());
         EXPECT_EQ(services.soundShutdowns, 1);
     }
 }

@@ -30,8 +30,6 @@ protected:
         modA = makeMod();
         open();
         tabs = InstallMapEditCommands(*window);
-        InstallListCommands(*window);
-        InstallScriptCommands(*window);
         {
             console::Capture quiet;
             ScriptedUi ui;
