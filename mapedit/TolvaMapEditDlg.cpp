@@ -298,8 +298,12 @@ void TolvaMapEditDlg::ShowPicker()
 {
     if (!m_TilesetPicker)
         return;
-    // Its first place is known once the editor is laid out on the screen.
-    if (!m_pickerPlaced && isVisible())
+    // It comes up with the editor: its first place is known once the editor is laid out on
+    // the screen, and a window shown before it is placed lands where the window system puts
+    // it, its frame told only later.
+    if (!isVisible())
+        return;
+    if (!m_pickerPlaced)
         placePicker();
     m_TilesetPicker->show();
 }

@@ -61,9 +61,9 @@ void placeToolWindow(QWidget* window, QPoint wantedTopLeft)
         }
     }
     window->move(frame.topLeft());
-    // Right after a window is first shown the window system may not have told its frame
-    // yet, and the move above then puts the inside of the window where its frame belongs
-    // (the frame landing a title bar higher): the frame's place is given as such.
+    // A window the window system has not framed yet (just shown) is placed by its inside
+    // there, and its frame would then come a title bar higher: its frame's place is given
+    // as such.
     if (QWindow* handle = window->windowHandle();
         handle && window->isVisible() && window->frameGeometry() == window->geometry())
         handle->setFramePosition(frame.topLeft());
