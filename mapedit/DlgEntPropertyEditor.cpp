@@ -178,14 +178,8 @@ void DlgEntPropertyEditor::OnInitDialog()
 
 void DlgEntPropertyEditor::OnDestroy()
 {
-    // The dialog may end from a row's own field (Enter) or button: each row window goes
-    // once that handler has returned.
     for (auto& [record, window] : m_Rows) {
-        if (!window)
-            continue;
-        window->hide();
-        window->m_pRecord = nullptr;
-        window->deleteLater();
+        delete window;
         window = nullptr;
     }
     m_WindowsCreated = false;
