@@ -23,8 +23,12 @@ void OpenMapInTab(CTolvaEditorDlg& window, MapTabManager& tabs, int mapIndex)
         else
             tabs.show();
     }
-    if (!g_Options.focusMapWindowOnLoad)
-        window.raise();
+    // The option brings the map window to the front, whether it was just shown or already
+    // open behind the main window; without it the main window stays in front, the one the
+    // keyboard goes to.
+    QWidget& front = g_Options.focusMapWindowOnLoad ? static_cast<QWidget&>(tabs) : static_cast<QWidget&>(window);
+    front.raise();
+    front.activateWindow();
 }
 } // namespace
 

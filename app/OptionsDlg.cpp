@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 
 #include <QRegularExpressionValidator>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -74,6 +75,11 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent)
     auto* wheelGroup = new QGroupBox(QStringLiteral("Mouse Wheel Function"), this);
     m_wheelZoom = named(new QRadioButton(QStringLiteral("Zoom"), wheelGroup), 1165);
     m_wheelScroll = named(new QRadioButton(QStringLiteral("Scroll"), wheelGroup), 1166);
+    // One exclusive group of their own, whatever other radio buttons the window gets.
+    auto* wheel = new QButtonGroup(this);
+    wheel->setExclusive(true);
+    wheel->addButton(m_wheelZoom, 1165);
+    wheel->addButton(m_wheelScroll, 1166);
     auto* wheelRow = new QHBoxLayout(wheelGroup);
     wheelRow->addWidget(m_wheelZoom);
     wheelRow->addWidget(m_wheelScroll);

@@ -30,10 +30,22 @@ void showScript(const std::string& path, int mapIndex)
 {
     if (!editor())
         return;
+    // A script that cannot be opened has been reported; the editor stays as it was.
+    if (!g_scriptEditor->OpenScript(path, mapIndex))
+        return;
     g_scriptEditor->show();
     g_scriptEditor->raise();
     g_scriptEditor->activateWindow();
-    g_scriptEditor->OpenScript(path, mapIndex);
+}
+
+// The selected line of a list, or -1: the current row is not the selection (a click can
+// clear the selection and the keyboard can move the current row away from it), and a
+// list refilled since holds other lines.
+int selectedLine(const QListWidget& list)
+{
+    const QList<QListWidgetItem*> items = list.selectedItems();
+    const int row = items.isEmpty() ? -1 : list.row(items.first());
+    return row >= 0 && row < list.count() ? row : -1;
 }
 
 // A name that builds a script's path must stay one component of the mod's folders.
@@ -50,12 +62,12 @@ bool refuseUnsafe(CTolvaEditorDlg& window, const std::string& name, const char* 
 
 void OnEditScript(CTolvaEditorDlg& window)
 {
-    QListWidgetItem* item = window.m_ScriptList->currentItem();
-    if (!item || !item->isSelected()) {
+    const int row = selectedLine(*window.m_ScriptList);
+    if (row < 0) {
         tolva::ui::messageBox(&window, QStringLiteral("Select a script first."), QStringLiteral("Error"));
         return;
     }
-    const std::string line = tolva::text::toBytes(item->text());
+    const std::string line = tolva::text::toBytes(window.m_ScriptList->item(row)->text());
     if (line.empty())
         return;
     if (!refuseUnsafe(window, line, "script"))
@@ -66,7 +78,7 @@ void OnEditScript(CTolvaEditorDlg& window)
 
 void OnEditMapScript(CTolvaEditorDlg& window)
 {
-    const int index = window.m_MapList->currentRow();
+    const int index = selectedLine(*window.m_MapList);
     if (index < 0 || index >= static_cast<int>(g_OpenMod.config.mapCount()))
         return;
     const QVMOD_MAP_STRUCT& entry = g_OpenMod.config.maps[static_cast<size_t>(index)];

@@ -7,6 +7,7 @@
 #include "widgets/ResizeDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
 #include "mapedit/MirrorMapDlg.h"
+#include "mapedit/TileSelectDlg.h"
 #include "model/EditorMod.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -97,6 +98,14 @@ ScriptEditorDlg& TolvaMapEditDlg::scriptEditor()
 }
 
 bool TolvaMapEditDlg::MaybeSaveScript() { return !m_ScriptEditor || m_ScriptEditor->MaybeSaveChanges(); }
+
+void TolvaMapEditDlg::CloseOwnWindows()
+{
+    if (m_TilesetPicker)
+        m_TilesetPicker->hide();
+    if (m_ScriptEditor)
+        m_ScriptEditor->hide();
+}
 
 void TolvaMapEditDlg::OnContextMenu(QPoint screenPoint)
 {

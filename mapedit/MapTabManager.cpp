@@ -260,6 +260,7 @@ void MapTabManager::CloseEditor(TolvaMapEditDlg* e)
     m_RebuildingTabs = true;
     if (const int shown = m_TabCtrl->indexOf(m_pMapList[size_t(tab)].get()); shown >= 0)
         m_TabCtrl->removeTab(shown);
+    retire(std::move(m_pMapList[size_t(tab)]));
     m_pMapList.erase(m_pMapList.begin() + tab);
     m_RebuildingTabs = false;
     if (tab == m_CurrentTab) {
@@ -338,11 +339,28 @@ void MapTabManager::MapEntryChanged(const std::string& oldFile, int mapIndex, co
         setWindowTitle(e->WindowTitle());
 }
 
+void MapTabManager::retire(std::unique_ptr<TolvaMapEditDlg> editor)
+{
+    // The editor may be the one whose menu item, button, key or timer is running now (Map >
+    // Close Tab is its own menu's item): it leaves the tabs at once, out of sight and with
+    // nothing of it running, and is deleted once that handler has returned.
+    TolvaMapEditDlg* e = editor.release();
+    e->KillPreviewTimer();
+    e->m_pTabManager = nullptr;
+    e->CloseOwnWindows();
+    e->hide();
+    // Owned by this window until then, so that it goes with it at the latest.
+    e->setParent(this);
+    e->deleteLater();
+}
+
 void MapTabManager::CloseAllTabs()
 {
     m_RebuildingTabs = true;
     while (m_TabCtrl && m_TabCtrl->count() > 0)
         m_TabCtrl->removeTab(0);
+    for (auto& e : m_pMapList)
+        retire(std::move(e));
     m_pMapList.clear();
     m_RebuildingTabs = false;
     if (m_MenuBar)
@@ -397,10 +415,9 @@ void MapTabManager::resizeEvent(QResizeEvent* event)
 void MapTabManager::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    // Each editor's picker moves along with the window (its frame's place, as the pickers'
-    // own places are frame places).
+    // Each editor's picker moves along with the window, by as much as its inside moved.
     for (const auto& e : m_pMapList)
-        e->OnMove(pos());
+        e->OnMove(geometry().topLeft());
 }
 
 void MapTabManager::OnEditorCommand(int id)

@@ -81,6 +81,8 @@ private:
     int findTab(int mapIndex) const;
     int findTabOfFile(const std::string& file) const;
     bool askToSave(TolvaMapEditDlg& editor);
+    // Takes a closed editor out of use; it is deleted once the running handler returns.
+    void retire(std::unique_ptr<TolvaMapEditDlg> editor);
 
     std::vector<std::unique_ptr<TolvaMapEditDlg>> m_pMapList;
     QTabWidget* m_TabCtrl = nullptr;

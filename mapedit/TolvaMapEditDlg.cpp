@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QMenu>
@@ -84,10 +85,16 @@ void TolvaMapEditDlg::buildControls()
     box->setSpacing(2);
     const std::pair<int, const char*> modes[] = {
         {IDC_MODE_ENTITIES, "Edit Entities"}, {IDC_MODE_MAP, "Edit Map"}, {IDC_MODE_ZONES, "Edit Zones"}};
+    // One exclusive group: radio buttons left to themselves are exclusive among every radio
+    // button below their parent, the tool and zone panels' ones too, so a click on the
+    // checked mode would uncheck it.
+    auto* modeGroup = new QButtonGroup(this);
+    modeGroup->setExclusive(true);
     for (const auto& [id, label] : modes) {
         auto* b = new QRadioButton(QString::fromLatin1(label), column);
         b->setObjectName(idName(id));
         b->setAccessibleName(b->text());
+        modeGroup->addButton(b, id);
         box->addWidget(b);
         m_modeButtons[id] = b;
         const int command = id;
@@ -258,7 +265,7 @@ void TolvaMapEditDlg::OnInitDialog()
     m_modeButtons[IDC_MODE_ENTITIES]->setChecked(true);
     m_settingButtons = false;
     m_HoverX = m_HoverY = -10;
-    m_lastPos = pos();
+    m_lastPos = holderPlace();
     buildToolWindows();
 }
 
@@ -291,8 +298,12 @@ void TolvaMapEditDlg::ShowPicker()
 {
     if (!m_TilesetPicker)
         return;
-    // Its first place is known once the editor is laid out on the screen.
-    if (!m_pickerPlaced && isVisible())
+    // It comes up with the editor: its first place is known once the editor is laid out on
+    // the screen, and a window shown before it is placed lands where the window system puts
+    // it, its frame told only later.
+    if (!isVisible())
+        return;
+    if (!m_pickerPlaced)
         placePicker();
     m_TilesetPicker->show();
 }
@@ -303,7 +314,14 @@ void TolvaMapEditDlg::movePicker(QPoint topLeft)
         return;
     placeToolWindow(m_TilesetPicker, topLeft);
     m_pickerPlaced = true;
-    m_lastPos = window()->pos();
+    m_lastPos = holderPlace();
+}
+
+QPoint TolvaMapEditDlg::holderPlace() const
+{
+    // The inside of the holding window, not its frame: the frame's size may become known
+    // only after the window is shown, which moves the frame's corner with no move at all.
+    return window()->geometry().topLeft();
 }
 
 void TolvaMapEditDlg::OnMove(QPoint windowPos)
@@ -607,7 +625,7 @@ void TolvaMapEditDlg::moveEvent(QMoveEvent* event)
     // Inside the tab window the editor does not move on the screen: the tab window passes
     // on its own moves.
     if (isWindow())
-        OnMove(pos());
+        OnMove(holderPlace());
 }
 
 void TolvaMapEditDlg::hideEvent(QHideEvent* event)

@@ -83,8 +83,11 @@ public:
     void RedrawCell(int x, int y);
     // "Kestrune Multiplayer Map Editor - <caption> (<file>)", the title of the window showing it.
     QString WindowTitle() const;
-    // The window holding the editor moved to windowPos (screen): the picker moves along.
+    // The window holding the editor moved, its inside now at windowPos (screen): the picker
+    // moves along.
     void OnMove(QPoint windowPos);
+    // Where the inside of the window holding the editor is on the screen.
+    QPoint holderPlace() const;
     // Moves the tileset picker to that screen place, kept on the screen and off menu bars.
     void movePicker(QPoint topLeft);
     // Shows the tileset picker, over its place marker the first time.
@@ -178,6 +181,8 @@ public:
     // Its save question when it holds unsaved text; false when the user cancels or the
     // save fails.
     bool MaybeSaveScript();
+    // The picker and the map's script editor go out of sight with the closing tab.
+    void CloseOwnWindows();
 
     mapedit::EditMode editMode() const;
     bool isChecked(int id) const;

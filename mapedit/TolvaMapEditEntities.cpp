@@ -59,8 +59,11 @@ const MapEntity* TolvaMapEditDlg::entityAt(int index) const
 
 void TolvaMapEditDlg::setInfoTitle(const QString& title)
 {
-    // The panel names its entity in the group box in every mode: an entity picked in Edit
-    // Zones is named too.
+    // The panel names its entity in the group box, an entity picked in Edit Zones too; in
+    // Edit Map the box holds the tool panel and stays "Info" (an undo there shows the entity
+    // in the hidden panel).
+    if (editMode() == EditMode::Map)
+        return;
     m_InfoGroup->setTitle(title);
 }
 

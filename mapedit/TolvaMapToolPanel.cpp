@@ -3,6 +3,7 @@
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -51,10 +52,14 @@ TolvaMapToolPanel::TolvaMapToolPanel(TolvaMapEditDlg* editor, QWidget* parent) :
     layout->setHorizontalSpacing(4);
     const std::pair<int, const char*> tools[] = {
         {IDC_TOOL_DRAW, "Draw"}, {IDC_TOOL_FILL, "Fill"}, {IDC_TOOL_RECTANGLE, "Rectangle"}, {IDC_TOOL_REPLACE, "Replace"}};
+    // One exclusive group of their own, whatever other radio buttons the editor holds.
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
     for (int i = 0; i < 4; ++i) {
         auto* b = new QRadioButton(QString::fromLatin1(tools[i].second), this);
         b->setObjectName(QStringLiteral("id%1").arg(tools[i].first));
         b->setAccessibleName(b->text());
+        group->addButton(b, tools[i].first);
         layout->addWidget(b, i, 0);
         m_tools[i] = b;
     }

@@ -5,6 +5,7 @@
 #include "model/TolvaMap.h"
 #include "platform/text.h"
 
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QListWidget>
 #include <QPointer>
@@ -54,6 +55,11 @@ TolvaMapZoneInfo::TolvaMapZoneInfo(QWidget* parent) : QWidget(parent)
     };
     m_brush = radio(IDC_ZONE_BRUSH, "Brush");
     m_fill = radio(IDC_ZONE_FILL, " Fill");
+    // One exclusive group of their own, whatever other radio buttons the editor holds.
+    auto* paintMode = new QButtonGroup(this);
+    paintMode->setExclusive(true);
+    paintMode->addButton(m_brush, IDC_ZONE_BRUSH);
+    paintMode->addButton(m_fill, IDC_ZONE_FILL);
     layout->addWidget(m_brush, 0, 0);
     layout->addWidget(m_fill, 0, 1, 1, 2);
     m_list = new QListWidget(this);

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace mapedit {
@@ -41,6 +42,10 @@ void placeToolWindow(QWidget* window, QPoint wantedTopLeft)
         return;
     const QRect area = screenArea(window, wantedTopLeft);
     QRect frame = inside(QRect(wantedTopLeft, frameSize(window)), area);
+    // A menu bar wholly behind the active window (the main window's, behind the map window
+    // the user is moving) takes no clicks: the window may go over it.
+    const QWidget* front = QApplication::activeWindow();
+    const QRect frontArea = front && front != window ? front->frameGeometry() : QRect();
     // Below every shown menu bar it would cover (each bar moves it down once at most).
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top == window || !top->isVisible())
@@ -49,11 +54,19 @@ void placeToolWindow(QWidget* window, QPoint wantedTopLeft)
             if (!bar->isVisible() || bar->window() != top)
                 continue;
             const QRect barArea(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+            if (top != front && frontArea.contains(barArea))
+                continue;
             if (frame.intersects(barArea))
                 frame.moveTop(barArea.bottom() + 1);
         }
     }
     window->move(frame.topLeft());
+    // A window the window system has not framed yet (just shown) is placed by its inside
+    // there, and its frame would then come a title bar higher: its frame's place is given
+    // as such.
+    if (QWindow* handle = window->windowHandle();
+        handle && window->isVisible() && window->frameGeometry() == window->geometry())
+        handle->setFramePosition(frame.topLeft());
 }
 
 void placeBeside(QWidget* window, const QWidget* owner)

@@ -7,7 +7,9 @@
 #include "platform/text.h"
 #include "script/ScriptEditorDlg.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/WindowInput.h"
 
+#include <QApplication>
 #include <QTest>
 #include <algorithm>
 
@@ -73,6 +75,97 @@ TEST_F(ScriptCommandsTest, EditScriptOpensTheSelectedScriptOfTheModFolder)
     ScriptedUi ui;   // a clean script saves without a question
     ASSERT_TRUE(editor.SaveScript());
     EXPECT_EQ(plainOf(path), "#0001<MSGHello\r\n<END");
+}
+
+TEST_F(ScriptCommandsTest, EditScriptTakesTheSelectedLineNeverAStaleRow)
+{
+    // The user's ways to a script list whose current row is not the selected line.
+    enum class Way {
+        KeyboardMovesTheLine, CtrlClickClearsTheSelection, DoubleClickBelowTheLines, ListRefilled, FileGone,
+        FolderNamedLikeAScript
+    };
+    const struct {
+        const char* name;
+        Way way;
+        int opened;   // the line whose script opens, -1 none
+        const char* question;   // asked instead
+    } cases[] = {
+        {"Ctrl+Down moves to the next line", Way::KeyboardMovesTheLine, 1, nullptr},
+        {"Ctrl+click clears the selection", Way::CtrlClickClearsTheSelection, -1, "Select a script first."},
+        {"a double click below the last line", Way::DoubleClickBelowTheLines, -1, "Select a script first."},
+        {"the list refilled by a load", Way::ListRefilled, -1, "Select a script first."},
+        // The list was read at the load: its line may no longer be a script file.
+        {"the line's file deleted since", Way::FileGone, -1, "could not be opened"},
+        {"a folder named like a script", Way::FolderNamedLikeAScript, -1, "could not be opened"},
+    };
+    ScriptEditorDlg& editor = openWithMod();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QListWidget* list = window->m_ScriptList;
+    ASSERT_GE(list->count(), 3);
+    auto* button = control<QPushButton>(IDC_EDIT_SCRIPT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.CloseScript();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const QRect first = list->visualItemRect(list->item(0));
+        windowinput::click(list->viewport(), first.center());
+        ASSERT_EQ(selected(list), 0);
+        switch (c.way) {
+        case Way::KeyboardMovesTheLine:
+            QTest::keyClick(window->windowHandle(), Qt::Key_Down, Qt::ControlModifier);
+            ASSERT_EQ(list->currentRow(), 1);
+            break;
+        case Way::CtrlClickClearsTheSelection:
+            windowinput::click(list->viewport(), first.center(), Qt::LeftButton, Qt::ControlModifier);
+            ASSERT_EQ(list->currentRow(), 0);
+            break;
+        case Way::DoubleClickBelowTheLines: {
+            list->clearSelection();
+            const QRect last = list->visualItemRect(list->item(list->count() - 1));
+            ASSERT_LT(last.bottom() + 8, list->viewport()->height());
+            windowinput::doubleClick(list->viewport(), QPoint(last.center().x(), last.bottom() + 6));
+            EXPECT_FALSE(editor.isVisible());
+            break;
+        }
+        case Way::ListRefilled: {
+            ScriptedUi ui;
+            tolva::console::Capture quiet;
+            ASSERT_TRUE(window->LoadMod(g_OpenMod.config.path));
+            break;
+        }
+        case Way::FileGone:
+            ASSERT_TRUE(tolva::fs::removeFile(g_OpenMod.config.path + "/" +
+                                              tolva::text::toBytes(list->item(0)->text()) + ".tsc"));
+            break;
+        case Way::FolderNamedLikeAScript: {
+            ASSERT_TRUE(tolva::fs::makeDirectories(g_OpenMod.config.path + "/zz.tsc"));
+            {
+                ScriptedUi ui;
+                tolva::console::Capture quiet;
+                ASSERT_TRUE(window->LoadMod(g_OpenMod.config.path));
+            }
+            const int last = list->count() - 1;
+            ASSERT_EQ(list->item(last)->text(), QStringLiteral("zz"));
+            windowinput::click(list->viewport(), list->visualItemRect(list->item(last)).center());
+            ASSERT_EQ(selected(list), last);
+            break;
+        }
+        }
+        ScriptedUi ui;
+        if (c.question)
+            ui.answerMessage(Answer::Ok, QString::fromLatin1(c.question));
+        windowinput::click(button, button->rect().center());
+        // No window without its script: an error leaves the editor as it was.
+        EXPECT_EQ(editor.isVisible(), c.opened >= 0);
+        if (c.opened < 0) {
+            EXPECT_EQ(editor.scriptPath(), "");
+        }
+        if (c.opened >= 0) {
+            EXPECT_EQ(editor.scriptPath(),
+                      g_OpenMod.config.path + "/" + tolva::text::toBytes(list->item(c.opened)->text()) + ".tsc");
+        }
+    }
 }
 
 TEST_F(ScriptCommandsTest, AMapScriptSaveRecompilesThatMap)

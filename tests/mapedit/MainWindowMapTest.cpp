@@ -7,7 +7,9 @@
 #include "model/TileTypeTable.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/MapEditFixture.h"
+#include "tests/support/WindowInput.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -76,6 +78,32 @@ TEST_F(MainWindowMapTest, EditMapAndDoubleClicksOpenMapsInTabs)
     window->OnCommand(mainwnd::ID_CTX_EDIT_MAP);
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->currentEditor()->m_MapIndex, first);
+}
+
+TEST_F(MainWindowMapTest, TheMapWindowComesToTheFrontForEveryMapWhenTheOptionSaysSo)
+{
+    openWithMaps();
+    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
+    QPushButton* editMap = control<QPushButton>(mainwnd::IDC_EDIT_MAP);
+    for (bool focus : {true, false}) {
+        SCOPED_TRACE(focus ? "focus on map load" : "main window stays in front");
+        g_Options.focusMapWindowOnLoad = focus;
+        tabs->CloseWindow();
+        // The first map, then the user goes back to the main window and opens the second.
+        for (int map : {first, second}) {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            select(map);
+            {
+                console::Capture quiet;
+                windowinput::click(editMap, editMap->rect().center());
+            }
+            QTest::qWait(20);
+            ASSERT_TRUE(tabs->isVisible());
+            EXPECT_EQ(QApplication::activeWindow(), focus ? static_cast<QWidget*>(tabs) : window.get()) << map;
+        }
+        EXPECT_EQ(tabs->count(), 2);
+    }
 }
 
 TEST_F(MainWindowMapTest, SavingAMapUpdatesItsLineAndMarksTheMod)

@@ -11,12 +11,14 @@
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QMenuBar>
@@ -160,6 +162,74 @@ TEST_F(MapTabManagerTest, CloseTabFromTheMapMenuClosesTheShownTabAfterItsQuestio
             ASSERT_EQ(ui.prompts().size(), 1u);
             EXPECT_EQ(ui.prompts()[0].caption, QStringLiteral("Warning"));
         }
+    }
+}
+
+TEST_F(MapTabManagerTest, CloseTabPickedInTheShownMapMenuClosesTheTabWhoseMenuItIs)
+{
+    // The menu belongs to the editor it closes: the item is picked in the popup's window,
+    // with the mouse or the keyboard, as a user does.
+    const struct {
+        const char* name;
+        bool keyboard, modified;
+    } cases[] = {{"mouse", false, false}, {"keyboard, after the save question", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs = std::make_unique<MapTabManager>();
+        ASSERT_TRUE(open(0));
+        ASSERT_TRUE(open(1));
+        if (c.modified)
+            edit(1);
+        ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
+        QPointer<TolvaMapEditDlg> closing = tabs->currentEditor();
+        QMenuBar* bar = tabs->menuBar();
+        ASSERT_EQ(bar->actions().value(0)->text(), QStringLiteral("Map"));
+        windowinput::click(bar, bar->actionGeometry(bar->actions()[0]).center());
+        QMenu* menu = bar->actions()[0]->menu();
+        for (int i = 0; i < 50 && !menu->isVisible(); ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(menu->isVisible());
+        QAction* close = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Close Tab"))
+                close = a;
+        ASSERT_TRUE(close);
+        ScriptedUi ui;
+        if (c.modified)
+            ui.answerMessage(ui::Answer::No, QStringLiteral("Save changes to the map \"b\" before closing?"));
+        // The menu bar hears of the item at the end of the menu's own handling: the editor
+        // whose menu it is is still there then, and goes once the handler has returned.
+        bool aliveAtTheEnd = false, heard = false;
+        QObject::connect(bar, &QMenuBar::triggered, tabs.get(), [&] {
+            heard = true;
+            aliveAtTheEnd = !closing.isNull();
+        });
+        console::Capture out;
+        if (c.keyboard) {
+            for (int i = 0; i < 10 && menu->activeAction() != close; ++i)
+                QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
+            ASSERT_EQ(menu->activeAction(), close);
+            QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+        } else {
+            windowinput::click(menu, menu->actionGeometry(close).center());
+        }
+        EXPECT_TRUE(heard);
+        EXPECT_TRUE(aliveAtTheEnd);
+        QTest::qWait(10);
+        EXPECT_TRUE(closing.isNull());
+        EXPECT_EQ(tabTexts(), QStringList{"Alpha [a]"});
+        ASSERT_EQ(tabs->count(), 1);
+        EXPECT_EQ(tabs->currentEditor(), tabs->editor(0));
+        EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Alpha (a)"));
+        // The menu bar now shows the remaining editor's menus, and they open.
+        ASSERT_EQ(bar->actions().size(), 4);
+        EXPECT_EQ(bar->actions()[0]->menu(), tabs->editor(0)->windowMenus()[0]);
+        windowinput::click(bar, bar->actionGeometry(bar->actions()[0]).center());
+        QMenu* next = bar->actions()[0]->menu();
+        for (int i = 0; i < 50 && !next->isVisible(); ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(next->isVisible());
+        next->hide();
     }
 }
 
@@ -328,7 +398,11 @@ TEST_F(MapTabManagerTest, AZoneRenameAnsweredAfterItsTabOrZoneWentDoesNothing)
         ui.answerDialog([&](QDialog& box) {
             box.show();
             switch (c.meanwhile) {
-            case Meanwhile::CloseTheTab: tabs->CloseMapTab(0); break;
+            case Meanwhile::CloseTheTab:
+                tabs->CloseMapTab(0);
+                // The box's own event loop would delete the closed editor meanwhile.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                break;
             case Meanwhile::DeleteTheZone:
                 panel->OnDelete();
                 break;

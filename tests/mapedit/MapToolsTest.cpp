@@ -637,3 +637,77 @@ TEST_F(MapToolsTest, EntityModePicksOnReleaseAndDragsTheGrabbedEntity)
 }
 
 } // namespace
+
+TEST_F(MapToolsTest, ASecondClickOnACheckedRadioButtonKeepsItsSetAsItWas)
+{
+    // Each set of radio buttons of the editor, its button clicked twice through the window;
+    // the mode buttons lie above the tool and zone panels' buttons in one column.
+    const struct {
+        const char* name;
+        EditMode mode;   // the mode whose panel shows the set
+        std::vector<int> set;
+        int clicked;
+    } cases[] = {
+        {"mode Edit Map", EditMode::Entities, {IDC_MODE_ENTITIES, IDC_MODE_MAP, IDC_MODE_ZONES}, IDC_MODE_MAP},
+        {"mode Edit Entities", EditMode::Entities, {IDC_MODE_ENTITIES, IDC_MODE_MAP, IDC_MODE_ZONES}, IDC_MODE_ENTITIES},
+        {"mode Edit Zones", EditMode::Zones, {IDC_MODE_ENTITIES, IDC_MODE_MAP, IDC_MODE_ZONES}, IDC_MODE_ZONES},
+        {"tool Fill", EditMode::Map, {IDC_TOOL_DRAW, IDC_TOOL_FILL, IDC_TOOL_RECTANGLE, IDC_TOOL_REPLACE}, IDC_TOOL_FILL},
+        {"zone Brush", EditMode::Zones, {IDC_ZONE_BRUSH, IDC_ZONE_FILL}, IDC_ZONE_BRUSH},
+    };
+    fixture.addMap("m1", "A map", 12, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open(0, c.mode, false));
+        auto* button = editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(c.clicked));
+        ASSERT_TRUE(button && button->isVisible());
+        for (int i = 0; i < 2; ++i)
+            windowinput::click(button, QPoint(6, button->height() / 2));
+        for (int id : c.set)
+            EXPECT_EQ(editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(id))->isChecked(), id == c.clicked)
+                << id;
+    }
+    // After two clicks on "Edit Map" the editor is in Edit Map, with its panel, picker and tools.
+    ASSERT_TRUE(open(0, EditMode::Entities, false));
+    auto* editMap = editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(IDC_MODE_MAP));
+    windowinput::click(editMap, QPoint(6, editMap->height() / 2));
+    windowinput::click(editMap, QPoint(6, editMap->height() / 2));
+    EXPECT_EQ(editor->editMode(), EditMode::Map);
+    EXPECT_TRUE(editor->m_ToolPanel->isVisible());
+    EXPECT_FALSE(editor->m_EntityPanel->isVisible());
+    EXPECT_TRUE(editor->m_TilesetPicker->isVisible());
+    EXPECT_EQ(editor->m_ToolPanel->CheckedTool(), Tool::Draw);
+    windowinput::move(view(), at({0, 0}) + QPoint(1, 1));
+    move({0, 0});
+    pick({2, 0}, {2, 0});
+    click({3, 4});
+    EXPECT_EQ(tile(3, 4), stored(2));
+}
+
+TEST_F(MapToolsTest, AnUndoInEditMapLeavesTheInfoTitle)
+{
+    fixture.addMap("m1", "A map", 12, 8);
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "an entity selected" : "no entity selected");
+        ASSERT_TRUE(open(0, EditMode::Entities));
+        editor->m_Map.addEntityAt(1, 1, 0, 0, 0, 0);
+        editor->Redraw(true);
+        if (selected)
+            click({1, 1});
+        ASSERT_EQ(editor->m_SelectedEntity, selected ? 0 : -1);
+        auto* editMap = editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(IDC_MODE_MAP));
+        windowinput::click(editMap, QPoint(6, editMap->height() / 2));
+        auto* group = editor->findChild<QGroupBox*>(QStringLiteral("id%1").arg(IDC_INFO_GROUP));
+        EXPECT_EQ(group->title(), QStringLiteral("Info"));
+        move({4, 4});
+        click({4, 4});
+        ASSERT_TRUE(editor->CanUndo());
+        editor->Action(ID_EDIT_UNDO)->trigger();
+        EXPECT_EQ(group->title(), QStringLiteral("Info"));
+        editor->Action(ID_EDIT_REDO)->trigger();
+        EXPECT_EQ(group->title(), QStringLiteral("Info"));
+        // Back in Edit Entities the box names the selected entity again.
+        auto* entities = editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(IDC_MODE_ENTITIES));
+        windowinput::click(entities, QPoint(6, entities->height() / 2));
+        EXPECT_EQ(group->title(), selected ? QStringLiteral("Entity - 0") : QStringLiteral("Entity - "));
+    }
+}

@@ -17,7 +17,9 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/WindowInput.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -111,6 +113,43 @@ TEST_F(PickerPlaceTest, ATabChangeCarriesThePickerToThePreviousTabsPlaceOnTheScr
     second->m_TilesetPicker->move(globalRect(bar).topLeft() + QPoint(40, 2));
     tabs->SelectTab(1);
     tabs->SelectTab(0);
+    expectOnScreenAndOffMenus(picker, tabs.get());
+}
+
+TEST_F(PickerPlaceTest, ThePickerFollowsTheTabWindowOverAMenuBarHiddenBehindIt)
+{
+    // The main window lies behind the tab window, its menu bar wholly covered by it.
+    QWidget main;
+    auto* mainBar = new QMenuBar(&main);
+    mainBar->setNativeMenuBar(false);
+    mainBar->addMenu(QStringLiteral("File"));
+    mainBar->setGeometry(0, 0, 400, 24);
+    main.setGeometry(60, 60, 400, 200);
+    ASSERT_TRUE(windowinput::showWindowOf(&main));
+    TolvaMapEditDlg* e = open(0);
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
+    editMap(e);
+    TileSelectDlg* picker = e->m_TilesetPicker;
+    ASSERT_TRUE(picker->isVisible());
+    tabs->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tabs.get()));
+    const QRect hidden = globalRect(mainBar);
+    ASSERT_TRUE(tabs->frameGeometry().contains(hidden));
+    // The user moves the tab window up until the picker lies over the hidden bar, in steps.
+    const int up = picker->frameGeometry().top() - (hidden.top() + 4);
+    ASSERT_GT(up, 0);
+    const QPoint start = picker->pos(), startWindow = tabs->geometry().topLeft();
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        tabs->move(tabs->pos() - QPoint(0, up / 3));
+        QTest::qWait(0);
+        ASSERT_TRUE(tabs->frameGeometry().contains(hidden));
+        // By as much as the window went (the screen may stop it at its top).
+        EXPECT_EQ(picker->pos(), start + (tabs->geometry().topLeft() - startWindow));
+    }
+    EXPECT_TRUE(picker->frameGeometry().intersects(hidden));
+    // Its own window's menu bar is still kept clear.
     expectOnScreenAndOffMenus(picker, tabs.get());
 }
 
