@@ -984,9 +984,9 @@ void ScriptEditorDlg::displayCommand()
     char replacement[64];
     std::snprintf(replacement, sizeof replacement, "%s%04d:%04d:%04d:%04d", code.c_str(), dialog.m_MapIndex,
                   dialog.m_EventNumber, dialog.m_X, dialog.m_Y);
-    // The whole command is replaced: its code and every argument the catalogue gives it.
-    const int args = std::clamp(entry.argCount, 0, tolva::model::kTscMaxArgs);
-    const int span = args > 0 ? 3 + 5 * args : 4;
+    // The command as it stands is replaced: its code and the arguments read from the text.
+    // A command cut short keeps the text after it (the next line, the next event).
+    const int span = std::max(4, m_CommandLength);
     const int length = m_RichEdit->document()->characterCount() - 1;
     QTextCursor cursor = m_RichEdit->textCursor();
     cursor.setPosition(std::min(m_CommandStart, length));

@@ -9,6 +9,7 @@
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +168,43 @@ TEST_F(ScriptEditorPreviewTest, CommandButtonEditsATransferCommand)
     });
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(dlg->controlText(), "#0001\n<TRA0001:0120:0011:0004<END");
+}
+
+TEST_F(ScriptEditorPreviewTest, CommandButtonReplacesOnlyTheCommandAsItStands)
+{
+    // The dialog's answer: map 1, event 120, X 11, Y as the command gave it (0 when absent).
+    struct Case {
+        const char* name;
+        std::string script, textAfter;
+    } cases[] = {
+        {"two arguments, then the next line and event", "#0001\n<TRA0001:0094\n<END\n#0002\n<END",
+         "#0001\n<TRA0001:0120:0011:0000\n<END\n#0002\n<END"},
+        {"no Y", "#0001\n<TRA0001:0094:0003\n<END\n#0002\n<END",
+         "#0001\n<TRA0001:0120:0011:0000\n<END\n#0002\n<END"},
+        {"no arguments", "#0001\n<TRA\n<END", "#0001\n<TRA0000:0120:0011:0000\n<END"},
+        {"a word after the map", "#0001\n<TRA0001:word<END", "#0001\n<TRA0001:0120:0011:0000:word<END"},
+        {"every argument, a command right after", "#0001\n<TRA0001:0094:0003:0004<END",
+         "#0001\n<TRA0001:0120:0011:0004<END"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg = std::make_unique<ScriptEditorDlg>();   // each case on a window of its own
+        dlg->resize(1000, 700);
+        openText(c.script);
+        ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
+        caretAt(8);
+        auto* button = control<QPushButton>(1058);
+        ASSERT_TRUE(button->isEnabled());
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("id1163"))->setText(QStringLiteral("11"));
+            d.findChild<QLineEdit*>(QStringLiteral("id1218"))->setText(QStringLiteral("120"));
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("id1122")), Qt::LeftButton);
+            return d.result();
+        });
+        windowinput::click(button, button->rect().center());
+        EXPECT_EQ(dlg->controlText(), c.textAfter);
+    }
 }
 
 TEST_F(ScriptEditorPreviewTest, CommandButtonNeedsTheScriptsMap)
