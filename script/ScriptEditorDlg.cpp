@@ -646,18 +646,10 @@ std::string ScriptEditorDlg::documentBytes(int from, int length) const
     return out;
 }
 
-void ScriptEditorDlg::OnScriptSelChange()
+std::pair<int, int> ScriptEditorDlg::commandBeforeCaret(int c) const
 {
-    const int c = m_RichEdit->textCursor().selectionStart();
     if (c <= 0)
-        return;
-    // The event under the caret restarts in the preview; with no event before the caret
-    // there is nothing to fast-forward to.
-    const std::string& model = controlText();
-    const size_t e = model.rfind('#', static_cast<size_t>(c - 1));
-    if (e != std::string::npos)
-        m_Preview->JumpToEvent(ParseFixedNumber(std::string_view(model).substr(e + 1), 4));
-    m_Preview->m_FastForward = 0;
+        return {-1, -1};
     // The last '<' before the caret, looked for line by line backwards.
     int s = -1;
     for (QTextBlock b = m_RichEdit->document()->findBlock(c - 1); b.isValid() && s < 0; b = b.previous()) {
@@ -670,15 +662,37 @@ void ScriptEditorDlg::OnScriptSelChange()
             s = b.position() + k;
     }
     if (s < 0)
-        return;
-    const int index = m_Commands.FindCommand(documentBytes(s, 4));
-    if (index < 0)
-        return;
-    if (e != std::string::npos) {
+        return {-1, -1};
+    return {s, m_Commands.FindCommand(documentBytes(s, 4))};
+}
+
+bool ScriptEditorDlg::playEventAtCaret(int c, bool commandBefore)
+{
+    // The event under the caret restarts in the preview; with no event before the caret
+    // there is nothing to fast-forward to.
+    const std::string& model = controlText();
+    const size_t e = c > 0 ? model.rfind('#', static_cast<size_t>(c - 1)) : std::string::npos;
+    if (e != std::string::npos)
+        m_Preview->JumpToEvent(ParseFixedNumber(std::string_view(model).substr(e + 1), 4));
+    m_Preview->m_FastForward = 0;
+    // Behind a command, the commands of the event before the caret run at once.
+    if (e != std::string::npos && commandBefore) {
         const auto first = model.begin() + static_cast<std::ptrdiff_t>(e);
         const auto last = model.begin() + std::min<std::ptrdiff_t>(c, static_cast<std::ptrdiff_t>(model.size()));
         m_Preview->m_FastForward += static_cast<int>(std::count(first, last, '<'));
     }
+    return e != std::string::npos;
+}
+
+void ScriptEditorDlg::OnScriptSelChange()
+{
+    const int c = m_RichEdit->textCursor().selectionStart();
+    if (c <= 0)
+        return;
+    const auto [s, index] = commandBeforeCaret(c);
+    playEventAtCaret(c, index >= 0);
+    if (index < 0)
+        return;
     m_CommandStart = s;
     m_CommandIndex = index;
     ShowCommandDetails(index, s + 4);
@@ -934,9 +948,19 @@ void ScriptEditorDlg::OnToggleTextbox()
         m_Preview->show();
         m_Preview->raise();
         // Edits made while it was hidden: the event under the caret plays from the text as
-        // it is now.
+        // it is now, as the game shows it: the commands before the caret run at once, then
+        // it types and waits (run silently through its waits it would end with an empty box).
         m_Preview->m_TextStale = true;
-        m_Preview->JumpToEvent(m_Preview->m_Event);
+        const int c = m_RichEdit->textCursor().selectionStart();
+        if (!playEventAtCaret(c, commandBeforeCaret(c).second >= 0)) {
+            // Before the first event: the first event of the text.
+            const std::string& model = controlText();
+            const size_t first = model.find('#');
+            m_Preview->JumpToEvent(first == std::string::npos
+                                       ? m_Preview->m_Event
+                                       : ParseFixedNumber(std::string_view(model).substr(first + 1), 4));
+            m_Preview->m_FastForward = 0;
+        }
     }
     layoutControls();
 }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CDragReorderListBox;
 namespace tolva::gfx {
@@ -180,6 +181,13 @@ private:
     // Puts a text in the control that is no edit of the user's (nothing unsaved, the preview
     // and the details start over from it).
     void putTextUnedited(const QString& text);
+    // The last '<' before the caret position c and its catalogue entry ({-1, -1} when there
+    // is no '<'; the entry -1 for a code outside the catalogue).
+    std::pair<int, int> commandBeforeCaret(int c) const;
+    // Restarts the preview at the event under the caret c, the commands before the caret
+    // set to run at once when a catalogue command stands before it; false when no event
+    // lies before the caret (the preview is then left as it was, but not fast-forwarding).
+    bool playEventAtCaret(int c, bool commandBefore);
     static int transferMapIn(const TscCommandInfo& commands, const std::string& script, int event);
 
     QSize m_MinTrackSize;

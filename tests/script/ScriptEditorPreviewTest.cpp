@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -127,6 +128,50 @@ TEST_F(ScriptEditorPreviewTest, CaretRestartsTheEventAndFastForwardsToIt)
     EXPECT_EQ(preview->m_Event, 3);
     EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_RUNNING);
     EXPECT_EQ(preview->m_Position, 6);
+}
+
+TEST_F(ScriptEditorPreviewTest, ToggleTextboxPlaysTheEventUnderTheCaretAndShowsItsText)
+{
+    const std::string script = "#0102\n<MSGPlain text here.<NOD<END";
+    struct Case {
+        const char* name;
+        int caret;
+    } cases[] = {
+        {"in the message command", 8},
+        {"in the text", static_cast<int>(script.find("text"))},
+        {"in the header", 3},
+        {"before the event", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg = std::make_unique<ScriptEditorDlg>();   // each case on a window of its own
+        dlg->resize(1000, 700);
+        sounds.clear();
+        dlg->preview()->m_PlaySound = [this](int n) { sounds.push_back(n); };
+        openText(script);
+        ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
+        caretAt(c.caret);
+        auto* toggle = control<QPushButton>(1066);
+        windowinput::click(toggle, toggle->rect().center());
+        CMessageBoxPreview* preview = dlg->preview();
+        ASSERT_FALSE(preview->isHidden());
+        EXPECT_EQ(preview->m_Event, 102);
+        // It types the text with its sound and stops at the key wait, the text in the box.
+        for (int tick = 0; tick < 400 && preview->m_Mode != CMessageBoxPreview::MODE_KEY; ++tick)
+            preview->Step();
+        ASSERT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_KEY);
+        EXPECT_EQ(preview->m_Column, 16);
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 2), 16);
+        const tolva::gfx::Bitmap& line = preview->m_LinePictures[0];
+        int drawnColumns = 0;
+        for (int x = 0; x < line.width(); ++x) {
+            bool drawn = false;
+            for (int y = 0; y < line.height() && !drawn; ++y)
+                drawn = line.pixel(x, y) != 0;
+            drawnColumns += drawn ? 1 : 0;
+        }
+        EXPECT_GT(drawnColumns, 16 * 6);   // more than a pixel column per character
+    }
 }
 
 TEST_F(ScriptEditorPreviewTest, CommandButtonEditsATransferCommand)
