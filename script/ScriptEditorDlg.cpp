@@ -440,6 +440,17 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     m_ScriptLength = static_cast<int>(m_ScriptText.size());
     m_MapIndex = mapIndex;
     const ModConfigResource& mod = g_OpenMod.config;
+    // The script belongs to a map of a mod, not to a position in its list: the main window
+    // may reorder, delete and rename maps while it is open.
+    m_mapFile.clear();
+    m_mapModPath.clear();
+    if (mapIndex >= 0 && mapIndex < static_cast<int>(mod.mapCount())) {
+        const char* file = mod.maps[static_cast<size_t>(mapIndex)].file;
+        if (text::fieldText(file, sizeof mod.maps[0].file) != tolva::model::kEmptyMapFile) {
+            m_mapFile = std::string(text::fieldText(file, sizeof mod.maps[0].file));
+            m_mapModPath = mod.path;
+        }
+    }
     if (mapIndex >= 0 && mapIndex < static_cast<int>(mod.mapCount())) {
         StageRecord record;
         record.FromModMap(mod.maps[static_cast<size_t>(mapIndex)], mod);
@@ -466,33 +477,57 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     return true;
 }
 
+namespace {
+// The map file name of a map's script path ("<mod>/Stage/<name>.tsc"), or nothing.
+std::string mapFileOfScript(const std::string& path, const std::string& modPath)
+{
+    const std::string stage = modPath + "/Stage/";
+    static constexpr std::string_view kSuffix = ".tsc";
+    if (path.size() <= stage.size() + kSuffix.size() || path.compare(0, stage.size(), stage) != 0 ||
+        !text::equalsNoCase(std::string_view(path).substr(path.size() - kSuffix.size()), kSuffix))
+        return {};
+    return path.substr(stage.size(), path.size() - stage.size() - kSuffix.size());
+}
+} // namespace
+
 void ScriptEditorDlg::ScriptMoved(const std::string& oldPath, const std::string& newPath)
 {
+    // A map renamed: the script's map keeps being that map under its new name.
+    if (!m_mapFile.empty() && m_mapModPath == g_OpenMod.config.path) {
+        const std::string oldFile = mapFileOfScript(oldPath, m_mapModPath);
+        const std::string newFile = mapFileOfScript(newPath, m_mapModPath);
+        if (!oldFile.empty() && !newFile.empty() && text::equalsNoCase(oldFile, m_mapFile))
+            m_mapFile = newFile;
+    }
     if (m_ScriptPath.empty() || m_ScriptPath != oldPath)
         return;
     m_ScriptPath = newPath;
     setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromBytes(newPath)));
 }
 
-void ScriptEditorDlg::FollowMapList()
+int ScriptEditorDlg::mapIndex() const
 {
-    if (m_MapIndex < 0 || m_ScriptPath.empty())
-        return;
-    const std::string stage = g_OpenMod.config.path + "/Stage/";
-    if (m_ScriptPath.compare(0, stage.size(), stage) != 0)
-        return;
-    std::string name = m_ScriptPath.substr(stage.size());
-    name = name.substr(0, name.find('.'));
+    // Without a map of the list (no map, or a position outside the list) the index stands
+    // as it was given.
+    if (m_mapFile.empty())
+        return m_MapIndex;
     const ModConfigResource& mod = g_OpenMod.config;
-    m_MapIndex = -1;
-    for (int i = 0; i < static_cast<int>(mod.mapCount()); ++i) {
+    if (m_mapModPath != mod.path)
+        return -1;
+    auto names = [&](int i) {
         const char* file = mod.maps[static_cast<size_t>(i)].file;
-        if (text::equalsNoCase(name, text::fieldText(file, sizeof mod.maps[0].file))) {
-            m_MapIndex = i;
-            return;
-        }
-    }
+        return text::equalsNoCase(m_mapFile, text::fieldText(file, sizeof mod.maps[0].file));
+    };
+    const int count = static_cast<int>(mod.mapCount());
+    if (m_MapIndex >= 0 && m_MapIndex < count && names(m_MapIndex))
+        return m_MapIndex;
+    for (int i = 0; i < count; ++i)
+        if (names(i))
+            return i;
+    return -1;
 }
+
+void ScriptEditorDlg::FollowMapList() { m_MapIndex = mapIndex(); }
 
 void ScriptEditorDlg::CloseScript()
 {
@@ -502,6 +537,8 @@ void ScriptEditorDlg::CloseScript()
     m_ScriptText.clear();
     m_ScriptLength = 0;
     m_MapIndex = -1;
+    m_mapFile.clear();
+    m_mapModPath.clear();
     m_OwnerMapEditor.clear();
     m_ownerMarkModified = nullptr;
     putTextUnedited(QString());
@@ -705,6 +742,7 @@ void ScriptEditorDlg::ShowCommandDetails(int index, int textPosition)
     const TscCommandEntry& entry = m_Commands.entries[static_cast<size_t>(index)];
     script::DetailsContext context;
     context.mod = !g_OpenMod.config.path.empty() ? &g_OpenMod.config : nullptr;
+    FollowMapList();
     context.mapIndex = m_MapIndex;
     context.map = &m_Map;
     context.npcNames = m_NpcNames.get();
@@ -983,6 +1021,7 @@ void ScriptEditorDlg::displayCommand()
         return;
     }
     const ModConfigResource& mod = g_OpenMod.config;
+    FollowMapList();
     int result = -1;
     std::string file;
     if (m_MapIndex >= 0 && m_MapIndex < static_cast<int>(mod.mapCount())) {

@@ -109,7 +109,8 @@ public:
     // the new path from now on.
     void ScriptMoved(const std::string& oldPath, const std::string& newPath);
     // The open mod's map list changed: a map's script takes its map's position anew (-1
-    // when the map is no longer listed).
+    // when the map is no longer listed). Everything that needs the position follows the
+    // map by itself; this only brings the stored position up to date.
     void FollowMapList();
     // Forgets the script without a question (its mod is being left) and hides the window.
     void CloseScript();
@@ -130,7 +131,10 @@ public:
     bool previewShown() const;
 
     const std::string& scriptPath() const { return m_ScriptPath; }
-    int mapIndex() const { return m_MapIndex; }
+    // The position of the script's map in the open mod's list now (-1 when it is no longer
+    // listed or another mod is open); a script opened without a map of the list keeps the
+    // index it was opened with.
+    int mapIndex() const;
     const std::string& scriptText() const { return m_ScriptText; }
     // The control's text as script bytes (line breaks as LF).
     const std::string& controlText() const;
@@ -192,6 +196,10 @@ private:
 
     QSize m_MinTrackSize;
     int m_MapIndex = 0;
+    // The map the script belongs to: its file name in the mod it was opened in (empty when
+    // it was opened without a map of the list).
+    std::string m_mapFile;
+    std::string m_mapModPath;
     std::array<int, tolva::model::kTscMaxArgs> m_ArgValues{};
     int m_CommandStart = 0;
     int m_CommandIndex = 0;
