@@ -436,6 +436,7 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     m_ownerMarkModified = nullptr;
     setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromBytes(path)));
     m_FileLength = static_cast<int>(decoded.size());
+    m_diskText = decoded;
     m_ScriptText = std::move(decoded);
     m_ScriptLength = static_cast<int>(m_ScriptText.size());
     m_MapIndex = mapIndex;
@@ -535,6 +536,7 @@ void ScriptEditorDlg::CloseScript()
         OnToggleTextbox();
     m_ScriptPath.clear();
     m_ScriptText.clear();
+    m_diskText.clear();
     m_ScriptLength = 0;
     m_MapIndex = -1;
     m_mapFile.clear();
@@ -618,11 +620,24 @@ bool ScriptEditorDlg::SaveScript()
         if (ui::messageBox(this, question, QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNo) != ui::Answer::Yes)
             return false;
     }
+    // Another editor of the same file (the main window's and a map tab's may both hold a
+    // map's script), or another program, may have written it since this editor read or
+    // wrote it: its lines are not dropped without a question.
+    if (!fileUnchangedOnDisk()) {
+        const QString question =
+            QStringLiteral("The file \"%1\" has been changed since this editor loaded or last saved it, "
+                           "by another editor or program.\n\nDo you want to overwrite it with the text of this editor?")
+                .arg(text::fromBytes(m_ScriptPath));
+        if (ui::messageBox(this, question, QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNo,
+                           ui::Icon::Warning) != ui::Answer::Yes)
+            return false;
+    }
     std::string saved = savedTextOf(controlText());
     m_ScriptLength = static_cast<int>(saved.size());
     m_ScriptText = saved;
     const bool written = SaveTscFile(m_ScriptPath, m_ScriptText, g_Options.clearReadOnly);
     if (written) {
+        m_diskText = m_ScriptText;
         m_Unsaved = false;
         if (m_OwnerMapEditor && m_ownerMarkModified)
             m_ownerMarkModified();
@@ -648,6 +663,17 @@ bool ScriptEditorDlg::SaveScript()
         }
     }
     return written;
+}
+
+bool ScriptEditorDlg::fileUnchangedOnDisk() const
+{
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(m_ScriptPath);
+    // A file that is gone holds nobody's lines.
+    if (!bytes)
+        return true;
+    std::string decoded(bytes->begin(), bytes->end());
+    DecodeTscInPlace(decoded);
+    return decoded == m_diskText;
 }
 
 void ScriptEditorDlg::OnSave() { SaveScript(); }

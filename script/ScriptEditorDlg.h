@@ -74,7 +74,8 @@ public:
     // previous script, path and owner then stay). Callers show the window themselves.
     bool OpenScript(const std::string& path, int mapIndex);
     // Writes the control's text to the script's file with CR LF line ends; true only when
-    // the file was written. A script of a map of the open mod recompiles that map.
+    // the file was written. A script of a map of the open mod recompiles that map. A file
+    // changed on disk since this window read or wrote it is overwritten only after a Yes.
     bool SaveScript();
     // Checks the control's text from a start position; true when clean, else throws the
     // first ScriptError.
@@ -192,6 +193,9 @@ private:
     // set to run at once when a catalogue command stands before it; false when no event
     // lies before the caret (the preview is then left as it was, but not fast-forwarding).
     bool playEventAtCaret(int c, bool commandBefore);
+    // Whether the script's file holds what this window last read from it or wrote into it
+    // (a file that is gone counts as unchanged).
+    bool fileUnchangedOnDisk() const;
     static int transferMapIn(const TscCommandInfo& commands, const std::string& script, int event);
 
     QSize m_MinTrackSize;
@@ -219,6 +223,8 @@ private:
     bool m_DetailsShown = true;
     bool m_Initialised = false;
     std::string m_ScriptText;
+    // The file's text as this window last read it or wrote it (decoded).
+    std::string m_diskText;
     int m_ScriptLength = 0;
     QSize m_ClientSize;
     QPointer<QObject> m_OwnerMapEditor;

@@ -496,3 +496,79 @@ TEST_F(MapWindowsBindingTest, AMapTabsOwnScriptEditorFollowsItsMapThroughReorder
     EXPECT_EQ(e->m_MapIndex, 0);
     EXPECT_EQ(editMap(0), e);
 }
+
+TEST_F(MapWindowsBindingTest, TwoEditorsOfOneScriptAskBeforeASaveOverwritesTheOthers)
+{
+    openWithMaps();
+    const std::string path = modA + "/Stage/second.tsc";
+    ASSERT_TRUE(writeBytes(path, EncodeTsc("#0001\r\n<END\r\n")));
+    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
+    // Edit Map Script from the main window's map list, and Map > Edit Script from the tab.
+    {
+        ScriptedUi ui;
+        ui.answerMenu(QStringLiteral("Edit Map Script"));
+        QListWidget* list = window->m_MapList;
+        windowinput::click(list->viewport(), list->visualItemRect(list->item(1)).center());
+        windowinput::click(list->viewport(), list->visualItemRect(list->item(1)).center(), Qt::RightButton);
+    }
+    ScriptEditorDlg* fromList = MainScriptEditor();
+    ASSERT_EQ(fromList->scriptPath(), path);
+    TolvaMapEditDlg* e = editMap(1);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(windowinput::showWindowOf(tabs));
+    {
+        console::Capture quiet;
+        pickFromMenuBar(tabs->menuBar(), QStringLiteral("Map"), QStringLiteral("Edit Script"));
+    }
+    ScriptEditorDlg* fromTab = &e->scriptEditor();
+    ASSERT_EQ(fromTab->scriptPath(), path);
+    auto type = [](ScriptEditorDlg* editor, const char* text) {
+        editor->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor->editor(), QString::fromLatin1(text));
+    };
+    auto onDisk = [&] {
+        std::string text;
+        for (uint8_t b : bytes(path))
+            text.push_back(char(b));
+        DecodeTscInPlace(text);
+        return text;
+    };
+    auto save = [](ScriptEditorDlg* editor) {
+        ASSERT_TRUE(windowinput::showWindowOf(editor));
+        auto* button = editor->findChild<QPushButton*>(QStringLiteral("id1059"));
+        console::Capture quiet;   // the map's compile
+        windowinput::click(button, button->rect().center());
+    };
+    type(fromList, "<NOD");
+    type(fromTab, "<MSG");
+    const QString question = QStringLiteral("The file \"%1\" has been changed since this editor loaded or last saved it")
+                                 .arg(QString::fromStdString(path));
+    const struct {
+        const char* name;
+        ScriptEditorDlg* editor;
+        Answer answer;   // Ok: no question comes
+        std::string fileAfter;
+        bool unsavedAfter;
+    } steps[] = {
+        {"the first save writes at once", fromList, Answer::Ok, "#0001\r\n<END\r\n<NOD", false},
+        {"No at the other's save keeps the file and that editor's text", fromTab, Answer::No,
+         "#0001\r\n<END\r\n<NOD", true},
+        {"Yes overwrites", fromTab, Answer::Yes, "#0001\r\n<END\r\n<MSG", false},
+        {"its own last save is what it knows: no question", fromTab, Answer::Ok, "#0001\r\n<END\r\n<MSG", false},
+        {"the first editor now finds the other's save", fromList, Answer::No, "#0001\r\n<END\r\n<MSG", false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::string textBefore = s.editor->controlText();
+        {
+            ScriptedUi ui;
+            if (s.answer != Answer::Ok)
+                ui.answerMessage(s.answer, question);
+            save(s.editor);
+            EXPECT_EQ(ui.pending(), 0u);
+        }
+        EXPECT_EQ(onDisk(), s.fileAfter);
+        EXPECT_EQ(s.editor->controlText(), textBefore);
+        EXPECT_EQ(s.editor->HasUnsavedText(), s.unsavedAfter);
+    }
+}
