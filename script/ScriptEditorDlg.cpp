@@ -451,8 +451,6 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
             m_mapFile = std::string(text::fieldText(file, sizeof mod.maps[0].file));
             m_mapModPath = mod.path;
         }
-    }
-    if (mapIndex >= 0 && mapIndex < static_cast<int>(mod.mapCount())) {
         StageRecord record;
         record.FromModMap(mod.maps[static_cast<size_t>(mapIndex)], mod);
         m_Map.load(record);   // only the NPC names of the details pane use it
