@@ -4,6 +4,7 @@
 #include "model/ModConfigResource.h"
 #include "model/NpcNameTable.h"
 #include "model/TolvaMap.h"
+#include "model/TscLanguage.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -46,6 +47,22 @@ std::string argumentNameText(TscArgType type, int v, std::string_view raw)
     if (v >= 0 && v <= last && v < tolva::model::kTscArgNamesPerType)
         return std::string(block.names[v], strnlen(block.names[v], sizeof block.names[v]));
     return "???";
+}
+
+// Whether an argument stands in the text at a position: its four characters are there and
+// form a number, with no line break in them or in the separator before them. A command
+// runs no further than its last such argument.
+bool argumentStands(std::string_view text, int at, bool first)
+{
+    if (at < 0 || static_cast<size_t>(at) + 4 > text.size())
+        return false;
+    auto lineBreak = [](char c) { return c == '\n' || c == '\r' || c == '\v'; };
+    if (!first && (at == 0 || lineBreak(text[static_cast<size_t>(at) - 1])))
+        return false;
+    const std::string_view field = text.substr(static_cast<size_t>(at), 4);
+    if (std::any_of(field.begin(), field.end(), lineBreak))
+        return false;
+    return ReadTscNumber(field).has_value();
 }
 
 std::string npcLines(const NpcNameTable* names, int type)
@@ -91,6 +108,17 @@ CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view te
             return {};
         return text.substr(static_cast<size_t>(at), 4);
     };
+    // The arguments read that stand in the text, counted up to the first one that does not:
+    // the command's length covers only those, so that a command cut short is replaced
+    // without the text after it.
+    int standing = 0;
+    bool broken = false;
+    auto counted = [&](int at) {
+        if (!broken && argumentStands(text, at, at == textPosition))
+            ++standing;
+        else
+            broken = true;
+    };
     const int args = std::clamp(entry.argCount, 0, tolva::model::kTscMaxArgs);
     for (int i = 0; i < args && details.argSlots.size() < 3; ++i) {
         const TscArgType type = entry.argTypes[i];
@@ -98,6 +126,7 @@ CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view te
             continue;   // read with the X before it
         const std::string_view raw = read4(q);
         const int v = tolva::text::leadingInt(raw);
+        counted(q);
         q += 5;
         details.argValues[static_cast<size_t>(i)] = v;
         ArgumentSlot slot;
@@ -123,6 +152,7 @@ CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view te
             break;
         case TSC_ARG_X_POS: {
             const int y = tolva::text::leadingInt(read4(q));
+            counted(q);
             q += 5;
             // A mod catalogue may put the X in the last place: y has no room then.
             if (i + 1 < tolva::model::kTscMaxArgs)
@@ -223,7 +253,7 @@ CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view te
         if (endWalk)
             break;
     }
-    details.commandLength = q - textPosition + 3;
+    details.commandLength = 3 + 5 * standing;
     return details;
 }
 

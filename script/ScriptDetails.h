@@ -44,7 +44,7 @@ struct CommandDetails {
     std::string shortName, description, insertTemplate;
     bool commandButtonEnabled = false;
     std::array<int, tolva::model::kTscMaxArgs> argValues{};
-    int commandLength = 0;      // 3 + 5 x the arguments read
+    int commandLength = 0;      // 3 + 5 x the arguments read that stand in the text
     std::vector<ArgumentSlot> argSlots;   // at most three
 };
 

@@ -441,11 +441,21 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     m_ownerMarkModified = nullptr;
     setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromBytes(path)));
     m_FileLength = static_cast<int>(decoded.size());
+    m_diskText = decoded;
     m_ScriptText = std::move(decoded);
     m_ScriptLength = static_cast<int>(m_ScriptText.size());
     m_MapIndex = mapIndex;
     const ModConfigResource& mod = g_OpenMod.config;
+    // The script belongs to a map of a mod, not to a position in its list: the main window
+    // may reorder, delete and rename maps while it is open.
+    m_mapFile.clear();
+    m_mapModPath.clear();
     if (mapIndex >= 0 && mapIndex < static_cast<int>(mod.mapCount())) {
+        const char* file = mod.maps[static_cast<size_t>(mapIndex)].file;
+        if (text::fieldText(file, sizeof mod.maps[0].file) != tolva::model::kEmptyMapFile) {
+            m_mapFile = std::string(text::fieldText(file, sizeof mod.maps[0].file));
+            m_mapModPath = mod.path;
+        }
         StageRecord record;
         record.FromModMap(mod.maps[static_cast<size_t>(mapIndex)], mod);
         m_Map.load(record);   // only the NPC names of the details pane use it
@@ -471,33 +481,57 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     return true;
 }
 
+namespace {
+// The map file name of a map's script path ("<mod>/Stage/<name>.tsc"), or nothing.
+std::string mapFileOfScript(const std::string& path, const std::string& modPath)
+{
+    const std::string stage = modPath + "/Stage/";
+    static constexpr std::string_view kSuffix = ".tsc";
+    if (path.size() <= stage.size() + kSuffix.size() || path.compare(0, stage.size(), stage) != 0 ||
+        !text::equalsNoCase(std::string_view(path).substr(path.size() - kSuffix.size()), kSuffix))
+        return {};
+    return path.substr(stage.size(), path.size() - stage.size() - kSuffix.size());
+}
+} // namespace
+
 void ScriptEditorDlg::ScriptMoved(const std::string& oldPath, const std::string& newPath)
 {
+    // A map renamed: the script's map keeps being that map under its new name.
+    if (!m_mapFile.empty() && m_mapModPath == g_OpenMod.config.path) {
+        const std::string oldFile = mapFileOfScript(oldPath, m_mapModPath);
+        const std::string newFile = mapFileOfScript(newPath, m_mapModPath);
+        if (!oldFile.empty() && !newFile.empty() && text::equalsNoCase(oldFile, m_mapFile))
+            m_mapFile = newFile;
+    }
     if (m_ScriptPath.empty() || m_ScriptPath != oldPath)
         return;
     m_ScriptPath = newPath;
     setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromBytes(newPath)));
 }
 
-void ScriptEditorDlg::FollowMapList()
+int ScriptEditorDlg::mapIndex() const
 {
-    if (m_MapIndex < 0 || m_ScriptPath.empty())
-        return;
-    const std::string stage = g_OpenMod.config.path + "/Stage/";
-    if (m_ScriptPath.compare(0, stage.size(), stage) != 0)
-        return;
-    std::string name = m_ScriptPath.substr(stage.size());
-    name = name.substr(0, name.find('.'));
+    // Without a map of the list (no map, or a position outside the list) the index stands
+    // as it was given.
+    if (m_mapFile.empty())
+        return m_MapIndex;
     const ModConfigResource& mod = g_OpenMod.config;
-    m_MapIndex = -1;
-    for (int i = 0; i < static_cast<int>(mod.mapCount()); ++i) {
+    if (m_mapModPath != mod.path)
+        return -1;
+    auto names = [&](int i) {
         const char* file = mod.maps[static_cast<size_t>(i)].file;
-        if (text::equalsNoCase(name, text::fieldText(file, sizeof mod.maps[0].file))) {
-            m_MapIndex = i;
-            return;
-        }
-    }
+        return text::equalsNoCase(m_mapFile, text::fieldText(file, sizeof mod.maps[0].file));
+    };
+    const int count = static_cast<int>(mod.mapCount());
+    if (m_MapIndex >= 0 && m_MapIndex < count && names(m_MapIndex))
+        return m_MapIndex;
+    for (int i = 0; i < count; ++i)
+        if (names(i))
+            return i;
+    return -1;
 }
+
+void ScriptEditorDlg::FollowMapList() { m_MapIndex = mapIndex(); }
 
 void ScriptEditorDlg::CloseScript()
 {
@@ -505,8 +539,11 @@ void ScriptEditorDlg::CloseScript()
         OnToggleTextbox();
     m_ScriptPath.clear();
     m_ScriptText.clear();
+    m_diskText.clear();
     m_ScriptLength = 0;
     m_MapIndex = -1;
+    m_mapFile.clear();
+    m_mapModPath.clear();
     m_OwnerMapEditor.clear();
     m_ownerMarkModified = nullptr;
     putTextUnedited(QString());
@@ -586,11 +623,24 @@ bool ScriptEditorDlg::SaveScript()
         if (ui::messageBox(this, question, QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNo) != ui::Answer::Yes)
             return false;
     }
+    // Another editor of the same file (the main window's and a map tab's may both hold a
+    // map's script), or another program, may have written it since this editor read or
+    // wrote it: its lines are not dropped without a question.
+    if (!fileUnchangedOnDisk()) {
+        const QString question =
+            QStringLiteral("The file \"%1\" has been changed since this editor loaded or last saved it, "
+                           "by another editor or program.\n\nDo you want to overwrite it with the text of this editor?")
+                .arg(text::fromBytes(m_ScriptPath));
+        if (ui::messageBox(this, question, QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNo,
+                           ui::Icon::Warning) != ui::Answer::Yes)
+            return false;
+    }
     std::string saved = savedTextOf(controlText());
     m_ScriptLength = static_cast<int>(saved.size());
     m_ScriptText = saved;
     const bool written = SaveTscFile(m_ScriptPath, m_ScriptText, g_Options.clearReadOnly);
     if (written) {
+        m_diskText = m_ScriptText;
         m_Unsaved = false;
         if (m_OwnerMapEditor && m_ownerMarkModified)
             m_ownerMarkModified();
@@ -616,6 +666,17 @@ bool ScriptEditorDlg::SaveScript()
         }
     }
     return written;
+}
+
+bool ScriptEditorDlg::fileUnchangedOnDisk() const
+{
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(m_ScriptPath);
+    // A file that is gone holds nobody's lines.
+    if (!bytes)
+        return true;
+    std::string decoded(bytes->begin(), bytes->end());
+    DecodeTscInPlace(decoded);
+    return decoded == m_diskText;
 }
 
 void ScriptEditorDlg::OnSave() { SaveScript(); }
@@ -651,18 +712,10 @@ std::string ScriptEditorDlg::documentBytes(int from, int length) const
     return out;
 }
 
-void ScriptEditorDlg::OnScriptSelChange()
+std::pair<int, int> ScriptEditorDlg::commandBeforeCaret(int c) const
 {
-    const int c = m_RichEdit->textCursor().selectionStart();
     if (c <= 0)
-        return;
-    // The event under the caret restarts in the preview; with no event before the caret
-    // there is nothing to fast-forward to.
-    const std::string& model = controlText();
-    const size_t e = model.rfind('#', static_cast<size_t>(c - 1));
-    if (e != std::string::npos)
-        m_Preview->JumpToEvent(ParseFixedNumber(std::string_view(model).substr(e + 1), 4));
-    m_Preview->m_FastForward = 0;
+        return {-1, -1};
     // The last '<' before the caret, looked for line by line backwards.
     int s = -1;
     for (QTextBlock b = m_RichEdit->document()->findBlock(c - 1); b.isValid() && s < 0; b = b.previous()) {
@@ -675,15 +728,37 @@ void ScriptEditorDlg::OnScriptSelChange()
             s = b.position() + k;
     }
     if (s < 0)
-        return;
-    const int index = m_Commands.FindCommand(documentBytes(s, 4));
-    if (index < 0)
-        return;
-    if (e != std::string::npos) {
+        return {-1, -1};
+    return {s, m_Commands.FindCommand(documentBytes(s, 4))};
+}
+
+bool ScriptEditorDlg::playEventAtCaret(int c, bool commandBefore)
+{
+    // The event under the caret restarts in the preview; with no event before the caret
+    // there is nothing to fast-forward to.
+    const std::string& model = controlText();
+    const size_t e = c > 0 ? model.rfind('#', static_cast<size_t>(c - 1)) : std::string::npos;
+    if (e != std::string::npos)
+        m_Preview->JumpToEvent(ParseFixedNumber(std::string_view(model).substr(e + 1), 4));
+    m_Preview->m_FastForward = 0;
+    // Behind a command, the commands of the event before the caret run at once.
+    if (e != std::string::npos && commandBefore) {
         const auto first = model.begin() + static_cast<std::ptrdiff_t>(e);
         const auto last = model.begin() + std::min<std::ptrdiff_t>(c, static_cast<std::ptrdiff_t>(model.size()));
         m_Preview->m_FastForward += static_cast<int>(std::count(first, last, '<'));
     }
+    return e != std::string::npos;
+}
+
+void ScriptEditorDlg::OnScriptSelChange()
+{
+    const int c = m_RichEdit->textCursor().selectionStart();
+    if (c <= 0)
+        return;
+    const auto [s, index] = commandBeforeCaret(c);
+    playEventAtCaret(c, index >= 0);
+    if (index < 0)
+        return;
     m_CommandStart = s;
     m_CommandIndex = index;
     ShowCommandDetails(index, s + 4);
@@ -696,6 +771,7 @@ void ScriptEditorDlg::ShowCommandDetails(int index, int textPosition)
     const TscCommandEntry& entry = m_Commands.entries[static_cast<size_t>(index)];
     script::DetailsContext context;
     context.mod = !g_OpenMod.config.path.empty() ? &g_OpenMod.config : nullptr;
+    FollowMapList();
     context.mapIndex = m_MapIndex;
     context.map = &m_Map;
     context.npcNames = m_NpcNames.get();
@@ -941,9 +1017,19 @@ void ScriptEditorDlg::OnToggleTextbox()
         m_Preview->show();
         m_Preview->raise();
         // Edits made while it was hidden: the event under the caret plays from the text as
-        // it is now.
+        // it is now, as the game shows it: the commands before the caret run at once, then
+        // it types and waits (run silently through its waits it would end with an empty box).
         m_Preview->m_TextStale = true;
-        m_Preview->JumpToEvent(m_Preview->m_Event);
+        const int c = m_RichEdit->textCursor().selectionStart();
+        if (!playEventAtCaret(c, commandBeforeCaret(c).second >= 0)) {
+            // Before the first event: the first event of the text.
+            const std::string& model = controlText();
+            const size_t first = model.find('#');
+            m_Preview->JumpToEvent(first == std::string::npos
+                                       ? m_Preview->m_Event
+                                       : ParseFixedNumber(std::string_view(model).substr(first + 1), 4));
+            m_Preview->m_FastForward = 0;
+        }
     }
     layoutControls();
 }
@@ -966,6 +1052,7 @@ void ScriptEditorDlg::displayCommand()
         return;
     }
     const ModConfigResource& mod = g_OpenMod.config;
+    FollowMapList();
     int result = -1;
     std::string file;
     if (m_MapIndex >= 0 && m_MapIndex < static_cast<int>(mod.mapCount())) {
@@ -991,9 +1078,9 @@ void ScriptEditorDlg::displayCommand()
     char replacement[64];
     std::snprintf(replacement, sizeof replacement, "%s%04d:%04d:%04d:%04d", code.c_str(), dialog.m_MapIndex,
                   dialog.m_EventNumber, dialog.m_X, dialog.m_Y);
-    // The whole command is replaced: its code and every argument the catalogue gives it.
-    const int args = std::clamp(entry.argCount, 0, tolva::model::kTscMaxArgs);
-    const int span = args > 0 ? 3 + 5 * args : 4;
+    // The command as it stands is replaced: its code and the arguments read from the text.
+    // A command cut short keeps the text after it (the next line, the next event).
+    const int span = std::max(4, m_CommandLength);
     const int length = m_RichEdit->document()->characterCount() - 1;
     QTextCursor cursor = m_RichEdit->textCursor();
     cursor.setPosition(std::min(m_CommandStart, length));

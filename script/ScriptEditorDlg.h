@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CDragReorderListBox;
 namespace tolva::gfx {
@@ -73,7 +74,8 @@ public:
     // previous script, path and owner then stay). Callers show the window themselves.
     bool OpenScript(const std::string& path, int mapIndex);
     // Writes the control's text to the script's file with CR LF line ends; true only when
-    // the file was written. A script of a map of the open mod recompiles that map.
+    // the file was written. A script of a map of the open mod recompiles that map. A file
+    // changed on disk since this window read or wrote it is overwritten only after a Yes.
     bool SaveScript();
     // Checks the control's text from a start position; true when clean, else throws the
     // first ScriptError.
@@ -112,7 +114,8 @@ public:
     // the new path from now on.
     void ScriptMoved(const std::string& oldPath, const std::string& newPath);
     // The open mod's map list changed: a map's script takes its map's position anew (-1
-    // when the map is no longer listed).
+    // when the map is no longer listed). Everything that needs the position follows the
+    // map by itself; this only brings the stored position up to date.
     void FollowMapList();
     // Forgets the script without a question (its mod is being left) and hides the window.
     void CloseScript();
@@ -133,7 +136,10 @@ public:
     bool previewShown() const;
 
     const std::string& scriptPath() const { return m_ScriptPath; }
-    int mapIndex() const { return m_MapIndex; }
+    // The position of the script's map in the open mod's list now (-1 when it is no longer
+    // listed or another mod is open); a script opened without a map of the list keeps the
+    // index it was opened with.
+    int mapIndex() const;
     const std::string& scriptText() const { return m_ScriptText; }
     // The control's text as script bytes (line breaks as LF).
     const std::string& controlText() const;
@@ -184,10 +190,24 @@ private:
     // Puts a text in the control that is no edit of the user's (nothing unsaved, the preview
     // and the details start over from it).
     void putTextUnedited(const QString& text);
+    // The last '<' before the caret position c and its catalogue entry ({-1, -1} when there
+    // is no '<'; the entry -1 for a code outside the catalogue).
+    std::pair<int, int> commandBeforeCaret(int c) const;
+    // Restarts the preview at the event under the caret c, the commands before the caret
+    // set to run at once when a catalogue command stands before it; false when no event
+    // lies before the caret (the preview is then left as it was, but not fast-forwarding).
+    bool playEventAtCaret(int c, bool commandBefore);
+    // Whether the script's file holds what this window last read from it or wrote into it
+    // (a file that is gone counts as unchanged).
+    bool fileUnchangedOnDisk() const;
     static int transferMapIn(const TscCommandInfo& commands, const std::string& script, int event);
 
     QSize m_MinTrackSize;
     int m_MapIndex = 0;
+    // The map the script belongs to: its file name in the mod it was opened in (empty when
+    // it was opened without a map of the list).
+    std::string m_mapFile;
+    std::string m_mapModPath;
     std::array<int, tolva::model::kTscMaxArgs> m_ArgValues{};
     int m_CommandStart = 0;
     int m_CommandIndex = 0;
@@ -207,6 +227,8 @@ private:
     bool m_DetailsShown = true;
     bool m_Initialised = false;
     std::string m_ScriptText;
+    // The file's text as this window last read it or wrote it (decoded).
+    std::string m_diskText;
     int m_ScriptLength = 0;
     QSize m_ClientSize;
     QPointer<QObject> m_OwnerMapEditor;

@@ -11,11 +11,17 @@
 #include "script/ScriptEditorDlg.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/MapEditFixture.h"
+#include "tests/support/WindowInput.h"
 #include "widgets/DragReorderListBox.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <cstring>
 
 using namespace tolva;
 using tolva::ui::Answer;
@@ -87,6 +93,34 @@ protected:
         console::Capture quiet;
         EXPECT_EQ(map.load(record), MAP_LOAD_OK);
         return map.tileLayer.empty() ? -1 : map.tileLayer[0];
+    }
+
+    // Opens a menu of a window's menu bar with the mouse and clicks one of its items.
+    static void pickFromMenuBar(QMenuBar* bar, const QString& title, const QString& item)
+    {
+        auto plain = [](const QAction* a) { return a->text().remove(QLatin1Char('&')); };
+        QAction* menuAction = nullptr;
+        for (QAction* a : bar->actions())
+            if (plain(a) == title)
+                menuAction = a;
+        ASSERT_TRUE(menuAction && menuAction->menu()) << title.toStdString();
+        QMenu* menu = menuAction->menu();
+        windowinput::click(bar, bar->actionGeometry(menuAction).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu did not open";
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (plain(a) == item)
+                chosen = a;
+        ASSERT_TRUE(chosen) << item.toStdString();
+        windowinput::click(menu, menu->actionGeometry(chosen).center());
+    }
+    // Clicks a line of the main window's map list, then one of its buttons.
+    void clickMapButton(int row, int button)
+    {
+        QListWidget* list = window->m_MapList;
+        windowinput::click(list->viewport(), list->visualItemRect(list->item(row)).center());
+        auto* b = control<QPushButton>(button);
+        windowinput::click(b, b->rect().center());
     }
 
     MapEditFixture pictures;   // restores the open mod and settings after the window is gone
@@ -336,6 +370,9 @@ TEST_F(MapWindowsBindingTest, AMapRenamedFromTheMainWindowKeepsItsTabAndSaves)
     EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Renamed (renamed)"));
     EXPECT_EQ(e->scriptEditor().scriptPath(), modA + "/Stage/renamed.tsc");
     EXPECT_EQ(MainScriptEditor()->scriptPath(), modA + "/Stage/renamed.tsc");
+    // Both still belong to the map under its new name.
+    EXPECT_EQ(e->scriptEditor().mapIndex(), 1);
+    EXPECT_EQ(MainScriptEditor()->mapIndex(), 1);
     {
         ScriptedUi ui;   // no error box
         console::Capture quiet;
@@ -369,4 +406,167 @@ TEST_F(MapWindowsBindingTest, AMapRenamedInItsTabKeepsTheMainScriptEditorOnItsSc
     ASSERT_STREQ(g_OpenMod.config.maps[2].file, "moved");
     EXPECT_EQ(MainScriptEditor()->scriptPath(), modA + "/Stage/moved.tsc");
     EXPECT_EQ(editMap(2), e);
+}
+
+TEST_F(MapWindowsBindingTest, AMapTabsOwnScriptEditorFollowsItsMapThroughReorderAndDelete)
+{
+    openWithMaps();
+    // "second" draws from a tileset without a picture: a Tile argument read against it shows
+    // no picture, against "third" (the Cave tileset) it does.
+    ModNameSlot gone;
+    std::strcpy(gone.name, "Gone");
+    g_OpenMod.config.tilesets.push_back(gone);
+    g_OpenMod.config.maps[1].tileset = int(g_OpenMod.config.tilesets.size()) - 1;
+    const std::string text = "#0001\r\n<TRA0000:0094:0003:0004\r\n<CMP0001:0001:0002\r\n";
+    ASSERT_TRUE(writeBytes(modA + "/Stage/third.tsc", EncodeTsc(text)));
+    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
+    TolvaMapEditDlg* e = editMap(2);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(windowinput::showWindowOf(tabs));
+    {
+        console::Capture quiet;
+        pickFromMenuBar(tabs->menuBar(), QStringLiteral("Map"), QStringLiteral("Edit Script"));
+    }
+    ScriptEditorDlg& script = e->scriptEditor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.isVisible(); }, 5000));
+    ASSERT_EQ(script.scriptPath(), modA + "/Stage/third.tsc");
+    ASSERT_TRUE(windowinput::showWindowOf(&script));
+    // The caret comes to a command anew (from the start of the text), as a click puts it there.
+    auto caretAt = [&](const char* in) {
+        QTextCursor cursor = script.editor()->textCursor();
+        cursor.setPosition(0);
+        script.editor()->setTextCursor(cursor);
+        cursor.setPosition(int(script.controlText().find(in)) + 2);
+        script.editor()->setTextCursor(cursor);
+    };
+    // The Tile argument shows a cell of the script's own map's tileset.
+    auto tileShown = [&] {
+        caretAt("<CMP");
+        console::Capture quiet;
+        const bool shown = script.findChild<QLabel*>(QStringLiteral("id3004"))->isVisible() && !script.slotImage(1).isNull();
+        return shown;
+    };
+    ASSERT_TRUE(tileShown());
+
+    // Data > Reorder Maplist in the main window: "third" to the top.
+    {
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) {
+            d.show();
+            QListWidget* list = static_cast<ReorderMapsDlg&>(d).reorderList();
+            list->insertItem(0, list->takeItem(2));
+            d.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+            return d.result();
+        });
+        pickFromMenuBar(window->findChild<QMenuBar*>(QStringLiteral("id129")), QStringLiteral("Data"),
+                        QStringLiteral("Reorder Maplist"));
+    }
+    ASSERT_STREQ(g_OpenMod.config.maps[0].file, "third");
+    ASSERT_STREQ(g_OpenMod.config.maps[2].file, "second");
+    EXPECT_EQ(script.mapIndex(), 0);
+    EXPECT_TRUE(tileShown()) << "the pane read another map's tileset";
+
+    // Delete Map on "first" (now the second line): "third" stays on top, "second" moves up.
+    clickMapButton(1, mainwnd::IDC_DELETE_MAP);
+    ASSERT_EQ(g_OpenMod.config.maps.size(), 2u);
+    ASSERT_STREQ(g_OpenMod.config.maps[1].file, "second");
+    EXPECT_EQ(script.mapIndex(), 0);
+    EXPECT_TRUE(tileShown());
+
+    // Command... on the transfer command opens its editor (the script's map loads).
+    {
+        caretAt("<TRA");
+        auto* button = script.findChild<QPushButton*>(QStringLiteral("id1058"));
+        ASSERT_TRUE(button->isEnabled());
+        ScriptedUi ui;
+        bool opened = false;
+        ui.answerDialog([&](QDialog& d) {
+            opened = true;
+            return int(QDialog::Rejected);
+        });
+        console::Capture console;
+        windowinput::click(button, button->rect().center());
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(console.contains("Failed to load map")) << console.text();
+    }
+
+    // The tab itself saves into its map's entry, and its script still names it.
+    EXPECT_EQ(e->m_MapIndex, 0);
+    EXPECT_EQ(editMap(0), e);
+}
+
+TEST_F(MapWindowsBindingTest, TwoEditorsOfOneScriptAskBeforeASaveOverwritesTheOthers)
+{
+    openWithMaps();
+    const std::string path = modA + "/Stage/second.tsc";
+    ASSERT_TRUE(writeBytes(path, EncodeTsc("#0001\r\n<END\r\n")));
+    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
+    // Edit Map Script from the main window's map list, and Map > Edit Script from the tab.
+    {
+        ScriptedUi ui;
+        ui.answerMenu(QStringLiteral("Edit Map Script"));
+        QListWidget* list = window->m_MapList;
+        windowinput::click(list->viewport(), list->visualItemRect(list->item(1)).center());
+        windowinput::click(list->viewport(), list->visualItemRect(list->item(1)).center(), Qt::RightButton);
+    }
+    ScriptEditorDlg* fromList = MainScriptEditor();
+    ASSERT_EQ(fromList->scriptPath(), path);
+    TolvaMapEditDlg* e = editMap(1);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(windowinput::showWindowOf(tabs));
+    {
+        console::Capture quiet;
+        pickFromMenuBar(tabs->menuBar(), QStringLiteral("Map"), QStringLiteral("Edit Script"));
+    }
+    ScriptEditorDlg* fromTab = &e->scriptEditor();
+    ASSERT_EQ(fromTab->scriptPath(), path);
+    auto type = [](ScriptEditorDlg* editor, const char* text) {
+        editor->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor->editor(), QString::fromLatin1(text));
+    };
+    auto onDisk = [&] {
+        std::string text;
+        for (uint8_t b : bytes(path))
+            text.push_back(char(b));
+        DecodeTscInPlace(text);
+        return text;
+    };
+    auto save = [](ScriptEditorDlg* editor) {
+        ASSERT_TRUE(windowinput::showWindowOf(editor));
+        auto* button = editor->findChild<QPushButton*>(QStringLiteral("id1059"));
+        console::Capture quiet;   // the map's compile
+        windowinput::click(button, button->rect().center());
+    };
+    type(fromList, "<NOD");
+    type(fromTab, "<MSG");
+    const QString question = QStringLiteral("The file \"%1\" has been changed since this editor loaded or last saved it")
+                                 .arg(QString::fromStdString(path));
+    const struct {
+        const char* name;
+        ScriptEditorDlg* editor;
+        Answer answer;   // Ok: no question comes
+        std::string fileAfter;
+        bool unsavedAfter;
+    } steps[] = {
+        {"the first save writes at once", fromList, Answer::Ok, "#0001\r\n<END\r\n<NOD", false},
+        {"No at the other's save keeps the file and that editor's text", fromTab, Answer::No,
+         "#0001\r\n<END\r\n<NOD", true},
+        {"Yes overwrites", fromTab, Answer::Yes, "#0001\r\n<END\r\n<MSG", false},
+        {"its own last save is what it knows: no question", fromTab, Answer::Ok, "#0001\r\n<END\r\n<MSG", false},
+        {"the first editor now finds the other's save", fromList, Answer::No, "#0001\r\n<END\r\n<MSG", false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::string textBefore = s.editor->controlText();
+        {
+            ScriptedUi ui;
+            if (s.answer != Answer::Ok)
+                ui.answerMessage(s.answer, question);
+            save(s.editor);
+            EXPECT_EQ(ui.pending(), 0u);
+        }
+        EXPECT_EQ(onDisk(), s.fileAfter);
+        EXPECT_EQ(s.editor->controlText(), textBefore);
+        EXPECT_EQ(s.editor->HasUnsavedText(), s.unsavedAfter);
+    }
 }

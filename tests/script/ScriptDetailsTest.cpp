@@ -114,6 +114,29 @@ TEST_F(ScriptDetailsTest, ValueNamesFollowTheLastIndexRule)
     }
 }
 
+TEST_F(ScriptDetailsTest, TheCommandsLengthEndsAtItsLastArgumentInTheText)
+{
+    const struct {
+        const char* text;
+        int length;
+    } cases[] = {
+        {"<TRA0001:0094:0003:0004", 23},
+        {"<TRA0001;0094:0003:0004", 23},        // any separator between arguments
+        {"<TRA0001:0094\n<END\n#0002\n<END", 13},   // cut short: the next line is not its
+        {"<TRA0001:0094:0003\n<END", 18},      // an X without its Y
+        {"<TRA0001\n0094:0003:0004", 8},       // a line break is no separator
+        {"<TRA0001:00\n4:0003:0004", 8},       // nor part of an argument
+        {"<TRA0001:word:0003:0004", 8},
+        {"<TRA0001:0094:0003:000", 18},         // the text ends inside the Y
+        {"<TRA", 3},
+    };
+    const TscCommandEntry transfer = entry("<TRA", "mexy", 4, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DescribeCommand(transfer, c.text, 4, context).commandLength, c.length);
+    }
+}
+
 TEST_F(ScriptDetailsTest, XAndYShareASlotAndFaceEndsTheWalk)
 {
     const std::string text = "<CMP0003:0004:0010";

@@ -9,11 +9,13 @@
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -128,6 +130,50 @@ TEST_F(ScriptEditorPreviewTest, CaretRestartsTheEventAndFastForwardsToIt)
     EXPECT_EQ(preview->m_Position, 6);
 }
 
+TEST_F(ScriptEditorPreviewTest, ToggleTextboxPlaysTheEventUnderTheCaretAndShowsItsText)
+{
+    const std::string script = "#0102\n<MSGPlain text here.<NOD<END";
+    struct Case {
+        const char* name;
+        int caret;
+    } cases[] = {
+        {"in the message command", 8},
+        {"in the text", static_cast<int>(script.find("text"))},
+        {"in the header", 3},
+        {"before the event", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg = std::make_unique<ScriptEditorDlg>();   // each case on a window of its own
+        dlg->resize(1000, 700);
+        sounds.clear();
+        dlg->preview()->m_PlaySound = [this](int n) { sounds.push_back(n); };
+        openText(script);
+        ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
+        caretAt(c.caret);
+        auto* toggle = control<QPushButton>(1066);
+        windowinput::click(toggle, toggle->rect().center());
+        CMessageBoxPreview* preview = dlg->preview();
+        ASSERT_FALSE(preview->isHidden());
+        EXPECT_EQ(preview->m_Event, 102);
+        // It types the text with its sound and stops at the key wait, the text in the box.
+        for (int tick = 0; tick < 400 && preview->m_Mode != CMessageBoxPreview::MODE_KEY; ++tick)
+            preview->Step();
+        ASSERT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_KEY);
+        EXPECT_EQ(preview->m_Column, 16);
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 2), 16);
+        const tolva::gfx::Bitmap& line = preview->m_LinePictures[0];
+        int drawnColumns = 0;
+        for (int x = 0; x < line.width(); ++x) {
+            bool drawn = false;
+            for (int y = 0; y < line.height() && !drawn; ++y)
+                drawn = line.pixel(x, y) != 0;
+            drawnColumns += drawn ? 1 : 0;
+        }
+        EXPECT_GT(drawnColumns, 16 * 6);   // more than a pixel column per character
+    }
+}
+
 TEST_F(ScriptEditorPreviewTest, CommandButtonEditsATransferCommand)
 {
     const std::string script = "#0001\n<TRA0001:0094:0003:0004<END";
@@ -167,6 +213,43 @@ TEST_F(ScriptEditorPreviewTest, CommandButtonEditsATransferCommand)
     });
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(dlg->controlText(), "#0001\n<TRA0001:0120:0011:0004<END");
+}
+
+TEST_F(ScriptEditorPreviewTest, CommandButtonReplacesOnlyTheCommandAsItStands)
+{
+    // The dialog's answer: map 1, event 120, X 11, Y as the command gave it (0 when absent).
+    struct Case {
+        const char* name;
+        std::string script, textAfter;
+    } cases[] = {
+        {"two arguments, then the next line and event", "#0001\n<TRA0001:0094\n<END\n#0002\n<END",
+         "#0001\n<TRA0001:0120:0011:0000\n<END\n#0002\n<END"},
+        {"no Y", "#0001\n<TRA0001:0094:0003\n<END\n#0002\n<END",
+         "#0001\n<TRA0001:0120:0011:0000\n<END\n#0002\n<END"},
+        {"no arguments", "#0001\n<TRA\n<END", "#0001\n<TRA0000:0120:0011:0000\n<END"},
+        {"a word after the map", "#0001\n<TRA0001:word<END", "#0001\n<TRA0001:0120:0011:0000:word<END"},
+        {"every argument, a command right after", "#0001\n<TRA0001:0094:0003:0004<END",
+         "#0001\n<TRA0001:0120:0011:0004<END"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg = std::make_unique<ScriptEditorDlg>();   // each case on a window of its own
+        dlg->resize(1000, 700);
+        openText(c.script);
+        ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
+        caretAt(8);
+        auto* button = control<QPushButton>(1058);
+        ASSERT_TRUE(button->isEnabled());
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("id1163"))->setText(QStringLiteral("11"));
+            d.findChild<QLineEdit*>(QStringLiteral("id1218"))->setText(QStringLiteral("120"));
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("id1122")), Qt::LeftButton);
+            return d.result();
+        });
+        windowinput::click(button, button->rect().center());
+        EXPECT_EQ(dlg->controlText(), c.textAfter);
+    }
 }
 
 TEST_F(ScriptEditorPreviewTest, CommandButtonNeedsTheScriptsMap)
