@@ -1,0 +1,22 @@
+#pragma once
+// Controls whose text changes while they are shown (a label of the selected colour's
+// values, a drop-down whose current entry changes) keep room for the widest text they can
+// show, so that no value is ever cut.
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QWidget;
+
+// The dynamic property that holds the widest text a control can show; the layout check
+// measures it in place of the current text.
+inline constexpr const char* kWidestTextProperty = "widestText";
+
+// Keeps the widest of the given texts on the control and makes the control's minimum width
+// fit it (a label: the text and its margins; a drop-down: the text, its frame and its arrow).
+void KeepRoomForWidest(QLabel* label, const QStringList& texts);
+void KeepRoomForWidest(QComboBox* combo, const QStringList& texts);
+
+// The widest of the texts in the control's font (the first of equals).
+QString WidestOf(const QWidget* control, const QStringList& texts);
