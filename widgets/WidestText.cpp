@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -47,4 +48,16 @@ void KeepRoomForWidest(QComboBox* combo, const QStringList& texts)
     const QFontMetrics metrics = combo->fontMetrics();
     const QSize contents(metrics.horizontalAdvance(widest), metrics.height());
     combo->setMinimumWidth(combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width());
+}
+
+void GrowToItsContents(QWidget* window)
+{
+    if (!window)
+        return;
+    // A nested layout keeps the sizes it measured before the lists were filled until told.
+    for (QLayout* layout : window->findChildren<QLayout*>())
+        layout->invalidate();
+    if (window->layout())
+        window->layout()->activate();
+    window->resize(window->size().expandedTo(window->sizeHint()));
 }

@@ -20,3 +20,7 @@ void KeepRoomForWidest(QComboBox* combo, const QStringList& texts);
 
 // The widest of the texts in the control's font (the first of equals).
 QString WidestOf(const QWidget* control, const QStringList& texts);
+
+// A window sized before its lists were filled (they are filled as it opens) grows to what
+// its controls now ask for, so that its drop-downs show their longest entries.
+void GrowToItsContents(QWidget* window);

@@ -101,8 +101,9 @@ int comboNeededWidth(const QComboBox& combo)
     } else {
         if (combo.count() == 0)
             return -1;
+        // The ink of the text, as the drop-down sizes itself for its contents.
         for (int i = 0; i < combo.count(); ++i)
-            text = std::max(text, metrics.horizontalAdvance(combo.itemText(i)));
+            text = std::max(text, metrics.boundingRect(combo.itemText(i)).width());
     }
     QStyleOptionComboBox option;
     option.initFrom(&combo);
