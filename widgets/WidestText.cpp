@@ -34,10 +34,10 @@ void KeepRoomForWidest(QLabel* label, const QStringList& texts)
                            2 * std::max(0, label->margin()) + std::max(0, label->indent()));
 }
 
-void KeepRoomForWidest(QComboBox* combo, const QStringList& texts)
+int WidthForWidest(QComboBox* combo, const QStringList& texts)
 {
     if (!combo)
-        return;
+        return 0;
     const QString widest = WidestOf(combo, texts);
     combo->setProperty(kWidestTextProperty, widest);
     QStyleOptionComboBox option;
@@ -46,8 +46,14 @@ void KeepRoomForWidest(QComboBox* combo, const QStringList& texts)
     option.frame = combo->hasFrame();
     option.iconSize = combo->iconSize();
     const QFontMetrics metrics = combo->fontMetrics();
-    const QSize contents(metrics.horizontalAdvance(widest), metrics.height());
-    combo->setMinimumWidth(combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width());
+    const QSize contents(metrics.boundingRect(widest).width(), metrics.height());
+    return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
+}
+
+void KeepRoomForWidest(QComboBox* combo, const QStringList& texts)
+{
+    if (combo)
+        combo->setMinimumWidth(WidthForWidest(combo, texts));
 }
 
 void GrowToItsContents(QWidget* window)

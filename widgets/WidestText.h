@@ -18,6 +18,10 @@ inline constexpr const char* kWidestTextProperty = "widestText";
 void KeepRoomForWidest(QLabel* label, const QStringList& texts);
 void KeepRoomForWidest(QComboBox* combo, const QStringList& texts);
 
+// Keeps the widest of the texts on the drop-down and returns the width it needs for it,
+// for a window that gives the drop-down its width itself.
+int WidthForWidest(QComboBox* combo, const QStringList& texts);
+
 // The widest of the texts in the control's font (the first of equals).
 QString WidestOf(const QWidget* control, const QStringList& texts);
 

@@ -97,7 +97,7 @@ int comboNeededWidth(const QComboBox& combo)
     int text = 0;
     const QVariant widest = combo.property(kWidestTextProperty);
     if (widest.isValid()) {
-        text = textWidth(metrics, widest.toString());
+        text = metrics.boundingRect(widest.toString()).width();
     } else {
         if (combo.count() == 0)
             return -1;
