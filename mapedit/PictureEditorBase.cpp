@@ -188,11 +188,11 @@ void PictureEditorBase::OnInitDialog()
     // the editor is not yet mapped), a window manager stacks the editor, and even the main
     // window, over it.
     m_paletteWaiting = true;
-    if (QWindow* window = windowHandle()) {
+    QWindow* window = windowHandle();
+    if (window)
         window->installEventFilter(this);
-        if (window->isExposed())
-            QMetaObject::invokeMethod(this, &PictureEditorBase::ShowPalette, Qt::QueuedConnection);
-    }
+    if (!window || window->isExposed())
+        QMetaObject::invokeMethod(this, &PictureEditorBase::ShowPalette, Qt::QueuedConnection);
     UpdateScrollBars();
 }
 

@@ -50,12 +50,6 @@ int WidthForWidest(QComboBox* combo, const QStringList& texts)
     return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
 }
 
-void KeepRoomForWidest(QComboBox* combo, const QStringList& texts)
-{
-    if (combo)
-        combo->setMinimumWidth(WidthForWidest(combo, texts));
-}
-
 void GrowToItsContents(QWidget* window)
 {
     if (!window)

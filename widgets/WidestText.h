@@ -13,13 +13,12 @@ class QWidget;
 // measures it in place of the current text.
 inline constexpr const char* kWidestTextProperty = "widestText";
 
-// Keeps the widest of the given texts on the control and makes the control's minimum width
-// fit it (a label: the text and its margins; a drop-down: the text, its frame and its arrow).
+// Keeps the widest of the given texts on the label and makes its minimum width fit it with
+// its margins.
 void KeepRoomForWidest(QLabel* label, const QStringList& texts);
-void KeepRoomForWidest(QComboBox* combo, const QStringList& texts);
 
-// Keeps the widest of the texts on the drop-down and returns the width it needs for it,
-// for a window that gives the drop-down its width itself.
+// Keeps the widest of the texts on the drop-down and returns the width it needs for it (the
+// text, its frame and its arrow), for the window to give it.
 int WidthForWidest(QComboBox* combo, const QStringList& texts);
 
 // The widest of the texts in the control's font (the first of equals).

@@ -83,8 +83,7 @@ TEST(WindowLayoutCheck, MeasuresChangingTextsAtTheirWidest)
     auto* roomy = new QComboBox(&window);
     roomy->setObjectName("roomy");
     roomy->addItems({QStringLiteral("1 - A"), QStringLiteral("12 - Base Heart Capsule")});
-    KeepRoomForWidest(roomy, {roomy->itemText(0), roomy->itemText(1)});
-    roomy->setGeometry(5, 70, roomy->minimumWidth(), 26);
+    roomy->setGeometry(5, 70, WidthForWidest(roomy, {roomy->itemText(0), roomy->itemText(1)}), 26);
     auto* roomyLabel = new QLabel(QStringLiteral("Red: 0"), &window);
     roomyLabel->setObjectName("roomyLabel");
     KeepRoomForWidest(roomyLabel, {QStringLiteral("Red: 0"), QStringLiteral("Red: 255")});
