@@ -2,6 +2,7 @@
 
 #include "model/EditorMod.h"
 #include "platform/text.h"
+#include "widgets/WidestText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +37,8 @@ CEditAreaDlg::CEditAreaDlg(QWidget* parent) : QDialog(parent)
     m_lobby->setObjectName(QStringLiteral("id1203"));
     m_lobby->setAccessibleName(QStringLiteral("Lobby Stage:"));
     m_lobby->setMaxVisibleItems(20);
+    // Filled when the dialog opens: the list widens to its longest map line then.
+    m_lobby->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     auto* flags = new QGroupBox(QStringLiteral("Area Flags"), this);
     flags->setObjectName(QStringLiteral("id1277"));
@@ -71,8 +74,10 @@ CEditAreaDlg::CEditAreaDlg(QWidget* parent) : QDialog(parent)
 
 void CEditAreaDlg::showEvent(QShowEvent* event)
 {
-    if (!m_initialised)
+    if (!m_initialised) {
         OnInitDialog();
+        GrowToItsContents(this);
+    }
     QDialog::showEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gfx.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/WidestText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,6 +94,8 @@ QComboBox* GameSettingsDlg::combo(int id, QWidget* parent)
     auto* c = new QComboBox(parent);
     c->setObjectName(QStringLiteral("id%1").arg(id));
     c->setMaxVisibleItems(20);
+    // Filled when the dialog opens: the list widens to its longest entry then.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return c;
 }
 
@@ -276,8 +279,10 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
 
 void GameSettingsDlg::showEvent(QShowEvent* event)
 {
-    if (!m_initialised)
+    if (!m_initialised) {
         OnInitDialog();
+        GrowToItsContents(this);
+    }
     QDialog::showEvent(event);
 }
 

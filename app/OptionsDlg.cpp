@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/WidestText.h"
 
 #include <QRegularExpressionValidator>
 #include <QButtonGroup>
@@ -90,6 +91,10 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent)
     m_opacity = named(new QSlider(Qt::Horizontal, opacityGroup), 1170);
     m_opacity->setRange(0, 255);
     m_opacityValue = named(new QLabel(opacityGroup), 1169);
+    QStringList opacities;
+    for (int value = 0; value <= 255; ++value)
+        opacities << QString::number(value);
+    KeepRoomForWidest(m_opacityValue, opacities);
     m_preview = named(new OpacityPreview(opacityGroup), 1171);
     auto* opacityBox = new QGridLayout(opacityGroup);
     opacityBox->addWidget(m_opacity, 0, 0);

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/WidestText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,6 +85,8 @@ QComboBox* makeList(QWidget* parent, int id, const char* label)
     box->setObjectName(QStringLiteral("id%1").arg(id));
     box->setAccessibleName(QString::fromLatin1(label));
     box->setMaxVisibleItems(20);
+    // Filled when the dialog opens: the list widens to its longest entry then.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;
 }
 
@@ -260,8 +263,10 @@ TolvaMapPropertiesDlg::TolvaMapPropertiesDlg(QWidget* parent) : QDialog(parent)
 
 void TolvaMapPropertiesDlg::showEvent(QShowEvent* event)
 {
-    if (!m_initialised)
+    if (!m_initialised) {
         OnInitDialog();
+        GrowToItsContents(this);
+    }
     QDialog::showEvent(event);
 }
 

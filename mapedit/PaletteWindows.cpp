@@ -2,6 +2,7 @@
 
 #include "model/EditorSettings.h"
 #include "platform/ui.h"
+#include "widgets/WidestText.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -51,9 +52,12 @@ PaletteSelectDlg::PaletteSelectDlg(QWidget* owner) : QDialog(owner, Qt::Tool)
     setObjectName(QStringLiteral("id136"));
     const char* const labelTexts[4] = {"Index: 0", "Red: 0", "Green:", "Blue:"};
     const int labelIds[4] = {IDC_INDEX, IDC_RED, IDC_GREEN, IDC_BLUE};
+    // The labels show the selected entry's index and colour: room for three digits each.
+    const char* const widestTexts[4] = {"Index: 255", "Red: 255", "Green: 255", "Blue: 255"};
     for (int i = 0; i < 4; ++i) {
         m_labels[i] = new QLabel(QString::fromLatin1(labelTexts[i]), this);
         m_labels[i]->setObjectName(QStringLiteral("id%1").arg(labelIds[i]));
+        KeepRoomForWidest(m_labels[i], {QString::fromLatin1(labelTexts[i]), QString::fromLatin1(widestTexts[i])});
         m_labels[i]->hide();
     }
     const int sliderIds[3] = {IDC_SLIDER_RED, IDC_SLIDER_GREEN, IDC_SLIDER_BLUE};
@@ -82,6 +86,15 @@ PaletteSelectDlg::PaletteSelectDlg(QWidget* owner) : QDialog(owner, Qt::Tool)
     m_frame->setGeometry(0, 0, kSliderWidth, kSliderHeight);
     m_frame->hide();
     m_Selection = 0;
+}
+
+int PaletteSelectDlg::LabelsWidth() const
+{
+    int widest = 0;
+    for (const QLabel* l : m_labels)
+        widest = std::max(widest, l->minimumWidth());
+    // The strip right of the swatches is 64 pixels unless the font needs more for "Green: 255".
+    return std::max(kLabelsWidth, widest + 4);
 }
 
 int PaletteSelectDlg::Columns() const
@@ -137,11 +150,12 @@ void PaletteSelectDlg::SetColours(std::span<const Color> table, int count)
     case 256: m_Rows = 16; break;
     default: m_Rows = 8; break;
     }
-    const int width = Columns() * kSwatch + kLabelsWidth;
+    const int width = Columns() * kSwatch + LabelsWidth();
     const int height = std::max(64, m_Rows * kSwatch + 1);
     setFixedSize(width, height);
+    const int labelWidth = LabelsWidth() - 4;
     for (int i = 0; i < 4; ++i)
-        m_labels[i]->setGeometry(width - 60, 2 + i * 15, 60, 14);
+        m_labels[i]->setGeometry(width - labelWidth, 2 + i * 15, labelWidth, 14);
     DrawSwatches();
 }
 

@@ -38,6 +38,8 @@ public:
     int m_Selection = 0;
 
     int Columns() const;
+    // The width of the strip right of the swatches that holds the four labels.
+    int LabelsWidth() const;
     bool HasTable() const { return m_Count > 0; }
     // The painting colour: the selected entry's colour, or the sliders' mix.
     tolva::gfx::Color CurrentColour() const;

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 using namespace tolva;
@@ -183,11 +184,58 @@ void PictureEditorBase::OnInitDialog()
     }
     m_PalettePanel = std::make_unique<PaletteSelectDlg>(this);
     UpdatePalette();
+    // The palette is shown once the editor is on the screen: shown before (from here, while
+    // the editor is not yet mapped), a window manager stacks the editor, and even the main
+    // window, over it.
+    m_paletteWaiting = true;
+    QWindow* window = windowHandle();
+    if (window)
+        window->installEventFilter(this);
+    if (!window || window->isExposed())
+        QMetaObject::invokeMethod(this, &PictureEditorBase::ShowPalette, Qt::QueuedConnection);
+    UpdateScrollBars();
+}
+
+bool PictureEditorBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose) {
+        if (m_paletteWaiting && watched == windowHandle() && windowHandle()->isExposed())
+            QMetaObject::invokeMethod(this, &PictureEditorBase::ShowPalette, Qt::QueuedConnection);
+        // The palette's first exposure comes once the window system has framed it: placed
+        // again with its frame, it stays whole on the screen.
+        if (m_paletteFraming && m_PalettePanel && watched == m_PalettePanel->windowHandle() &&
+            m_PalettePanel->windowHandle()->isExposed()) {
+            m_paletteFraming = false;
+            mapedit::placeBeside(m_PalettePanel.get(), this);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PictureEditorBase::ShowPalette()
+{
+    if (!m_paletteWaiting || !m_PalettePanel || !isVisible())
+        return;
+    m_paletteWaiting = false;
+    // A tool window of the editor: the window system keeps it above its editor, and the
+    // modal editor does not block it.
     m_PalettePanel->show();
+    if (QWindow* window = m_PalettePanel->windowHandle()) {
+        m_paletteFraming = true;
+        window->installEventFilter(this);
+    }
     // Beside the editor, where it does not hide the picture (placed once shown, when its
     // layout has given it its size).
     mapedit::placeBeside(m_PalettePanel.get(), this);
-    UpdateScrollBars();
+    m_PalettePanel->raise();
+}
+
+void PictureEditorBase::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // Brought to the front, the editor keeps its palette in front of it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_PalettePanel && m_PalettePanel->isVisible())
+        m_PalettePanel->raise();
 }
 
 void PictureEditorBase::OnCommand(int id)

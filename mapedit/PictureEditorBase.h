@@ -97,6 +97,8 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     tolva::gfx::Bitmap m_canvas;
 
@@ -105,6 +107,8 @@ private:
     friend class PictureEditorClient;
     void CancelStep();
     void LayoutClient(bool hbar, bool vbar);
+    // Shows the palette window once the editor is on the screen.
+    void ShowPalette();
 
     QMenuBar* m_menuBar;
     QWidget* m_client;
@@ -113,6 +117,8 @@ private:
     QScrollBar* m_vbar;
     std::map<int, QAction*> m_actions;
     bool m_opened = false;
+    bool m_paletteWaiting = false;   // the palette waits for the editor to be on the screen
+    bool m_paletteFraming = false;   // the palette waits for its frame
     int m_wheelRest = 0;
     static constexpr int kSeparateCells = 16;
     int m_dirtyCells = 0;

@@ -599,13 +599,38 @@ void TolvaMapEditDlg::layoutView()
 void TolvaMapEditDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    placeColumnAndView();
+    if (!m_Loaded)
+        return;
+    UpdateScrollBars();
+    Redraw(false);
+}
+
+void TolvaMapEditDlg::placeColumnAndView()
+{
+    // As wide as the entity type list needs for the longest type, with the insets of the
+    // places around it.
+    int insets = 0;
+    for (QWidget* w = m_EntityPanel; w && w != m_Column; w = w->parentWidget())
+        if (QWidget* parent = w->parentWidget(); parent && parent->layout()) {
+            const QMargins m = parent->layout()->contentsMargins();
+            const QMargins c = parent->contentsMargins();
+            insets += m.left() + m.right() + c.left() + c.right();
+        }
+    const int columnWidth = std::max(kColumnWidth, m_typeListWidth + insets);
     // The controls left of the view take the window's height.
-    m_Column->setGeometry(0, 0, kColumnWidth, height());
+    m_Column->setGeometry(0, 0, columnWidth, height());
+    const QRect v = m_View->geometry();
+    const bool moved = v.left() != columnWidth;
+    if (moved)
+        m_View->setGeometry(columnWidth, v.top(), v.width(), v.height());
     if (!m_Loaded)
         return;
     layoutView();
-    UpdateScrollBars();
-    Redraw(false);
+    if (moved) {
+        UpdateScrollBars();
+        Redraw(false);
+    }
 }
 
 void TolvaMapEditDlg::showEvent(QShowEvent* event)

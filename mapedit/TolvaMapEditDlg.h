@@ -285,6 +285,9 @@ private:
     void setZoomFromMenu(double zoom);
     void setTitle();
     void layoutView();
+    // The column of controls as wide as its controls need (at least kViewLeft), the view
+    // right of it.
+    void placeColumnAndView();
     void drawHoverFrame();
     void frameEntityCell(int index, tolva::gfx::Color colour);
     void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
@@ -314,6 +317,7 @@ private:
     QScrollBar* m_VScroll = nullptr;
     QGroupBox* m_InfoGroup = nullptr;
     QWidget* m_Column = nullptr;   // the controls left of the view
+    int m_typeListWidth = 0;       // what the entity type list needs for its longest type
     QWidget* m_PanelPlace = nullptr;
     QWidget* m_PickerPlace = nullptr;
     std::map<int, QRadioButton*> m_modeButtons;

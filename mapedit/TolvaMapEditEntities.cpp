@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "script/ScriptEditorDlg.h"
+#include "widgets/WidestText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -353,6 +354,7 @@ void TolvaMapEditDlg::FillTypeCombo()
     const NpcNameTable& table = *panel.m_NpcNameTable;
     list->clear();
     std::string category;
+    QStringList types;
     const int count = std::min<int>(table.count, int(table.entries.size()));
     for (int i = 0; i < count; ++i) {
         const NpcNameEntry& e = table.entries[size_t(i)];
@@ -360,8 +362,13 @@ void TolvaMapEditDlg::FillTypeCombo()
             category = e.category;
             list->addItem(QStringLiteral("****** %1 ******************************").arg(text::fromBytes(category)));
         }
-        list->addItem(QStringLiteral("%1 - %2").arg(e.index).arg(text::fromBytes(e.name)));
+        types << QStringLiteral("%1 - %2").arg(e.index).arg(text::fromBytes(e.name));
+        list->addItem(types.back());
     }
+    // The box shows an entity's type, never a header line for long (leaving the box
+    // selects the type again): it has room for the longest type and the column widens to it.
+    m_typeListWidth = WidthForWidest(list, types);
+    placeColumnAndView();
     panel.m_TypeListFilled = true;
     panel.selectTypeEntry(panel.m_EntityType);
 }

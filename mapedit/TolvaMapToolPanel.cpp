@@ -70,6 +70,8 @@ TolvaMapToolPanel::TolvaMapToolPanel(TolvaMapEditDlg* editor, QWidget* parent) :
     show->setObjectName(QStringLiteral("id%1").arg(IDC_SHOW_TILESET));
     show->setAccessibleName(show->text());
     layout->addWidget(show, 4, 0, 1, 2);
+    // The tools are one group at the panel's top; the panel's spare height goes below them.
+    layout->setRowStretch(5, 1);
     connect(show, &QPushButton::clicked, this, [this] {
         if (!m_pMapEditor)
             return;

@@ -16,6 +16,7 @@
 #include "script/MapTransferDlg.h"
 #include "script/MessageBoxPreview.h"
 #include "script/ScriptHighlighter.h"
+#include "widgets/WidestText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -200,8 +201,13 @@ void ScriptEditorDlg::buildControls()
     label(IDC_SHORT_NAME, "");
     label(IDC_DESCRIPTION, "")->setWordWrap(true);
     label(IDC_TEMPLATE, "");
+    // An argument's label names its type (or the coordinate pair, or the tile).
+    QStringList slotLabels = {QStringLiteral("(x, y)"), QStringLiteral("Tile")};
+    for (const char* typeName : g_TscArgTypeNames)
+        slotLabels << QString::fromLatin1(typeName);
     for (int n = 0; n < kSlotCount; ++n) {
         m_slotLabel[n] = label(IDC_SLOT_LABEL + n, "");
+        KeepRoomForWidest(m_slotLabel[n], slotLabels);
         auto* value = new QTextEdit(this);
         value->setReadOnly(true);
         value->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -284,8 +290,11 @@ void ScriptEditorDlg::fillCommandList()
 {
     QSignalBlocker block(m_CommandList);
     m_CommandList->clear();
+    QStringList shortNames, templates;
     for (int i = 0; i < m_Commands.count && i < static_cast<int>(m_Commands.entries.size()); ++i) {
         const TscCommandEntry& e = m_Commands.entries[static_cast<size_t>(i)];
+        shortNames << text::fromBytes(text::fieldText(e.shortName, sizeof e.shortName));
+        templates << text::fromBytes(script::InsertTemplate(e));
         const std::string line = std::string(text::fieldText(e.code, sizeof e.code)) + "  -  " +
                                  std::string(text::fieldText(e.shortName, sizeof e.shortName));
         auto* item = new QListWidgetItem(text::fromBytes(line));
@@ -293,6 +302,9 @@ void ScriptEditorDlg::fillCommandList()
         item->setData(Qt::UserRole, i);
         m_CommandList->addItem(item);
     }
+    // The selected command's name and template show in place of the catalogue's widest.
+    KeepRoomForWidest(static_cast<QLabel*>(m_controls[IDC_SHORT_NAME]), shortNames);
+    KeepRoomForWidest(static_cast<QLabel*>(m_controls[IDC_TEMPLATE]), templates);
 }
 
 void ScriptEditorDlg::clearSlots()

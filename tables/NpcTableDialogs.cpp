@@ -2,6 +2,7 @@
 
 #include "model/EditorMod.h"
 #include "platform/ui.h"
+#include "widgets/WidestText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -77,6 +78,7 @@ WeaponEditorDlg::WeaponEditorDlg(QWidget* parent) : QDialog(parent)
     m_level = new QLabel(this);
     m_level->setObjectName(idName(1191));
     m_level->setAccessibleName(QStringLiteral("Level"));
+    KeepRoomForWidest(m_level, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     levelRow->addWidget(m_level, 0, 1);
     root->addLayout(levelRow);
 

@@ -1,6 +1,7 @@
 // Every window and dialog of the editor, opened as a user opens it, at its default size:
 // each visible control inside its parent, at least its minimum size, clear of its siblings,
-// its text not cut. A picture of each goes to <build>/window-shots for a person to look at.
+// its text not cut (a drop-down by its longest item, a label of changing values by its widest
+// value), with the base game's maps and NPC types in the mod. A picture of each goes to <build>/window-shots for a person to look at.
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/WindowLayout.h"
 
@@ -22,6 +23,7 @@
 #include "mapedit/TilesetEditor.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/StageRecord.h"
+#include "res/BaseMod.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
 #include "script/EventSelectorDlg.h"
@@ -53,9 +55,23 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        setStartupMod(makeMod());
+        const std::string mod = makeMod();
+        withTheBaseGamesListsIn(mod);
+        setStartupMod(mod);
         open();
         window->show();
+    }
+    // The lists of a mod made from the whole base game: its 110 maps ("Base stage 95") and
+    // its 408 NPC types ("Base Hollow Colossus 17"), the longest texts a user meets there.
+    static void withTheBaseGamesListsIn(const std::string& path)
+    {
+        tolva::console::Capture quiet;
+        ModConfigResource mod;
+        ASSERT_TRUE(mod.Load(path, false, false, false));
+        const ModConfigResource base = MakeBaseMod(true);
+        mod.maps = base.maps;
+        mod.npcs = base.npcs;
+        ASSERT_TRUE(mod.Save(false));
     }
     // Checks one window as it is shown now.
     void expectLaidOut(QWidget& w, const QString& name, const LayoutExclusion& excluded = {})
@@ -244,6 +260,8 @@ protected:
 
 TEST_F(MapWindowLayoutTest, TheMapEditorInEachMode)
 {
+    // The base game's NPC types fill the entity type list.
+    g_OpenMod.config.npcs = MakeBaseMod(true).npcs;
     MapEntity entity;
     entity.x = 2;
     entity.y = 2;

@@ -99,6 +99,37 @@ private:
     QString m_display;
 };
 
+// A desktop window manager (Openbox) on the display, stopped with the test: it frames the
+// windows, stacks each window it maps above the others and keeps tool windows above their
+// owners, as a user's desktop does.
+class WindowManager {
+public:
+    bool start(const QProcessEnvironment& env)
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(QStringLiteral("openbox"));
+        m_process.setArguments({QStringLiteral("--sm-disable")});
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        // It has taken the display once it runs on after a moment (a second manager, or
+        // none, would leave at once).
+        return !m_process.waitForFinished(500);
+    }
+    ~WindowManager()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
 QProcessEnvironment displayEnvironment(const QString& display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -165,6 +196,14 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
     runChild("XvfbChild.MainWindowOnARealDisplay");
     // A map of the sample mod in the map editor on that display, its panels by their geometry.
     runChild("XvfbChild.MapEditorPanelsOnARealDisplay");
+    // Each picture editor with its palette in view, on the bare server and then under a
+    // window manager.
+    runChild("XvfbChild.PaletteWindowsShowAboveTheirEditors");
+    {
+        WindowManager manager;
+        ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start";
+        runChild("XvfbChild.PaletteWindowsShowAboveTheirEditors");
+    }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include "widgets/ResizeDlg.h"
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -63,7 +64,8 @@ TEST_F(ImageEditorTest, OpensAtZoomTwoWithTheGridOffAndItsPalette)
     EXPECT_TRUE(editor->Action(ID_GRID_OFF)->isChecked());
     EXPECT_FALSE(editor->Action(ID_GRID_16)->isChecked());
     ASSERT_TRUE(editor->m_PalettePanel);
-    EXPECT_TRUE(editor->m_PalettePanel->isVisible());
+    // Shown once the editor is on the screen.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return editor->m_PalettePanel->isVisible(); }));
     EXPECT_EQ(editor->m_PalettePanel->m_Count, -1);   // no colour table: sliders
     EXPECT_FALSE(editor->Action(ID_TOOLS_EDIT_PALETTE)->isEnabled());
     EXPECT_EQ(view()->cursor().shape(), Qt::BitmapCursor);   // the pencil

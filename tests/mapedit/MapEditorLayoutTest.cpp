@@ -205,3 +205,30 @@ TEST_F(MapEditorLayoutTest, ModeButtonsAndBoxesActOnTheirCheckedState)
     EXPECT_TRUE(grid->isChecked());
     EXPECT_NE(e->view()->picture().pixel(0, 0), gfx::rgb(1, 2, 3));
 }
+
+// The four tool buttons are one group at the top of their panel, one under the other, in a
+// tall window as in a small one; the panel's spare height stays below them.
+TEST_F(MapEditorLayoutTest, TheToolButtonsStandTogetherAtTheTopOfTheirPanel)
+{
+    TolvaMapEditDlg* e = openInTabs();
+    ASSERT_TRUE(e);
+    clickMode(e, IDC_MODE_MAP);
+    for (int height : {700, 1000}) {
+        SCOPED_TRACE(testing::Message() << "window height " << height);
+        tabs->resize(tabs->width(), height);
+        QTest::qWait(0);
+        ASSERT_GT(e->m_ToolPanel->height(), 300);
+        int below = 0;
+        for (int id : {IDC_TOOL_DRAW, IDC_TOOL_FILL, IDC_TOOL_RECTANGLE, IDC_TOOL_REPLACE}) {
+            SCOPED_TRACE(id);
+            QRadioButton* b = control<QRadioButton>(e->m_ToolPanel, id);
+            ASSERT_TRUE(b && b->isVisible());
+            // Each right under the one before (the first at the panel's top), a few pixels apart.
+            EXPECT_GE(b->y(), below);
+            EXPECT_LE(b->y(), below + 8);
+            below = b->geometry().bottom() + 1;
+        }
+        // "Show Tileset" follows the group, not the panel's bottom.
+        EXPECT_LE(control(e->m_ToolPanel, IDC_SHOW_TILESET)->y(), below + 80);
+    }
+}

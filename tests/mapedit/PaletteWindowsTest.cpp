@@ -42,7 +42,9 @@ TEST(PaletteSelectDlg, TableModeLaysOutRowsAndSwatchesByTheCount)
         palette.show();
         EXPECT_EQ(palette.m_Rows, c.rows);
         EXPECT_EQ(palette.Columns(), c.columns);
-        EXPECT_EQ(palette.size(), QSize(c.width, c.height));
+        // The label strip is 64 pixels wide, or wider where the font needs it for "Green: 255".
+        EXPECT_EQ(palette.size(), QSize(c.width - 64 + palette.LabelsWidth(), c.height));
+        EXPECT_GE(palette.LabelsWidth(), 64);
         EXPECT_EQ(palette.m_Selection, 0);
         const gfx::Bitmap& sw = palette.Swatches();
         ASSERT_EQ(sw.width(), c.columns * 12 + 1);
@@ -58,7 +60,7 @@ TEST(PaletteSelectDlg, TableModeLaysOutRowsAndSwatchesByTheCount)
         }
         EXPECT_TRUE(child(palette, 1125)->isVisible());
         EXPECT_FALSE(child(palette, 1175)->isVisible());
-        EXPECT_GE(child(palette, 1125)->x(), c.width - 60);
+        EXPECT_GE(child(palette, 1125)->x(), c.columns * 12);
     }
 }
 

@@ -164,7 +164,8 @@ TEST(PalettePlace, ThePaletteWindowOpensBesideItsEditorOnTheScreen)
     editor.move(60, 80);
     ASSERT_TRUE(windowinput::showWindowOf(&editor));
     const QWidget* palette = editor.m_PalettePanel.get();
-    ASSERT_TRUE(palette && palette->isVisible());
+    // Shown once the editor is on the screen.
+    ASSERT_TRUE(palette && QTest::qWaitFor([palette] { return palette->isVisible(); }));
     const QRect p = palette->frameGeometry(), own = editor.frameGeometry();
     EXPECT_FALSE(p.intersects(own)) << p.x() << "," << p.y() << " " << p.width() << "x" << p.height();
     EXPECT_TRUE(screenArea().contains(p));
@@ -183,7 +184,8 @@ TEST(PalettePlace, BesideAMaximisedTilesetEditorThePaletteKeepsOffThePicture)
     ASSERT_TRUE(editor.m_Tileset.Load(dir.path(), "Test"));
     ASSERT_TRUE(windowinput::showWindowOf(&editor));
     const QWidget* palette = editor.m_PalettePanel.get();
-    ASSERT_TRUE(palette && palette->isVisible());
+    // Shown once the editor is on the screen.
+    ASSERT_TRUE(palette && QTest::qWaitFor([palette] { return palette->isVisible(); }));
     const QRect p = palette->frameGeometry();
     EXPECT_TRUE(screenArea().contains(p)) << p.x() << "," << p.y() << " " << p.width() << "x" << p.height() << " in "
                                           << screenArea().width() << "x" << screenArea().height();

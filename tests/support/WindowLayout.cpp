@@ -1,9 +1,11 @@
 #include "tests/support/WindowLayout.h"
+#include "widgets/WidestText.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTextDocument>
 #include <cstdlib>
@@ -28,6 +31,8 @@ QString describe(const QWidget& w)
         text = button->text();
     else if (auto* group = qobject_cast<const QGroupBox*>(&w))
         text = group->title();
+    else if (auto* combo = qobject_cast<const QComboBox*>(&w))
+        text = combo->currentText();
     QString name = w.objectName().isEmpty() ? QStringLiteral("(no name)") : w.objectName();
     QString out = name + QLatin1Char(' ') + QString::fromLatin1(w.metaObject()->className());
     if (!text.isEmpty())
@@ -76,22 +81,59 @@ int textWidth(const QFontMetrics& metrics, const QString& text)
     return widest;
 }
 
-// The width the text of a label or button needs, or -1 when it has no plain text to check.
+// The text a control is measured with: the widest value it declares it can show (a label of
+// changing values says so in its "widestText" property), else the text it shows now.
+QString measuredText(const QWidget& w, const QString& shown)
+{
+    const QVariant widest = w.property(kWidestTextProperty);
+    return widest.isValid() ? widest.toString() : shown;
+}
+
+// A drop-down must show its longest item (or the widest value it declares) whole: that
+// text's width plus the frame and the arrow, as the style sizes a drop-down for its contents.
+int comboNeededWidth(const QComboBox& combo)
+{
+    const QFontMetrics metrics = combo.fontMetrics();
+    int text = 0;
+    const QVariant widest = combo.property(kWidestTextProperty);
+    if (widest.isValid()) {
+        text = metrics.boundingRect(widest.toString()).width();
+    } else {
+        if (combo.count() == 0)
+            return -1;
+        // The ink of the text, as the drop-down sizes itself for its contents.
+        for (int i = 0; i < combo.count(); ++i)
+            text = std::max(text, metrics.boundingRect(combo.itemText(i)).width());
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    option.frame = combo.hasFrame();
+    option.iconSize = combo.iconSize();
+    const QSize contents(text, metrics.height());
+    return combo.style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, &combo).width();
+}
+
+// The width the text of a label, button or drop-down needs, or -1 when it has no plain text
+// to check.
 int neededWidth(const QWidget& w)
 {
     const QFontMetrics metrics = w.fontMetrics();
+    if (auto* combo = qobject_cast<const QComboBox*>(&w))
+        return comboNeededWidth(*combo);
     if (auto* label = qobject_cast<const QLabel*>(&w)) {
-        if (label->wordWrap() || label->text().isEmpty() || Qt::mightBeRichText(label->text()))
+        const QString text = measuredText(w, label->text());
+        if (label->wordWrap() || text.isEmpty() || Qt::mightBeRichText(text))
             return -1;
         const int margins = w.width() - label->contentsRect().width() + 2 * std::max(0, label->margin()) +
                             std::max(0, label->indent());
-        return textWidth(metrics, label->textFormat() == Qt::PlainText ? label->text() : plainText(label->text())) +
-               margins;
+        return textWidth(metrics, label->textFormat() == Qt::PlainText ? text : plainText(text)) + margins;
     }
     if (auto* button = qobject_cast<const QAbstractButton*>(&w)) {
-        if (button->text().isEmpty())
+        const QString shown = measuredText(w, button->text());
+        if (shown.isEmpty())
             return -1;
-        const int text = textWidth(metrics, plainText(button->text()));
+        const int text = textWidth(metrics, plainText(shown));
         QStyle* style = w.style();
         if (qobject_cast<const QCheckBox*>(&w))
             return text + style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &w) +

@@ -1,7 +1,8 @@
 #pragma once
 // The check that a window is laid out as a person would want to see it: every visible
 // control inside its parent, at least its minimum size, clear of its siblings, and its text
-// not cut. It also writes a picture of the window for a person to look at.
+// not cut, measured with the widest text it can show (a drop-down's longest item, a label's
+// declared widest value). It also writes a picture of the window for a person to look at.
 #include <QString>
 #include <QStringList>
 #include <functional>

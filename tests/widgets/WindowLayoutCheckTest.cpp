@@ -1,6 +1,8 @@
 #include "tests/support/WindowLayout.h"
+#include "widgets/WidestText.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -60,4 +62,38 @@ TEST(WindowLayoutCheck, FindsSquashedCutOverlappingAndStrayControls)
     const QStringList fewer = LayoutFaults(window, [](const QWidget& w) { return w.objectName() == "stray"; });
     EXPECT_FALSE(reported(fewer, "stray", ""));
     EXPECT_EQ(fewer.size(), faults.size() - 1);
+}
+
+// Texts that change are measured at their widest: a drop-down by its longest item (not the
+// one it shows now), a label of changing values by the widest value it declares. A control
+// given room for its widest text passes.
+TEST(WindowLayoutCheck, MeasuresChangingTextsAtTheirWidest)
+{
+    QWidget window;
+    window.resize(400, 200);
+    auto* shortShown = new QComboBox(&window);
+    shortShown->setObjectName("shortShown");
+    shortShown->addItems({QStringLiteral("1 - A"), QStringLiteral("12 - Base Heart Capsule of the far hills")});
+    shortShown->setCurrentIndex(0);
+    shortShown->setGeometry(5, 5, 120, 26);
+    auto* value = new QLabel(QStringLiteral("Green: 2"), &window);
+    value->setObjectName("value");
+    value->setProperty(kWidestTextProperty, QStringLiteral("Green: 255 of a much wider value"));
+    value->setGeometry(5, 40, 120, 20);
+    auto* roomy = new QComboBox(&window);
+    roomy->setObjectName("roomy");
+    roomy->addItems({QStringLiteral("1 - A"), QStringLiteral("12 - Base Heart Capsule")});
+    roomy->setGeometry(5, 70, WidthForWidest(roomy, {roomy->itemText(0), roomy->itemText(1)}), 26);
+    auto* roomyLabel = new QLabel(QStringLiteral("Red: 0"), &window);
+    roomyLabel->setObjectName("roomyLabel");
+    KeepRoomForWidest(roomyLabel, {QStringLiteral("Red: 0"), QStringLiteral("Red: 255")});
+    roomyLabel->setGeometry(5, 100, roomyLabel->minimumWidth(), 20);
+    window.show();
+
+    const QStringList faults = LayoutFaults(window);
+    EXPECT_TRUE(reported(faults, "shortShown", "text cut")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(reported(faults, "value", "text cut"));
+    EXPECT_FALSE(reported(faults, "roomy", ""));
+    EXPECT_FALSE(reported(faults, "roomyLabel", ""));
+    EXPECT_EQ(roomyLabel->property(kWidestTextProperty).toString(), QStringLiteral("Red: 255"));
 }
