@@ -22,7 +22,8 @@ struct ModPackerTest : MainWindowTest {
     }
     // Runs PACK with the given output path and answers, returning the log window's text.
     LogWindowWatcher pack(const std::string& out, std::optional<tolva::ui::Answer> createAnswer, bool debug = false,
-                          bool uncompiled = false, std::optional<tolva::ui::Answer> replaceAnswer = std::nullopt)
+                          bool uncompiled = false, std::optional<tolva::ui::Answer> replaceAnswer = std::nullopt,
+                          std::string* console = nullptr)
     {
         ModPackerDlg dlg(window.get());
         dlg.findChild<QLineEdit*>("id1163")->setText(QString::fromStdString(out));
@@ -37,6 +38,8 @@ struct ModPackerTest : MainWindowTest {
         tolva::console::Capture quiet;
         dlg.OnPack();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        if (console)
+            *console = quiet.text();
         return watcher;
     }
 };
@@ -232,15 +235,18 @@ TEST_F(ModPackerTest, SymbolicLinksAreSkippedWithAWarning)
     std::filesystem::create_symlink(outside + "/secret.png", mod + "/Sound/link.wav");
     std::filesystem::create_symlink(outside + "/images", mod + "/Image/0000");
     const std::string out = dir.file("Release");
-    LogWindowWatcher w = pack(out, tolva::ui::Answer::Yes);
+    std::string console;
+    LogWindowWatcher w = pack(out, tolva::ui::Answer::Yes, false, false, std::nullopt, &console);
     EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
-    for (const char* linked : {"Arms.png", "Sound/link.wav", "Image/0000/0000.png"}) {
+    // Each link counts as missing, and is named where it was met.
+    for (const char* linked : {"Arms.png", "Sound/link.wav", "Image/0000"}) {
         SCOPED_TRACE(linked);
-        EXPECT_NE(w.log.find("[ WARNING ] Skipped \"" + std::string(linked) + "\": it is a symbolic link\r\n"),
+        EXPECT_NE(console.find("[ WARNING ] Skipped \"" + mod + "/" + linked + "\": it is a symbolic link\r\n"),
                   std::string::npos)
-            << w.log;
+            << console;
         EXPECT_FALSE(tolva::fs::exists(out + "/" + linked));
     }
+    EXPECT_FALSE(tolva::fs::exists(out + "/Image/0000/0000.png"));
     EXPECT_EQ(readBytes(out + "/Sound/real.wav"), "sound");
 }
 
