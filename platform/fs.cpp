@@ -507,6 +507,9 @@ std::string resolveCaseInsensitive(const std::string& path)
         base.assign(1, path.front() == '/' ? '/' : '.');
     else
         base = resolveCaseInsensitive(parent);
+    // Not even the names in a folder reached through a guarded link are looked at.
+    if (linkBelowGuardedFolder(base))
+        return path;
     DIR* dir = ::opendir(base.c_str());
     if (!dir)
         return path;
