@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
@@ -120,10 +121,19 @@ GuardedFolder::GuardedFolder(const std::string& folder)
 {
     if (folder.empty())
         return;
+    // The folder as named, and as the system names it (a path relative to a current folder
+    // inside it starts from the resolved form): a link on the way to it is the user's own.
     std::string full = absoluteForm(folder);
+    std::string real;
+    if (char* resolved = ::realpath(full.c_str(), nullptr)) {
+        real = resolved;
+        std::free(resolved);
+    }
     std::lock_guard lock(guarded().mutex);
     m_id = guarded().nextId++;
     guarded().folders.emplace_back(m_id, std::move(full));
+    if (!real.empty() && real != guarded().folders.back().second)
+        guarded().folders.emplace_back(m_id, std::move(real));
     guarded().reported.clear();
 }
 

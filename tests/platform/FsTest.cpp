@@ -256,4 +256,15 @@ TEST(Fs, AGuardedFolderReachedThroughALinkOfTheUsersOwnIsUsed)
     EXPECT_TRUE(fs::renameNoReplace(path, dir.file("mod/Stage/moved.tsc")));
     EXPECT_EQ(readBytes(dir.file("real/Stage/moved.tsc")), "map");
     EXPECT_EQ(lines.text(), "");
+    // A path relative to a current folder inside the mod starts from the resolved form of
+    // the folder: a link below it is still found.
+    ASSERT_TRUE(fs::makeDirectories(dir.file("outside")));
+    ASSERT_TRUE(writeBytes(dir.file("outside/map.tsc"), "outside"));
+    ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("real/Npc").c_str()), 0);
+    const std::string previous = fs::currentFolder();
+    ASSERT_TRUE(fs::setCurrentFolder(dir.file("mod")));
+    EXPECT_FALSE(fs::readFile("Npc/map.tsc"));
+    EXPECT_FALSE(fs::replaceFileAtomically("Npc/map.tsc", std::string_view("inside")));
+    fs::setCurrentFolder(previous);
+    EXPECT_EQ(readBytes(dir.file("outside/map.tsc")), "outside");
 }
