@@ -207,8 +207,7 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
                 "compile to '%s.so' instead.\n\nDo you want to delete 'data.so' from your mod folder?",
                 m_folderName);
             if (askYesNo(question)) {
-                std::error_code ignored;
-                std::filesystem::remove(stray, ignored);
+                tolva::fs::removeFile(stray);
             }
         }
         libraryPath = m_modPath + "/../data/data.so";

@@ -178,14 +178,23 @@ std::optional<std::string> linkBelowGuardedFolder(const std::string& path)
         const size_t start = root == "/" ? 0 : root.size();
         if (full.size() <= start || full.compare(0, start, root) != 0 || full[start] != '/')
             continue;
-        // Each component below the folder, the path itself last.
-        for (size_t at = full.find('/', start + 1);; at = full.find('/', at + 1)) {
+        // Each component below the folder, the path itself last. With no link met so far a
+        // ".." means what it says; once the path climbs out of the folder, the rest is not
+        // the mod's (the base game beside it, say).
+        int depth = 0;
+        for (size_t from = start + 1, at = full.find('/', from);; from = at + 1, at = full.find('/', from)) {
+            const std::string_view part = std::string_view(full).substr(from, at == std::string::npos ? at : at - from);
+            if (part == ".." && --depth < 0)
+                break;
             const std::string prefix = full.substr(0, at);
             struct stat st;
-            if (::lstat(prefix.c_str(), &st) != 0)
-                break;   // nothing further exists to lead anywhere
-            if (S_ISLNK(st.st_mode))
-                return prefix;
+            if (part != "..") {
+                ++depth;
+                if (::lstat(prefix.c_str(), &st) != 0)
+                    break;   // nothing further exists to lead anywhere
+                if (S_ISLNK(st.st_mode))
+                    return prefix;
+            }
             if (at == std::string::npos)
                 break;
         }

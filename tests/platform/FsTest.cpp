@@ -267,4 +267,9 @@ TEST(Fs, AGuardedFolderReachedThroughALinkOfTheUsersOwnIsUsed)
     EXPECT_FALSE(fs::replaceFileAtomically("Npc/map.tsc", std::string_view("inside")));
     fs::setCurrentFolder(previous);
     EXPECT_EQ(readBytes(dir.file("outside/map.tsc")), "outside");
+    // Beside the mod is the user's own too: a path that climbs out of the folder is not
+    // checked below it.
+    ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("data").c_str()), 0);
+    EXPECT_EQ(fs::readTextFile(dir.file("mod/../data/map.tsc")), "outside");
+    EXPECT_EQ(fs::linkBelowGuardedFolder(dir.file("mod/Stage/../Npc/map.tsc")), dir.file("mod/Stage/../Npc"));
 }
