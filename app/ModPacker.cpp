@@ -56,8 +56,13 @@ private:
             return true;
         }
         m_log.Printf("            Copy \"%s\"\r\n", relative.c_str());
-        if (fs::copyFile(fs::resolveCaseInsensitive(m_mod.path + "/" + relative), m_out + "/" + relative, false))
+        const std::string target = m_out + "/" + relative;
+        if (fs::copyFile(fs::resolveCaseInsensitive(m_mod.path + "/" + relative), target, false))
             return true;
+        // The output folder can hold a link too (a mod can ship its default output folder).
+        if (const std::optional<std::string> link = fs::linkBelowGuardedFolder(target))
+            m_log.Printf("[  ERROR  ] Refused to change \"%s\": \"%s\" is a symbolic link\r\n", target.c_str(),
+                         link->c_str());
         if (required) {
             error("[  ERROR  ] Failed to copy \"%s\"!\r\n", relative.c_str());
             return false;

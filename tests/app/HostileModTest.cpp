@@ -268,13 +268,18 @@ TEST_P(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
     answers.dialog = [&](QDialog& shown) { return shownThen(shown, [&](QDialog& d) {
         if (auto* packer = qobject_cast<ModPackerDlg*>(&d)) {
             auto* path = packer->findChild<QLineEdit*>(QStringLiteral("id1163"));
-            if (defaultOutput)
+            if (defaultOutput) {
                 EXPECT_EQ(path->text().toStdString(), out + "/");
-            else
+            } else {
                 path->setText(QString::fromStdString(out));
+            }
             LogWindowWatcher w;
             packer->OnPack();
             EXPECT_TRUE(w.seen);
+            // The refusal names the link it met.
+            if (defaultOutput) {
+                EXPECT_NE(w.log.find("\"" + out + "/Stage\" is a symbolic link\r\n"), std::string::npos) << w.log;
+            }
             return packer->result();
         }
         return int(QDialog::Rejected);

@@ -216,8 +216,9 @@ TEST(Fs, NoLinkBelowAGuardedFolderIsFollowed)
             EXPECT_FALSE(fs::renameNoReplace(mod + "/own.txt", path));
             EXPECT_FALSE(fs::makeDirectories(path + "/d"));
             EXPECT_FALSE(fs::removeFile(path));
-            if (c.target == Target::Folder)
+            if (c.target == Target::Folder) {
                 EXPECT_TRUE(fs::listFiles(fs::parentFolder(path), "*").empty());
+            }
             EXPECT_NE(lines.text().find("[  ERROR  ] Refused to change \"" + path + "\": \"" + link +
                                         "\" is a symbolic link\r\n"),
                       std::string::npos)
@@ -234,8 +235,9 @@ TEST(Fs, NoLinkBelowAGuardedFolderIsFollowed)
         EXPECT_TRUE(fs::exists(mod + "/own.txt"));
         EXPECT_FALSE(fs::exists(mod + "/copy.txt"));
         // Once the folder is no longer guarded, a link leads where it points again.
-        if (c.target != Target::Nothing)
+        if (c.target != Target::Nothing) {
             EXPECT_EQ(fs::readTextFile(path), "outside");
+        }
     }
 }
 
