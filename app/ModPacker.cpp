@@ -37,8 +37,8 @@ public:
         // no link below either folder is followed (a link could publish any file its author
         // can read, or lead the copies anywhere).
         const fs::GuardedFolder modFolder(m_mod.path);
-        (void)(makeOutputFolder() && guardOutput() && makeSubfolders() && copyImages() && copySounds() && writeReleaseForm() &&
-               copyModFiles() && copyMaps() && copyNames(m_release.backgrounds, "bk", ".png") &&
+        (void)(makeOutputFolder() && guardOutput() && makeSubfolders() && copyImages() && copySounds() &&
+               writeReleaseForm() && copyModFiles() && copyMaps() && copyNames(m_release.backgrounds, "bk", ".png") &&
                copyNames(m_release.spritesheets, "Npc/Npc", ".png") && copyTilesets() && copyMusic() &&
                copyFixedFiles());
         if (m_failed > 0)
@@ -60,9 +60,10 @@ private:
         if (fs::copyFile(fs::resolveCaseInsensitive(m_mod.path + "/" + relative), target, false))
             return true;
         // The output folder can hold a link too (a mod can ship its default output folder).
-        if (const std::optional<std::string> link = fs::linkBelowGuardedFolder(target))
+        if (const std::optional<std::string> link = fs::linkBelowGuardedFolder(target)) {
             m_log.Printf("[  ERROR  ] Refused to change \"%s\": \"%s\" is a symbolic link\r\n", target.c_str(),
                          link->c_str());
+        }
         if (required) {
             error("[  ERROR  ] Failed to copy \"%s\"!\r\n", relative.c_str());
             return false;

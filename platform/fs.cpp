@@ -47,8 +47,8 @@ bool writeAll(int fd, const uint8_t* data, size_t size)
     return true;
 }
 
-// The guarded folders, as absolute paths built from their text alone (a link of the user's
-// own on the way to one is not resolved), and the links already reported while reading.
+// The guarded folders, as absolute paths (each as named and as resolved, under one id), and
+// the links already reported while reading.
 struct GuardedFolders {
     std::mutex mutex;
     std::vector<std::pair<uint64_t, std::string>> folders;
@@ -162,18 +162,15 @@ std::optional<std::string> linkBelowGuardedFolder(const std::string& path)
 {
     if (path.empty())
         return std::nullopt;
-    {
-        std::lock_guard lock(guarded().mutex);
-        if (guarded().folders.empty())
-            return std::nullopt;
-    }
-    const std::string full = absoluteForm(path);
     std::vector<std::string> roots;
     {
         std::lock_guard lock(guarded().mutex);
         for (const auto& f : guarded().folders)
             roots.push_back(f.second);
     }
+    if (roots.empty())
+        return std::nullopt;
+    const std::string full = absoluteForm(path);
     for (const std::string& root : roots) {
         const size_t start = root == "/" ? 0 : root.size();
         if (full.size() <= start || full.compare(0, start, root) != 0 || full[start] != '/')
