@@ -76,7 +76,10 @@ protected:
     {
         MainWindowTest::SetUp();
         const std::string path = makeMod();
-        ASSERT_TRUE(MakeHostileMod(path, hostile, GetParam()));
+        {
+            console::Capture quiet;
+            ASSERT_TRUE(MakeHostileMod(path, hostile, GetParam()));
+        }
         // A long file name that the import may see, and a map tile file named "..".
         writeBytes(path + "/Stage/" + std::string(251, 'm') + ".qvm", "");
         writeBytes(path + "/Stage/...qvm", "");
@@ -276,10 +279,6 @@ TEST_P(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
             LogWindowWatcher w;
             packer->OnPack();
             EXPECT_TRUE(w.seen);
-            // The refusal names the link it met.
-            if (defaultOutput) {
-                EXPECT_NE(w.log.find("\"" + out + "/Stage\" is a symbolic link\r\n"), std::string::npos) << w.log;
-            }
             return packer->result();
         }
         return int(QDialog::Rejected);

@@ -1,6 +1,7 @@
 #include "app/ModPacker.h"
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
+#include "model/BaseGameData.h"
 #include "tests/support/HostileMod.h"
 
 #include <QCheckBox>
@@ -301,4 +302,24 @@ TEST_F(ModPackerTest, AnOutputPathOver259CharactersIsRefusedNotCut)
             EXPECT_EQ(LoadPackerSettings(mod).outputPath, c.path);
         }
     }
+}
+
+TEST_F(ModPackerTest, ALinkInsideTheOutputFolderIsNeverWrittenThrough)
+{
+    // The mod ships its default output folder, whose "Stage" leads outside.
+    const std::string outside = dir.file("outside");
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(mod + "/OUT");
+    std::filesystem::create_symlink(outside, mod + "/OUT/Stage");
+    FolderSnapshot untouched(dir.path(), {mod});
+    std::string console;
+    LogWindowWatcher w = pack(mod + "/OUT/", std::nullopt, false, false, tolva::ui::Answer::Yes, &console);
+    EXPECT_EQ(untouched.changesSince(), std::vector<std::string>{});
+    const std::string copy = mod + "/OUT/Stage/" + std::string(basegame::kLobbyMap) + ".qvcm";
+    EXPECT_NE(w.log.find("[  ERROR  ] Refused to change \"" + copy + "\": \"" + mod + "/OUT/Stage\" is a symbolic link\r\n"),
+              std::string::npos)
+        << w.log;
+    EXPECT_NE(w.status, "Finished packing your mod!");
+    EXPECT_TRUE(tolva::fs::isSymbolicLink(mod + "/OUT/Stage"));
+    EXPECT_TRUE(tolva::fs::isRegularFile(mod + "/OUT/mod.qvmod"));
 }

@@ -84,6 +84,7 @@ bool link(const std::string& target, const std::string& at, std::vector<std::str
 {
     std::error_code ec;
     stdfs::create_directories(stdfs::path(at).parent_path(), ec);
+    stdfs::remove(at, ec);   // the mod's own file of that name gives way
     stdfs::create_symlink(target, at, ec);
     links.push_back(at);
     return !ec;
@@ -243,6 +244,8 @@ bool MakeHostileMod(const std::string& modPath, HostileMod& out, LinkedFolder li
     writeBytes(out.outside + "/secret.wav", sound(marker));
     writeBytes(out.outside + "/plain.tsc", storedScript(marker));
     writeBytes(out.outside + "/linked.tsc", storedScript(marker));
+    // What a compile or extract of the lobby map would replace, or read.
+    writeBytes(out.outside + "/compiled.qvcm", "compiled" + marker);
     writeBytes(out.outside + "/images/0000.png", picture(0x20FF40, marker));
     out.aboveMod = {game + "/x.png", game + "/x.qva"};
     writeBytes(game + "/x.png", picture(0x4020FF, marker));
@@ -307,7 +310,9 @@ bool MakeHostileMod(const std::string& modPath, HostileMod& out, LinkedFolder li
                      link(out.outside + "/images", modPath + "/Image/0000", links) &&
                      link(out.outside + "/plain.tsc", modPath + "/Stage/Plain.tsc", links) &&
                      link(out.outside + "/secret.wav", modPath + "/Music/Linked.wav", links) &&
-                     link(out.outside + "/linked.tsc", modPath + "/Linked.tsc", links);
+                     link(out.outside + "/linked.tsc", modPath + "/Linked.tsc", links) &&
+                     link(out.outside + "/compiled.qvcm", modPath + "/Stage/" + std::string(basegame::kLobbyMap) + ".qvcm",
+                          links);
     QVMOD_MUSIC_STRUCT linkedMusic;
     put(linkedMusic.name, "Linked");
     linkedMusic.type = MUSIC_TYPE_WAVE;
@@ -368,6 +373,9 @@ bool MakeHostileMod(const std::string& modPath, HostileMod& out, LinkedFolder li
         linksMade = link(moved, modPath + "/" + name, links);
     }
     lockAll(out.outside);
+    // The compiled map stays writable: a write that followed the link would not be stopped
+    // by its mode, and would replace the link.
+    stdfs::permissions(out.outside + "/compiled.qvcm", stdfs::perms::owner_write, stdfs::perm_options::add, ec);
     for (const std::string& file : out.aboveMod)
         markAndLock(file, "");
     return linksMade;

@@ -44,10 +44,10 @@ struct HostileMod {
 // music, areas) gains "../" names, absolute names, backslash names and names cut from
 // 255 bytes; one plain map uses the hostile tileset, sheets and background; symbolic links
 // inside the mod name files outside it (read-only ones): a background, a sound, a fixed
-// file, an image folder, a map script, and a linked file in every list (a map of linked
-// files, a tileset, a sprite sheet, a script, a song); the folder given is a link too; and a
-// script with a 255-byte file name lies in the mod folder. Every outside file holds the
-// marker. The mod file is written again; false when that fails.
+// file, an image folder, a map script, the lobby's compiled map, and a linked file in every
+// list (a map of linked files, a tileset, a sprite sheet, a script, a song); the folder
+// given is a link too; and a script with a 255-byte file name lies in the mod folder. Every
+// outside file holds the marker. The mod file is written again; false when that fails.
 bool MakeHostileMod(const std::string& modPath, HostileMod& out, LinkedFolder linked = LinkedFolder::None);
 
 // The regular files below the folders (links are not followed) that hold the marker as
