@@ -208,6 +208,9 @@ bool CreateModFolder(const NewModRequest& request, ModConfigResource& out, std::
     }
     ensureBaseModFile(request.gameFolder);
 
+    // The folder may exist already, filled by an archive: nothing is written through a link
+    // below it.
+    const fs::GuardedFolder guard(modPath);
     ModConfigResource mod;
     if (!mod.CreateNewMod(modPath, false, request.title.c_str(), request.author.c_str(),
                           ModVersion(1, 0, 0, 0).packed(), request.includeAssets)) {

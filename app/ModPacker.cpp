@@ -36,8 +36,12 @@ public:
     // The number of steps that failed; after any, the log ends with an ERROR line saying so.
     int run()
     {
-        (void)(makeOutputFolder() && makeSubfolders() && copyImages() && copySounds() && writeReleaseForm() &&
-               copyModFiles() && copyMaps() && copyNames(m_release.backgrounds, "bk", ".png") &&
+        // A release holds regular files of the mod only, and lands inside the folder chosen:
+        // no link below either folder is followed (a link could publish any file its author
+        // can read, or lead the copies anywhere).
+        const fs::GuardedFolder modFolder(m_mod.path);
+        (void)(makeOutputFolder() && guardOutput() && makeSubfolders() && copyImages() && copySounds() &&
+               writeReleaseForm() && copyModFiles() && copyMaps() && copyNames(m_release.backgrounds, "bk", ".png") &&
                copyNames(m_release.spritesheets, "Npc/Npc", ".png") && copyTilesets() && copyMusic() &&
                copyFixedFiles());
         if (m_failed > 0)
@@ -50,33 +54,25 @@ private:
     // file that fails ends the run; an optional one only warns.
     bool copy(const std::string& relative, bool required = true)
     {
-        // A release holds regular files of the mod only: a link could publish any file its
-        // author can read.
-        if (throughLink(relative)) {
+        if (fs::linkBelowGuardedFolder(fs::resolveCaseInsensitive(m_mod.path + "/" + relative))) {
             m_log.Printf("[ WARNING ] Skipped \"%s\": it is a symbolic link\r\n", relative.c_str());
             return true;
         }
         m_log.Printf("            Copy \"%s\"\r\n", relative.c_str());
-        if (fs::copyFile(fs::resolveCaseInsensitive(m_mod.path + "/" + relative), m_out + "/" + relative, false))
+        const std::string target = m_out + "/" + relative;
+        if (fs::copyFile(fs::resolveCaseInsensitive(m_mod.path + "/" + relative), target, false))
             return true;
+        // The output folder can hold a link too (a mod can ship its default output folder).
+        if (const std::optional<std::string> link = fs::linkBelowGuardedFolder(target)) {
+            m_log.Printf("[  ERROR  ] Refused to change \"%s\": \"%s\" is a symbolic link\r\n", target.c_str(),
+                         link->c_str());
+        }
         if (required) {
             error("[  ERROR  ] Failed to copy \"%s\"!\r\n", relative.c_str());
             return false;
         }
         m_log.Printf("[ WARNING ] Failed to copy \"%s\"!\r\n", relative.c_str());
         return true;
-    }
-
-    // True when the file, or a folder on the way to it inside the mod, is a symbolic link.
-    bool throughLink(const std::string& relative) const
-    {
-        const std::string path = fs::resolveCaseInsensitive(m_mod.path + "/" + relative);
-        if (path.compare(0, m_mod.path.size() + 1, m_mod.path + "/") != 0)
-            return fs::isSymbolicLink(path);
-        for (size_t at = path.find('/', m_mod.path.size() + 1); at != std::string::npos; at = path.find('/', at + 1))
-            if (fs::isSymbolicLink(path.substr(0, at)))
-                return true;
-        return fs::isSymbolicLink(path);
     }
 
     // Anything but folders anywhere below the folder (a link counts, and is not followed).
@@ -149,24 +145,30 @@ private:
         for (size_t at = from == std::string::npos ? std::string::npos : m_out.find('/', from + 1);
              at != std::string::npos; at = m_out.find('/', at + 1)) {
             const std::string part = m_out.substr(0, at);
-            if (!part.empty() && !fs::isDirectory(part) && !std::filesystem::create_directory(part, m_error)) {
+            if (!part.empty() && !fs::isDirectory(part) && !fs::makeDirectories(part)) {
                 error("[  ERROR  ] Failed creating path \"%s\"\r\n", part.c_str());
                 return false;
             }
         }
-        if (!fs::isDirectory(m_out) && !std::filesystem::create_directory(m_out, m_error)) {
+        if (!fs::isDirectory(m_out) && !fs::makeDirectories(m_out)) {
             error("[  ERROR  ] Failed creating path \"%s\"\r\n", m_out.c_str());
             return false;
         }
         return true;
     }
 
+    bool guardOutput()
+    {
+        m_outGuard = fs::GuardedFolder(m_out);
+        return true;
+    }
+
     bool makeSubfolders()
     {
         for (const char* sub : {"/Npc", "/Stage", "/Music", "/Saves", "/Demos"})
-            std::filesystem::create_directory(m_out + sub, m_error);
+            fs::makeDirectories(m_out + sub);
         if (fs::isDirectory(m_mod.path + "/Image"))
-            std::filesystem::create_directory(m_out + "/Image", m_error);
+            fs::makeDirectories(m_out + "/Image");
         return true;
     }
 
@@ -179,7 +181,7 @@ private:
             console::printf("look for path %s\r\n", source.c_str());
             if (!fs::isDirectory(source))
                 return true;
-            std::filesystem::create_directory(m_out + "/" + folder, m_error);
+            fs::makeDirectories(m_out + "/" + folder);
             for (int k = 0;; ++k) {
                 std::snprintf(file, sizeof file, "%s/%04d.png", folder, k);
                 if (!fs::isRegularFile(m_mod.path + "/" + file))
@@ -195,7 +197,7 @@ private:
         const std::string sounds = m_mod.path + "/Sound";
         if (!fs::isDirectory(sounds))
             return true;
-        std::filesystem::create_directory(m_out + "/Sound", m_error);
+        fs::makeDirectories(m_out + "/Sound");
         static const char* const kKnown[] = {".wav", ".mp3", ".ogg", ".hmzpj", ".hmznoise", ".qvt"};
         for (const std::string& name : fs::listFiles(sounds, "*")) {
             const size_t dot = name.rfind('.');
@@ -333,7 +335,7 @@ private:
     ModConfigResource& m_mod;
     ModConfigResource m_release;
     std::string m_out;
-    std::error_code m_error;
+    fs::GuardedFolder m_outGuard;
     int m_progress = 0;
     int m_failed = 0;
 };

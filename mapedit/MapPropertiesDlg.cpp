@@ -324,11 +324,9 @@ void TolvaMapPropertiesDlg::OnInitDialog()
 
     // The chosen tileset and background show from the start.
     if (m_tileset->currentIndex() >= 0)
-        showPreview(m_tilesPreview,
-                    g_OpenMod.config.path + "/Stage/Prt" + text::toBytes(m_tileset->currentText()) + ".png");
+        showPreview(m_tilesPreview, namedPicture("/Stage/Prt", m_tileset->currentText()));
     if (m_background->currentIndex() >= 0)
-        showPreview(m_backgroundPreview,
-                    g_OpenMod.config.path + "/bk" + text::toBytes(m_background->currentText()) + ".png");
+        showPreview(m_backgroundPreview, namedPicture("/bk", m_background->currentText()));
 }
 
 const gfx::Bitmap& TolvaMapPropertiesDlg::previewContent(int frameId) const

@@ -52,8 +52,12 @@ TolvaBitMap* EditorMod::Surface(int id)
 bool EditorMod::Load(const std::string& modPath)
 {
     using namespace tolva;
+    // The mod file itself is read under the new folder's guard; a failed load keeps the
+    // old mod and its guard.
+    fs::GuardedFolder incoming(modPath);
     if (!config.Load(modPath, false, false, true))
         return false;
+    m_folderGuard = fs::GuardedFolder(config.path);
 
     if (ModCodeLoader* code = GetModCodeLoader())
         code->LoadModCode(config.path, true, ModCodeConsent::AskFirst);

@@ -2,6 +2,7 @@
 // The mod the editor has open: its configuration and the game pictures the previews need.
 #include "model/ModConfigResource.h"
 #include "model/TolvaBitMap.h"
+#include "platform/fs.h"
 
 #include <array>
 #include <string>
@@ -52,10 +53,14 @@ public:
     EditorMod& operator=(const EditorMod&) = delete;
 
     // Opens a mod folder; false only when the mod file cannot be read (then nothing else
-    // changes).
+    // changes). While a mod is open, no symbolic link below its folder is followed.
     bool Load(const std::string& modPath);
     bool Save(bool release) { return config.Save(release); }
-    void Clear() { config.Clear(); }
+    void Clear()
+    {
+        config.Clear();
+        m_folderGuard = {};
+    }
 
     // A new map with its files, script and entry.
     bool CreateMap(const StageRecord& record, int width, int height);
@@ -70,6 +75,9 @@ public:
 
     ModConfigResource config;
     std::array<TolvaBitMap, SURFACE_ID_COUNT> surfaces;
+
+private:
+    tolva::fs::GuardedFolder m_folderGuard;
 };
 
 extern EditorMod g_OpenMod;

@@ -60,6 +60,7 @@ struct ParsedMap {
     std::vector<MapZone> zones;
     std::vector<EntityProperty> properties;
     std::vector<MapEntity> entities;
+    std::string refusal;   // why a '.qvm' that was read was not taken
 };
 
 int parseQvm(const std::string& path, ParsedMap& out)
@@ -79,12 +80,15 @@ int parseQvm(const std::string& path, ParsedMap& out)
         const int32_t w = header.width, h = header.height;
         if (w == 0 || h == 0) {
             console::printf("ERROR: TolvaMap::load() - \"%s\" has no cells (%d x %d tiles)\r\n", path.c_str(), w, h);
+            out.refusal = "it has no cells (" + std::to_string(w) + " x " + std::to_string(h) + " tiles)";
             return false;
         }
         if (!TolvaMap::sizeFits(w, h)) {
             console::printf("ERROR: TolvaMap::load() - \"%s\" is %d x %d tiles; its layer pictures would need "
                             "%lld bytes each, more than the largest picture the editor can draw\r\n",
                             path.c_str(), w, h, static_cast<long long>(TolvaMap::layerPictureBytes(w, h)));
+            out.refusal = "it is " + std::to_string(w) + " x " + std::to_string(h) +
+                          " tiles, larger than the editor can draw";
             return false;
         }
         return true;
@@ -325,8 +329,11 @@ int TolvaMap::load(const StageRecord& record, const std::string& modFolder)
     }
 
     ParsedMap parsed;
-    if (int result = parseQvm(stagePath(modFolder, name, ".qvm"), parsed); result != MAP_LOAD_OK)
+    m_loadRefusal.clear();
+    if (int result = parseQvm(stagePath(modFolder, name, ".qvm"), parsed); result != MAP_LOAD_OK) {
+        m_loadRefusal = std::move(parsed.refusal);
         return result;
+    }
     parseQvpr(stagePath(modFolder, name, ".qvpr"), parsed);
     parseQvn(stagePath(modFolder, name, ".qvn"), parsed);
     if (int result = parseQve(stagePath(modFolder, name, ".qve"), parsed); result != MAP_LOAD_OK)

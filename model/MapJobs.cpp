@@ -86,6 +86,8 @@ bool CompileMapToFile(const ModConfigResource& mod, int index, bool showSteps)
         char why[128];
         if (result == MAP_LOAD_TILES_CLEARED)
             std::snprintf(why, sizeof why, "it has tiles beyond its tileset");
+        else if (!map.loadRefusal().empty())
+            std::snprintf(why, sizeof why, "%s", map.loadRefusal().c_str());
         else
             TolvaMap::getLoadErrorText(result, why, sizeof why);
         tolva::console::printf("ERROR: ModConfigResource::CompileMapToFile() - Map \"%s\" was not compiled: %s\r\n",

@@ -62,6 +62,9 @@ public:
     int load(const StageRecord& record, const std::string& modFolder);
     // The text of a load result code (negative: that of 0; above 7: that of 7).
     static void getLoadErrorText(int code, char* buffer, size_t size);
+    // Why the last load failed where its result code would mislead (a map refused for its
+    // size has its '.qvm' file all the same); empty otherwise.
+    const std::string& loadRefusal() const { return m_loadRefusal; }
     // Loads the tileset named in info (re-checking the tiles against it) and the background.
     bool loadTilesetAndBackground();
     bool loadTilesetAndBackground(const std::string& modFolder);
@@ -158,6 +161,7 @@ public:
     std::vector<MapEntity> entities;
 
 private:
+    std::string m_loadRefusal;
     // The cell index of (x, y), or -1 when the map has no cells or the number is negative.
     int64_t cellIndex(int x, int y) const;
     bool loadPictures(const std::string& modFolder, int& result);

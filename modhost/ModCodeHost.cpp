@@ -213,8 +213,7 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
                 "compile to '%s.so' instead.\n\nDo you want to delete 'data.so' from your mod folder?",
                 m_folderName);
             if (askYesNo(question)) {
-                std::error_code ignored;
-                std::filesystem::remove(stray, ignored);
+                tolva::fs::removeFile(stray);
             }
         }
         // Beside the game program, found the same way: by the path's text.

@@ -1,9 +1,14 @@
 #include "platform/fs.h"
 
+#include "platform/console.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -42,7 +47,157 @@ bool writeAll(int fd, const uint8_t* data, size_t size)
     return true;
 }
 
+// The guarded folders, as absolute paths (each as named and as resolved, under one id), and
+// the links already reported while reading.
+struct GuardedFolders {
+    std::mutex mutex;
+    std::vector<std::pair<uint64_t, std::string>> folders;
+    std::set<std::string> reported;
+    uint64_t nextId = 1;
+};
+
+GuardedFolders& guarded()
+{
+    static GuardedFolders g;
+    return g;
+}
+
+// The absolute form of a path from its text: empty and "." components dropped, ".." kept
+// (below a folder free of links it means what it says).
+std::string absoluteForm(std::string_view path)
+{
+    std::string whole;
+    if (path.empty() || path.front() != '/')
+        whole = currentFolder() + "/";
+    whole.append(path);
+    std::string out;
+    size_t at = 0;
+    while (at < whole.size()) {
+        size_t end = whole.find('/', at);
+        if (end == std::string::npos)
+            end = whole.size();
+        const std::string_view part(whole.data() + at, end - at);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out.append(part);
+        }
+        at = end + 1;
+    }
+    return out.empty() ? std::string("/") : out;
+}
+
+// A read through a link finds nothing: the link is named once.
+bool refusedRead(const std::string& path)
+{
+    const std::optional<std::string> link = linkBelowGuardedFolder(path);
+    if (!link)
+        return false;
+    bool first;
+    {
+        std::lock_guard lock(guarded().mutex);
+        first = guarded().reported.insert(*link).second;
+    }
+    if (first)
+        console::printf("[ WARNING ] Skipped \"%s\": it is a symbolic link\r\n", link->c_str());
+    errno = ELOOP;
+    return true;
+}
+
+// A write, rename, removal or mode change through a link is refused, each time.
+bool refusedWrite(const std::string& path)
+{
+    const std::optional<std::string> link = linkBelowGuardedFolder(path);
+    if (!link)
+        return false;
+    console::printf("[  ERROR  ] Refused to change \"%s\": \"%s\" is a symbolic link\r\n", path.c_str(),
+                    link->c_str());
+    errno = ELOOP;
+    return true;
+}
+
 } // namespace
+
+GuardedFolder::GuardedFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    // The folder as named, and as the system names it (a path relative to a current folder
+    // inside it starts from the resolved form): a link on the way to it is the user's own.
+    std::string full = absoluteForm(folder);
+    std::string real;
+    if (char* resolved = ::realpath(full.c_str(), nullptr)) {
+        real = resolved;
+        std::free(resolved);
+    }
+    std::lock_guard lock(guarded().mutex);
+    m_id = guarded().nextId++;
+    guarded().folders.emplace_back(m_id, std::move(full));
+    if (!real.empty() && real != guarded().folders.back().second)
+        guarded().folders.emplace_back(m_id, std::move(real));
+    guarded().reported.clear();
+}
+
+GuardedFolder::~GuardedFolder()
+{
+    if (m_id == 0)
+        return;
+    std::lock_guard lock(guarded().mutex);
+    auto& folders = guarded().folders;
+    folders.erase(std::remove_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == m_id; }),
+                  folders.end());
+    guarded().reported.clear();
+}
+
+GuardedFolder& GuardedFolder::operator=(GuardedFolder&& other) noexcept
+{
+    if (this != &other) {
+        GuardedFolder old(std::move(*this));
+        m_id = other.m_id;
+        other.m_id = 0;
+    }
+    return *this;
+}
+
+std::optional<std::string> linkBelowGuardedFolder(const std::string& path)
+{
+    if (path.empty())
+        return std::nullopt;
+    std::vector<std::string> roots;
+    {
+        std::lock_guard lock(guarded().mutex);
+        for (const auto& f : guarded().folders)
+            roots.push_back(f.second);
+    }
+    if (roots.empty())
+        return std::nullopt;
+    const std::string full = absoluteForm(path);
+    for (const std::string& root : roots) {
+        const size_t start = root == "/" ? 0 : root.size();
+        if (full.size() <= start || full.compare(0, start, root) != 0 || full[start] != '/')
+            continue;
+        // Each component below the folder, the path itself last. With no link met so far a
+        // ".." means what it says; once the path climbs out of the folder, the rest is not
+        // the mod's (the base game beside it, say).
+        int depth = 0;
+        for (size_t from = start + 1, at = full.find('/', from);; from = at + 1, at = full.find('/', from)) {
+            const std::string_view part = std::string_view(full).substr(from, at == std::string::npos ? at : at - from);
+            if (part == ".." && --depth < 0)
+                break;
+            const std::string prefix = full.substr(0, at);
+            struct stat st;
+            if (part != "..") {
+                ++depth;
+                if (::lstat(prefix.c_str(), &st) != 0)
+                    break;   // nothing further exists to lead anywhere
+                if (S_ISLNK(st.st_mode))
+                    return prefix;
+            }
+            if (at == std::string::npos)
+                break;
+        }
+    }
+    return std::nullopt;
+}
 
 bool isSafeName(std::string_view name)
 {
@@ -91,13 +246,13 @@ std::string parentFolder(std::string_view path)
 bool exists(const std::string& path)
 {
     struct stat st;
-    return statPath(path, st);
+    return statPath(path, st) && !refusedRead(path);
 }
 
 bool isRegularFile(const std::string& path)
 {
     struct stat st;
-    return statPath(path, st) && S_ISREG(st.st_mode);
+    return statPath(path, st) && S_ISREG(st.st_mode) && !refusedRead(path);
 }
 
 bool isSymbolicLink(const std::string& path)
@@ -109,13 +264,13 @@ bool isSymbolicLink(const std::string& path)
 bool isDirectory(const std::string& path)
 {
     struct stat st;
-    return statPath(path, st) && S_ISDIR(st.st_mode);
+    return statPath(path, st) && S_ISDIR(st.st_mode) && !refusedRead(path);
 }
 
 std::optional<uint64_t> fileSize(const std::string& path)
 {
     struct stat st;
-    if (!statPath(path, st) || !S_ISREG(st.st_mode))
+    if (!statPath(path, st) || !S_ISREG(st.st_mode) || refusedRead(path))
         return std::nullopt;
     return static_cast<uint64_t>(st.st_size);
 }
@@ -124,6 +279,8 @@ File openRegular(const std::string& path, const char* mode)
 {
     bool reading = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
     std::string actual = reading ? resolveCaseInsensitive(path) : path;
+    if (reading ? refusedRead(actual) : refusedWrite(actual))
+        return nullptr;
     struct stat st;
     bool found = statPath(actual, st);
     if ((found && !S_ISREG(st.st_mode)) || (reading && !found))
@@ -171,6 +328,10 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
 bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes, bool clearRO,
                            const std::function<std::optional<LateBytes>()>& late)
 {
+    // Checked before anything is looked at: the temporary goes into the target's folder,
+    // and the rename would replace a link (or write through a linked folder).
+    if (refusedWrite(path))
+        return false;
     struct stat st;
     bool existed = statPath(path, st);
     mode_t mode = 0666;
@@ -230,6 +391,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes, bool
 
 bool renameNoReplace(const std::string& from, const std::string& to)
 {
+    if (refusedWrite(from) || refusedWrite(to))
+        return false;
     if (from == to)
         return exists(from);
 #ifdef SYS_renameat2
@@ -255,16 +418,19 @@ bool copyFile(const std::string& from, const std::string& to, bool noReplace)
     return replaceFileAtomically(to, std::span<const uint8_t>(*bytes), false);
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) { return !refusedWrite(path) && ::unlink(path.c_str()) == 0; }
 
 bool isReadOnly(const std::string& path)
 {
     struct stat st;
-    return statPath(path, st) && (st.st_mode & S_IWUSR) == 0;
+    return statPath(path, st) && (st.st_mode & S_IWUSR) == 0 && !refusedRead(path);
 }
 
 bool setReadOnly(const std::string& path, bool readOnly)
 {
+    // chmod follows a link: the mode of whatever it names would change.
+    if (refusedWrite(path))
+        return false;
     struct stat st;
     if (!statPath(path, st))
         return false;
@@ -275,7 +441,7 @@ bool setReadOnly(const std::string& path, bool readOnly)
 
 bool makeDirectories(const std::string& path)
 {
-    if (path.empty())
+    if (path.empty() || refusedWrite(path))
         return false;
     if (isDirectory(path))
         return true;
@@ -313,6 +479,8 @@ template <typename Keep>
 std::vector<std::string> listEntries(const std::string& folder, Keep keep)
 {
     std::vector<std::string> out;
+    if (!folder.empty() && refusedRead(folder))
+        return out;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return out;
@@ -343,7 +511,10 @@ std::vector<std::string> listFolders(const std::string& folder)
 
 std::string resolveCaseInsensitive(const std::string& path)
 {
-    if (path.empty() || exists(path))
+    // Only the letter case is looked up here; whether the path leads through a link is
+    // decided where it is read or written.
+    struct stat st;
+    if (path.empty() || statPath(path, st))
         return path;
     std::string parent = parentFolder(path);
     std::string name = fileName(path);
@@ -352,6 +523,9 @@ std::string resolveCaseInsensitive(const std::string& path)
         base.assign(1, path.front() == '/' ? '/' : '.');
     else
         base = resolveCaseInsensitive(parent);
+    // Not even the names in a folder reached through a guarded link are looked at.
+    if (linkBelowGuardedFolder(base))
+        return path;
     DIR* dir = ::opendir(base.c_str());
     if (!dir)
         return path;

@@ -34,6 +34,33 @@ bool isDirectory(const std::string& path);
 bool isSymbolicLink(const std::string& path);
 std::optional<uint64_t> fileSize(const std::string& path);
 
+// A mod can carry symbolic links, and a link would lead a read or a write anywhere its
+// author likes. Below a guarded folder (the open mod's folder, an output folder being
+// filled) no link is followed, a file or a folder at any depth: every function here treats
+// a path through one as missing when reading (with a WARNING line naming the link, once
+// per link while the folder stays guarded) and refuses to write, rename, remove or change
+// the mode of anything through one (with an ERROR line naming the link; errno is ELOOP).
+// The guarded folder itself may be reached through a link of the user's own.
+// While alive, the folder is guarded; it may be moved, and guards may overlap.
+class GuardedFolder {
+public:
+    GuardedFolder() = default;
+    explicit GuardedFolder(const std::string& folder);
+    ~GuardedFolder();
+    GuardedFolder(GuardedFolder&& other) noexcept : m_id(other.m_id) { other.m_id = 0; }
+    GuardedFolder& operator=(GuardedFolder&& other) noexcept;
+    GuardedFolder(const GuardedFolder&) = delete;
+    GuardedFolder& operator=(const GuardedFolder&) = delete;
+
+private:
+    uint64_t m_id = 0;
+};
+
+// The one decision: the first symbolic link on the way from a guarded folder down to the
+// path (the path itself included); nothing when there is none, or when the path lies below
+// no guarded folder.
+std::optional<std::string> linkBelowGuardedFolder(const std::string& path);
+
 struct FileCloser {
     void operator()(std::FILE* f) const { if (f) std::fclose(f); }
 };

@@ -1,5 +1,7 @@
 #include "platform/loader.h"
 
+#include "platform/fs.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -34,6 +36,11 @@ bool Library::open(const std::string& path)
     close();
     m_path = path;
     m_error.clear();
+    // A library of the mod is read like any of its files: never through a link.
+    if (const std::optional<std::string> link = fs::linkBelowGuardedFolder(path)) {
+        m_error = "\"" + *link + "\" is a symbolic link";
+        return false;
+    }
     ::dlerror();
     m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {

@@ -1,7 +1,8 @@
-// A mod whose every list holds names that lead out of its folder, and links to files
-// outside it, run through every command of the main window and the map editor that reads
-// or writes files: nothing outside the mod folder (and the output folder the user chose,
-// for Pack) may change.
+// A mod whose every list holds names that lead out of its folder, and links to files and
+// folders outside it, run through every command of the main window and the map editor that
+// reads or writes files: nothing outside the mod folder (and the output folder the user
+// chose, for Pack) may change or even be opened, and nothing from outside may reach a file
+// the run writes.
 #include "app/MapEditCommands.h"
 #include "app/ModPacker.h"
 #include "app/ScriptCommands.h"
@@ -69,13 +70,16 @@ private:
     ui::UiHost* m_previous;
 };
 
-class HostileModTest : public MainWindowTest {
+class HostileModTest : public MainWindowTest, public ::testing::WithParamInterface<LinkedFolder> {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
         const std::string path = makeMod();
-        ASSERT_TRUE(MakeHostileMod(path, hostile));
+        {
+            console::Capture quiet;
+            ASSERT_TRUE(MakeHostileMod(path, hostile, GetParam()));
+        }
         // A long file name that the import may see, and a map tile file named "..".
         writeBytes(path + "/Stage/" + std::string(251, 'm') + ".qvm", "");
         writeBytes(path + "/Stage/...qvm", "");
@@ -91,6 +95,9 @@ protected:
         writeBytes(path + "/stage.tbl", stage);
         // Everything outside the mod as it was before the mod is even loaded.
         outside.emplace(dir.path(), std::vector<std::string>{path, dir.file("Release"), dir.file("TolvaEditor.ini")});
+        opened.emplace(std::vector<std::string>{hostile.outside}, hostile.aboveMod);
+        // Saves clear the read-only bit of their target: the outside files are read-only.
+        g_Options.clearReadOnly = true;
         open();
         tabs = InstallMapEditCommands(*window);
         console::Capture quiet;
@@ -121,7 +128,8 @@ protected:
     static void editAndSaveScript()
     {
         ScriptEditorDlg* editor = MainScriptEditor();
-        if (!editor)
+        // An editor whose first script did not open holds nothing to save.
+        if (!editor || editor->scriptPath().empty())
             return;
         if (auto* text = editor->findChild<QPlainTextEdit*>(QStringLiteral("id1067")))
             text->appendPlainText(QStringLiteral("<END"));
@@ -139,12 +147,25 @@ protected:
     HostileMod hostile;
     MapTabManager* tabs = nullptr;
     std::optional<FolderSnapshot> outside;
+    std::optional<OpenWatch> opened;
 };
+
+// Every dialog is shown before it is answered, so that what runs as it opens runs.
+int shownThen(QDialog& d, const std::function<int(QDialog&)>& answer)
+{
+    d.show();
+    QApplication::processEvents();
+    const int result = answer(d);
+    d.hide();
+    return result;
+}
 } // namespace
 
-TEST_F(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutput)
+TEST_P(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutput)
 {
-    const std::string out = dir.file("Release");
+    // The packer's default output is the mod's own "OUT" folder, which a mod can ship.
+    const bool defaultOutput = GetParam() == LinkedFolder::InsideOutput;
+    const std::string out = defaultOutput ? hostile.modPath + "/OUT" : dir.file("Release");
     // No command adds another map or picture name that would lead out of the mod's folders
     // (music names are kept as read and refused where they would build a path).
     const auto unsafeEntries = [] {
@@ -160,7 +181,7 @@ TEST_F(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
     const size_t unsafeAtStart = unsafeEntries();
     console::Capture quiet;
     AnsweringUi answers;
-    answers.dialog = [](QDialog& d) {
+    answers.dialog = [](QDialog& shown) { return shownThen(shown, [](QDialog& d) {
         // The picture editors save whatever they opened.
         if (auto* picture = qobject_cast<PictureEditorBase*>(&d)) {
             picture->m_Modified = true;
@@ -171,7 +192,7 @@ TEST_F(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
         }
         d.accept();
         return int(QDialog::Accepted);
-    };
+    }); };
     using namespace mainwnd;
 
     eachRow(window->m_MapList, [&](int) {
@@ -182,6 +203,7 @@ TEST_F(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
         window->OnCommand(IDC_EDIT_MAP);
     });
     // The map editor's own commands, on every tab that opened.
+    const int tabsOpened = tabs->count();
     for (int i = 0; i < tabs->count(); ++i) {
         TolvaMapEditDlg* editor = tabs->editor(i);
         if (!editor)
@@ -246,32 +268,51 @@ TEST_F(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
     window->OnCommand(ID_DATA_EXTRACT_MAPS);
     finishRuns();
     // Pack, into the folder the user chose.
-    answers.dialog = [&](QDialog& d) {
+    answers.dialog = [&](QDialog& shown) { return shownThen(shown, [&](QDialog& d) {
         if (auto* packer = qobject_cast<ModPackerDlg*>(&d)) {
-            packer->findChild<QLineEdit*>(QStringLiteral("id1163"))->setText(QString::fromStdString(out));
+            auto* path = packer->findChild<QLineEdit*>(QStringLiteral("id1163"));
+            if (defaultOutput) {
+                EXPECT_EQ(path->text().toStdString(), out + "/");
+            } else {
+                path->setText(QString::fromStdString(out));
+            }
             LogWindowWatcher w;
             packer->OnPack();
             EXPECT_TRUE(w.seen);
             return packer->result();
         }
         return int(QDialog::Rejected);
-    };
+    }); };
     window->OnCommand(ID_FILE_PACK_MOD);
+    tabs->CloseAllTabs();
 
+    EXPECT_EQ(opened->opened(), std::vector<std::string>{});
     EXPECT_EQ(outside->changesSince(), std::vector<std::string>{});
+    // Nothing that a link or a name outside the mod reaches has come into what the run wrote,
+    // and every link is still a link.
+    EXPECT_EQ(FilesHolding({hostile.modPath, out}, hostile.marker), std::vector<std::string>{});
+    for (const std::string& link : hostile.links)
+        EXPECT_TRUE(fs::isSymbolicLink(link)) << link;
     // The commands ran, and the names were refused where they would have built a path.
     EXPECT_TRUE(answers.messages.contains(QStringLiteral("\"../../data/Head\" is not a valid map file name.")))
         << answers.messages.join('\n').toStdString();
-    EXPECT_GE(tabs->count(), 1);
+    // Where the maps and their sprite sheets are the mod's own, map tabs opened.
+    EXPECT_TRUE(GetParam() == LinkedFolder::Stage || GetParam() == LinkedFolder::Npc || tabsOpened);
     EXPECT_EQ(unsafeEntries(), unsafeAtStart);
-    // What Pack wrote is the mod's own: nothing that a link inside the mod named.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
-        if (!entry.is_regular_file())
-            continue;
-        const std::string bytes = readBytes(entry.path().string());
-        EXPECT_EQ(bytes.find("secret"), std::string::npos) << entry.path();
-    }
     // The script with a 255-byte name was saved in place.
     EXPECT_NE(readBytes(hostile.modPath + "/" + hostile.longScript + ".tsc"), "#0100\r\n<END\r\n");
-    tabs->CloseAllTabs();
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, HostileModTest,
+                         ::testing::Values(LinkedFolder::None, LinkedFolder::Stage, LinkedFolder::Npc,
+                                           LinkedFolder::Music, LinkedFolder::InsideOutput),
+                         [](const ::testing::TestParamInfo<LinkedFolder>& info) {
+                             switch (info.param) {
+                             case LinkedFolder::None: return "LinkedFiles";
+                             case LinkedFolder::Stage: return "LinkedStageFolder";
+                             case LinkedFolder::Npc: return "LinkedNpcFolder";
+                             case LinkedFolder::Music: return "LinkedMusicFolder";
+                             case LinkedFolder::InsideOutput: return "LinkedFolderInTheOutput";
+                             }
+                             return "";
+                         });

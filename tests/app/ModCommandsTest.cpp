@@ -7,6 +7,7 @@
 #include "model/ProgressJob.h"
 
 #include "tests/support/GameOutput.h"
+#include "tests/support/HostileMod.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -525,4 +526,25 @@ TEST_F(ModCommandsTest, ANewUserMakesAModFromTheSampleFolder)
     progress.run();
     EXPECT_TRUE(fs::isRegularFile(compiled));
     EXPECT_EQ(cap.text().find("WARNING"), std::string::npos) << cap.text();
+}
+
+TEST_F(ModCommandsTest, ANewIntoAFolderHoldingLinksWritesNothingThroughThem)
+{
+    // A folder that an archive filled without a mod file: its "Stage" leads outside.
+    makeGame();
+    const std::string outside = dir.file("outside");
+    ASSERT_TRUE(fs::makeDirectories(outside));
+    ASSERT_TRUE(fs::makeDirectories(gameFolder() + "/linked"));
+    std::filesystem::create_symlink(outside, gameFolder() + "/linked/Stage");
+    FolderSnapshot untouched(dir.path(), {gameFolder() + "/linked", dir.file("TolvaEditor.ini"), gameFolder() + "/data"});
+    openWithCommands();
+    ScriptedUi ui;
+    answerNew(ui, "linked", false);
+    ui.answerMessage(Answer::No, "as the startup mod?");
+    tolva::console::Capture lines;
+    window->OnCommand(ID_FILE_NEW);
+    EXPECT_EQ(untouched.changesSince(), std::vector<std::string>{});
+    EXPECT_TRUE(lines.contains("\"" + gameFolder() + "/linked/Stage\" is a symbolic link\r\n")) << lines.text();
+    EXPECT_EQ(g_OpenMod.config.path, gameFolder() + "/linked");
+    EXPECT_TRUE(fs::isSymbolicLink(gameFolder() + "/linked/Stage"));
 }

@@ -1,6 +1,7 @@
 #include "app/ModPacker.h"
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
+#include "model/BaseGameData.h"
 #include "tests/support/HostileMod.h"
 
 #include <QCheckBox>
@@ -22,7 +23,8 @@ struct ModPackerTest : MainWindowTest {
     }
     // Runs PACK with the given output path and answers, returning the log window's text.
     LogWindowWatcher pack(const std::string& out, std::optional<tolva::ui::Answer> createAnswer, bool debug = false,
-                          bool uncompiled = false, std::optional<tolva::ui::Answer> replaceAnswer = std::nullopt)
+                          bool uncompiled = false, std::optional<tolva::ui::Answer> replaceAnswer = std::nullopt,
+                          std::string* console = nullptr)
     {
         ModPackerDlg dlg(window.get());
         dlg.findChild<QLineEdit*>("id1163")->setText(QString::fromStdString(out));
@@ -40,6 +42,8 @@ struct ModPackerTest : MainWindowTest {
         // Every question of the packing opens over the packer's window.
         for (const ScriptedUi::Prompt& prompt : ui.prompts())
             EXPECT_EQ(prompt.parent, &dlg) << prompt.text.toStdString();
+        if (console)
+            *console = quiet.text();
         return watcher;
     }
 };
@@ -237,15 +241,18 @@ TEST_F(ModPackerTest, SymbolicLinksAreSkippedWithAWarning)
     std::filesystem::create_symlink(outside + "/secret.png", mod + "/Sound/link.wav");
     std::filesystem::create_symlink(outside + "/images", mod + "/Image/0000");
     const std::string out = dir.file("Release");
-    LogWindowWatcher w = pack(out, tolva::ui::Answer::Yes);
+    std::string console;
+    LogWindowWatcher w = pack(out, tolva::ui::Answer::Yes, false, false, std::nullopt, &console);
     EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
-    for (const char* linked : {"Arms.png", "Sound/link.wav", "Image/0000/0000.png"}) {
+    // Each link counts as missing, and is named where it was met.
+    for (const char* linked : {"Arms.png", "Sound/link.wav", "Image/0000"}) {
         SCOPED_TRACE(linked);
-        EXPECT_NE(w.log.find("[ WARNING ] Skipped \"" + std::string(linked) + "\": it is a symbolic link\r\n"),
+        EXPECT_NE(console.find("[ WARNING ] Skipped \"" + mod + "/" + linked + "\": it is a symbolic link\r\n"),
                   std::string::npos)
-            << w.log;
+            << console;
         EXPECT_FALSE(tolva::fs::exists(out + "/" + linked));
     }
+    EXPECT_FALSE(tolva::fs::exists(out + "/Image/0000/0000.png"));
     EXPECT_EQ(readBytes(out + "/Sound/real.wav"), "sound");
 }
 
@@ -300,4 +307,24 @@ TEST_F(ModPackerTest, AnOutputPathOver259CharactersIsRefusedNotCut)
             EXPECT_EQ(LoadPackerSettings(mod).outputPath, c.path);
         }
     }
+}
+
+TEST_F(ModPackerTest, ALinkInsideTheOutputFolderIsNeverWrittenThrough)
+{
+    // The mod ships its default output folder, whose "Stage" leads outside.
+    const std::string outside = dir.file("outside");
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(mod + "/OUT");
+    std::filesystem::create_symlink(outside, mod + "/OUT/Stage");
+    FolderSnapshot untouched(dir.path(), {mod});
+    std::string console;
+    LogWindowWatcher w = pack(mod + "/OUT/", std::nullopt, false, false, tolva::ui::Answer::Yes, &console);
+    EXPECT_EQ(untouched.changesSince(), std::vector<std::string>{});
+    const std::string copy = mod + "/OUT/Stage/" + std::string(basegame::kLobbyMap) + ".qvcm";
+    EXPECT_NE(w.log.find("[  ERROR  ] Refused to change \"" + copy + "\": \"" + mod + "/OUT/Stage\" is a symbolic link\r\n"),
+              std::string::npos)
+        << w.log;
+    EXPECT_NE(w.status, "Finished packing your mod!");
+    EXPECT_TRUE(tolva::fs::isSymbolicLink(mod + "/OUT/Stage"));
+    EXPECT_TRUE(tolva::fs::isRegularFile(mod + "/OUT/mod.qvmod"));
 }

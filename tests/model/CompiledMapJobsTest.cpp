@@ -446,3 +446,29 @@ TEST_F(CompiledMapJobs, CompileMapsNamesTheMapsWhoseWriteFailed)
         << cap.text();
     EXPECT_TRUE(tolva::fs::exists(fx.stage("C.qvcm")));
 }
+
+TEST_F(CompiledMapJobs, AMapRefusedForItsSizeSaysWhyItWasNotCompiled)
+{
+    struct Case {
+        const char* name;
+        uint32_t w, h;
+        const char* why;
+    } cases[] = {
+        {"Huge", 0xFFFF, 0xFFFF, "it is 65535 x 65535 tiles, larger than the editor can draw"},
+        {"Flat", 0, 8, "it has no cells (0 x 8 tiles)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapSource source = sampleMap();
+        writeMap(fx, c.name, source);
+        // Only the header: the size is refused before any cell is read.
+        fx.write(std::string(c.name) + ".qvm", std::string("QVM\x11", 4) + u16(c.w) + u16(c.h));
+        const int index = addMap(fx, c.name);
+        tolva::console::Capture cap;
+        EXPECT_FALSE(CompileMapToFile(fx.mod, index, false));
+        EXPECT_TRUE(cap.contains("ERROR: ModConfigResource::CompileMapToFile() - Map \"" + std::string(c.name) +
+                                 "\" was not compiled: " + c.why + "\r\n"))
+            << cap.text();
+        EXPECT_FALSE(cap.contains("Failed to locate")) << cap.text();
+    }
+}

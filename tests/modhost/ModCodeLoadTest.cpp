@@ -630,3 +630,15 @@ TEST(ModCodeLoadFailure, GamePathWithoutAnAbsoluteForm)
         tolva::fs::setCurrentFolder(saved);
     }
 }
+
+TEST(ModCodeLoad, ALibraryBelowAGuardedFolderIsNeverOpenedThroughALink)
+{
+    TempDir dir;
+    ASSERT_TRUE(tolva::fs::makeDirectories(dir.file("mod")));
+    std::filesystem::create_symlink(libraryOf("TestMod"), dir.file("mod/mod.so"));
+    const tolva::fs::GuardedFolder guard(dir.file("mod"));
+    tolva::loader::Library library;
+    EXPECT_FALSE(library.open(dir.file("mod/mod.so")));
+    EXPECT_EQ(library.error(), "\"" + dir.file("mod/mod.so") + "\" is a symbolic link");
+    EXPECT_FALSE(isLoaded(libraryOf("TestMod")));
+}

@@ -1,5 +1,9 @@
 #include "platform/fs.h"
+#include "platform/console.h"
 #include "tests/support/TempDir.h"
+
+#include <cerrno>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -145,4 +149,129 @@ TEST(Fs, PathPieces)
     EXPECT_EQ(fs::fileName("x/y/z.png"), "z.png");
     EXPECT_EQ(fs::parentFolder("x/y/z.png"), "x/y");
     EXPECT_EQ(fs::parentFolder("z.png"), "");
+}
+
+namespace {
+// The bytes and mode of a file, for telling whether anything changed it.
+std::string fileState(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return "missing";
+    return readBytes(path) + "/" + std::to_string(st.st_mode & 07777);
+}
+} // namespace
+
+TEST(Fs, NoLinkBelowAGuardedFolderIsFollowed)
+{
+    enum class Target { File, Folder, Nothing };
+    struct Case {
+        const char* what;
+        const char* link;   // below the guarded folder
+        Target target;
+        const char* path;   // the path read and written, below the guarded folder
+    } cases[] = {
+        {"a linked file", "file.txt", Target::File, "file.txt"},
+        {"a linked file at depth", "a/b/file.txt", Target::File, "a/b/file.txt"},
+        {"a linked folder", "Stage", Target::Folder, "Stage/file.txt"},
+        {"a linked folder at depth", "a/b/Stage", Target::Folder, "a/b/Stage/file.txt"},
+        {"a linked folder on the way", "c", Target::Folder, "c/Stage/file.txt"},
+        {"a dangling link", "new.txt", Target::Nothing, "new.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string outside = dir.file("outside"), mod = dir.file("mod");
+        ASSERT_TRUE(fs::makeDirectories(outside + "/Stage"));
+        ASSERT_TRUE(fs::makeDirectories(mod + "/a/b"));
+        for (const char* f : {"/file.txt", "/Stage/file.txt"}) {
+            ASSERT_TRUE(writeBytes(outside + f, "outside"));
+            ASSERT_TRUE(fs::setReadOnly(outside + f, true));
+        }
+        ASSERT_TRUE(writeBytes(mod + "/own.txt", "own"));
+        const std::string target = c.target == Target::File     ? outside + "/file.txt"
+                                   : c.target == Target::Folder ? outside
+                                                                : outside + "/new.txt";
+        ASSERT_EQ(::symlink(target.c_str(), (mod + "/" + c.link).c_str()), 0);
+        const std::string path = mod + "/" + c.path, link = mod + "/" + c.link;
+        const std::string before[] = {fileState(outside + "/file.txt"), fileState(outside + "/Stage/file.txt")};
+
+        {
+            const fs::GuardedFolder guard(mod);
+            console::Capture lines;
+            EXPECT_EQ(fs::linkBelowGuardedFolder(path), link);
+            EXPECT_FALSE(fs::readFile(path));
+            EXPECT_FALSE(fs::exists(path));
+            EXPECT_FALSE(fs::isRegularFile(path));
+            EXPECT_FALSE(fs::isReadOnly(path));
+            EXPECT_NE(lines.text().find("[ WARNING ] Skipped \"" + link + "\": it is a symbolic link\r\n"),
+                      std::string::npos)
+                << lines.text();
+            errno = 0;
+            EXPECT_FALSE(fs::replaceFileAtomically(path, std::string_view("inside"), true));
+            EXPECT_EQ(errno, ELOOP);
+            EXPECT_FALSE(fs::setReadOnly(path, false));
+            EXPECT_FALSE(fs::copyFile(mod + "/own.txt", path, false));
+            EXPECT_FALSE(fs::copyFile(path, mod + "/copy.txt", false));
+            EXPECT_FALSE(fs::renameNoReplace(mod + "/own.txt", path));
+            EXPECT_FALSE(fs::makeDirectories(path + "/d"));
+            EXPECT_FALSE(fs::removeFile(path));
+            if (c.target == Target::Folder) {
+                EXPECT_TRUE(fs::listFiles(fs::parentFolder(path), "*").empty());
+            }
+            EXPECT_NE(lines.text().find("[  ERROR  ] Refused to change \"" + path + "\": \"" + link +
+                                        "\" is a symbolic link\r\n"),
+                      std::string::npos)
+                << lines.text();
+            // The mod's own files are untouched by the guard.
+            EXPECT_EQ(fs::readTextFile(mod + "/own.txt"), "own");
+            EXPECT_TRUE(fs::replaceFileAtomically(mod + "/a/b/own.txt", std::string_view("own")));
+        }
+        EXPECT_EQ(fileState(outside + "/file.txt"), before[0]);
+        EXPECT_EQ(fileState(outside + "/Stage/file.txt"), before[1]);
+        EXPECT_EQ(fileState(outside + "/new.txt"), "missing");
+        EXPECT_EQ(fs::listFiles(outside, "*"), std::vector<std::string>{"file.txt"});
+        EXPECT_EQ(fs::listFiles(outside + "/Stage", "*"), std::vector<std::string>{"file.txt"});
+        EXPECT_TRUE(fs::exists(mod + "/own.txt"));
+        EXPECT_FALSE(fs::exists(mod + "/copy.txt"));
+        // Once the folder is no longer guarded, a link leads where it points again.
+        if (c.target != Target::Nothing) {
+            EXPECT_EQ(fs::readTextFile(path), "outside");
+        }
+    }
+}
+
+TEST(Fs, AGuardedFolderReachedThroughALinkOfTheUsersOwnIsUsed)
+{
+    TempDir dir;
+    ASSERT_TRUE(fs::makeDirectories(dir.file("real/Stage")));
+    ASSERT_EQ(::symlink(dir.file("real").c_str(), dir.file("mod").c_str()), 0);
+    const fs::GuardedFolder guard(dir.file("mod"));
+    console::Capture lines;
+    const std::string path = dir.file("mod/Stage/map.tsc");
+    EXPECT_FALSE(fs::linkBelowGuardedFolder(path));
+    ASSERT_TRUE(fs::replaceFileAtomically(path, std::string_view("map")));
+    EXPECT_EQ(fs::readTextFile(path), "map");
+    EXPECT_TRUE(fs::setReadOnly(path, true));
+    EXPECT_TRUE(fs::isReadOnly(path));
+    EXPECT_TRUE(fs::isDirectory(dir.file("mod")));
+    EXPECT_TRUE(fs::renameNoReplace(path, dir.file("mod/Stage/moved.tsc")));
+    EXPECT_EQ(readBytes(dir.file("real/Stage/moved.tsc")), "map");
+    EXPECT_EQ(lines.text(), "");
+    // A path relative to a current folder inside the mod starts from the resolved form of
+    // the folder: a link below it is still found.
+    ASSERT_TRUE(fs::makeDirectories(dir.file("outside")));
+    ASSERT_TRUE(writeBytes(dir.file("outside/map.tsc"), "outside"));
+    ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("real/Npc").c_str()), 0);
+    const std::string previous = fs::currentFolder();
+    ASSERT_TRUE(fs::setCurrentFolder(dir.file("mod")));
+    EXPECT_FALSE(fs::readFile("Npc/map.tsc"));
+    EXPECT_FALSE(fs::replaceFileAtomically("Npc/map.tsc", std::string_view("inside")));
+    fs::setCurrentFolder(previous);
+    EXPECT_EQ(readBytes(dir.file("outside/map.tsc")), "outside");
+    // Beside the mod is the user's own too: a path that climbs out of the folder is not
+    // checked below it.
+    ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("data").c_str()), 0);
+    EXPECT_EQ(fs::readTextFile(dir.file("mod/../data/map.tsc")), "outside");
+    EXPECT_EQ(fs::linkBelowGuardedFolder(dir.file("mod/Stage/../Npc/map.tsc")), dir.file("mod/Stage/../Npc"));
 }
