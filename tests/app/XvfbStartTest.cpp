@@ -20,6 +20,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowInput.h"
+#include "tests/support/XDisplay.h"
 #include "tools/SampleFolder.h"
 
 #include <QAction>
@@ -35,6 +36,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+
+using tolva::testsupport::displayEnvironment;
+using tolva::testsupport::WindowManager;
+using tolva::testsupport::XServer;
 
 namespace {
 
@@ -58,88 +63,6 @@ std::string sampleStartupMod(const std::string& game)
         mod = game + "/" + mod;
     return !mod.empty() && tolva::fs::isRegularFile(tolva::fs::resolveCaseInsensitive(mod + "/dbg-mod.qvmod")) ? mod
                                                                                                               : std::string();
-}
-
-// One Xvfb server on a display it picks itself, stopped with the test.
-class XServer {
-public:
-    bool start()
-    {
-        m_process.setProgram(QStringLiteral("Xvfb"));
-        m_process.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return false;
-        QByteArray out;
-        for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-            if (!m_process.waitForReadyRead(100) && m_process.state() != QProcess::Running)
-                return false;
-            out += m_process.readAllStandardOutput();
-        }
-        bool ok = false;
-        int number = out.trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        m_display = QStringLiteral(":%1").arg(number);
-        return true;
-    }
-    ~XServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    const QString& display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
-// A desktop window manager (Openbox) on the display, stopped with the test: it frames the
-// windows, stacks each window it maps above the others and keeps tool windows above their
-// owners, as a user's desktop does.
-class WindowManager {
-public:
-    bool start(const QProcessEnvironment& env)
-    {
-        m_process.setProcessEnvironment(env);
-        m_process.setProgram(QStringLiteral("openbox"));
-        m_process.setArguments({QStringLiteral("--sm-disable")});
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return false;
-        // It has taken the display once it runs on after a moment (a second manager, or
-        // none, would leave at once).
-        return !m_process.waitForFinished(500);
-    }
-    ~WindowManager()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
-
-QProcessEnvironment displayEnvironment(const QString& display)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("XAUTHORITY");
-    // Qt's xcb platform reaches the session bus through libdbus, which keeps a buffer.
-    const QString suppressions = qEnvironmentVariable("TOLVA_SOURCE_DIR") + "/tests/lsan.supp";
-    env.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
-    return env;
 }
 
 } // namespace
@@ -178,16 +101,11 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
 
     // One test of this program, run as a child on that display; what it printed.
     auto runChild = [&](const char* test) {
-        QProcess child;
         QProcessEnvironment env = displayEnvironment(server.display());
         env.insert(kChildGameVariable, QString::fromStdString(game));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
-        EXPECT_TRUE(child.waitForStarted(10000)) << test;
-        EXPECT_TRUE(child.waitForFinished(120000)) << test;
-        const std::string output = child.readAll().toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output;
+        int exitCode = -1;
+        const std::string output = tolva::testsupport::runChildTest(env, QString::fromLatin1(test), exitCode);
+        EXPECT_EQ(exitCode, 0) << test << "\n" << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
         EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
         EXPECT_EQ(output.find("QLayout"), std::string::npos) << output;

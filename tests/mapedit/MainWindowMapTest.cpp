@@ -5,7 +5,7 @@
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/TileTypeTable.h"
-#include "tests/app/MainWindowFixture.h"
+#include "tests/mapedit/MapWindowsFixture.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/WindowInput.h"
 
@@ -17,26 +17,14 @@
 using namespace tolva;
 
 namespace {
-class MainWindowMapTest : public MainWindowTest {
+class MainWindowMapTest : public MapWindowsTest {
 protected:
     // A main window on a mod with two maps of the fixture's tileset.
     void openWithMaps()
     {
-        const std::string path = makeMod();
-        open();
-        tabs = InstallMapEditCommands(*window);
-        {
-            console::Capture quiet;
-            ScriptedUi ui;
-            ui.answerMessage(tolva::ui::Answer::No, QStringLiteral("startup mod"));
-            ASSERT_TRUE(window->LoadMod(path));
-        }
-        // The fixture's pictures, copied into this mod.
-        fs::makeDirectories(path + "/Stage");
-        fs::makeDirectories(path + "/Npc");
-        for (const char* f : {"/Stage/PrtCave.png", "/Stage/Cave.qva", "/bkBlue.png", "/Npc/NpcOne.png", "/Npc/NpcTwo.png"})
-            ASSERT_TRUE(fs::copyFile(pictures.modPath + f, path + f, false)) << f;
-        pictures.modPath = path;
+        openWithPictures();
+        if (HasFatalFailure())
+            return;
         first = pictures.addMap("first", "First", 12, 10);
         second = pictures.addMap("second", "Second", 8, 8);
         window->RefreshLists();
@@ -44,8 +32,6 @@ protected:
     }
     void select(int row) { window->m_MapList->setCurrentRow(row); }
 
-    MapEditFixture pictures;   // restores the open mod and settings after the window is gone
-    MapTabManager* tabs = nullptr;
     int first = -1, second = -1;
 };
 } // namespace

@@ -9,7 +9,7 @@
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/TscFile.h"
 #include "script/ScriptEditorDlg.h"
-#include "tests/app/MainWindowFixture.h"
+#include "tests/mapedit/MapWindowsFixture.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/WindowInput.h"
 #include "widgets/DragReorderListBox.h"
@@ -27,36 +27,9 @@ using namespace tolva;
 using tolva::ui::Answer;
 
 namespace {
-class MapWindowsBindingTest : public MainWindowTest {
+class MapWindowsBindingTest : public MapWindowsTest {
 protected:
-    // A main window with the map, list and script commands on the mod "MyMod" with the maps
-    // "first", "second" and "third" (in that order), saved.
-    void openWithMaps()
-    {
-        modA = makeMod();
-        open();
-        tabs = InstallMapEditCommands(*window);
-        {
-            console::Capture quiet;
-            ScriptedUi ui;
-            ui.answerMessage(Answer::No, QStringLiteral("startup mod"));
-            ASSERT_TRUE(window->LoadMod(modA));
-        }
-        fs::makeDirectories(modA + "/Stage");
-        fs::makeDirectories(modA + "/Npc");
-        for (const char* f : {"/Stage/PrtCave.png", "/Stage/Cave.qva", "/bkBlue.png", "/Npc/NpcOne.png", "/Npc/NpcTwo.png"})
-            ASSERT_TRUE(fs::copyFile(pictures.modPath + f, modA + f, false)) << f;
-        pictures.modPath = modA;
-        const int base = int(g_OpenMod.config.maps.size());
-        pictures.addMap("first", "First", 12, 10, [](int, int) { return 1; });
-        pictures.addMap("second", "Second", 8, 8, [](int, int) { return 2; });
-        pictures.addMap("third", "Third", 6, 6, [](int, int) { return 3; });
-        // Only these three maps, so that positions are 0, 1 and 2.
-        g_OpenMod.config.maps.erase(g_OpenMod.config.maps.begin(), g_OpenMod.config.maps.begin() + base);
-        ASSERT_TRUE(g_OpenMod.Save(false));
-        window->RefreshLists();
-        window->m_Modified = false;
-    }
+    void openWithMaps() { openWithThreeMaps(); }
     // A second mod on disk: a copy of the first one's files, so it holds maps of the same names.
     std::string cloneMod(const std::string& name)
     {
@@ -123,9 +96,6 @@ protected:
         windowinput::click(b, b->rect().center());
     }
 
-    MapEditFixture pictures;   // restores the open mod and settings after the window is gone
-    MapTabManager* tabs = nullptr;
-    std::string modA;
 };
 } // namespace
 

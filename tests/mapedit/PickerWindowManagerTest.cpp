@@ -10,54 +10,20 @@
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/WindowInput.h"
+#include "tests/support/XDisplay.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::testsupport;
 
 namespace {
 const char* kChildVariable = "TOLVA_WINDOW_MANAGER_CHILD";
-
-// A program started for the test and stopped with it.
-class Helper {
-public:
-    explicit Helper(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-    {
-        m_process.setProcessEnvironment(env);
-    }
-    QProcess& process() { return m_process; }
-    ~Helper()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
-
-QProcessEnvironment displayEnvironment(const QString& display)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("XAUTHORITY");
-    // Qt's xcb platform reaches the session bus through libdbus, which keeps a buffer.
-    env.insert("LSAN_OPTIONS", "suppressions=" + qEnvironmentVariable("TOLVA_SOURCE_DIR") +
-                                   "/tests/lsan.supp:print_suppressions=0");
-    return env;
-}
 
 // Waits until the window manager has framed the window and let it settle.
 bool framed(const QWidget* w)
@@ -70,38 +36,18 @@ bool framed(const QWidget* w)
 
 TEST(PickerOnAWindowManager, ThePickerKeepsItsPlaceWhileFramesBecomeKnown)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (xvfb.isEmpty() || openbox.isEmpty())
+    if (!haveXvfb() || !haveWindowManager())
         GTEST_SKIP() << "Xvfb or openbox is not installed";
-    Helper server;
-    server.process().start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.process().waitForStarted(10000));
-    QByteArray out;
-    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-        server.process().waitForReadyRead(100);
-        out += server.process().readAllStandardOutput();
-    }
-    bool ok = false;
-    const QString display = QStringLiteral(":%1").arg(out.trimmed().toInt(&ok));
-    ASSERT_TRUE(ok) << "Xvfb did not start";
-    Helper manager(displayEnvironment(display));
-    manager.process().start(openbox, {});
-    ASSERT_TRUE(manager.process().waitForStarted(10000));
-    QTest::qWait(1000);   // the manager takes the screen
-    ASSERT_EQ(manager.process().state(), QProcess::Running) << "openbox did not start";
+    XServer server;
+    ASSERT_TRUE(server.start()) << "Xvfb did not start";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start";
 
-    Helper child(displayEnvironment(display));
-    QProcessEnvironment env = child.process().processEnvironment();
+    QProcessEnvironment env = displayEnvironment(server.display());
     env.insert(kChildVariable, "1");
-    child.process().setProcessEnvironment(env);
-    child.process().setProcessChannelMode(QProcess::MergedChannels);
-    child.process().start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--gtest_filter=PickerOnAWindowManagerChild.*")});
-    ASSERT_TRUE(child.process().waitForStarted(10000));
-    ASSERT_TRUE(child.process().waitForFinished(120000));
-    const std::string output = child.process().readAll().toStdString();
-    EXPECT_EQ(child.process().exitCode(), 0) << output;
+    int exitCode = -1;
+    const std::string output = runChildTest(env, QStringLiteral("PickerOnAWindowManagerChild.*"), exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 

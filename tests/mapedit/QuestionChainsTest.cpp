@@ -11,7 +11,7 @@
 #include "script/ScriptEditorDlg.h"
 #include "app/MapEditCommands.h"
 #include "app/ScriptCommands.h"
-#include "tests/app/MainWindowFixture.h"
+#include "tests/mapedit/MapWindowsFixture.h"
 #include "tests/support/Digest.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/WindowInput.h"
@@ -40,33 +40,15 @@ struct ChainStep {
     QString text;   // the question's text (part of it), for a question or notice
 };
 
-class QuestionChainsTest : public MainWindowTest {
+class QuestionChainsTest : public MapWindowsTest {
 protected:
     // The main window, shown, with every command on the mod "MyMod" holding the maps
     // "first", "second" and "third" and the script "notes".
     void openWithMaps()
     {
-        modA = makeMod();
-        ASSERT_TRUE(writeBytes(modA + "/notes.tsc", EncodeTsc("#0001\r\n")));
-        open();
-        tabs = InstallMapEditCommands(*window);
-        {
-            console::Capture quiet;
-            ScriptedUi ui;
-            ui.answerMessage(Answer::No, QStringLiteral("startup mod"));
-            ASSERT_TRUE(window->LoadMod(modA));
-        }
-        fs::makeDirectories(modA + "/Stage");
-        fs::makeDirectories(modA + "/Npc");
-        for (const char* f : {"/Stage/PrtCave.png", "/Stage/Cave.qva", "/bkBlue.png", "/Npc/NpcOne.png", "/Npc/NpcTwo.png"})
-            ASSERT_TRUE(fs::copyFile(pictures.modPath + f, modA + f, false)) << f;
-        pictures.modPath = modA;
-        const int base = int(g_OpenMod.config.maps.size());
-        pictures.addMap("first", "First", 12, 10, [](int, int) { return 1; });
-        pictures.addMap("second", "Second", 8, 8, [](int, int) { return 2; });
-        pictures.addMap("third", "Third", 6, 6, [](int, int) { return 3; });
-        g_OpenMod.config.maps.erase(g_OpenMod.config.maps.begin(), g_OpenMod.config.maps.begin() + base);
-        ASSERT_TRUE(g_OpenMod.Save(false));
+        openWithThreeMaps([this] { ASSERT_TRUE(writeBytes(modA + "/notes.tsc", EncodeTsc("#0001\r\n"))); });
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(writeBytes(modA + "/Stage/first.tsc", EncodeTsc("#0100\r\n")));
         window->RefreshLists();
         window->m_Modified = false;
@@ -211,10 +193,7 @@ protected:
         }
     }
 
-    MapEditFixture pictures;   // restores the open mod and settings after the window is gone
-    MapTabManager* tabs = nullptr;
     TolvaMapEditDlg* mapTab = nullptr;
-    std::string modA;
 };
 
 enum class Action { Load, New, Quit, DeleteMap };
