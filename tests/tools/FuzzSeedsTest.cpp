@@ -130,6 +130,22 @@ std::vector<Seed> mapSeeds()
         add("wide.map", m);
     }
     {
+        MapParts m = smallMap();   // entities past the ranges a compiled map stores
+        m.entities = {{9, 200, 12000, 65535, 2, 0xFFFFFFFF}, {4, 3, 9999, 10000, 0, 1}};
+        add("entities_past_compiled_ranges.map", m);
+    }
+    {
+        MapParts m;   // more zone rectangles than the game reads
+        m.width = 20;
+        m.height = 10;
+        m.tiles.assign(200, 3);
+        for (int i = 0; i < 200; ++i)
+            m.zoneCells.push_back(uint16_t((i % 20 + i / 20) % 2 == 0 ? 0 : 1 + i % 3));
+        m.zones = {{0, "Even"}, {1, "One"}, {2, "Two"}, {3, "Three"}};
+        m.qva = Bytes(64, 2);
+        add("many_zone_rectangles.map", m);
+    }
+    {
         MapParts m = smallMap();   // too wide for a compiled map
         m.width = CompiledMapResource::kMaxSize + 1;
         m.height = 1;

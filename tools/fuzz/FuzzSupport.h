@@ -29,14 +29,25 @@ inline std::string scratchFile(const uint8_t* data, size_t size, const char* ext
     return path;
 }
 
-// A folder of this process below $TMPDIR (or /tmp), made once, empty at first.
+// A folder of this process below $TMPDIR (or /tmp), made empty, and removed at exit.
 inline std::string scratchFolder(const char* name)
 {
+    struct Made {
+        std::vector<std::string> folders;
+        ~Made()
+        {
+            std::error_code ec;
+            for (const std::string& f : folders)
+                std::filesystem::remove_all(f, ec);
+        }
+    };
+    static Made made;
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tolva-fuzz-" + std::to_string(::getpid()) + "-" + name;
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
     std::filesystem::create_directories(path, ec);
+    made.folders.push_back(path);
     return path;
 }
 

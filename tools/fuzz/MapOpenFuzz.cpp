@@ -246,7 +246,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (read.entities != stored)
         broken("a compiled map reads back with other entities");
-    if (read.rects != compiled.rects || read.plainScript != compiled.plainScript)
-        broken("a compiled map reads back with other zone rectangles or script");
+    // The game reads the first 64 rectangles; the save warns of the rest.
+    const size_t kept = std::min<size_t>(compiled.rects.size(), CompiledMapResource::kMaxFileRects);
+    if (!std::equal(read.rects.begin(), read.rects.end(), compiled.rects.begin(), compiled.rects.begin() + ptrdiff_t(kept)))
+        broken("a compiled map reads back with other zone rectangles");
+    if (read.plainScript != compiled.plainScript)
+        broken("a compiled map reads back with another script");
     return 0;
 }

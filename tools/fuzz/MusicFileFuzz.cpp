@@ -31,6 +31,7 @@ namespace {
 }
 
 constexpr int kSeekSlack = 8;
+constexpr sf_count_t kPlayerBlock = 2048;   // the frames the player asks libsndfile for at once
 
 // More than this is not rendered: a few seconds tell whether the two ways agree.
 constexpr uint64_t kMaxCompared = 4 * 48000;
@@ -137,9 +138,11 @@ std::optional<std::vector<int16_t>> ownRead(const uint8_t* data, size_t size, in
     if (info.channels > 0 && info.channels <= 64 && info.samplerate > 0) {
         rate = info.samplerate;
         out.emplace();
-        std::vector<int16_t> frame(size_t(info.channels) * 256);
+        // Read in the player's blocks: libsndfile's MPEG decoder gives nothing of a read that
+        // meets damage, so what a damaged piece holds depends on where the reads are cut.
+        std::vector<int16_t> frame(size_t(info.channels) * kPlayerBlock);
         for (;;) {
-            const sf_count_t got = sf_readf_short(sf, frame.data(), 256);
+            const sf_count_t got = sf_readf_short(sf, frame.data(), kPlayerBlock);
             if (got <= 0)
                 break;
             for (sf_count_t f = 0; f < got; ++f) {
@@ -221,7 +224,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (std::optional<std::vector<int16_t>> mine = ownRead(data, size, own)) {
         std::optional<MediaClip> asIs = DecodeMediaBytes({data, size}, uint32_t(own), error);
         if (!asIs || asIs->samples != *mine)
-            broken("a preview at the file's own rate differs from the file's first two channels");
+            broken("a preview at the file's own rate (" + std::to_string(own) + ") differs from the file's first two "
+                   "channels: " + (asIs ? std::to_string(asIs->samples.size()) : std::string("no")) + " samples, not " +
+                   std::to_string(mine->size()));
     }
     return 0;
 }

@@ -118,11 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         broken("a loaded song does not start at tick 0");
 
     BrelodyPlay();
-    std::set<int32_t> starts = {0, song.repeatTick, song.endTick - 1, song.endTick - 5};
+    // Steps are unsigned, as the player's are: a tick before the lowest is the highest.
+    auto before = [](int32_t tick, uint32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(tick) - n); };
+    std::set<int32_t> starts = {0, song.repeatTick, before(song.endTick, 1), before(song.endTick, 5)};
     for (const std::vector<BrelodyFileNote>& notes : song.notes)
         if (!notes.empty()) {
             starts.insert(notes.front().tick);
-            starts.insert(notes.back().tick - 1);
+            starts.insert(before(notes.back().tick, 1));
         }
     int runs = 0;
     for (int32_t start : starts) {
