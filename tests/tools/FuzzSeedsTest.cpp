@@ -274,6 +274,14 @@ std::vector<Seed> musicSeeds()
     add("mono_22050.wav", EncodeSampleTone(SampleMediaFormat::Wav, 300, 22050, 1, 0.02));
     add("stereo_48000.wav", EncodeSampleTone(SampleMediaFormat::Wav, 500, 48000, 2, 0.01));
     add("six_channels_8000.wav", EncodeSampleTone(SampleMediaFormat::Wav, 200, 8000, 6, 0.02));
+    {
+        // A rate of over a GHz: past what the rate converter can size.
+        Bytes wav = EncodeSampleTone(SampleMediaFormat::Wav, 440, 44100, 2, 0.005);
+        const uint32_t rate = 1129364352;
+        for (int i = 0; i < 4; ++i)
+            wav[size_t(24 + i)] = uint8_t(rate >> (8 * i));
+        add("rate_past_the_converter.wav", wav);
+    }
     add("mono_11025.ogg", EncodeSampleTone(SampleMediaFormat::Ogg, 660, 11025, 1, 0.05));
     if (SampleMediaWritable(SampleMediaFormat::Mp3))
         add("mono_22050.mp3", EncodeSampleTone(SampleMediaFormat::Mp3, 880, 22050, 1, 0.05));
@@ -303,6 +311,7 @@ std::vector<Seed> commandSeeds()
         many += "<C" + std::to_string(i % 100 / 10) + std::to_string(i % 10) + "\t0\t0\t" + std::to_string(i % 3) + "\n";
     add("table_full.txt", many, "#0001\n<C010001<C02\n");
     add("no_script.txt", "<ABC\t0\t0\t1\t#\n", "");
+    add("short_codes_at_the_end.txt", "<\t0\t0\t0\n<MS\t0\t0\t1\t#\n", "#0001\n<MS0001<MS");
     return seeds;
 }
 
