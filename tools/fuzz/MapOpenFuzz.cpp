@@ -141,7 +141,7 @@ void expectCompiled(const TolvaMap& map, const CompiledMapResource& compiled)
             broken("a zone rectangle leaves the map");
         for (int y = r.y; y < r.y + r.h; ++y)
             for (int x = r.x; x < r.x + r.w; ++x)
-                if (map.zoneLayer[size_t(y) * map.width + x] != r.value && compiled.rects.size() > 1)
+                if (map.zoneLayer[size_t(y) * size_t(map.width) + size_t(x)] != r.value)
                     broken("a zone rectangle covers a cell of another value");
     }
 }
