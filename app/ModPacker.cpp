@@ -23,7 +23,7 @@ using namespace tolva;
 
 namespace {
 constexpr const char* kSettingsFile = "ModPacker.cfg";
-constexpr size_t kMaxPath = 259;
+constexpr size_t kMaxPath = model::kPackerMaxPath;
 
 // The packing run: each step writes its lines to the log and returns false to finish early.
 class Packer {
@@ -359,31 +359,17 @@ PackerSettings LoadPackerSettings(const std::string& modPath)
     // Each mod keeps its own choices, so one mod's packer never offers another's folder.
     if (modPath.empty())
         return s;
-    std::optional<std::vector<uint8_t>> bytes = fs::readFile(fs::join(modPath, kSettingsFile), 4096);
-    if (!bytes || bytes->size() < 6)
-        return s;
-    const std::vector<uint8_t>& b = *bytes;
-    const size_t length = size_t(b[4]) | size_t(b[5]) << 8;
-    // A stored length past the limit, or past the file, is not taken as a path.
-    if (length > kMaxPath || 6 + length + 2 > b.size())
-        return s;
-    s.outputPath.assign(reinterpret_cast<const char*>(b.data()) + 6, length);
-    s.includeDebug = b[6 + length] != 0;
-    s.includeUncompiled = b[7 + length] != 0;
-    return s;
+    std::optional<std::vector<uint8_t>> bytes =
+        fs::readFile(fs::join(modPath, kSettingsFile), model::kPackerSettingsMaxBytes);
+    return bytes ? model::DecodePackerSettings(*bytes, s) : s;
 }
 
 bool SavePackerSettings(const std::string& modPath, const PackerSettings& s)
 {
-    // A cut path would name another folder.
-    if (modPath.empty() || s.outputPath.size() > kMaxPath)
+    const std::optional<std::string> bytes = model::EncodePackerSettings(s);
+    if (modPath.empty() || !bytes)
         return false;
-    const std::string& path = s.outputPath;
-    std::string bytes = {1, 0, 0, 0, static_cast<char>(path.size() & 0xFF), static_cast<char>(path.size() >> 8)};
-    bytes += path;
-    bytes += static_cast<char>(s.includeDebug ? 1 : 0);
-    bytes += static_cast<char>(s.includeUncompiled ? 1 : 0);
-    return fs::replaceFileAtomically(fs::join(modPath, kSettingsFile), bytes);
+    return fs::replaceFileAtomically(fs::join(modPath, kSettingsFile), *bytes);
 }
 
 ModPackerDlg::ModPackerDlg(QWidget* parent) : QDialog(parent)

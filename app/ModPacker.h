@@ -2,6 +2,8 @@
 // The mod packing utility: turns the open mod into a folder for players (release mod file,
 // compiled maps, pictures, music, sounds, fixed data files), reporting every step in a log
 // window. Its choices are kept in ModPacker.cfg in the open mod's folder.
+#include "model/PackerSettings.h"
+
 #include <QDialog>
 #include <string>
 
@@ -9,12 +11,6 @@ class ErrorWindow;
 class QCheckBox;
 class QLineEdit;
 class CTolvaEditorDlg;
-
-struct PackerSettings {
-    std::string outputPath;
-    bool includeDebug = false;
-    bool includeUncompiled = false;
-};
 
 // The settings from the mod folder's ModPacker.cfg, or the defaults ("%s/OUT/" of the mod
 // path, both unticked).

@@ -18,6 +18,10 @@ constexpr uint32_t kChunkFrames = 2048;
 // decoded into gigabytes.
 constexpr uint64_t kMaxDecodedFrames = 30ull * 60 * 96000;
 constexpr int kTooLong = -1;
+// The highest rate of any piece we play (768 kHz, the highest PCM rate in use). SDL's rate
+// converter sizes its buffers from the ratio of the rates, and for a file claiming a rate
+// of hundreds of MHz that size overflows: such a piece is refused before SDL sees it.
+constexpr int kMaxFileRate = 768000;
 
 SDL_AudioDeviceID s_device = 0;
 // Without a device of their own (a driver that gives one device only) the pieces are
@@ -172,6 +176,11 @@ public:
         if (info.channels <= 0 || info.samplerate <= 0 || outputRate == 0) {
             sf_close(sf);
             error = SF_ERR_MALFORMED_FILE;
+            return nullptr;
+        }
+        if (info.samplerate > kMaxFileRate) {
+            sf_close(sf);
+            error = kTooLong;
             return nullptr;
         }
         SDL_AudioStream* converter = nullptr;

@@ -157,6 +157,45 @@ TEST_F(MusicFrontEndFixture, AFileThatDoesNotDecodeIsReportedAndNothingPlays)
     EXPECT_FALSE(BrelodyIsPlaying());
 }
 
+// A WAV file whose header claims another sample rate (the byte rate follows it).
+std::vector<uint8_t> claimingRate(std::vector<uint8_t> wav, uint32_t rate)
+{
+    for (int i = 0; i < 4; ++i) {
+        wav[size_t(24 + i)] = uint8_t(rate >> (8 * i));
+        wav[size_t(28 + i)] = uint8_t((rate * 4) >> (8 * i));
+    }
+    return wav;
+}
+
+TEST_F(MusicFrontEndFixture, APieceOfARateNoConverterTakesIsRefusedBothWays)
+{
+    start();
+    struct Case {
+        uint32_t rate;
+        bool plays;
+    };
+    for (const Case c : {Case{8000, true}, Case{768000, true}, Case{100000000, false}, Case{1129364352, false}}) {
+        SCOPED_TRACE(c.rate);
+        const std::vector<uint8_t> bytes = claimingRate(tone(SampleMediaFormat::Wav, 440, 0.01), c.rate);
+        int error = 0;
+        EXPECT_EQ(DecodeMediaBytes(bytes, 48000, error).has_value(), c.plays);
+        EXPECT_EQ(error, c.plays ? 0 : -1);
+
+        const std::string name = "Rate" + std::to_string(c.rate);
+        ASSERT_TRUE(writeBytes(musicFile(name, "wav"), std::string(bytes.begin(), bytes.end())));
+        const int n = g_OpenMod.config.AddMusic(name, MUSIC_TYPE_NONE);
+        tolva::console::Capture cap;
+        PlayModMusic(n);
+        MciFilePlayer* player = playerOf(musicFile(name, "wav"));
+        EXPECT_EQ(player != nullptr && player->playing, c.plays);
+        if (!c.plays) {
+            EXPECT_TRUE(cap.contains("SetFile() - Failed to set file to \"" + musicFile(name, "wav") +
+                                     "\" (Error # -1).\r\n"))
+                << cap.text();
+        }
+    }
+}
+
 TEST_F(MusicFrontEndFixture, ReplayingAFileRestartsItsOwnPlayer)
 {
     start();

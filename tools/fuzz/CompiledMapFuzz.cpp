@@ -3,9 +3,17 @@
 #include "model/CompiledMapResource.h"
 
 #include "platform/console.h"
+#include "tools/fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // A compiled map's grid runs far past 4096 bytes.
+    fuzz::defaultMaxLen(argc, argv, 1u << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,9 +1,17 @@
 // libFuzzer target: any bytes through the entity file (.qve) decoder, in both count forms.
 // Entities that decode must encode and decode again to the same list.
 #include "model/MapFileFormats.h"
+#include "tools/fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // A map's entity list runs far past 4096 bytes.
+    fuzz::defaultMaxLen(argc, argv, 1u << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,15 +1,24 @@
 // libFuzzer target: any bytes through the tile file (.qvm) decoder. Tiles that decode must
-// encode and decode again to the same cells.
+// encode and decode again to the same cells. The sizes taken are the map editor's own.
 #include "model/MapFileFormats.h"
+#include "model/TolvaMap.h"
+#include "tools/fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Room for the largest map the editor opens (a million cells of two bytes).
+    fuzz::defaultMaxLen(argc, argv, (2u << 20) + 64);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     mapfile::Tiles tiles;
     // The map model's own limit keeps a hostile size from asking for gigabytes.
-    auto accept = [](const mapfile::Tiles& t) { return uint64_t(t.width) * t.height <= 4u << 20; };
+    auto accept = [](const mapfile::Tiles& t) { return TolvaMap::sizeFits(t.width, t.height); };
     if (mapfile::decodeQvm({data, size}, tiles, accept) != mapfile::QvmStatus::Ok)
         return 0;
     std::vector<uint8_t> bytes = mapfile::encodeQvm(tiles.width, tiles.height, tiles.cells);

@@ -1,9 +1,17 @@
 // libFuzzer target: any bytes through the zone file (.qvn) decoder, for a few map sizes and
 // every option. Zones that decode must encode and decode again to the same cells.
 #include "model/MapFileFormats.h"
+#include "tools/fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // The zone layer of a large map runs far past 4096 bytes.
+    fuzz::defaultMaxLen(argc, argv, 1u << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,6 +2,7 @@
 // decode must encode and decode again to the same rows.
 #include "model/MapFileFormats.h"
 #include "model/SharedBitStream.h"
+#include "tools/fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +24,13 @@ bool decode(SharedBitStream& in, std::vector<Row>& rows)
            }) == mapfile::QvprStatus::Ok;
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // A map's property rows run far past 4096 bytes.
+    fuzz::defaultMaxLen(argc, argv, 1u << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

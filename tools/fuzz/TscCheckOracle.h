@@ -76,7 +76,9 @@ inline std::pair<int, int> naiveCheck(std::string_view text, int start, const Ts
             last = *v;
             p += 5;
         } else if (c == '<') {
-            const int index = catalogue.FindCommand(field(p));
+            // A read cut short by the text's end is never a code, even where the catalogue
+            // holds one that short.
+            const int index = field(p).size() < 4 ? -1 : catalogue.FindCommand(field(p));
             if (index < 0)
                 return {p, 4};
             const int count = catalogue.entries[static_cast<size_t>(index)].argCount;
@@ -114,7 +116,9 @@ inline std::string checkAll(std::string_view text, const TscCommandInfo& catalog
             break;
         }
         if (error->position != position || error->length != length)
-            return "the two checkers disagree";
+            return "the two checkers disagree: " + std::to_string(error->position) + "+" +
+                   std::to_string(error->length) + ", plainly " + std::to_string(position) + "+" +
+                   std::to_string(length) + ", from " + std::to_string(start);
         if (error->position < start || error->position > n + 4 || (error->length != 4 && error->length != 5))
             return "a fault outside the text";
         if (!messageWellFormed(error->message, TscLineOfPosition(text, error->position)))
