@@ -111,3 +111,11 @@ inline void defaultMaxLen(int* argc, char*** argv, size_t bytes)
 }
 
 } // namespace fuzz
+
+// The target's LLVMFuzzerInitialize: inputs of up to `bytes` unless -max_len is given.
+#define TOLVA_FUZZ_MAX_LEN(bytes)                                                                   \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                    \
+    {                                                                                               \
+        fuzz::defaultMaxLen(argc, argv, (bytes));                                                   \
+        return 0;                                                                                   \
+    }

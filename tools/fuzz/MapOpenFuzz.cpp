@@ -171,11 +171,7 @@ struct Mod {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    fuzz::defaultMaxLen(argc, argv, 1u << 20);
-    return 0;
-}
+TOLVA_FUZZ_MAX_LEN(1u << 20)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,12 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    // A mod's lists (maps, NPCs, names) run far past 4096 bytes.
-    fuzz::defaultMaxLen(argc, argv, 1u << 20);
-    return 0;
-}
+// A mod's lists (maps, NPCs, names) run far past 4096 bytes.
+TOLVA_FUZZ_MAX_LEN(1u << 20)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

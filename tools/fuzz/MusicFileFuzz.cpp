@@ -164,11 +164,7 @@ int16_t clamped(int16_t v) { return std::max<int16_t>(v, -32767); }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    fuzz::defaultMaxLen(argc, argv, 64u << 10);
-    return 0;
-}
+TOLVA_FUZZ_MAX_LEN(64u << 10)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -28,12 +28,8 @@ bool same(const PackerSettings& a, const PackerSettings& b)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    // Past the largest file the reader takes, so that the size limit is reached.
-    fuzz::defaultMaxLen(argc, argv, tolva::model::kPackerSettingsMaxBytes + 64);
-    return 0;
-}
+// Past the largest file the reader takes, so that the size limit is reached.
+TOLVA_FUZZ_MAX_LEN(tolva::model::kPackerSettingsMaxBytes + 64)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -80,11 +80,7 @@ void expectSame(const Bitmap& a, const Bitmap& b, bool opaqueOnly)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    fuzz::defaultMaxLen(argc, argv, 64u << 10);
-    return 0;
-}
+TOLVA_FUZZ_MAX_LEN(64u << 10)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

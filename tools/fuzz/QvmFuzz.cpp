@@ -7,12 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    // Room for the largest map the editor opens (a million cells of two bytes).
-    fuzz::defaultMaxLen(argc, argv, (2u << 20) + 64);
-    return 0;
-}
+// Room for the largest map the editor opens (a million cells of two bytes).
+TOLVA_FUZZ_MAX_LEN((2u << 20) + 64)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

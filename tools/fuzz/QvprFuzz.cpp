@@ -25,12 +25,8 @@ bool decode(SharedBitStream& in, std::vector<Row>& rows)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    // A map's property rows run far past 4096 bytes.
-    fuzz::defaultMaxLen(argc, argv, 1u << 20);
-    return 0;
-}
+// A map's property rows run far past 4096 bytes.
+TOLVA_FUZZ_MAX_LEN(1u << 20)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
