@@ -1,11 +1,13 @@
-// The map view: composing a 1920 x 1080 view of a 200 x 200 map at each menu zoom against a
-// memcpy of the view's bytes; panning by one screen against a cold composition; a one-cell
-// edit and the hover frame against a composition; the whole-map draw of a 200 x 200 and a
-// 999 x 999 map as one job (load, draw, write a PNG); and the resident memory of the editor
-// with one and two 999 x 999 maps open in tabs. The editor itself, showing a 999 x 999 map in
-// a 948 x 851 view, scrolled through its own scroll calls and painted after each step: the
-// CPU time of scrolling ten screens down (counter cpu_ms_per_screen), and the resident memory
-// when it has opened and after five screens down and five to the right.
+// The map view: composing a 1920 x 1080 view of a 200 x 200 map at each menu zoom, and at
+// zoom 1/2 against reading the four map dots of each view dot; panning by one screen against
+// a cold composition; a one-cell edit and the hover frame against a composition; the
+// whole-map draw of a 200 x 200 and a 999 x 999 map as one job (load, draw, write a PNG);
+// and the resident memory of the editor with one and two 999 x 999 maps open in tabs. The
+// editor itself, showing a 999 x 999 map in a 948 x 851 view, scrolled through its own
+// scroll calls and painted after each step: the CPU time of scrolling ten screens down
+// (counter cpu_ms_per_screen), and the resident memory when it has opened and after five
+// screens down and five to the right. (The same scrolling on a real display, clicked in the
+// scroll bar: map_view_display.cpp.)
 #include "bench/BenchFolders.h"
 #include "bench/BenchViewMod.h"
 #include "mapedit/MapLayerStore.h"
@@ -69,17 +71,30 @@ int64_t residentKiB()
     return -1;
 }
 
-void BM_MemcpyViewBytes(benchmark::State& state)
+// The floor of a compose at zoom 1/2: the view shows a map area of twice its width and
+// height, so the compose reads four times the view's dots and writes the view once. Each
+// view dot here takes its four map dots (2 x 2) in one pass.
+void BM_ReadFourViewAreas(benchmark::State& state)
 {
-    std::vector<uint32_t> a(size_t(kViewW) * kViewH, 1), b(size_t(kViewW) * kViewH);
+    const size_t srcW = size_t(kViewW) * 2, srcH = size_t(kViewH) * 2;
+    std::vector<uint32_t> src(srcW * srcH), view(size_t(kViewW) * kViewH);
+    std::mt19937 rng(5);
+    for (uint32_t& d : src)
+        d = rng();
     for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::DoNotOptimize(b.data());
+        for (size_t j = 0; j < size_t(kViewH); ++j) {
+            const uint32_t* a = src.data() + 2 * j * srcW;
+            const uint32_t* b = a + srcW;
+            uint32_t* out = view.data() + j * size_t(kViewW);
+            for (size_t i = 0; i < size_t(kViewW); ++i)
+                out[i] = a[2 * i] | a[2 * i + 1] | b[2 * i] | b[2 * i + 1];
+        }
+        benchmark::DoNotOptimize(view.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()) * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.size() + view.size()) * 4);
 }
-BENCHMARK(BM_MemcpyViewBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFourViewAreas)->Unit(benchmark::kMillisecond);
 
 // A warm composition: the visible blocks are drawn already, as they are while the user
 // zooms, toggles boxes or moves within a screen.

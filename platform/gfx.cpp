@@ -705,8 +705,19 @@ void blendRow(uint32_t* dr, const uint32_t* sr, int w, uint32_t o, uint32_t alph
     const __m128i opacity = _mm_set1_epi16(static_cast<short>(o));
     const __m128i full = _mm_set1_epi16(255);
     const __m128i constantKeep = _mm_set1_epi16(static_cast<short>(255 - o));
+    // At full opacity an opaque source pixel simply replaces the destination (the formula
+    // keeps 0 of it): four such pixels are stored as they are. A background picture is
+    // mostly opaque.
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const bool opaqueRuns = o == 255;
     for (; x + 4 <= w; x += 4) {
         const __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sr + x)), fill);
+        if (opaqueRuns
+            && (!perPixelAlpha
+                || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBytes), alphaBytes)) == 0xFFFF)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dr + x), s);
+            continue;
+        }
         __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
         if (o != 255) {
             sLo = mulBytes16(sLo, opacity);
