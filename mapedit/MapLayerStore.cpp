@@ -98,8 +98,10 @@ void MapLayerStore::releaseAll()
         for (Block& b : layer)
             b.picture.reset();
     m_spare.clear();
-    m_scratchBlock = {};
-    m_scratchCell = {};
+    for (auto& p : m_scratchBlock)
+        p = {};
+    for (auto& p : m_scratchCell)
+        p = {};
     m_resident = 0;
 }
 
@@ -113,10 +115,10 @@ void MapLayerStore::drop(Block& b)
     --m_resident;
 }
 
-gfx::Bitmap& MapLayerStore::scratch(int w, int h)
+gfx::Bitmap& MapLayerStore::scratch(int slot, int w, int h)
 {
     const bool cell = w <= T && h <= T;
-    gfx::Bitmap& p = cell ? m_scratchCell : m_scratchBlock;
+    gfx::Bitmap& p = cell ? m_scratchCell[size_t(slot)] : m_scratchBlock[size_t(slot)];
     if (p.isNull())
         p = gfx::Bitmap(cell ? T : S, cell ? T : S, 32);
     for (int y = 0; y < h; ++y)
@@ -146,9 +148,16 @@ void MapLayerStore::followView(const AxisMapping& xs, const AxisMapping& ys)
 void MapLayerStore::stackRect(int bx, int by, gfx::Bitmap& picture, int x0, int y0, int w, int h)
 {
     // A layer's own block is used when it is drawn already; otherwise the layer's dots are
-    // drawn into a scratch picture and laid from there, so that the stack alone stays.
+    // drawn into a scratch picture of its own and laid from there, so that the stack alone
+    // stays. Every layer is made ready first; then each row of the stack is laid from all of
+    // them while it is in the cache, instead of one pass over the block per layer.
     const bool wholeBlock = x0 == 0 && y0 == 0 && w == picture.width() && h == picture.height();
-    bool first = true;
+    struct Source {
+        const uint32_t* first;   // the source dot of the rectangle's top-left corner
+        qsizetype stride;
+    };
+    Source sources[LAYER_COUNT];
+    int count = 0;
     for (int n = 0; n < LAYER_COUNT; ++n) {
         if (!(m_stackMask & (1u << n)))
             continue;
@@ -158,29 +167,35 @@ void MapLayerStore::stackRect(int bx, int by, gfx::Bitmap& picture, int x0, int 
         if (layer) {
             own.lastUse = m_clock;
         } else {
-            gfx::Bitmap& part = scratch(w, h);
+            gfx::Bitmap& part = scratch(count, w, h);
             if (wholeBlock)
                 ++m_drawn;
             drawArea(n, bx * S + x0, by * S + y0, w, h, part);
             layer = &part;
             lx = ly = 0;
         }
-        for (int y = y0; y < y0 + h; ++y) {
-            const uint32_t* s = layer->row32(y - y0 + ly) + lx;
-            uint32_t* d = picture.row32(y) + x0;
-            if (first) {
-                for (int x = 0; x < w; ++x)
-                    d[x] = (s[x] & kRgb) ? s[x] : 0u;
-            } else {
-                for (int x = 0; x < w; ++x)
-                    d[x] = (s[x] & kRgb) ? s[x] : d[x];
-            }
-        }
-        first = false;
+        const gfx::Bitmap::Pixels32 px = layer->pixels32();
+        sources[count++] = {px.bits + qsizetype(ly) * px.stride + lx, px.stride};
     }
-    if (first)
-        for (int y = y0; y < y0 + h; ++y)
-            std::fill_n(picture.row32(y) + x0, w, 0u);
+    uint32_t* const top = picture.row32(y0);
+    if (!top)
+        return;
+    const qsizetype stride = picture.pixels32().stride;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* __restrict d = top + qsizetype(y) * stride + x0;
+        if (count == 0) {
+            std::fill_n(d, w, 0u);
+            continue;
+        }
+        const uint32_t* __restrict s = sources[0].first + qsizetype(y) * sources[0].stride;
+        for (int x = 0; x < w; ++x)
+            d[x] = (s[x] & kRgb) ? s[x] : 0u;
+        for (int k = 1; k < count; ++k) {
+            s = sources[k].first + qsizetype(y) * sources[k].stride;
+            for (int x = 0; x < w; ++x)
+                d[x] = (s[x] & kRgb) ? s[x] : d[x];
+        }
+    }
 }
 
 void MapLayerStore::drawBlock(int layer, int bx, int by, gfx::Bitmap& picture)
