@@ -527,7 +527,21 @@ namespace {
 // Keyed rows: a select the compiler can vectorise (no branch per pixel).
 inline void keyedRow(uint32_t* d, const uint32_t* s, int n, uint32_t keyRaw)
 {
-    for (int x = 0; x < n; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: a tile's row of 16 is four steps.
+    const __m128i key = _mm_set1_epi32(static_cast<int>(keyRaw));
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(rgbMask));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= n; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        const __m128i isKey = _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(p, key), colour), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         _mm_or_si128(_mm_and_si128(isKey, old), _mm_andnot_si128(isKey, p)));
+    }
+#endif
+    for (; x < n; ++x) {
         const uint32_t p = s[x];
         d[x] = ((p ^ keyRaw) & rgbMask) ? p : d[x];
     }
