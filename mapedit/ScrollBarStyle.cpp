@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QWidget>
@@ -22,6 +23,22 @@ bool grooveStaysPut(const QStyle* style)
 } // namespace
 
 ScrollBarStyle::ScrollBarStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+void ScrollBarStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    // The Fusion groove fills the whole bar, unless the bars only show while in use.
+    if (qobject_cast<QScrollBar*>(widget) && grooveStaysPut(baseStyle())
+        && !baseStyle()->styleHint(SH_ScrollBar_Transient, nullptr, widget))
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ScrollBarStyle::unpolish(QWidget* widget)
+{
+    if (qobject_cast<QScrollBar*>(widget))
+        widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    QProxyStyle::unpolish(widget);
+}
 
 const QImage& ScrollBarStyle::groove(const QStyleOptionSlider& bar, const QWidget* widget) const
 {

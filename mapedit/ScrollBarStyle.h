@@ -15,6 +15,9 @@ namespace mapedit {
 class ScrollBarStyle final : public QProxyStyle {
 public:
     ScrollBarStyle();
+    // A bar whose groove covers it is opaque: what lies under it is not painted first.
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 
