@@ -171,7 +171,8 @@ struct Window {
         settle();
     }
     // One click in the trough below the thumb; returns once the view's paint has run.
-    bool pageDown()
+    // (Not inlined, so that an instruction count can be taken of the steps alone.)
+    [[gnu::noinline]] bool pageDown()
     {
         QScrollBar* b = bar();
         const int64_t before = paints.viewPaints;
