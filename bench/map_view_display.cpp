@@ -4,7 +4,8 @@
 // process's CPU time per step (user and system, all threads) against a baseline measured in
 // the same run: one blit of the view's picture to the same window (a repaint of the view
 // that composes nothing). At the end the window's dots on the screen are compared with a
-// fresh compose at the position reached.
+// fresh compose at the position reached. The same again with entities boxed and named on
+// the map.
 //
 // The program starts an Xvfb server of its own (a 1280 x 1024 screen of depth 24) and runs
 // on it with Qt's xcb platform; without Xvfb it uses the display it was started on, and
@@ -17,6 +18,7 @@
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/NpcNameTable.h"
+#include "model/TolvaMap.h"
 #include "platform/console.h"
 #include "tests/support/WindowInput.h"
 
@@ -264,6 +266,53 @@ void BM_PageStepOnDisplay(benchmark::State& state)
             std::fprintf(stderr, "%s %lld\n", name.c_str(), static_cast<long long>(n));
 }
 BENCHMARK(BM_PageStepOnDisplay)->Unit(benchmark::kMillisecond);
+
+// The same with entities on the map, boxed and named as the editor opens them: one on every
+// eighth cell of every eighth row (about fifty in the view), of eight named NPC types.
+void BM_PageStepOnDisplayWithEntities(benchmark::State& state)
+{
+    Window* w = window();
+    if (!w)
+        return state.SkipWithError(g_onDisplay ? "map window not opened" : "no X display");
+    TolvaMap& map = w->editor->m_Map;
+    const auto savedNpcs = g_OpenMod.config.npcs;
+    g_OpenMod.config.npcs.resize(8);
+    const char* names[8][2] = {{"Crab", "Left"}, {"Bat", "Up"},   {"Door", ""},  {"Chest", "Gold"},
+                               {"Save", "Disk"}, {"Mimi","ga"},   {"Toro", "ko"}, {"Sign", "Post"}};
+    for (int i = 0; i < 8; ++i) {
+        std::snprintf(g_OpenMod.config.npcs[size_t(i)].shortName1, 8, "%s", names[i][0]);
+        std::snprintf(g_OpenMod.config.npcs[size_t(i)].shortName2, 8, "%s", names[i][1]);
+    }
+    w->editor->m_NpcNameTable->Refresh();
+    for (int y = 3; y < map.height; y += 8)
+        for (int x = 5; x < map.width; x += 8)
+            map.entities.push_back(MapEntity{uint16_t(x), uint16_t(y), 0, 0, uint16_t((x / 8 + y / 8) % 8), 0});
+    map.entityCount = int32_t(map.entities.size());
+    double cpu = 0;
+    int64_t steps = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->toTop();
+        state.ResumeTiming();
+        const double c0 = processCpuMs();
+        for (int i = 0; i < kScreens * kStepsPerScreen; ++i)
+            ok = w->pageDown() && ok;
+        cpu += processCpuMs() - c0;
+        steps += kScreens * kStepsPerScreen;
+    }
+    const bool matches = w->screenMatchesFreshCompose();
+    map.entities.clear();
+    map.entityCount = 0;
+    g_OpenMod.config.npcs = savedNpcs;
+    w->editor->m_NpcNameTable->Refresh();
+    if (!ok)
+        return state.SkipWithError("a page step did not reach the window");
+    state.counters["cpu_ms_per_step"] = cpu / double(steps);
+    state.counters["cpu_ms_per_screen"] = cpu / double(steps) * kStepsPerScreen;
+    state.counters["screen_matches"] = matches ? 1 : 0;
+}
+BENCHMARK(BM_PageStepOnDisplayWithEntities)->Unit(benchmark::kMillisecond);
 
 // The floor of a step's showing: the view's picture blitted to the same window once.
 void BM_BlitViewOnDisplay(benchmark::State& state)

@@ -819,27 +819,72 @@ Font Font::fromPointTenths(std::string face, int tenths, bool bold)
     return f;
 }
 
+namespace {
+// The ink of a text in a font, drawn once at a place of its own. Text is drawn without
+// smoothing at whole dots, so its ink at any place is this ink moved there: a view that
+// names hundreds of entities draws each name from here instead of shaping it again.
+struct TextInk {
+    std::string bytes, face;
+    int pixelHeight = 0;
+    bool bold = false, italic = false;
+    QImage mask;          // alpha: the ink
+    int originX = 0, originY = 0;   // the mask's dot at the text's top-left corner
+};
+
+const TextInk& textInk(std::string_view bytes, const Font& font)
+{
+    // Per thread, so that drawing stays free of locks; a few hundred names at most.
+    thread_local std::vector<TextInk> inks;
+    constexpr size_t kKept = 512;
+    for (const TextInk& t : inks)
+        if (t.pixelHeight == font.pixelHeight && t.bold == font.bold && t.italic == font.italic && t.bytes == bytes
+            && t.face == font.face)
+            return t;
+    if (inks.size() >= kKept)
+        inks.clear();
+    TextInk t{std::string(bytes), font.face, font.pixelHeight, font.bold, font.italic, {}, 0, 0};
+    const QFont qf = fonts::makeFont(font.face, font.pixelHeight, font.bold, font.italic);
+    const QFontMetrics fm(qf);
+    const QString s = text::fromBytes(bytes);
+    // Room for every dot the glyphs may reach around their metrics.
+    const QRect ink = fm.boundingRect(s);
+    const int margin = std::max(4, font.pixelHeight);
+    const int left = std::min(ink.left(), 0) - margin;
+    const int right = std::max(ink.right() + 1, fm.horizontalAdvance(s)) + margin;
+    const int top = std::min(ink.top(), -fm.ascent()) - margin;
+    const int bottom = std::max(ink.bottom() + 1, fm.descent()) + margin;
+    t.mask = QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
+    if (!t.mask.isNull()) {
+        t.mask.fill(0);
+        QPainter painter(&t.mask);
+        painter.setFont(qf);
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawText(QPointF(-left, -top), s);
+    }
+    t.originX = -left;
+    t.originY = -top - fm.ascent();
+    inks.push_back(std::move(t));
+    return inks.back();
+}
+} // namespace
+
 void drawText(Bitmap& dst, Rect clip, int x, int y, std::string_view bytes, const Font& font, Color colour)
 {
     Rect a = intersect(clip, dst.rect());
     if (a.isEmpty() || bytes.empty())
         return;
-    QFont qf = fonts::makeFont(font.face, font.pixelHeight, font.bold, font.italic);
-    QImage mask(a.w, a.h, QImage::Format_ARGB32_Premultiplied);
-    if (mask.isNull())
+    const TextInk& t = textInk(bytes, font);
+    if (t.mask.isNull())
         return;
-    mask.fill(0);
-    {
-        QPainter painter(&mask);
-        painter.setFont(qf);
-        painter.setPen(QColor(255, 255, 255));
-        QFontMetrics fm(qf);
-        painter.drawText(QPointF(x - a.x, y - a.y + fm.ascent()), text::fromBytes(bytes));
-    }
+    // The dots of the clip that the ink's mask covers.
+    a = intersect(a, {x - t.originX, y - t.originY, t.mask.width(), t.mask.height()});
+    if (a.isEmpty())
+        return;
     const uint32_t c = rawFromColor(colour & rgbMask);
     DstAccess d(dst, a);
+    const int mx = a.x - (x - t.originX), my = a.y - (y - t.originY);
     for (int row = 0; row < a.h; ++row) {
-        const uint32_t* m = reinterpret_cast<const uint32_t*>(mask.constScanLine(row));
+        const uint32_t* m = reinterpret_cast<const uint32_t*>(t.mask.constScanLine(my + row)) + mx;
         uint32_t* dr = d.at(a.x, a.y + row);
         for (int col = 0; col < a.w; ++col) {
             uint32_t cover = m[col] >> 24;

@@ -130,6 +130,10 @@ row("scroll on Xvfb, clicks in the bar, CPU per screen",
     base_s="peer 6 ms", goal_s="<= 6 ms")
 row("page step on Xvfb (half a view), CPU per step", counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_step") if shown else None,
     counter(d, "BM_BlitViewOnDisplay", "cpu_ms_per_blit"), goal_ratio=3, goal_s="<= 3x blit of the view")
+named = counter(d, "BM_PageStepOnDisplayWithEntities", "screen_matches") == 1
+row("the same with ~50 named entities in view, per screen",
+    counter(d, "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen") if named else None, 6.0, goal_abs=6.0,
+    base_s="peer 6 ms", goal_s="<= 6 ms")
 after, opened = fresh("resident", "MB_after_scroll"), fresh("resident", "MB_open")
 row("resident after 5 screens down, 5 right", after, 130.0, goal_abs=90.0, unit_s="MB", base_s="peer 130 MB",
     goal_s="<= 90 MB")
