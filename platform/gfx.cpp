@@ -833,15 +833,20 @@ struct TextInk {
 
 const TextInk& textInk(std::string_view bytes, const Font& font)
 {
-    // Per thread, so that drawing stays free of locks; a few hundred names at most.
+    // Per thread, so that drawing stays free of locks; a few hundred texts and a few MB at
+    // most (a preview drawing many lines of its own starts afresh when they are used up).
     thread_local std::vector<TextInk> inks;
+    thread_local int64_t inkBytes = 0;
     constexpr size_t kKept = 512;
+    constexpr int64_t kKeptBytes = 4 << 20;
     for (const TextInk& t : inks)
         if (t.pixelHeight == font.pixelHeight && t.bold == font.bold && t.italic == font.italic && t.bytes == bytes
             && t.face == font.face)
             return t;
-    if (inks.size() >= kKept)
+    if (inks.size() >= kKept || inkBytes >= kKeptBytes) {
         inks.clear();
+        inkBytes = 0;
+    }
     TextInk t{std::string(bytes), font.face, font.pixelHeight, font.bold, font.italic, {}, 0, 0};
     const QFont qf = fonts::makeFont(font.face, font.pixelHeight, font.bold, font.italic);
     const QFontMetrics fm(qf);
@@ -863,6 +868,7 @@ const TextInk& textInk(std::string_view bytes, const Font& font)
     }
     t.originX = -left;
     t.originY = -top - fm.ascent();
+    inkBytes += t.mask.sizeInBytes();
     inks.push_back(std::move(t));
     return inks.back();
 }
