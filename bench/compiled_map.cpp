@@ -1,5 +1,5 @@
-// Compiled maps: saving and loading the largest map against writing and reading the same
-// number of bytes with fwrite/fread, and a compile run over the 110 maps of a sample mod
+// Compiled maps: saving the largest map against writing the same bytes and hashing its grid
+// (the least a save does), saving and loading against plain fwrite/fread of those bytes, and a compile run over the 110 maps of a sample mod
 // under the progress box against compiling the same maps one by one.
 #include "widgets/ProgressBox.h"
 #include "model/ByteOrder.h"
@@ -63,6 +63,22 @@ void FwriteSameBytes(benchmark::State& state)
     std::vector<uint8_t> bytes = m.SaveToBytes();
     std::string path = folder() + "/plain.bin";
     for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+// The floor of a save: the file's bytes written and the grid hashed for its checksum (what a
+// save must do at the least, whatever it does besides).
+void WriteAndHashSameBytes(benchmark::State& state)
+{
+    CompiledMapResource m = largestMap();
+    std::vector<uint8_t> bytes = m.SaveToBytes();
+    std::string path = folder() + "/plain.bin";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(m.ComputeCrc());
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
@@ -200,6 +216,7 @@ void CompileRunHeadless(benchmark::State& state)
 
 BENCHMARK(SaveLargestMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(FwriteSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteAndHashSameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadLargestMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(FreadSameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(CompileMapsOneByOne)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,12 +1,15 @@
-// The map view: composing a 1920 x 1080 view of a 200 x 200 map at each menu zoom against a
-// memcpy of the view's bytes; panning by one screen against a cold composition; a one-cell
-// edit and the hover frame against a composition; the whole-map draw of a 200 x 200 and a
-// 999 x 999 map as one job (load, draw, write a PNG); and the resident memory of the editor
-// with one and two 999 x 999 maps open in tabs. The editor itself, showing a 999 x 999 map in
-// a 948 x 851 view, scrolled through its own scroll calls and painted after each step: the
-// CPU time of scrolling ten screens down (counter cpu_ms_per_screen), and the resident memory
-// when it has opened and after five screens down and five to the right.
+// The map view: composing a 1920 x 1080 view of a 200 x 200 map at each menu zoom, and at
+// zoom 1/2 against reading the four map dots of each view dot; panning by one screen against
+// a cold composition; a one-cell edit and the hover frame against a composition; the
+// whole-map draw of a 200 x 200 and a 999 x 999 map as one job (load, draw, write a PNG);
+// and the resident memory of the editor with one and two 999 x 999 maps open in tabs. The
+// editor itself, showing a 999 x 999 map in a 948 x 851 view, scrolled through its own
+// scroll calls and painted after each step: the CPU time of scrolling ten screens down
+// (counter cpu_ms_per_screen), and the resident memory when it has opened and after five
+// screens down and five to the right. (The same scrolling on a real display, clicked in the
+// scroll bar: map_view_display.cpp.)
 #include "bench/BenchFolders.h"
+#include "bench/BenchViewMod.h"
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/MapView.h"
@@ -33,80 +36,10 @@
 
 using namespace tolva;
 
+using benchview::benchMod;
+
 namespace {
 constexpr int kViewW = 1920, kViewH = 1080;
-
-struct BenchMod {
-    std::string root;
-
-    BenchMod()
-    {
-        root = makeBenchRoot("view");
-        g_OpenMod.Clear();
-        g_OpenMod.config.path = root + "/Mod";
-        const std::string mod = g_OpenMod.config.path;
-        makeBenchModFolders(mod);
-        // An 8-bit tileset of 16 x 16 tiles with 16-dot tiles, the usual kind.
-        gfx::Bitmap tiles(256, 256, 8);
-        std::vector<gfx::Color> colours(256);
-        for (int i = 0; i < 256; ++i)
-            colours[size_t(i)] = gfx::rgb(i, 255 - i, (i * 7) & 0xFF);
-        tiles.setColorTable(colours);
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                tiles.setPixelIndex(x, y, (x * 3 + y) & 0xFF);
-        tiles.savePng(mod + "/Stage/PrtBench.png");
-        std::string qva(256, '\0');
-        for (int i = 0; i < 256; ++i)
-            qva[size_t(i)] = char(1 + i % 2);   // back, front
-        fs::replaceFileAtomically(mod + "/Stage/Bench.qva", qva);
-        gfx::Bitmap bk(320, 240, 32);
-        gfx::fillRect(bk, bk.rect(), gfx::rgb(20, 40, 90));
-        bk.savePng(mod + "/bkBench.png");
-        gfx::Bitmap sheet(64, 64, 32);
-        sheet.savePng(mod + "/Npc/NpcBench.png");
-        g_TileTypeTable[tolva::model::kTileTypeShownRow][1] = g_TileTypeTable[tolva::model::kTileTypeShownRow][2] = true;
-        g_TileTypeTable[tolva::model::kTileTypeFrontRow][2] = true;
-    }
-    ~BenchMod() { std::system(("rm -rf '" + root + "'").c_str()); }
-
-    StageRecord record(const std::string& file) const
-    {
-        StageRecord r;
-        r.setFile(file);
-        r.setCaption(file);
-        r.setTileset("Bench");
-        r.setBackground("Bench");
-        r.setSpritesheet1("Bench");
-        r.setSpritesheet2("Bench");
-        return r;
-    }
-    // A map of random tiles in the mod's list; its position.
-    int make(const std::string& file, int w, int h)
-    {
-        for (size_t i = 0; i < g_OpenMod.config.maps.size(); ++i)
-            if (g_OpenMod.config.maps[i].file == file)
-                return int(i);
-        console::Capture quiet;
-        if (!g_OpenMod.CreateMap(record(file), w, h))
-            return -1;
-        TolvaMap map;
-        if (map.load(record(file)) != MAP_LOAD_OK)
-            return -1;
-        std::mt19937 rng(7);
-        for (auto& t : map.tileLayer)
-            t = uint16_t(rng() & 0xFF);
-        if (!map.save(false))
-            return -1;
-        return int(g_OpenMod.config.maps.size()) - 1;
-    }
-};
-
-BenchMod& benchMod()
-{
-    static BenchMod mod;
-    return mod;
-}
 
 struct LoadedMap {
     TolvaMap map;
@@ -138,17 +71,30 @@ int64_t residentKiB()
     return -1;
 }
 
-void BM_MemcpyViewBytes(benchmark::State& state)
+// The floor of a compose at zoom 1/2: the view shows a map area of twice its width and
+// height, so the compose reads four times the view's dots and writes the view once. Each
+// view dot here takes its four map dots (2 x 2) in one pass.
+void BM_ReadFourViewAreas(benchmark::State& state)
 {
-    std::vector<uint32_t> a(size_t(kViewW) * kViewH, 1), b(size_t(kViewW) * kViewH);
+    const size_t srcW = size_t(kViewW) * 2, srcH = size_t(kViewH) * 2;
+    std::vector<uint32_t> src(srcW * srcH), view(size_t(kViewW) * kViewH);
+    std::mt19937 rng(5);
+    for (uint32_t& d : src)
+        d = rng();
     for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::DoNotOptimize(b.data());
+        for (size_t j = 0; j < size_t(kViewH); ++j) {
+            const uint32_t* a = src.data() + 2 * j * srcW;
+            const uint32_t* b = a + srcW;
+            uint32_t* out = view.data() + j * size_t(kViewW);
+            for (size_t i = 0; i < size_t(kViewW); ++i)
+                out[i] = a[2 * i] | a[2 * i + 1] | b[2 * i] | b[2 * i + 1];
+        }
+        benchmark::DoNotOptimize(view.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()) * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.size() + view.size()) * 4);
 }
-BENCHMARK(BM_MemcpyViewBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFourViewAreas)->Unit(benchmark::kMillisecond);
 
 // A warm composition: the visible blocks are drawn already, as they are while the user
 // zooms, toggles boxes or moves within a screen.

@@ -1,5 +1,6 @@
 // Saving and loading a mod with the full default tables and 110 maps, against writing and
-// reading the same number of bytes with plain stdio in the same run.
+// reading the same number of bytes with plain stdio in the same run, and the load against
+// reading the file and filling the records it keeps.
 #include "model/ModConfigResource.h"
 #include "model/ModFile.h"
 #include "tests/support/TempDir.h"
@@ -111,10 +112,31 @@ void BM_BaselineFread(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.bytes));
 }
 
+// The floor of a load: the file read and the records it keeps filled. The records are those
+// a load of this file holds (lists of maps, areas, music, weapons, bullets and NPC types
+// with their acts and properties), copied from a loaded mod.
+void BM_BaselineFreadAndFill(benchmark::State& state)
+{
+    auto& b = benchMod();
+    ModConfigResource loaded;
+    loaded.Load(b.dir.path(), false, false, false);
+    const std::string path = b.dir.file(tolva::model::kModFullFileName);
+    std::vector<char> data(b.bytes);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(data.data(), 1, data.size(), f));
+        std::fclose(f);
+        ModConfigResource filled = loaded;
+        benchmark::DoNotOptimize(filled.npcs.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.bytes));
+}
+
 } // namespace
 
 BENCHMARK(BM_ModSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineFwrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineFread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselineFreadAndFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

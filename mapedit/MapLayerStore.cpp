@@ -98,8 +98,10 @@ void MapLayerStore::releaseAll()
         for (Block& b : layer)
             b.picture.reset();
     m_spare.clear();
-    m_scratchBlock = {};
-    m_scratchCell = {};
+    for (auto& p : m_scratchBlock)
+        p = {};
+    for (auto& p : m_scratchCell)
+        p = {};
     m_resident = 0;
 }
 
@@ -113,10 +115,10 @@ void MapLayerStore::drop(Block& b)
     --m_resident;
 }
 
-gfx::Bitmap& MapLayerStore::scratch(int w, int h)
+gfx::Bitmap& MapLayerStore::scratch(int slot, int w, int h)
 {
     const bool cell = w <= T && h <= T;
-    gfx::Bitmap& p = cell ? m_scratchCell : m_scratchBlock;
+    gfx::Bitmap& p = cell ? m_scratchCell[size_t(slot)] : m_scratchBlock[size_t(slot)];
     if (p.isNull())
         p = gfx::Bitmap(cell ? T : S, cell ? T : S, 32);
     for (int y = 0; y < h; ++y)
@@ -146,41 +148,76 @@ void MapLayerStore::followView(const AxisMapping& xs, const AxisMapping& ys)
 void MapLayerStore::stackRect(int bx, int by, gfx::Bitmap& picture, int x0, int y0, int w, int h)
 {
     // A layer's own block is used when it is drawn already; otherwise the layer's dots are
-    // drawn into a scratch picture and laid from there, so that the stack alone stays.
+    // drawn into a scratch picture of its own and laid from there, so that the stack alone
+    // stays. The rectangle goes one row of cells at a time (the renderers draw whole cells):
+    // each layer's part of that band is drawn, then the band's rows are laid from all the
+    // layers at once, while everything of the band is still in the cache.
     const bool wholeBlock = x0 == 0 && y0 == 0 && w == picture.width() && h == picture.height();
-    bool first = true;
+    struct Layer {
+        int n;
+        const gfx::Bitmap* own;   // null: drawn into the scratch of its slot
+    };
+    Layer layers[LAYER_COUNT];
+    int count = 0;
     for (int n = 0; n < LAYER_COUNT; ++n) {
         if (!(m_stackMask & (1u << n)))
             continue;
         Block& own = block(n, bx, by);
-        const gfx::Bitmap* layer = own.picture.get();
-        int lx = x0, ly = y0;
-        if (layer) {
+        if (own.picture)
             own.lastUse = m_clock;
-        } else {
-            gfx::Bitmap& part = scratch(w, h);
-            if (wholeBlock)
-                ++m_drawn;
-            drawArea(n, bx * S + x0, by * S + y0, w, h, part);
-            layer = &part;
-            lx = ly = 0;
-        }
-        for (int y = y0; y < y0 + h; ++y) {
-            const uint32_t* s = layer->row32(y - y0 + ly) + lx;
-            uint32_t* d = picture.row32(y) + x0;
-            if (first) {
-                for (int x = 0; x < w; ++x)
-                    d[x] = (s[x] & kRgb) ? s[x] : 0u;
+        else if (wholeBlock)
+            ++m_drawn;
+        layers[count++] = {n, own.picture.get()};
+    }
+    uint32_t* const top = picture.row32(y0);
+    if (!top)
+        return;
+    const qsizetype stride = picture.pixels32().stride;
+    struct Source {
+        const uint32_t* first;   // the band's first source dot
+        qsizetype stride;
+    };
+    Source sources[LAYER_COUNT];
+    for (int band = 0; band < h; band += T) {
+        const int rows = std::min(T, h - band);
+        for (int k = 0; k < count; ++k) {
+            if (const gfx::Bitmap* own = layers[k].own) {
+                const gfx::Bitmap::Pixels32 px = own->pixels32();
+                sources[k] = {px.bits + qsizetype(y0 + band) * px.stride + x0, px.stride};
             } else {
+                gfx::Bitmap& part = scratch(k, w, rows);
+                drawArea(layers[k].n, bx * S + x0, by * S + y0 + band, w, rows, part);
+                const gfx::Bitmap::Pixels32 px = part.pixels32();
+                sources[k] = {px.bits, px.stride};
+            }
+        }
+        for (int y = 0; y < rows; ++y) {
+            uint32_t* __restrict d = top + qsizetype(band + y) * stride + x0;
+            if (count == 0) {
+                std::fill_n(d, w, 0u);
+                continue;
+            }
+            const uint32_t* __restrict s = sources[0].first + qsizetype(y) * sources[0].stride;
+            if (count == 3) {
+                // The usual stack (background, back and front tiles) in one pass.
+                const uint32_t* __restrict s1 = sources[1].first + qsizetype(y) * sources[1].stride;
+                const uint32_t* __restrict s2 = sources[2].first + qsizetype(y) * sources[2].stride;
+                for (int x = 0; x < w; ++x) {
+                    uint32_t v = (s[x] & kRgb) ? s[x] : 0u;
+                    v = (s1[x] & kRgb) ? s1[x] : v;
+                    d[x] = (s2[x] & kRgb) ? s2[x] : v;
+                }
+                continue;
+            }
+            for (int x = 0; x < w; ++x)
+                d[x] = (s[x] & kRgb) ? s[x] : 0u;
+            for (int k = 1; k < count; ++k) {
+                s = sources[k].first + qsizetype(y) * sources[k].stride;
                 for (int x = 0; x < w; ++x)
                     d[x] = (s[x] & kRgb) ? s[x] : d[x];
             }
         }
-        first = false;
     }
-    if (first)
-        for (int y = y0; y < y0 + h; ++y)
-            std::fill_n(picture.row32(y) + x0, w, 0u);
 }
 
 void MapLayerStore::drawBlock(int layer, int bx, int by, gfx::Bitmap& picture)
@@ -217,8 +254,14 @@ void MapLayerStore::drawArea(int layer, int x0, int y0, int areaW, int areaH, gf
             for (int64_t y = firstStep(8 - bh, bh, top - bh + 1); y < bottom && y < mapH; y += bh) {
                 if (y + bh <= top)
                     continue;
-                const int w = int(std::min<int64_t>(bw, mapW - x)), h = int(std::min<int64_t>(bh, mapH - y));
-                bk.DrawGeneral(picture, int(x - left), int(y - top), w, h, 0, 0, w, h);
+                // The part of this repeat inside the area (and the map).
+                const int64_t sx = std::max<int64_t>(0, left - x), sy = std::max<int64_t>(0, top - y);
+                const int64_t ex = std::min({int64_t(bw), mapW - x, right - x});
+                const int64_t ey = std::min({int64_t(bh), mapH - y, bottom - y});
+                if (ex <= sx || ey <= sy)
+                    continue;
+                const int w = int(ex - sx), h = int(ey - sy);
+                bk.DrawGeneral(picture, int(x + sx - left), int(y + sy - top), w, h, int(sx), int(sy), w, h);
             }
         }
         break;

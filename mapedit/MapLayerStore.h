@@ -98,8 +98,9 @@ private:
     // The w x h dots of layer n (not the stack) from map dot (x0, y0) on, drawn into picture from
     // its own (0, 0) on, over transparent black.
     void drawArea(int layer, int x0, int y0, int w, int h, tolva::gfx::Bitmap& picture);
-    // A picture cleared to transparent black that holds at least w x h dots.
-    tolva::gfx::Bitmap& scratch(int w, int h);
+    // Picture number slot (one per layer of a stack), cleared to transparent black, that
+    // holds at least w x h dots.
+    tolva::gfx::Bitmap& scratch(int slot, int w, int h);
     void drop(Block& b);
     // The stack's dots of the rectangle (block coordinates) from the layers of the mask.
     void stackRect(int bx, int by, tolva::gfx::Bitmap& picture, int x0, int y0, int w, int h);
@@ -136,7 +137,7 @@ private:
     // touched already), and the scratch the stack's layers are drawn into.
     std::vector<std::unique_ptr<tolva::gfx::Bitmap>> m_spare;
     static constexpr size_t kSpareBlocks = 32;
-    tolva::gfx::Bitmap m_scratchBlock, m_scratchCell;
+    std::array<tolva::gfx::Bitmap, LAYER_COUNT> m_scratchBlock, m_scratchCell;
     struct BlockRect {
         int bx0 = -1, by0 = -1, bx1 = -1, by1 = -1;
         bool operator==(const BlockRect&) const = default;

@@ -4,6 +4,7 @@
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TolvaMapInfoDlg.h"
 #include "mapedit/NpcPreview.h"
+#include "mapedit/ScrollBarStyle.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/ToolWindowPlace.h"
 #include "mapedit/TolvaMapToolPanel.h"
@@ -153,6 +154,10 @@ void TolvaMapEditDlg::buildControls()
     m_VScroll->setObjectName(idName(IDC_VSCROLL));
     m_HScroll = new QScrollBar(Qt::Horizontal, this);
     m_HScroll->setObjectName(idName(IDC_HSCROLL));
+    auto* barStyle = new ScrollBarStyle;
+    barStyle->setParent(this);
+    m_VScroll->setStyle(barStyle);
+    m_HScroll->setStyle(barStyle);
     auto hook = [this](QScrollBar* bar, bool horizontal) {
         connect(bar, &QScrollBar::actionTriggered, this, [this, bar, horizontal](int action) {
             if (m_settingBars)

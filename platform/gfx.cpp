@@ -527,7 +527,21 @@ namespace {
 // Keyed rows: a select the compiler can vectorise (no branch per pixel).
 inline void keyedRow(uint32_t* d, const uint32_t* s, int n, uint32_t keyRaw)
 {
-    for (int x = 0; x < n; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: a tile's row of 16 is four steps.
+    const __m128i key = _mm_set1_epi32(static_cast<int>(keyRaw));
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(rgbMask));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= n; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        const __m128i isKey = _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(p, key), colour), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         _mm_or_si128(_mm_and_si128(isKey, old), _mm_andnot_si128(isKey, p)));
+    }
+#endif
+    for (; x < n; ++x) {
         const uint32_t p = s[x];
         d[x] = ((p ^ keyRaw) & rgbMask) ? p : d[x];
     }
@@ -705,8 +719,19 @@ void blendRow(uint32_t* dr, const uint32_t* sr, int w, uint32_t o, uint32_t alph
     const __m128i opacity = _mm_set1_epi16(static_cast<short>(o));
     const __m128i full = _mm_set1_epi16(255);
     const __m128i constantKeep = _mm_set1_epi16(static_cast<short>(255 - o));
+    // At full opacity an opaque source pixel simply replaces the destination (the formula
+    // keeps 0 of it): four such pixels are stored as they are. A background picture is
+    // mostly opaque.
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const bool opaqueRuns = o == 255;
     for (; x + 4 <= w; x += 4) {
         const __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sr + x)), fill);
+        if (opaqueRuns
+            && (!perPixelAlpha
+                || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBytes), alphaBytes)) == 0xFFFF)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dr + x), s);
+            continue;
+        }
         __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
         if (o != 255) {
             sLo = mulBytes16(sLo, opacity);
@@ -794,27 +819,78 @@ Font Font::fromPointTenths(std::string face, int tenths, bool bold)
     return f;
 }
 
+namespace {
+// The ink of a text in a font, drawn once at a place of its own. Text is drawn without
+// smoothing at whole dots, so its ink at any place is this ink moved there: a view that
+// names hundreds of entities draws each name from here instead of shaping it again.
+struct TextInk {
+    std::string bytes, face;
+    int pixelHeight = 0;
+    bool bold = false, italic = false;
+    QImage mask;          // alpha: the ink
+    int originX = 0, originY = 0;   // the mask's dot at the text's top-left corner
+};
+
+const TextInk& textInk(std::string_view bytes, const Font& font)
+{
+    // Per thread, so that drawing stays free of locks; a few hundred texts and a few MB at
+    // most (a preview drawing many lines of its own starts afresh when they are used up).
+    thread_local std::vector<TextInk> inks;
+    thread_local int64_t inkBytes = 0;
+    constexpr size_t kKept = 512;
+    constexpr int64_t kKeptBytes = 4 << 20;
+    for (const TextInk& t : inks)
+        if (t.pixelHeight == font.pixelHeight && t.bold == font.bold && t.italic == font.italic && t.bytes == bytes
+            && t.face == font.face)
+            return t;
+    if (inks.size() >= kKept || inkBytes >= kKeptBytes) {
+        inks.clear();
+        inkBytes = 0;
+    }
+    TextInk t{std::string(bytes), font.face, font.pixelHeight, font.bold, font.italic, {}, 0, 0};
+    const QFont qf = fonts::makeFont(font.face, font.pixelHeight, font.bold, font.italic);
+    const QFontMetrics fm(qf);
+    const QString s = text::fromBytes(bytes);
+    // Room for every dot the glyphs may reach around their metrics.
+    const QRect ink = fm.boundingRect(s);
+    const int margin = std::max(4, font.pixelHeight);
+    const int left = std::min(ink.left(), 0) - margin;
+    const int right = std::max(ink.right() + 1, fm.horizontalAdvance(s)) + margin;
+    const int top = std::min(ink.top(), -fm.ascent()) - margin;
+    const int bottom = std::max(ink.bottom() + 1, fm.descent()) + margin;
+    t.mask = QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
+    if (!t.mask.isNull()) {
+        t.mask.fill(0);
+        QPainter painter(&t.mask);
+        painter.setFont(qf);
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawText(QPointF(-left, -top), s);
+    }
+    t.originX = -left;
+    t.originY = -top - fm.ascent();
+    inkBytes += t.mask.sizeInBytes();
+    inks.push_back(std::move(t));
+    return inks.back();
+}
+} // namespace
+
 void drawText(Bitmap& dst, Rect clip, int x, int y, std::string_view bytes, const Font& font, Color colour)
 {
     Rect a = intersect(clip, dst.rect());
     if (a.isEmpty() || bytes.empty())
         return;
-    QFont qf = fonts::makeFont(font.face, font.pixelHeight, font.bold, font.italic);
-    QImage mask(a.w, a.h, QImage::Format_ARGB32_Premultiplied);
-    if (mask.isNull())
+    const TextInk& t = textInk(bytes, font);
+    if (t.mask.isNull())
         return;
-    mask.fill(0);
-    {
-        QPainter painter(&mask);
-        painter.setFont(qf);
-        painter.setPen(QColor(255, 255, 255));
-        QFontMetrics fm(qf);
-        painter.drawText(QPointF(x - a.x, y - a.y + fm.ascent()), text::fromBytes(bytes));
-    }
+    // The dots of the clip that the ink's mask covers.
+    a = intersect(a, {x - t.originX, y - t.originY, t.mask.width(), t.mask.height()});
+    if (a.isEmpty())
+        return;
     const uint32_t c = rawFromColor(colour & rgbMask);
     DstAccess d(dst, a);
+    const int mx = a.x - (x - t.originX), my = a.y - (y - t.originY);
     for (int row = 0; row < a.h; ++row) {
-        const uint32_t* m = reinterpret_cast<const uint32_t*>(mask.constScanLine(row));
+        const uint32_t* m = reinterpret_cast<const uint32_t*>(t.mask.constScanLine(my + row)) + mx;
         uint32_t* dr = d.at(a.x, a.y + row);
         for (int col = 0; col < a.w; ++col) {
             uint32_t cover = m[col] >> 24;

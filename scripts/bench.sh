@@ -56,12 +56,14 @@ run_fresh() {
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 run scroll bench_map_view 'BM_Scroll999TenScreens'
+# On a real display (an Xvfb the program starts itself, or the one it runs under).
+run display bench_map_view_display 'BM_PageStepOnDisplay|BM_BlitViewOnDisplay'
 run_fresh resident bench_map_view 'BM_ResidentScrolled999'
-run compose bench_map_view 'BM_MemcpyViewBytes|BM_Compose200/0$'
+run compose bench_map_view 'BM_ReadFourViewAreas|BM_Compose200/0$'
 run script bench_script_open '.'
 run npc_table bench_npc_table_editor '.'
-run compiled_map bench_compiled_map 'SaveLargestMap|FwriteSameBytes'
-run mod_file bench_mod_file 'BM_ModLoad|BM_BaselineFread'
+run compiled_map bench_compiled_map 'SaveLargestMap|WriteAndHashSameBytes'
+run mod_file bench_mod_file 'BM_ModLoad|BM_BaselineFreadAndFill'
 run undo bench_map_tools 'BM_RingMemory100WholeMapEdits/1'
 run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
 run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
@@ -118,16 +120,28 @@ def row(what, value, base, goal_ratio=None, goal_abs=None, unit_s="ms", base_s=N
                   f"{ratio:.2f}x" if ratio is not None else "", goal_s, "met" if met else "NOT MET"))
 
 s = medians("scroll")
-row("scroll 999x999, 948x851 view, CPU per screen", counter(s, "BM_Scroll999TenScreens", "cpu_ms_per_screen"),
+row("scroll 999x999, 948x851 view, CPU per screen (offscreen)", counter(s, "BM_Scroll999TenScreens", "cpu_ms_per_screen"),
     10.0, goal_abs=10.0, base_s="peer 10 ms", goal_s="<= 10 ms")
+d = medians("display")
+# A figure whose screen did not show a fresh compose's dots counts as not run.
+shown = counter(d, "BM_PageStepOnDisplay", "screen_matches") == 1
+row("scroll on Xvfb, clicks in the bar, CPU per screen",
+    counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_screen") if shown else None, 6.0, goal_abs=6.0,
+    base_s="peer 6 ms", goal_s="<= 6 ms")
+row("page step on Xvfb (half a view), CPU per step", counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_step") if shown else None,
+    counter(d, "BM_BlitViewOnDisplay", "cpu_ms_per_blit"), goal_ratio=3, goal_s="<= 3x blit of the view")
+named = counter(d, "BM_PageStepOnDisplayWithEntities", "screen_matches") == 1
+row("the same with ~50 named entities in view, per screen",
+    counter(d, "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen") if named else None, 6.0, goal_abs=6.0,
+    base_s="peer 6 ms", goal_s="<= 6 ms")
 after, opened = fresh("resident", "MB_after_scroll"), fresh("resident", "MB_open")
-row("resident after 5 screens down, 5 right", after, 130.0, goal_abs=130.0, unit_s="MB", base_s="peer 130 MB",
-    goal_s="<= 130 MB")
+row("resident after 5 screens down, 5 right", after, 130.0, goal_abs=90.0, unit_s="MB", base_s="peer 130 MB",
+    goal_s="<= 90 MB")
 row("resident after opening the 999x999 map", opened, 77.0, goal_abs=85.0, unit_s="MB", base_s="today 77 MB",
     goal_s="~77 MB (<= 85)")
 c = medians("compose")
-row("compose 1920x1080 at zoom 1/2", ms(c, "BM_Compose200/0"), ms(c, "BM_MemcpyViewBytes"), goal_ratio=6,
-    goal_s="<= 6x memcpy")
+row("compose 1920x1080 at zoom 1/2", ms(c, "BM_Compose200/0"), ms(c, "BM_ReadFourViewAreas"), goal_ratio=6,
+    goal_s="<= 6x reading 4 view areas")
 sc = medians("script")
 row("open 500 KB script to first frame", ms(sc, "BM_OpenScriptToFirstFrame"), ms(sc, "BM_QtOpenSameTextNoColouring"),
     goal_ratio=1.5, goal_s="<= 1.5x Qt open")
@@ -135,10 +149,11 @@ n = medians("npc_table")
 row("NPC table editor open, 408 types", ms(n, "OpenEditorAndWriteBackAllTypes"), ms(n, "BaselineSaveModFile"),
     goal_ratio=2, goal_s="<= 2x mod save")
 cm = medians("compiled_map")
-row("compiled map save 999x999", ms(cm, "SaveLargestMap"), ms(cm, "FwriteSameBytes"), goal_ratio=3,
-    goal_s="<= 3x fwrite")
+row("compiled map save 999x999", ms(cm, "SaveLargestMap"), ms(cm, "WriteAndHashSameBytes"), goal_ratio=3,
+    goal_s="<= 3x fwrite + grid hash")
 mf = medians("mod_file")
-row("mod file load", ms(mf, "BM_ModLoad"), ms(mf, "BM_BaselineFread"), goal_ratio=3, goal_s="<= 3x fread")
+row("mod file load", ms(mf, "BM_ModLoad"), ms(mf, "BM_BaselineFreadAndFill"), goal_ratio=3,
+    goal_s="<= 3x fread + records filled")
 u = medians("undo")
 row("undo ring, 100 whole-map random edits", counter(u, "BM_RingMemory100WholeMapEdits/1/iterations:1", "ring_MiB")
     or counter(u, "BM_RingMemory100WholeMapEdits/1", "ring_MiB"), 256.0, goal_abs=256.0, unit_s="MiB",

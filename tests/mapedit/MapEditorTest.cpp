@@ -1,10 +1,13 @@
-// The map editor window: loading, its defaults and errors, zoom, scrolling, saving and the
-// modes, as a real widget offscreen.
+// The map editor window: loading, its defaults and errors, zoom, scrolling (and what a page
+// step shows), saving and the modes, as a real widget offscreen.
+#include "mapedit/MapLayerStore.h"
+#include "mapedit/MapView.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/MapCompileHook.h"
 #include "model/MapFileFormats.h"
+#include "model/NpcNameTable.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/FakeMainWindow.h"
@@ -521,5 +524,65 @@ TEST_F(MapEditorTest, TheMagentaEdgeIsOnlyWhereTheMapEnds)
             ASSERT_NE(p.pixel(x, c.view.height() - 1), mapedit::kEdgeColour) << x;
         // The map's own dot there, not black either.
         EXPECT_EQ(p.pixel(c.view.width() - 1, 5), p.pixel(c.view.width() - 1 - c.setting * 16, 5));
+    }
+}
+
+// Page steps clicked in the bars' troughs: after each, the view (its picture and what it
+// paints on the window) holds what a fresh compose at the position reached shows, dot for
+// dot, from layers drawn anew; the step is half the view.
+TEST_F(MapEditorTest, APageStepShowsWhatAFreshComposeShows)
+{
+    fixture.addMap("m1", "A map", 120, 90, [](int x, int y) { return (x * 3 + y * 5) % 8; },
+                   {MapEntity{3, 2, 0, 0, 0, 0}, MapEntity{40, 30, 0, 0, 0, 0}, MapEntity{70, 20, 0, 0, 0, 0}});
+    const struct {
+        int zoomCommand;   // from the Zoom menu
+        bool horizontal;
+        bool back;         // the trough before the thumb
+        bool grid;
+    } cases[] = {{mapedit::ID_ZOOM_1, false, false, false},   {mapedit::ID_ZOOM_1, true, false, true},
+                 {mapedit::ID_ZOOM_2, false, false, true},    {mapedit::ID_ZOOM_2, true, false, false},
+                 {mapedit::ID_ZOOM_HALF, false, false, false}, {mapedit::ID_ZOOM_HALF, true, false, false},
+                 {mapedit::ID_ZOOM_1, false, true, false}};
+    const QSize view{400, 300};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom command " << c.zoomCommand << (c.horizontal ? " across" : " down")
+                                        << (c.back ? " back" : "") << (c.grid ? " with the grid" : ""));
+        ASSERT_TRUE(open(0, view));
+        ASSERT_TRUE(shown());
+        editor->OnCommand(c.zoomCommand);
+        if (c.grid)
+            control<QCheckBox>(mapedit::IDC_SHOW_GRID)->click();
+        QScrollBar* bar = control<QScrollBar>(c.horizontal ? mapedit::IDC_HSCROLL : mapedit::IDC_VSCROLL);
+        int& position = c.horizontal ? editor->m_ScrollX : editor->m_ScrollY;
+        if (c.back) {
+            if (c.horizontal)
+                editor->OnHScroll(ScrollCode::ThumbTrack, 1000);
+            else
+                editor->OnVScroll(ScrollCode::ThumbTrack, 1000);
+            ASSERT_EQ(position, 1000);
+        }
+        const int length = c.horizontal ? bar->width() : bar->height();
+        const QPoint trough = c.horizontal ? QPoint(c.back ? 30 : length - 30, bar->height() / 2)
+                                           : QPoint(bar->width() / 2, c.back ? 30 : length - 30);
+        const int half = (c.horizontal ? view.width() : view.height()) / 2;
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            const int before = position;
+            windowinput::click(bar, trough);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(position, c.back ? std::max(0, before - half) : before + half);
+            TolvaMap& map = editor->m_Map;
+            mapedit::MapLayerStore fresh(map);
+            fresh.recreate();
+            gfx::Bitmap expected(view.width(), view.height(), 32);
+            mapedit::RenderMapView(expected, map, fresh, editor->viewState(), editor->m_NpcNameTable.get(),
+                                   editor.get());
+            const gfx::Bitmap& shownPicture = editor->view()->picture();
+            ASSERT_EQ(shownPicture.width(), view.width());
+            ASSERT_EQ(shownPicture.height(), view.height());
+            EXPECT_TRUE(shownPicture.displayImage() == expected.displayImage()) << "the view's picture";
+            const QImage painted = editor->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(painted == expected.displayImage()) << "what the view paints";
+        }
     }
 }

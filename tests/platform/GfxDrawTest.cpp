@@ -276,6 +276,35 @@ TEST(GfxDraw, TextIsClippedAndLeavesTheBackground)
     EXPECT_GT(textWidth(Font{"Arial", 14}, "WWWWWW"), 40);
 }
 
+// Text in the fonts and sizes the editors use, at places partly outside its clip and the
+// picture, cut by clips on every side, the same text again at other places, over a noisy
+// picture: pinned to the digest of text drawn right, however the ink is made.
+TEST(GfxDraw, TextKeepsItsDotsWhereverItIsPlacedAndCut)
+{
+    std::mt19937 rng(11);
+    Bitmap dst(120, 60, 32);
+    dst.detach();
+    for (int y = 0; y < dst.height(); ++y)
+        for (int x = 0; x < dst.width(); ++x)
+            dst.row32(y)[x] = rng();
+    const Font fonts[] = {Font{"Arial Narrow", 5}, Font{"Arial Narrow", 11}, Font{"Arial Narrow", 16},
+                          Font{"Arial", 14, true}, Font{"Courier New", 12, false, true}};
+    const char* texts[] = {"Ab", "Crab", "WWWWWW", "gjpqy|", "caf\xE9 \xC5l"};
+    const Rect clips[] = {{0, 0, 120, 60}, {10, 5, 30, 12}, {-5, -5, 40, 40}, {50, 30, 200, 200}, {20, 20, 3, 3}};
+    const int places[][2] = {{1, 1}, {-7, 2}, {12, -6}, {100, 50}, {25, 22}, {55, 33}};
+    uint64_t h = 0xCBF29CE484222325ull;
+    int n = 0;
+    for (const Font& f : fonts)
+        for (const char* t : texts)
+            for (const Rect& clip : clips) {
+                const auto& at = places[n++ % std::size(places)];
+                drawText(dst, clip, at[0], at[1], t, f, rgb(n * 37 & 255, n * 91 & 255, n * 13 & 255));
+            }
+    for (int y = 0; y < dst.height(); ++y)
+        h = digestBytes(dst.row32(y), size_t(dst.width()) * 4, h);
+    EXPECT_EQ(digestHex(h), "bc3320047969a8a8");
+}
+
 TEST(GfxDraw, TextUsesNarrowWhenAsked)
 {
     EXPECT_LT(textWidth(Font{"Arial Narrow", 20}, "MMMMMMMM"), textWidth(Font{"Arial", 20}, "MMMMMMMM"));

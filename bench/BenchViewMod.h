@@ -1,0 +1,91 @@
+#pragma once
+// The mod the map view benchmarks open: an 8-bit tileset of 256 tiles (back and front),
+// a background and an NPC sheet, and maps of random tiles made on demand.
+#include "bench/BenchFolders.h"
+#include "model/EditorMod.h"
+#include "model/TileTypeTable.h"
+#include "model/TolvaMap.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "platform/gfx.h"
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace benchview {
+
+struct BenchMod {
+    std::string root;
+
+    BenchMod()
+    {
+        root = makeBenchRoot("view");
+        g_OpenMod.Clear();
+        g_OpenMod.config.path = root + "/Mod";
+        const std::string mod = g_OpenMod.config.path;
+        makeBenchModFolders(mod);
+        // An 8-bit tileset of 16 x 16 tiles with 16-dot tiles, the usual kind.
+        tolva::gfx::Bitmap tiles(256, 256, 8);
+        std::vector<tolva::gfx::Color> colours(256);
+        for (int i = 0; i < 256; ++i)
+            colours[size_t(i)] = tolva::gfx::rgb(i, 255 - i, (i * 7) & 0xFF);
+        tiles.setColorTable(colours);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                tiles.setPixelIndex(x, y, (x * 3 + y) & 0xFF);
+        tiles.savePng(mod + "/Stage/PrtBench.png");
+        std::string qva(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            qva[size_t(i)] = char(1 + i % 2);   // back, front
+        tolva::fs::replaceFileAtomically(mod + "/Stage/Bench.qva", qva);
+        tolva::gfx::Bitmap bk(320, 240, 32);
+        tolva::gfx::fillRect(bk, bk.rect(), tolva::gfx::rgb(20, 40, 90));
+        bk.savePng(mod + "/bkBench.png");
+        tolva::gfx::Bitmap sheet(64, 64, 32);
+        sheet.savePng(mod + "/Npc/NpcBench.png");
+        g_TileTypeTable[tolva::model::kTileTypeShownRow][1] = g_TileTypeTable[tolva::model::kTileTypeShownRow][2] = true;
+        g_TileTypeTable[tolva::model::kTileTypeFrontRow][2] = true;
+    }
+    ~BenchMod() { std::system(("rm -rf '" + root + "'").c_str()); }
+
+    StageRecord record(const std::string& file) const
+    {
+        StageRecord r;
+        r.setFile(file);
+        r.setCaption(file);
+        r.setTileset("Bench");
+        r.setBackground("Bench");
+        r.setSpritesheet1("Bench");
+        r.setSpritesheet2("Bench");
+        return r;
+    }
+    // A map of random tiles in the mod's list; its position.
+    int make(const std::string& file, int w, int h)
+    {
+        for (size_t i = 0; i < g_OpenMod.config.maps.size(); ++i)
+            if (g_OpenMod.config.maps[i].file == file)
+                return int(i);
+        tolva::console::Capture quiet;
+        if (!g_OpenMod.CreateMap(record(file), w, h))
+            return -1;
+        TolvaMap map;
+        if (map.load(record(file)) != MAP_LOAD_OK)
+            return -1;
+        std::mt19937 rng(7);
+        for (auto& t : map.tileLayer)
+            t = uint16_t(rng() & 0xFF);
+        if (!map.save(false))
+            return -1;
+        return int(g_OpenMod.config.maps.size()) - 1;
+    }
+};
+
+inline BenchMod& benchMod()
+{
+    static BenchMod mod;
+    return mod;
+}
+
+} // namespace benchview

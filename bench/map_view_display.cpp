@@ -1,0 +1,369 @@
+// The map view on a real X display, as users scroll it: the map tab window with a 999 x 999
+// map in a 948 x 851 view at zoom 1, page steps given as clicks in the vertical scroll bar's
+// trough through the top-level window, each step's paint on the window before the next. The
+// process's CPU time per step (user and system, all threads) against a baseline measured in
+// the same run: one blit of the view's picture to the same window (a repaint of the view
+// that composes nothing). At the end the window's dots on the screen are compared with a
+// fresh compose at the position reached. The same again with entities boxed and named on
+// the map.
+//
+// The program starts an Xvfb server of its own (a 1280 x 1024 screen of depth 24) and runs
+// on it with Qt's xcb platform; without Xvfb it uses the display it was started on, and
+// without either every benchmark reports an error.
+#include "bench/BenchViewMod.h"
+#include "mapedit/MapLayerStore.h"
+#include "mapedit/MapTabManager.h"
+#include "mapedit/MapView.h"
+#include "mapedit/TolvaMapEditDlg.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "model/NpcNameTable.h"
+#include "model/TolvaMap.h"
+#include "platform/console.h"
+#include "tests/support/WindowInput.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tolva;
+using benchview::benchMod;
+
+namespace {
+constexpr int kViewW = 948, kViewH = 851;
+constexpr int kStepsPerScreen = 2;   // a page step moves half the view
+constexpr int kScreens = 10;
+
+// An Xvfb server on a display it chooses itself (-displayfd), ended with the program.
+class XServer {
+public:
+    bool start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid < 0)
+            return false;
+        if (m_pid == 0) {
+            // The server goes with the benchmark, however the benchmark ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string out;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            out += c;
+        ::close(fds[0]);
+        if (out.empty()) {
+            stop();
+            return false;
+        }
+        m_display = ":" + out;
+        return true;
+    }
+    void stop()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+    ~XServer() { stop(); }
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+bool g_onDisplay = false;
+
+double processCpuMs()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// Counts paint events, the view's apart from every other widget's.
+class PaintCounter final : public QObject {
+public:
+    QWidget* view = nullptr;
+    int64_t viewPaints = 0, otherPaints = 0;
+    std::map<std::string, int64_t> byClass;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && o->isWidgetType()) {
+            if (o == view)
+                ++viewPaints;
+            else
+                ++otherPaints;
+            ++byClass[o->metaObject()->className()];
+        }
+        return false;
+    }
+};
+
+// The map tab window with the 999 x 999 map open at zoom 1 and its view of 948 x 851 dots.
+struct Window {
+    std::unique_ptr<MapTabManager> tabs;
+    TolvaMapEditDlg* editor = nullptr;
+    PaintCounter paints;
+
+    bool open()
+    {
+        const int index = benchMod().make("Big1", 999, 999);
+        if (index < 0)
+            return false;
+        tabs = std::make_unique<MapTabManager>();
+        tabs->resize(1200, 1000);
+        {
+            console::Capture quiet;
+            if (!tabs->OpenMap(index))
+                return false;
+        }
+        editor = tabs->currentEditor();
+        editor->OnCommand(mapedit::ID_ZOOM_1);
+        if (!windowinput::showWindowOf(tabs.get()))
+            return false;
+        for (int i = 0; i < 5 && editor->viewSize() != QSize(kViewW, kViewH); ++i) {
+            const QSize v = editor->viewSize();
+            tabs->resize(tabs->width() + kViewW - v.width(), tabs->height() + kViewH - v.height());
+            settle();
+        }
+        paints.view = editor->view();
+        qApp->installEventFilter(&paints);
+        return editor->viewSize() == QSize(kViewW, kViewH);
+    }
+    // Lets every pending event run (the repaints and their flushes included).
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    QScrollBar* bar() const { return editor->findChild<QScrollBar*>(QStringLiteral("id1048")); }
+    // Back to the top with no layer block drawn, as right after opening.
+    void toTop()
+    {
+        editor->OnVScroll(mapedit::ScrollCode::ThumbTrack, 0);
+        editor->OnHScroll(mapedit::ScrollCode::ThumbTrack, 0);
+        editor->layers().rebuild();
+        editor->Redraw(false);
+        settle();
+    }
+    // One click in the trough below the thumb; returns once the view's paint has run.
+    // (Not inlined, so that an instruction count can be taken of the steps alone.)
+    [[gnu::noinline]] bool pageDown()
+    {
+        QScrollBar* b = bar();
+        const int64_t before = paints.viewPaints;
+        const int y0 = editor->m_ScrollY;
+        windowinput::click(b, QPoint(b->width() / 2, b->height() - 40));
+        QElapsedTimer t;
+        t.start();
+        while (paints.viewPaints == before && t.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return editor->m_ScrollY > y0 && paints.viewPaints > before;
+    }
+    // The view's dots on the screen equal a fresh compose at the position reached.
+    bool screenMatchesFreshCompose()
+    {
+        settle();
+        QWidget* v = editor->view();
+        QScreen* screen = v->screen();
+        const QPoint at = v->mapToGlobal(QPoint(0, 0));
+        const QImage shot = screen->grabWindow(0, at.x(), at.y(), v->width(), v->height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        TolvaMap& map = editor->m_Map;
+        mapedit::MapLayerStore fresh(map);
+        fresh.recreate();
+        gfx::Bitmap expected(v->width(), v->height(), 32);
+        mapedit::RenderMapView(expected, map, fresh, editor->viewState(), editor->m_NpcNameTable.get(), editor);
+        const QImage want = expected.displayImage();
+        if (shot.size() != want.size())
+            return false;
+        for (int y = 0; y < want.height(); ++y) {
+            const QRgb* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+            const QRgb* b = reinterpret_cast<const QRgb*>(want.constScanLine(y));
+            for (int x = 0; x < want.width(); ++x)
+                if ((a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF))
+                    return false;
+        }
+        return true;
+    }
+};
+
+std::unique_ptr<Window> g_window;
+
+// The window, opened on first use; null when it cannot be (then each benchmark reports why).
+Window* window()
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        auto made = std::make_unique<Window>();
+        if (g_onDisplay && made->open())
+            g_window = std::move(made);
+    }
+    return g_window.get();
+}
+
+// Ten screens down from the top, every block drawn afresh on the way: twenty page steps.
+void BM_PageStepOnDisplay(benchmark::State& state)
+{
+    Window* w = window();
+    if (!w)
+        return state.SkipWithError(g_onDisplay ? "map window not opened" : "no X display");
+    double cpu = 0;
+    int64_t steps = 0, viewPaints = 0, otherPaints = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->toTop();
+        const int64_t v0 = w->paints.viewPaints, o0 = w->paints.otherPaints;
+        state.ResumeTiming();
+        const double c0 = processCpuMs();
+        for (int i = 0; i < kScreens * kStepsPerScreen; ++i)
+            ok = w->pageDown() && ok;
+        cpu += processCpuMs() - c0;
+        steps += kScreens * kStepsPerScreen;
+        viewPaints += w->paints.viewPaints - v0;
+        otherPaints += w->paints.otherPaints - o0;
+    }
+    if (!ok)
+        return state.SkipWithError("a page step did not reach the window");
+    state.counters["cpu_ms_per_step"] = cpu / double(steps);
+    state.counters["cpu_ms_per_screen"] = cpu / double(steps) * kStepsPerScreen;
+    state.counters["view_paints_per_step"] = double(viewPaints) / double(steps);
+    state.counters["other_paints_per_step"] = double(otherPaints) / double(steps);
+    state.counters["scroll_y"] = w->editor->m_ScrollY;
+    state.counters["screen_matches"] = w->screenMatchesFreshCompose() ? 1 : 0;
+    if (std::getenv("TOLVA_BENCH_PAINTS"))
+        for (const auto& [name, n] : w->paints.byClass)
+            std::fprintf(stderr, "%s %lld\n", name.c_str(), static_cast<long long>(n));
+}
+BENCHMARK(BM_PageStepOnDisplay)->Unit(benchmark::kMillisecond);
+
+// The same with entities on the map, boxed and named as the editor opens them: one on every
+// eighth cell of every eighth row (about fifty in the view), of eight named NPC types.
+void BM_PageStepOnDisplayWithEntities(benchmark::State& state)
+{
+    Window* w = window();
+    if (!w)
+        return state.SkipWithError(g_onDisplay ? "map window not opened" : "no X display");
+    TolvaMap& map = w->editor->m_Map;
+    const auto savedNpcs = g_OpenMod.config.npcs;
+    g_OpenMod.config.npcs.resize(8);
+    const char* names[8][2] = {{"Crab", "Left"}, {"Bat", "Up"},   {"Door", ""},  {"Chest", "Gold"},
+                               {"Save", "Disk"}, {"Mimi","ga"},   {"Toro", "ko"}, {"Sign", "Post"}};
+    for (int i = 0; i < 8; ++i) {
+        std::snprintf(g_OpenMod.config.npcs[size_t(i)].shortName1, 8, "%s", names[i][0]);
+        std::snprintf(g_OpenMod.config.npcs[size_t(i)].shortName2, 8, "%s", names[i][1]);
+    }
+    w->editor->m_NpcNameTable->Refresh();
+    for (int y = 3; y < map.height; y += 8)
+        for (int x = 5; x < map.width; x += 8)
+            map.entities.push_back(MapEntity{uint16_t(x), uint16_t(y), 0, 0, uint16_t((x / 8 + y / 8) % 8), 0});
+    map.entityCount = int32_t(map.entities.size());
+    double cpu = 0;
+    int64_t steps = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->toTop();
+        state.ResumeTiming();
+        const double c0 = processCpuMs();
+        for (int i = 0; i < kScreens * kStepsPerScreen; ++i)
+            ok = w->pageDown() && ok;
+        cpu += processCpuMs() - c0;
+        steps += kScreens * kStepsPerScreen;
+    }
+    const bool matches = w->screenMatchesFreshCompose();
+    map.entities.clear();
+    map.entityCount = 0;
+    g_OpenMod.config.npcs = savedNpcs;
+    w->editor->m_NpcNameTable->Refresh();
+    if (!ok)
+        return state.SkipWithError("a page step did not reach the window");
+    state.counters["cpu_ms_per_step"] = cpu / double(steps);
+    state.counters["cpu_ms_per_screen"] = cpu / double(steps) * kStepsPerScreen;
+    state.counters["screen_matches"] = matches ? 1 : 0;
+}
+BENCHMARK(BM_PageStepOnDisplayWithEntities)->Unit(benchmark::kMillisecond);
+
+// The floor of a step's showing: the view's picture blitted to the same window once.
+void BM_BlitViewOnDisplay(benchmark::State& state)
+{
+    Window* w = window();
+    if (!w)
+        return state.SkipWithError(g_onDisplay ? "map window not opened" : "no X display");
+    QWidget* v = w->editor->view();
+    double cpu = 0;
+    int64_t blits = 0;
+    for (auto _ : state) {
+        const double c0 = processCpuMs();
+        for (int i = 0; i < 20; ++i) {
+            v->repaint();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        cpu += processCpuMs() - c0;
+        blits += 20;
+    }
+    state.counters["cpu_ms_per_blit"] = cpu / double(blits);
+}
+BENCHMARK(BM_BlitViewOnDisplay)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    XServer server;
+    if (server.start()) {
+        ::setenv("DISPLAY", server.display().c_str(), 1);
+        ::unsetenv("XAUTHORITY");
+        g_onDisplay = true;
+    } else {
+        const char* display = std::getenv("DISPLAY");
+        g_onDisplay = display && *display;
+    }
+    if (g_onDisplay)
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    else
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    {
+        QApplication app(argc, argv);
+        g_Options = EditorOptions();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        g_window.reset();
+        g_OpenMod.Clear();
+    }
+    server.stop();
+    return 0;
+}

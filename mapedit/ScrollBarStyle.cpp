@@ -1,0 +1,95 @@
+#include "mapedit/ScrollBarStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+#include <QWidget>
+
+namespace mapedit {
+
+namespace {
+constexpr size_t kCachedLooks = 8;
+constexpr QStyle::SubControls kGroove = QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddPage
+                                        | QStyle::SC_ScrollBarSubPage;
+
+// Only the Fusion style is known to draw its groove whatever the thumb's place; any other
+// style draws the bar itself.
+bool grooveStaysPut(const QStyle* style)
+{
+    return style && style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+ScrollBarStyle::ScrollBarStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+void ScrollBarStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    // The Fusion groove fills the whole bar, unless the bars only show while in use.
+    if (qobject_cast<QScrollBar*>(widget) && grooveStaysPut(baseStyle())
+        && !baseStyle()->styleHint(SH_ScrollBar_Transient, nullptr, widget))
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ScrollBarStyle::unpolish(QWidget* widget)
+{
+    if (qobject_cast<QScrollBar*>(widget))
+        widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    QProxyStyle::unpolish(widget);
+}
+
+const QImage& ScrollBarStyle::groove(const QStyleOptionSlider& bar, const QWidget* widget) const
+{
+    const GrooveKey key{bar.rect.size(), int(bar.orientation), int(bar.state), int(bar.activeSubControls),
+                        int(bar.direction), bar.palette.cacheKey()};
+    for (Cached& c : m_cache)
+        if (c.key == key)
+            return c.picture;
+    if (m_cache.size() >= kCachedLooks)
+        m_cache.erase(m_cache.begin());
+    QImage picture(bar.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QStyleOptionSlider only = bar;
+        only.rect = QRect(QPoint(0, 0), bar.rect.size());
+        only.subControls = bar.subControls & kGroove;
+        QPainter p(&picture);
+        baseStyle()->drawComplexControl(CC_ScrollBar, &only, &p, widget);
+    }
+    // An opaque groove is copied row by row onto the window; one with holes is blended.
+    bool opaque = true;
+    for (int y = 0; y < picture.height() && opaque; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(row[x]) != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    if (opaque)
+        picture.convertTo(QImage::Format_RGB32);
+    m_cache.push_back({key, std::move(picture)});
+    return m_cache.back().picture;
+}
+
+void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                        const QWidget* widget) const
+{
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    const bool plain = painter->transform().type() <= QTransform::TxTranslate
+                       && (!painter->device() || painter->device()->devicePixelRatio() == 1.0);
+    if (control != CC_ScrollBar || !bar || !(bar->subControls & kGroove) || !plain || bar->rect.isEmpty()
+        || !grooveStaysPut(baseStyle())) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    painter->drawImage(bar->rect.topLeft(), groove(*bar, widget));
+    QStyleOptionSlider rest = *bar;
+    rest.subControls &= ~kGroove;
+    if (rest.subControls)
+        QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+}
+
+} // namespace mapedit

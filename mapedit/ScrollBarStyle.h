@@ -1,0 +1,42 @@
+#pragma once
+// The style of the map view's scroll bars: the application's own, except that a bar's
+// groove (which does not move with the thumb) is drawn once per size and look and then
+// copied, so a page step repaints only the thumb and the arrows afresh. The Fusion style
+// draws the groove of a tall bar as a gradient and lines over every row, which the raster
+// painter spreads over worker threads: a page step paid more for its scroll bar than for
+// showing the view.
+#include <QImage>
+#include <QProxyStyle>
+#include <QStyleOptionSlider>
+#include <vector>
+
+namespace mapedit {
+
+class ScrollBarStyle final : public QProxyStyle {
+public:
+    ScrollBarStyle();
+    // A bar whose groove covers it is opaque: what lies under it is not painted first.
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+
+private:
+    // What the groove's picture depends on: everything of the option but the thumb's place.
+    struct GrooveKey {
+        QSize size;
+        int orientation = 0, state = 0, active = 0, direction = 0;
+        qint64 palette = 0;
+        bool operator==(const GrooveKey&) const = default;
+    };
+    const QImage& groove(const QStyleOptionSlider& bar, const QWidget* widget) const;
+
+    // One picture per bar look in use (the two bars, pressed or not, hovered or not).
+    struct Cached {
+        GrooveKey key;
+        QImage picture;
+    };
+    mutable std::vector<Cached> m_cache;
+};
+
+} // namespace mapedit
