@@ -50,17 +50,7 @@ struct BenchMod {
     }
     ~BenchMod() { std::system(("rm -rf '" + root + "'").c_str()); }
 
-    StageRecord record(const std::string& file) const
-    {
-        StageRecord r;
-        r.setFile(file);
-        r.setCaption(file);
-        r.setTileset("Bench");
-        r.setBackground("Bench");
-        r.setSpritesheet1("Bench");
-        r.setSpritesheet2("Bench");
-        return r;
-    }
+    StageRecord record(const std::string& file) const { return benchStageRecord(file); }
     // A map of random tiles in the mod's list; its position.
     int make(const std::string& file, int w, int h)
     {

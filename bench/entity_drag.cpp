@@ -46,13 +46,8 @@ struct BenchEditor {
             std::snprintf(npc.name, sizeof npc.name, "Type %d", i);
             g_OpenMod.config.npcs.push_back(npc);
         }
-        StageRecord r;
-        r.setFile("bench");
+        StageRecord r = benchStageRecord("bench");
         r.setCaption("Bench");
-        r.setTileset("Bench");
-        r.setBackground("Bench");
-        r.setSpritesheet1("Bench");
-        r.setSpritesheet2("Bench");
         console::Capture quiet;
         g_OpenMod.CreateMap(r, 200, 100);
         TolvaMap map;

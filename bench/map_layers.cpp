@@ -71,16 +71,7 @@ struct BenchMod {
         std::system(("rm -rf '" + root + "'").c_str());
     }
 
-    StageRecord record(const std::string& file) const
-    {
-        StageRecord r;
-        r.setFile(file);
-        r.setTileset("Bench");
-        r.setBackground("Bench");
-        r.setSpritesheet1("Bench");
-        r.setSpritesheet2("Bench");
-        return r;
-    }
+    StageRecord record(const std::string& file) const { return benchStageRecord(file); }
 
     // A saved map of random tiles and zones.
     bool make(const std::string& file, int w, int h)

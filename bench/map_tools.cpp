@@ -43,17 +43,7 @@ struct BenchMod {
         sheet.savePng(mod + "/Npc/NpcBench.png");
     }
     ~BenchMod() { std::system(("rm -rf '" + root + "'").c_str()); }
-    StageRecord record(const std::string& file) const
-    {
-        StageRecord r;
-        r.setFile(file);
-        r.setCaption(file);
-        r.setTileset("Bench");
-        r.setBackground("Bench");
-        r.setSpritesheet1("Bench");
-        r.setSpritesheet2("Bench");
-        return r;
-    }
+    StageRecord record(const std::string& file) const { return benchStageRecord(file); }
 };
 
 BenchMod& benchMod()
