@@ -3,9 +3,11 @@
 // it with the sub-folders the map files and sheets live in; and the record of a bench map.
 #include "model/StageRecord.h"
 #include "platform/fs.h"
+#include "platform/gfx.h"
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // A new folder /tmp/tolva-bench-<tag>-XXXXXX; its path.
 inline std::string makeBenchRoot(const std::string& tag)
@@ -32,4 +34,18 @@ inline StageRecord benchStageRecord(const std::string& file)
     r.setSpritesheet1("Bench");
     r.setSpritesheet2("Bench");
     return r;
+}
+
+// An 8-bit tileset picture of 16 x 16 tiles of 16 dots, the usual kind, saved as a PNG.
+inline void saveBenchTileset8(const std::string& png)
+{
+    tolva::gfx::Bitmap tiles(256, 256, 8);
+    std::vector<tolva::gfx::Color> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[size_t(i)] = tolva::gfx::rgb(i, 255 - i, (i * 7) & 0xFF);
+    tiles.setColorTable(colours);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            tiles.setPixelIndex(x, y, (x * 3 + y) & 0xFF);
+    tiles.savePng(png);
 }

@@ -26,16 +26,7 @@ struct BenchMod {
         g_OpenMod.config.path = root + "/Mod";
         const std::string mod = g_OpenMod.config.path;
         makeBenchModFolders(mod);
-        // An 8-bit tileset of 16 x 16 tiles with 16-dot tiles, the usual kind.
-        tolva::gfx::Bitmap tiles(256, 256, 8);
-        std::vector<tolva::gfx::Color> colours(256);
-        for (int i = 0; i < 256; ++i)
-            colours[size_t(i)] = tolva::gfx::rgb(i, 255 - i, (i * 7) & 0xFF);
-        tiles.setColorTable(colours);
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                tiles.setPixelIndex(x, y, (x * 3 + y) & 0xFF);
-        tiles.savePng(mod + "/Stage/PrtBench.png");
+        saveBenchTileset8(mod + "/Stage/PrtBench.png");
         std::string qva(256, '\0');
         for (int i = 0; i < 256; ++i)
             qva[size_t(i)] = char(1 + i % 2);   // back, front

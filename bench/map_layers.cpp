@@ -35,16 +35,7 @@ struct BenchMod {
         root = makeBenchRoot("maps");
         mod.path = root + "/Mod";
         makeBenchModFolders(mod.path);
-        // An 8-bit tileset of 16 x 16 tiles, the usual kind.
-        Bitmap tiles(256, 256, 8);
-        std::vector<tolva::gfx::Color> colours(256);
-        for (int i = 0; i < 256; ++i)
-            colours[size_t(i)] = tolva::gfx::rgb(i, 255 - i, (i * 7) & 0xFF);
-        tiles.setColorTable(colours);
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                tiles.setPixelIndex(x, y, (x * 3 + y) & 0xFF);
-        tiles.savePng(mod.path + "/Stage/PrtBench.png");
+        saveBenchTileset8(mod.path + "/Stage/PrtBench.png");
         std::string qva(256, '\0');
         for (int i = 0; i < 256; ++i)
             qva[size_t(i)] = char(i % 3);   // none, back, front
