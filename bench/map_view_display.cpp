@@ -3,7 +3,7 @@
 // trough through the top-level window, each step's paint on the window before the next. The
 // process's CPU time per step (user and system, all threads) against a baseline measured in
 // the same run: one blit of the view's picture to the same window (a repaint of the view
-// that composes nothing). At the end the window's dots on the screen are compared with a
+// that composes nothing), taken after each step; the step's median against the blits' median. At the end the window's dots on the screen are compared with a
 // fresh compose at the position reached. The same again with entities boxed and named on
 // the map.
 //
@@ -30,13 +30,16 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -101,12 +104,13 @@ private:
 
 bool g_onDisplay = false;
 
+// The process's CPU time (all threads, user and system) to the nanosecond, so that single
+// steps and single blits can be timed.
 double processCpuMs()
 {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return ms(u.ru_utime) + ms(u.ru_stime);
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Counts paint events, the view's apart from every other widget's.
@@ -190,6 +194,16 @@ struct Window {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return editor->m_ScrollY > y0 && paints.viewPaints > before;
     }
+    // One blit of the view's picture to the window through the view's own paint (a repaint
+    // that composes nothing), returned once it has run: the CPU time it took.
+    double blitOnce()
+    {
+        QWidget* v = editor->view();
+        const double c0 = processCpuMs();
+        v->repaint();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return processCpuMs() - c0;
+    }
     // The view's dots on the screen equal a fresh compose at the position reached.
     bool screenMatchesFreshCompose()
     {
@@ -219,6 +233,15 @@ struct Window {
     }
 };
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 std::unique_ptr<Window> g_window;
 
 // The window, opened on first use; null when it cannot be (then each benchmark reports why).
@@ -240,7 +263,11 @@ void BM_PageStepOnDisplay(benchmark::State& state)
     Window* w = window();
     if (!w)
         return state.SkipWithError(g_onDisplay ? "map window not opened" : "no X display");
+    // Each step is followed by one blit of the view at the position it reached, timed apart
+    // (and not counted in the step): the baseline taken under the same conditions as the
+    // steps themselves, in the same window at the same size.
     double cpu = 0;
+    std::vector<double> stepTimes, blitTimes;
     int64_t steps = 0, viewPaints = 0, otherPaints = 0;
     bool ok = true;
     for (auto _ : state) {
@@ -248,10 +275,19 @@ void BM_PageStepOnDisplay(benchmark::State& state)
         w->toTop();
         const int64_t v0 = w->paints.viewPaints, o0 = w->paints.otherPaints;
         state.ResumeTiming();
-        const double c0 = processCpuMs();
-        for (int i = 0; i < kScreens * kStepsPerScreen; ++i)
+        for (int i = 0; i < kScreens * kStepsPerScreen; ++i) {
+            const double c0 = processCpuMs();
             ok = w->pageDown() && ok;
-        cpu += processCpuMs() - c0;
+            const double c1 = processCpuMs();
+            cpu += c1 - c0;
+            stepTimes.push_back(c1 - c0);
+            state.PauseTiming();
+            const int64_t p0 = w->paints.viewPaints, q0 = w->paints.otherPaints;
+            blitTimes.push_back(w->blitOnce());
+            viewPaints -= w->paints.viewPaints - p0;
+            otherPaints -= w->paints.otherPaints - q0;
+            state.ResumeTiming();
+        }
         steps += kScreens * kStepsPerScreen;
         viewPaints += w->paints.viewPaints - v0;
         otherPaints += w->paints.otherPaints - o0;
@@ -260,6 +296,12 @@ void BM_PageStepOnDisplay(benchmark::State& state)
         return state.SkipWithError("a page step did not reach the window");
     state.counters["cpu_ms_per_step"] = cpu / double(steps);
     state.counters["cpu_ms_per_screen"] = cpu / double(steps) * kStepsPerScreen;
+    // Medians: a blit's CPU time falls in two groups (most near one value, a few far below
+    // it), which a mean over few blits follows from run to run.
+    const double stepMedian = median(stepTimes), blitMedian = median(blitTimes);
+    state.counters["cpu_ms_step_median"] = stepMedian;
+    state.counters["cpu_ms_per_blit"] = blitMedian;
+    state.counters["step_per_blit"] = blitMedian > 0 ? stepMedian / blitMedian : 0;
     state.counters["view_paints_per_step"] = double(viewPaints) / double(steps);
     state.counters["other_paints_per_step"] = double(otherPaints) / double(steps);
     state.counters["scroll_y"] = w->editor->m_ScrollY;
@@ -323,19 +365,15 @@ void BM_BlitViewOnDisplay(benchmark::State& state)
     Window* w = window();
     if (!w)
         return state.SkipWithError(g_onDisplay ? "map window not opened" : "no X display");
-    QWidget* v = w->editor->view();
     double cpu = 0;
-    int64_t blits = 0;
-    for (auto _ : state) {
-        const double c0 = processCpuMs();
+    std::vector<double> times;
+    for (auto _ : state)
         for (int i = 0; i < 20; ++i) {
-            v->repaint();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            times.push_back(w->blitOnce());
+            cpu += times.back();
         }
-        cpu += processCpuMs() - c0;
-        blits += 20;
-    }
-    state.counters["cpu_ms_per_blit"] = cpu / double(blits);
+    state.counters["cpu_ms_per_blit"] = cpu / double(times.size());
+    state.counters["cpu_ms_blit_median"] = median(times);
 }
 BENCHMARK(BM_BlitViewOnDisplay)->Unit(benchmark::kMillisecond);
 } // namespace

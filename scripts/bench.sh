@@ -128,8 +128,11 @@ shown = counter(d, "BM_PageStepOnDisplay", "screen_matches") == 1
 row("scroll on Xvfb, clicks in the bar, CPU per screen",
     counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_screen") if shown else None, 6.0, goal_abs=6.0,
     base_s="peer 6 ms", goal_s="<= 6 ms")
-row("page step on Xvfb (half a view), CPU per step", counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_step") if shown else None,
-    counter(d, "BM_BlitViewOnDisplay", "cpu_ms_per_blit"), goal_ratio=3, goal_s="<= 3x blit of the view")
+# The step's median against the median of the blits taken between its steps (same window,
+# same size, same moment), the blit program's own median where that is missing.
+row("page step on Xvfb (half a view), CPU per step", counter(d, "BM_PageStepOnDisplay", "cpu_ms_step_median") if shown else None,
+    counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_blit") or counter(d, "BM_BlitViewOnDisplay", "cpu_ms_blit_median"),
+    goal_ratio=3, goal_s="<= 3x blit of the view")
 named = counter(d, "BM_PageStepOnDisplayWithEntities", "screen_matches") == 1
 row("the same with ~50 named entities in view, per screen",
     counter(d, "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen") if named else None, 6.0, goal_abs=6.0,
