@@ -276,6 +276,13 @@ bool MapLayerStore::stackCells(int bx, int by, gfx::Bitmap& picture, int x0, int
             return;
         }
         const uint32_t* row = bgDots + size_t((mapY - oy) % bh) * size_t(bw);
+        if (mapX >= ox) {
+            const int sx = int((mapX - ox) % bw);
+            if (sx + T <= bw) {   // the cell's row within one repeat: a whole tile row
+                std::memcpy(d, row + sx, T * 4);
+                return;
+            }
+        }
         for (int i = 0; i < T;) {
             const int64_t x = mapX + i;
             if (x < ox) {
