@@ -7,8 +7,8 @@
 // fresh compose at the position reached. The same again with entities boxed and named on
 // the map.
 //
-// The program starts an Xvfb server of its own (a 1280 x 1024 screen of depth 24) and runs
-// on it with Qt's xcb platform; without Xvfb it uses the display it was started on, and
+// The program starts an Xvfb server of its own (a 1280 x 1024 screen of depth 24), on a
+// processor apart from its own (see main), and runs on it with Qt's xcb platform; without Xvfb it uses the display it was started on, and
 // without either every benchmark reports an error.
 #include "bench/BenchViewMod.h"
 #include "mapedit/MapLayerStore.h"
@@ -40,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,10 +54,19 @@ constexpr int kViewW = 948, kViewH = 851;
 constexpr int kStepsPerScreen = 2;   // a page step moves half the view
 constexpr int kScreens = 10;
 
+void pinTo(int cpu)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+}
+
 // An Xvfb server on a display it chooses itself (-displayfd), ended with the program.
 class XServer {
 public:
-    bool start()
+    // cpu >= 0: the server runs on that processor only.
+    bool start(int cpu)
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -67,6 +77,8 @@ public:
         if (m_pid == 0) {
             // The server goes with the benchmark, however the benchmark ends.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (cpu >= 0)
+                pinTo(cpu);
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
@@ -103,6 +115,7 @@ private:
 };
 
 bool g_onDisplay = false;
+bool g_serverApart = false;   // the X server on a processor of its own
 
 // The process's CPU time (all threads, user and system) to the nanosecond, so that single
 // steps and single blits can be timed.
@@ -302,6 +315,7 @@ void BM_PageStepOnDisplay(benchmark::State& state)
     state.counters["cpu_ms_step_median"] = stepMedian;
     state.counters["cpu_ms_per_blit"] = blitMedian;
     state.counters["step_per_blit"] = blitMedian > 0 ? stepMedian / blitMedian : 0;
+    state.counters["x_server_apart"] = g_serverApart ? 1 : 0;
     state.counters["view_paints_per_step"] = double(viewPaints) / double(steps);
     state.counters["other_paints_per_step"] = double(otherPaints) / double(steps);
     state.counters["scroll_y"] = w->editor->m_ScrollY;
@@ -380,8 +394,32 @@ BENCHMARK(BM_BlitViewOnDisplay)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Where the X server runs against the program decides what a blit costs: on a processor
+    // of its own (as a desktop's server runs) it reads each flushed picture while the program
+    // goes on, and the program's next writes to the shared picture wait for those lines
+    // (about 0.55 ms a blit here); on the program's own processor they stay in its cache
+    // (about 0.2 ms). Left to the scheduler the blit jumps between the two from run to run,
+    // so the program takes one processor and the server another, or the same one with
+    // TOLVA_BENCH_XCORE=together.
+    const char* place = std::getenv("TOLVA_BENCH_XCORE");
+    const bool together = place && std::strcmp(place, "together") == 0;
+    int serverCpu = -1;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        std::vector<int> cpus;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &allowed))
+                cpus.push_back(c);
+        if (cpus.size() >= 2) {
+            const int mine = cpus.back();
+            serverCpu = together ? mine : cpus[cpus.size() - 2];
+            pinTo(mine);
+        }
+    }
+    g_serverApart = serverCpu >= 0 && !together;
     XServer server;
-    if (server.start()) {
+    if (server.start(serverCpu)) {
         ::setenv("DISPLAY", server.display().c_str(), 1);
         ::unsetenv("XAUTHORITY");
         g_onDisplay = true;
