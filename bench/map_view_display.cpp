@@ -7,8 +7,8 @@
 // fresh compose at the position reached. The same again with entities boxed and named on
 // the map.
 //
-// The program starts an Xvfb server of its own (a 1280 x 1024 screen of depth 24), on a
-// processor apart from its own (see main), and runs on it with Qt's xcb platform; without Xvfb it uses the display it was started on, and
+// The program starts an Xvfb server of its own (a 1280 x 1024 screen of depth 24), on its
+// own processor (see main), and runs on it with Qt's xcb platform; without Xvfb it uses the display it was started on, and
 // without either every benchmark reports an error.
 #include "bench/BenchViewMod.h"
 #include "mapedit/MapLayerStore.h"
@@ -394,16 +394,18 @@ BENCHMARK(BM_BlitViewOnDisplay)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Where the X server runs against the program decides what a blit costs: on a processor
-    // of its own (as a desktop's server runs) it reads each flushed picture while the program
-    // goes on, and the program's next writes to the shared picture wait for those lines
-    // (about 0.55 ms a blit here); on the program's own processor they stay in its cache
-    // (about 0.2 ms). Left to the scheduler the blit jumps between the two from run to run,
-    // so the program takes one processor and the server another, or the same one with
-    // TOLVA_BENCH_XCORE=together.
+    // Where the X server runs against the program decides what a blit costs. On the
+    // program's own processor the server reads a flushed picture only while the program
+    // waits, and the shared picture's lines stay in that processor's cache: a blit costs
+    // the same from run to run (about 0.19 ms here), the least a blit can cost. On a
+    // processor of its own (as a desktop's server runs) it reads each picture while the
+    // program goes on, and the program's next writes wait for those lines (about 0.55 ms
+    // here), or not, when the server is held up by other work on the machine (about 0.2 ms):
+    // left to the scheduler the blit jumps between these from run to run. So the program
+    // takes one processor and the server the same one, or another with TOLVA_BENCH_XCORE=apart.
     const char* place = std::getenv("TOLVA_BENCH_XCORE");
-    const bool together = place && std::strcmp(place, "together") == 0;
-    int serverCpu = -1;
+    const bool apart = place && std::strcmp(place, "apart") == 0;
+    int serverCpu = -1, mine = -1;
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
@@ -411,13 +413,13 @@ int main(int argc, char** argv)
         for (int c = 0; c < CPU_SETSIZE; ++c)
             if (CPU_ISSET(c, &allowed))
                 cpus.push_back(c);
-        if (cpus.size() >= 2) {
-            const int mine = cpus.back();
-            serverCpu = together ? mine : cpus[cpus.size() - 2];
+        if (!cpus.empty()) {
+            mine = cpus.back();
+            serverCpu = apart && cpus.size() >= 2 ? cpus[cpus.size() - 2] : mine;
             pinTo(mine);
         }
     }
-    g_serverApart = serverCpu >= 0 && !together;
+    g_serverApart = serverCpu >= 0 && serverCpu != mine;
     XServer server;
     if (server.start(serverCpu)) {
         ::setenv("DISPLAY", server.display().c_str(), 1);
