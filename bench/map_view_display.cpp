@@ -3,12 +3,12 @@
 // trough through the top-level window, each step's paint on the window before the next. The
 // process's CPU time per step (user and system, all threads) against a baseline measured in
 // the same run: one blit of the view's picture to the same window (a repaint of the view
-// that composes nothing). At the end the window's dots on the screen are compared with a
+// that composes nothing), taken after each step; the step's median against the blits' median. At the end the window's dots on the screen are compared with a
 // fresh compose at the position reached. The same again with entities boxed and named on
 // the map.
 //
-// The program starts an Xvfb server of its own (a 1280 x 1024 screen of depth 24) and runs
-// on it with Qt's xcb platform; without Xvfb it uses the display it was started on, and
+// The program starts an Xvfb server of its own (a 1280 x 1024 screen of depth 24), on its
+// own processor (see main), and runs on it with Qt's xcb platform; without Xvfb it uses the display it was started on, and
 // without either every benchmark reports an error.
 #include "bench/BenchViewMod.h"
 #include "mapedit/MapLayerStore.h"
@@ -30,13 +30,17 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -50,10 +54,19 @@ constexpr int kViewW = 948, kViewH = 851;
 constexpr int kStepsPerScreen = 2;   // a page step moves half the view
 constexpr int kScreens = 10;
 
+void pinTo(int cpu)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+}
+
 // An Xvfb server on a display it chooses itself (-displayfd), ended with the program.
 class XServer {
 public:
-    bool start()
+    // cpu >= 0: the server runs on that processor only.
+    bool start(int cpu)
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -64,6 +77,8 @@ public:
         if (m_pid == 0) {
             // The server goes with the benchmark, however the benchmark ends.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (cpu >= 0)
+                pinTo(cpu);
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
@@ -100,13 +115,15 @@ private:
 };
 
 bool g_onDisplay = false;
+bool g_serverApart = false;   // the X server on a processor of its own
 
+// The process's CPU time (all threads, user and system) to the nanosecond, so that single
+// steps and single blits can be timed.
 double processCpuMs()
 {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return ms(u.ru_utime) + ms(u.ru_stime);
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Counts paint events, the view's apart from every other widget's.
@@ -190,6 +207,16 @@ struct Window {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return editor->m_ScrollY > y0 && paints.viewPaints > before;
     }
+    // One blit of the view's picture to the window through the view's own paint (a repaint
+    // that composes nothing), returned once it has run: the CPU time it took.
+    double blitOnce()
+    {
+        QWidget* v = editor->view();
+        const double c0 = processCpuMs();
+        v->repaint();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return processCpuMs() - c0;
+    }
     // The view's dots on the screen equal a fresh compose at the position reached.
     bool screenMatchesFreshCompose()
     {
@@ -219,6 +246,15 @@ struct Window {
     }
 };
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 std::unique_ptr<Window> g_window;
 
 // The window, opened on first use; null when it cannot be (then each benchmark reports why).
@@ -240,7 +276,11 @@ void BM_PageStepOnDisplay(benchmark::State& state)
     Window* w = window();
     if (!w)
         return state.SkipWithError(g_onDisplay ? "map window not opened" : "no X display");
+    // Each step is followed by one blit of the view at the position it reached, timed apart
+    // (and not counted in the step): the baseline taken under the same conditions as the
+    // steps themselves, in the same window at the same size.
     double cpu = 0;
+    std::vector<double> stepTimes, blitTimes;
     int64_t steps = 0, viewPaints = 0, otherPaints = 0;
     bool ok = true;
     for (auto _ : state) {
@@ -248,10 +288,19 @@ void BM_PageStepOnDisplay(benchmark::State& state)
         w->toTop();
         const int64_t v0 = w->paints.viewPaints, o0 = w->paints.otherPaints;
         state.ResumeTiming();
-        const double c0 = processCpuMs();
-        for (int i = 0; i < kScreens * kStepsPerScreen; ++i)
+        for (int i = 0; i < kScreens * kStepsPerScreen; ++i) {
+            const double c0 = processCpuMs();
             ok = w->pageDown() && ok;
-        cpu += processCpuMs() - c0;
+            const double c1 = processCpuMs();
+            cpu += c1 - c0;
+            stepTimes.push_back(c1 - c0);
+            state.PauseTiming();
+            const int64_t p0 = w->paints.viewPaints, q0 = w->paints.otherPaints;
+            blitTimes.push_back(w->blitOnce());
+            viewPaints -= w->paints.viewPaints - p0;
+            otherPaints -= w->paints.otherPaints - q0;
+            state.ResumeTiming();
+        }
         steps += kScreens * kStepsPerScreen;
         viewPaints += w->paints.viewPaints - v0;
         otherPaints += w->paints.otherPaints - o0;
@@ -260,6 +309,13 @@ void BM_PageStepOnDisplay(benchmark::State& state)
         return state.SkipWithError("a page step did not reach the window");
     state.counters["cpu_ms_per_step"] = cpu / double(steps);
     state.counters["cpu_ms_per_screen"] = cpu / double(steps) * kStepsPerScreen;
+    // Medians: a blit's CPU time falls in two groups (most near one value, a few far below
+    // it), which a mean over few blits follows from run to run.
+    const double stepMedian = median(stepTimes), blitMedian = median(blitTimes);
+    state.counters["cpu_ms_step_median"] = stepMedian;
+    state.counters["cpu_ms_per_blit"] = blitMedian;
+    state.counters["step_per_blit"] = blitMedian > 0 ? stepMedian / blitMedian : 0;
+    state.counters["x_server_apart"] = g_serverApart ? 1 : 0;
     state.counters["view_paints_per_step"] = double(viewPaints) / double(steps);
     state.counters["other_paints_per_step"] = double(otherPaints) / double(steps);
     state.counters["scroll_y"] = w->editor->m_ScrollY;
@@ -323,27 +379,49 @@ void BM_BlitViewOnDisplay(benchmark::State& state)
     Window* w = window();
     if (!w)
         return state.SkipWithError(g_onDisplay ? "map window not opened" : "no X display");
-    QWidget* v = w->editor->view();
     double cpu = 0;
-    int64_t blits = 0;
-    for (auto _ : state) {
-        const double c0 = processCpuMs();
+    std::vector<double> times;
+    for (auto _ : state)
         for (int i = 0; i < 20; ++i) {
-            v->repaint();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            times.push_back(w->blitOnce());
+            cpu += times.back();
         }
-        cpu += processCpuMs() - c0;
-        blits += 20;
-    }
-    state.counters["cpu_ms_per_blit"] = cpu / double(blits);
+    state.counters["cpu_ms_per_blit"] = cpu / double(times.size());
+    state.counters["cpu_ms_blit_median"] = median(times);
 }
 BENCHMARK(BM_BlitViewOnDisplay)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Where the X server runs against the program decides what a blit costs. On the
+    // program's own processor the server reads a flushed picture only while the program
+    // waits, and the shared picture's lines stay in that processor's cache: a blit costs
+    // the same from run to run (about 0.19 ms here), the least a blit can cost. On a
+    // processor of its own (as a desktop's server runs) it reads each picture while the
+    // program goes on, and the program's next writes wait for those lines (about 0.55 ms
+    // here), or not, when the server is held up by other work on the machine (about 0.2 ms):
+    // left to the scheduler the blit jumps between these from run to run. So the program
+    // takes one processor and the server the same one, or another with TOLVA_BENCH_XCORE=apart.
+    const char* place = std::getenv("TOLVA_BENCH_XCORE");
+    const bool apart = place && std::strcmp(place, "apart") == 0;
+    int serverCpu = -1, mine = -1;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        std::vector<int> cpus;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &allowed))
+                cpus.push_back(c);
+        if (!cpus.empty()) {
+            mine = cpus.back();
+            serverCpu = apart && cpus.size() >= 2 ? cpus[cpus.size() - 2] : mine;
+            pinTo(mine);
+        }
+    }
+    g_serverApart = serverCpu >= 0 && serverCpu != mine;
     XServer server;
-    if (server.start()) {
+    if (server.start(serverCpu)) {
         ::setenv("DISPLAY", server.display().c_str(), 1);
         ::unsetenv("XAUTHORITY");
         g_onDisplay = true;

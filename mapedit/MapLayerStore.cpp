@@ -1,5 +1,6 @@
 #include "mapedit/MapLayerStore.h"
 
+#include "model/TileTypeTable.h"
 #include "model/TolvaMap.h"
 #include "platform/gfx_detail.h"
 
@@ -14,6 +15,9 @@ namespace {
 constexpr int S = MapLayerStore::kBlockSide;
 constexpr int T = TolvaMap::kTileSize;
 constexpr uint32_t kRgb = 0x00FFFFFF;
+// Backgrounds up to this many dots are kept keyed for the stack (4 MB); larger ones are
+// drawn for each block as before.
+constexpr int64_t kMaxKeptBackground = int64_t(1) << 20;
 
 // The platform blend's own per-byte arithmetic, so the stacks match its pixels exactly.
 using tolva::gfx::detail::addBytesSat;
@@ -82,6 +86,7 @@ void MapLayerStore::recreate()
     }
     m_resident = 0;
     m_followed = {};
+    dropLayerDots();
 }
 
 void MapLayerStore::rebuild()
@@ -90,6 +95,7 @@ void MapLayerStore::rebuild()
         for (Block& b : layer)
             drop(b);
     m_resident = 0;
+    dropLayerDots();
 }
 
 void MapLayerStore::releaseAll()
@@ -103,6 +109,8 @@ void MapLayerStore::releaseAll()
     for (auto& p : m_scratchCell)
         p = {};
     m_resident = 0;
+    dropLayerDots();
+    m_tileScratch = {};
 }
 
 void MapLayerStore::drop(Block& b)
@@ -145,8 +153,191 @@ void MapLayerStore::followView(const AxisMapping& xs, const AxisMapping& ys)
         }
 }
 
+void MapLayerStore::dropLayerDots()
+{
+    m_tiles = {};
+    m_background = {};
+}
+
+MapLayerStore::PictureLook MapLayerStore::lookOf(const TolvaBitMap& p, int tiles)
+{
+    return {p.bitmap().image().cacheKey(), p.GetBPP(), p.GetTransparentColor(), p.GetWidth(), p.GetHeight(), tiles,
+            p.HasAlphaChannel()};
+}
+
+bool MapLayerStore::tilesReady()
+{
+    const TolvaTileset& set = m_map.tileset;
+    const PictureLook look = lookOf(set.picture, set.tileCount);
+    if (m_tiles.valid && m_tiles.look == look)
+        return true;
+    const int64_t count = std::max(set.tileCount, 0);
+    if (count > (int64_t(1) << 16))
+        return false;
+    m_tiles.look = look;
+    m_tiles.valid = true;
+    m_tiles.kinds.assign(size_t(count), kTileNotDrawn);
+    m_tiles.dots.assign(size_t(count) * T * T, 0u);
+    return true;
+}
+
+const uint32_t* MapLayerStore::tileDots(int index, uint8_t& kind)
+{
+    if (index < 0 || size_t(index) >= m_tiles.kinds.size()) {
+        kind = kTileEmpty;
+        return nullptr;
+    }
+    uint8_t& k = m_tiles.kinds[size_t(index)];
+    uint32_t* dots = m_tiles.dots.data() + size_t(index) * T * T;
+    if (k == kTileNotDrawn) {
+        // Drawn by the tile layer's own renderer, over transparent black as in its picture.
+        if (m_tileScratch.isNull())
+            m_tileScratch = gfx::Bitmap(T, T, 32);
+        for (int y = 0; y < T; ++y)
+            std::fill_n(m_tileScratch.row32(y), T, 0u);
+        m_map.tileset.DrawTile(index, 0, 0, m_tileScratch, true);
+        bool any = false, all = true;
+        for (int y = 0; y < T; ++y) {
+            const uint32_t* r = m_tileScratch.row32(y);
+            for (int x = 0; x < T; ++x) {
+                const bool shows = (r[x] & kRgb) != 0;
+                any = any || shows;
+                all = all && shows;
+                dots[y * T + x] = r[x];
+            }
+        }
+        k = all ? kTileOpaque : any ? kTilePartial : kTileEmpty;
+    }
+    kind = k;
+    return k == kTileEmpty ? nullptr : dots;
+}
+
+bool MapLayerStore::backgroundReady()
+{
+    const TolvaBitMap& bk = m_map.background;
+    const PictureLook look = lookOf(bk, 0);
+    if (m_background.valid && m_background.look == look)
+        return true;
+    const int bw = bk.GetWidth(), bh = bk.GetHeight();
+    if (bw <= 0 || bh <= 0 || int64_t(bw) * bh > kMaxKeptBackground)
+        return false;
+    gfx::Bitmap drawn(bw, bh, 32);
+    if (drawn.isNull())
+        return false;
+    bk.DrawGeneral(drawn, 0, 0, bw, bh, 0, 0, bw, bh);
+    m_background.look = look;
+    m_background.valid = true;
+    m_background.dots.resize(size_t(bw) * size_t(bh));
+    for (int y = 0; y < bh; ++y) {
+        const uint32_t* r = drawn.row32(y);
+        uint32_t* d = m_background.dots.data() + size_t(y) * size_t(bw);
+        for (int x = 0; x < bw; ++x)
+            d[x] = (r[x] & kRgb) ? r[x] : 0u;
+    }
+    return true;
+}
+
+bool MapLayerStore::stackCells(int bx, int by, gfx::Bitmap& picture, int x0, int y0, int w, int h)
+{
+    constexpr unsigned kUsual = (1u << LAYER_BACKGROUND) | (1u << LAYER_BACK_TILES) | (1u << LAYER_FRONT_TILES);
+    if ((m_stackMask & ~kUsual) || x0 % T || y0 % T || w % T || h % T || w <= 0 || h <= 0)
+        return false;
+    for (int n = 0; n < LAYER_COUNT; ++n)
+        if ((m_stackMask & (1u << n)) && block(n, bx, by).picture)
+            return false;
+    const TolvaMap& map = m_map;
+    if (map.width <= 0 || map.height <= 0 || map.tileLayer.size() != size_t(map.width) * size_t(map.height)
+        || map.zoneLayer.size() != map.tileLayer.size())
+        return false;
+    const bool back = m_stackMask & (1u << LAYER_BACK_TILES), front = m_stackMask & (1u << LAYER_FRONT_TILES);
+    bool background = m_stackMask & (1u << LAYER_BACKGROUND);
+    const int bw = map.background.GetWidth(), bh = map.background.GetHeight();
+    if (background && (bw <= 0 || bh <= 0))
+        background = false;   // nothing to repeat
+    if ((back || front) && !tilesReady())
+        return false;
+    if (background && !backgroundReady())
+        return false;
+    uint32_t* const top = picture.row32(y0);
+    if (!top)
+        return false;
+    if (x0 == 0 && y0 == 0 && w == picture.width() && h == picture.height())
+        for (int n = 0; n < LAYER_COUNT; ++n)
+            if (m_stackMask & (1u << n))
+                ++m_drawn;
+    const qsizetype stride = picture.pixels32().stride;
+    const int columns = map.tileset.Columns();
+    // The background repeats from (8 - width, 8 - height) on.
+    const int64_t ox = 8 - bw, oy = 8 - bh;
+    const uint32_t* const bgDots = m_background.dots.data();
+    auto backgroundRow = [&](uint32_t* __restrict d, int64_t mapX, int64_t mapY) {
+        if (mapY < oy) {
+            std::fill_n(d, T, 0u);
+            return;
+        }
+        const uint32_t* row = bgDots + size_t((mapY - oy) % bh) * size_t(bw);
+        if (mapX >= ox) {
+            const int sx = int((mapX - ox) % bw);
+            if (sx + T <= bw) {   // the cell's row within one repeat: a whole tile row
+                std::memcpy(d, row + sx, T * 4);
+                return;
+            }
+        }
+        for (int i = 0; i < T;) {
+            const int64_t x = mapX + i;
+            if (x < ox) {
+                d[i++] = 0;
+                continue;
+            }
+            const int sx = int((x - ox) % bw);
+            const int n = std::min(T - i, bw - sx);
+            std::memcpy(d + i, row + sx, size_t(n) * 4);
+            i += n;
+        }
+    };
+    const auto& shownRow = g_TileTypeTable[tolva::model::kTileTypeShownRow];
+    const auto& frontRow = g_TileTypeTable[tolva::model::kTileTypeFrontRow];
+    for (int cy = 0; cy < h; cy += T) {
+        const int64_t mapY = int64_t(by) * S + y0 + cy;
+        const uint16_t* cells = map.tileLayer.data() + size_t(mapY / T) * size_t(map.width);
+        for (int cx = 0; cx < w; cx += T) {
+            const int64_t mapX = int64_t(bx) * S + x0 + cx;
+            uint32_t* const d = top + qsizetype(cy) * stride + x0 + cx;
+            uint8_t kind = kTileEmpty;
+            const uint32_t* tile = nullptr;
+            if (back || front) {
+                // A tile is in one tile layer at most: the front one or the back one.
+                const int index = TolvaTileset::IndexFromStored(cells[mapX / T], columns);
+                const uint8_t a = map.tileset.Attribute(index);
+                if (shownRow[a] && (frontRow[a] ? front : back))
+                    tile = tileDots(index, kind);
+            }
+            if (kind == kTileOpaque) {
+                for (int y = 0; y < T; ++y)
+                    std::memcpy(d + qsizetype(y) * stride, tile + y * T, T * 4);
+                continue;
+            }
+            for (int y = 0; y < T; ++y) {
+                uint32_t* __restrict row = d + qsizetype(y) * stride;
+                if (background)
+                    backgroundRow(row, mapX, mapY + y);
+                else
+                    std::fill_n(row, T, 0u);
+                if (kind == kTilePartial) {
+                    const uint32_t* __restrict t = tile + y * T;
+                    for (int x = 0; x < T; ++x)
+                        row[x] = (t[x] & kRgb) ? t[x] : row[x];
+                }
+            }
+        }
+    }
+    return true;
+}
+
 void MapLayerStore::stackRect(int bx, int by, gfx::Bitmap& picture, int x0, int y0, int w, int h)
 {
+    if (stackCells(bx, by, picture, x0, y0, w, h))
+        return;
     // A layer's own block is used when it is drawn already; otherwise the layer's dots are
     // drawn into a scratch picture of its own and laid from there, so that the stack alone
     // stays. The rectangle goes one row of cells at a time (the renderers draw whole cells):

@@ -17,6 +17,7 @@
 #include <vector>
 
 class TolvaMap;
+class TolvaBitMap;
 
 namespace mapedit {
 
@@ -104,6 +105,36 @@ private:
     void drop(Block& b);
     // The stack's dots of the rectangle (block coordinates) from the layers of the mask.
     void stackRect(int bx, int by, tolva::gfx::Bitmap& picture, int x0, int y0, int w, int h);
+    // stackRect for the usual stack (background, back and front tiles, none of them with
+    // blocks of its own): each cell laid straight from its tile as the tile layer holds it,
+    // over the background only where that tile lets it show. False (nothing written) where
+    // the general way must be taken.
+    bool stackCells(int bx, int by, tolva::gfx::Bitmap& picture, int x0, int y0, int w, int h);
+
+    // The tiles of the tileset and the background as their layers hold them (drawn once over
+    // transparent black by their renderers, then keyed as the stack keys them), kept while
+    // those pictures stay as they were.
+    enum TileKind : uint8_t { kTileNotDrawn, kTileEmpty, kTilePartial, kTileOpaque };
+    struct PictureLook {
+        int64_t key = 0;
+        int bits = 0, transparent = -1, w = 0, h = 0, tiles = 0;
+        bool alpha = false;
+        bool operator==(const PictureLook&) const = default;
+    };
+    struct LayerDots {
+        PictureLook look;
+        bool valid = false;
+        std::vector<uint32_t> dots;
+        std::vector<uint8_t> kinds;   // tiles: one TileKind per tile
+    };
+    LayerDots m_tiles, m_background;
+    tolva::gfx::Bitmap m_tileScratch;
+    static PictureLook lookOf(const TolvaBitMap& p, int tiles);
+    void dropLayerDots();
+    bool tilesReady();
+    bool backgroundReady();
+    // The tile's 16 x 16 dots (kind set; null when it draws nothing).
+    const uint32_t* tileDots(int index, uint8_t& kind);
     void evictOver(uint64_t keepFrom);
 
     TolvaMap& m_map;

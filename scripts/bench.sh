@@ -58,6 +58,8 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 run scroll bench_map_view 'BM_Scroll999TenScreens'
 # On a real display (an Xvfb the program starts itself, or the one it runs under).
 run display bench_map_view_display 'BM_PageStepOnDisplay|BM_BlitViewOnDisplay'
+# The same steps with the X server on a processor of its own, as a desktop's server runs.
+TOLVA_BENCH_XCORE=apart run display_apart bench_map_view_display 'BM_PageStepOnDisplay$'
 run_fresh resident bench_map_view 'BM_ResidentScrolled999'
 run compose bench_map_view 'BM_ReadFourViewAreas|BM_Compose200/0$'
 run script bench_script_open '.'
@@ -128,8 +130,17 @@ shown = counter(d, "BM_PageStepOnDisplay", "screen_matches") == 1
 row("scroll on Xvfb, clicks in the bar, CPU per screen",
     counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_screen") if shown else None, 6.0, goal_abs=6.0,
     base_s="peer 6 ms", goal_s="<= 6 ms")
-row("page step on Xvfb (half a view), CPU per step", counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_step") if shown else None,
-    counter(d, "BM_BlitViewOnDisplay", "cpu_ms_per_blit"), goal_ratio=3, goal_s="<= 3x blit of the view")
+# The step's median against the median of the blits taken between its steps (same window,
+# same size, same moment), the blit program's own median where that is missing; the X server
+# on the program's processor, where a blit costs the same from run to run (the blit with the
+# server apart swings with what else the machine runs).
+row("page step on Xvfb (half a view), CPU per step", counter(d, "BM_PageStepOnDisplay", "cpu_ms_step_median") if shown else None,
+    counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_blit") or counter(d, "BM_BlitViewOnDisplay", "cpu_ms_blit_median"),
+    goal_ratio=3, goal_s="<= 3x blit of the view")
+dt = medians("display_apart")
+shown_t = counter(dt, "BM_PageStepOnDisplay", "screen_matches") == 1
+row("the same, X server on a processor of its own", counter(dt, "BM_PageStepOnDisplay", "cpu_ms_step_median") if shown_t else None,
+    counter(dt, "BM_PageStepOnDisplay", "cpu_ms_per_blit"), goal_ratio=3, goal_s="<= 3x blit of the view")
 named = counter(d, "BM_PageStepOnDisplayWithEntities", "screen_matches") == 1
 row("the same with ~50 named entities in view, per screen",
     counter(d, "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen") if named else None, 6.0, goal_abs=6.0,
