@@ -347,3 +347,42 @@ TEST(MapLayerStore, ScrolledViewsKeepTheirPinnedDigests)
         EXPECT_EQ(digestHex(h), c.digest);
     }
 }
+
+// The tiles and background are kept as the usual stack lays them: a tileset or background
+// painted over in place (as the picture editors do) shows in the view once its blocks are
+// drawn again, never a tile kept from before.
+TEST(MapLayerStore, PicturesPaintedInPlaceShowOnceTheBlocksAreDrawnAgain)
+{
+    BigMap m;
+    MapLayerStore store(m.map);
+    store.recreate();
+    mapedit::MapViewState s;
+    s.zoom = 1;
+    s.scrollX = 30;
+    s.scrollY = 20;
+    s.entities = s.entityText = false;   // background, back and front tiles: the usual stack
+    gfx::Bitmap view(400, 300, 32);
+    mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+    ASSERT_TRUE(view.image() == plainCompose(m, s, 400, 300).image());
+
+    const struct {
+        const char* what;
+        bool rebuildOnly;
+    } cases[] = {{"tileset, blocks rebuilt", true}, {"background, blocks rebuilt", true},
+                 {"tileset, layers made anew", false}, {"background, layers made anew", false}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx::Bitmap& picture = std::string(c.what).rfind("tileset", 0) == 0 ? m.map.tileset.picture.bitmap()
+                                                                            : m.map.background.bitmap();
+        // A band across the picture in a new colour: the tiles or background it covers change.
+        ++round;
+        gfx::fillRect(picture, {0, 4, picture.width(), 5}, gfx::rgb(40 * round, 200, 255 - 30 * round));
+        if (c.rebuildOnly)
+            store.rebuild();
+        else
+            store.recreate();
+        mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+        EXPECT_TRUE(view.image() == plainCompose(m, s, 400, 300).image());
+    }
+}
