@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "tables/GameplayEditorParts.h"
+#include "widgets/ShownLine.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -140,7 +141,7 @@ DlgBulletEditor::DlgBulletEditor(QWidget* parent) : QDialog(parent)
     for (int f = 0; f < F_COUNT; ++f)
         connect(m_Fields[f], &QLineEdit::textChanged, this, [this, f] { OnChangeField(f); });
     connect(m_Name, &QLineEdit::textChanged, this, [this] { OnChangeName(); });
-    connect(m_List, &QListWidget::itemSelectionChanged, this, [this] { ShowSelected(); });
+    shownline::follow(m_List, this, [this](int) { ShowSelected(); });
     connect(add, &QPushButton::clicked, this, [this] { OnAddBullet(); });
     connect(duplicate, &QPushButton::clicked, this, [this] { OnDuplicateBullet(); });
     connect(remove, &QPushButton::clicked, this, [this] { OnDeleteBullet(); });
@@ -168,8 +169,8 @@ void DlgBulletEditor::OnInitDialog()
 
 QVMOD_BULLET_STRUCT* DlgBulletEditor::selected()
 {
-    const int row = m_List->currentRow();
-    if (row < 0 || row >= static_cast<int>(m_Bullets.size()) || !m_List->item(row)->isSelected())
+    const int row = shownline::of(*m_List);
+    if (row < 0 || row >= static_cast<int>(m_Bullets.size()))
         return nullptr;
     return &m_Bullets[static_cast<size_t>(row)];
 }

@@ -12,6 +12,7 @@
 #include "tables/NpcEditorPages.h"
 #include "tables/NpcTableDialogs.h"
 #include "tables/NpcTableLabels.h"
+#include "widgets/ShownLine.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -321,7 +322,7 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
     m_copyFrom = new NPCTableCopyFromDlg(this);
     m_copyFrom->hide();
 
-    connect(m_npcList, &QListWidget::currentRowChanged, this, [this] {
+    shownline::follow(m_npcList, this, [this](int) {
         if (!m_loading)
             ShowSelectedNpc();
     });
@@ -451,10 +452,7 @@ void NPCTableEditorDlg::showEvent(QShowEvent* event)
 
 int NPCTableEditorDlg::selection() const
 {
-    const QList<QListWidgetItem*> items = m_npcList->selectedItems();
-    if (items.isEmpty())
-        return -1;
-    const int row = m_npcList->row(items.first());
+    const int row = shownline::of(*m_npcList);
     return (row >= 0 && size_t(row) < m_records.size()) ? row : -1;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "tables/GameplayEditorParts.h"
+#include "widgets/ShownLine.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -165,7 +166,7 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
     for (int f = 0; f < F_COUNT; ++f)
         connect(m_Fields[f], &QLineEdit::textChanged, this, [this, f] { OnChangeField(f); });
     connect(m_Name, &QLineEdit::textChanged, this, [this] { OnChangeName(); });
-    connect(m_List, &QListWidget::itemSelectionChanged, this, [this] { ShowSelected(); });
+    shownline::follow(m_List, this, [this](int) { ShowSelected(); });
     connect(m_Bullet, &QComboBox::currentIndexChanged, this, [this](int i) { OnSelChangeBullet(i); });
     connect(m_FrameList, &QComboBox::currentIndexChanged, this, [this] { DrawPreview(); });
     connect(m_FaceBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -208,8 +209,8 @@ void DlgWeaponEditor::OnInitDialog()
 
 QVMOD_WEAPON_STRUCT* DlgWeaponEditor::selected()
 {
-    const int row = m_List->currentRow();
-    if (row < 0 || row >= static_cast<int>(m_Weapons.size()) || !m_List->item(row)->isSelected())
+    const int row = shownline::of(*m_List);
+    if (row < 0 || row >= static_cast<int>(m_Weapons.size()))
         return nullptr;
     return &m_Weapons[static_cast<size_t>(row)];
 }

@@ -1,6 +1,7 @@
 #include "tests/support/WindowInput.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -54,6 +55,41 @@ void wheel(QWidget* target, QPoint point, int delta, Qt::KeyboardModifiers modif
     QWheelEvent event(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w, &event);
+}
+
+namespace {
+QPoint lineCentre(QListWidget* list, int row)
+{
+    QListWidgetItem* item = list->item(row);
+    Q_ASSERT_X(item, "windowinput", "no such line");
+    list->scrollToItem(item);
+    return list->visualItemRect(item).center();
+}
+} // namespace
+
+void clickLine(QListWidget* list, int row, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    click(list->viewport(), lineCentre(list, row), button, modifiers);
+}
+
+void dragLine(QListWidget* list, int from, int to)
+{
+    press(list->viewport(), lineCentre(list, from));
+    const int step = to >= from ? 1 : -1;
+    for (int row = from; row != to;) {
+        row += step;
+        move(list->viewport(), list->visualItemRect(list->item(row)).center());
+    }
+    release(list->viewport(), list->visualItemRect(list->item(to)).center());
+}
+
+void reachLine(QListWidget* list, const LineStep& step)
+{
+    switch (step.kind) {
+    case LineStep::Click: clickLine(list, step.row); break;
+    case LineStep::Drag: dragLine(list, step.from, step.row); break;
+    case LineStep::RightClick: clickLine(list, step.row, Qt::RightButton); break;
+    }
 }
 
 bool showWindowOf(QWidget* target)

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <Qt>
 
+class QListWidget;
 class QWidget;
 
 namespace windowinput {
@@ -22,6 +23,21 @@ void click(QWidget* target, QPoint point, Qt::MouseButton button = Qt::LeftButto
 void doubleClick(QWidget* target, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 // Wheel notches of 120 (positive: away from the user) at a point of the target.
 void wheel(QWidget* target, QPoint point, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A click on a list's line at the centre of its rectangle in the list's viewport, the line
+// scrolled into view first as a user would.
+void clickLine(QListWidget* list, int row, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A press on one line, the mouse moved with the button held over each line up to another,
+// and the release there.
+void dragLine(QListWidget* list, int from, int to);
+// How a user reaches a list's line with the mouse, for tables of click orders: a left
+// click, a press on line `from` dragged to it with the button held, or a right click.
+struct LineStep {
+    enum Kind { Click, Drag, RightClick } kind;
+    int row;
+    int from = -1;
+};
+void reachLine(QListWidget* list, const LineStep& step);
 // Shows the target's window and waits until it is exposed; false when it never is.
 bool showWindowOf(QWidget* target);
 } // namespace windowinput

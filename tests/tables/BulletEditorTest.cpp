@@ -5,6 +5,7 @@
 #include "tables/BulletEditorDlg.h"
 #include "tests/support/GameplayFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -419,3 +420,46 @@ TEST_F(BulletEditorTest, ExtremeValuesDrawInsideThePane)
     EXPECT_EQ(dlg.bullets()[0].boundingWidth, kMax);
 }
 } // namespace
+
+TEST_F(BulletEditorTest, TheLineReachedByTheMouseIsTheBulletShownEditedAndSaved)
+{
+    for (int i = 0; i < 3; ++i)
+        g_OpenMod.config.bullets[size_t(i)].damage = 5 + i;
+    DlgBulletEditor dlg;
+    ASSERT_TRUE(windowinput::showWindowOf(&dlg));
+    auto* list = control<QListWidget>(dlg, 1318);
+    using windowinput::LineStep;
+    // Orders the arrow keys never take: jumps, drags with the button held, a right click.
+    const LineStep steps[] = {{LineStep::Click, 2}, {LineStep::Click, 0},      {LineStep::Drag, 1, 0},
+                              {LineStep::Drag, 2, 1}, {LineStep::RightClick, 0}, {LineStep::Drag, 1, 2}};
+    int damage[3] = {5, 6, 7};
+    const char* names[3] = {"Spark", "Flame", "Orb"};
+    bool edited[3] = {};
+    for (const LineStep& step : steps) {
+        const int n = step.row;
+        SCOPED_TRACE(testing::Message() << "kind " << step.kind << " to " << n);
+        windowinput::reachLine(list, step);
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        ASSERT_EQ(list->row(list->selectedItems().first()), n);
+        const QString name = edited[n] ? QStringLiteral("Clicked %1").arg(n) : QString::fromLatin1(names[n]);
+        EXPECT_EQ(control<QLineEdit>(dlg, 1297)->text(), name);
+        EXPECT_EQ(control<QLineEdit>(dlg, 1337)->text(), QString::number(damage[n]));
+        damage[n] = 60 + n;
+        type(dlg, 1337, QString::number(damage[n]));
+        type(dlg, 1297, QStringLiteral("Clicked %1").arg(n));
+        edited[n] = true;
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(list->item(row)->text(), edited[row] ? QStringLiteral("[%1] Clicked %2").arg(row, 3, 10, QLatin1Char('0')).arg(row)
+                                                           : QStringLiteral("[%1] %2").arg(row, 3, 10, QLatin1Char('0')).arg(QString::fromLatin1(names[row])));
+    }
+    click(dlg, 1317);
+    ASSERT_TRUE(g_OpenMod.config.Save(false));
+    ModConfigResource back;
+    ASSERT_TRUE(back.Load(mod.modFolder(), false, false, false));
+    ASSERT_EQ(back.bullets.size(), 3u);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(std::string(back.bullets[size_t(row)].name), "Clicked " + std::to_string(row));
+        EXPECT_EQ(back.bullets[size_t(row)].damage, damage[row]);
+    }
+}

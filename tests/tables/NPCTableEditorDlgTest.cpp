@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "tables/NpcEditorPages.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
 
 #include <QTabWidget>
 #include <limits>
@@ -456,4 +457,70 @@ TEST_F(NpcEditorTest, ValuesWithoutALabelSurviveShowingAndSaving)
     click(editor, 1059);
     EXPECT_EQ(g_OpenMod.config.npcs[1].surface, 40);
     EXPECT_EQ(g_OpenMod.config.npcs[1].deathGraphic, 9);
+}
+
+TEST_F(NpcEditorTest, TheLineReachedByTheMouseIsTheTypeShownEditedAndSaved)
+{
+    for (int i = 0; i < 5; ++i) {
+        QVMOD_NPC_ACT_STRUCT walk{}, run{};
+        std::snprintf(walk.name, sizeof walk.name, "Walk %d", i);
+        std::snprintf(run.name, sizeof run.name, "Run %d", i);
+        g_OpenMod.config.npcs[size_t(i)].acts = {walk, run};
+    }
+    NPCTableEditorDlg editor;
+    ASSERT_TRUE(windowinput::showWindowOf(&editor));
+    auto* list = control<QListWidget>(editor, 1354);
+    auto* acts = control<QListWidget>(editor, 1387);
+    using windowinput::LineStep;
+    // Orders the arrow keys never take: jumps both ways, back to a line left before, a drag
+    // with the button held and a right click (which opens the list's menu).
+    const LineStep steps[] = {{LineStep::Click, 4},   {LineStep::Click, 2},      {LineStep::Click, 0},
+                              {LineStep::Drag, 3, 0}, {LineStep::RightClick, 1}, {LineStep::Click, 4},
+                              {LineStep::Drag, 2, 4}};
+    int health[5] = {10, 11, 12, 13, 14};
+    bool edited[5] = {};
+    for (const LineStep& step : steps) {
+        const int n = step.row;
+        SCOPED_TRACE(testing::Message() << "kind " << step.kind << " to " << n);
+        {
+            ScriptedUi ui;
+            if (step.kind == LineStep::RightClick)
+                ui.answerMenu(QString());
+            windowinput::reachLine(list, step);
+        }
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        ASSERT_EQ(list->row(list->selectedItems().first()), n);
+        EXPECT_EQ(editor.windowTitle(), QStringLiteral("NPC Table Editor - Entity %1").arg(n));
+        EXPECT_EQ(control<QLineEdit>(editor, 1138)->text(), QString::fromLatin1(edited[n] ? "Clicked %1" : "Type %1").arg(n));
+        EXPECT_EQ(control<QLineEdit>(editor, 1135)->text(), QString::number(health[n]));
+        // The acts are the type's own, and a click on one shows and renames that act.
+        ASSERT_EQ(acts->count(), 3);
+        EXPECT_EQ(acts->item(1)->text(), QStringLiteral("[0000] Walk %1").arg(n));
+        windowinput::clickLine(acts, 2);
+        EXPECT_EQ(control<QLineEdit>(editor, 1163)->text(), QString::fromLatin1(edited[n] ? "Sprint %1" : "Run %1").arg(n));
+        type(editor, 1163, QStringLiteral("Sprint %1").arg(n));
+        windowinput::clickLine(acts, 0);
+        health[n] = 50 + n;
+        type(editor, 1135, QString::number(health[n]));
+        type(editor, 1138, QStringLiteral("Clicked %1").arg(n));
+        edited[n] = true;
+        for (int row = 0; row < 5; ++row)
+            EXPECT_EQ(list->item(row)->text(), QString::fromLatin1(edited[row] ? "[%1] Clicked %2" : "[%1] Type %2")
+                                                    .arg(row, 3, 10, QLatin1Char('0'))
+                                                    .arg(row));
+    }
+    click(editor, 1059);
+    ASSERT_TRUE(g_OpenMod.config.Save(false));
+    ModConfigResource reloaded;
+    ASSERT_TRUE(reloaded.Load(mod.modPath, false, false, false));
+    ASSERT_EQ(reloaded.npcs.size(), 5u);
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        const QVMOD_NPC_STRUCT& r = reloaded.npcs[size_t(row)];
+        EXPECT_EQ(r.life, health[row]);
+        EXPECT_EQ(std::string(r.name), "Clicked " + std::to_string(row));
+        ASSERT_EQ(r.acts.size(), 2u);
+        EXPECT_EQ(std::string(r.acts[0].name), "Walk " + std::to_string(row));
+        EXPECT_EQ(std::string(r.acts[1].name), "Sprint " + std::to_string(row));
+    }
 }

@@ -9,6 +9,7 @@
 #include "tests/support/GameplayFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowInput.h"
 #include "tools/SampleFolder.h"
 
 #include <QCheckBox>
@@ -623,3 +624,48 @@ TEST_F(WeaponEditorTest, ExtremeValuesDrawInsideThePane)
     EXPECT_EQ(dlg.previewPicture().pixel(80, 80), kBlack);
 }
 } // namespace
+
+TEST_F(WeaponEditorTest, TheLineReachedByTheMouseIsTheWeaponShownEditedAndSaved)
+{
+    for (int i = 0; i < 3; ++i)
+        for (QVMOD_WEAPON_LEVEL_STRUCT& level : g_OpenMod.config.weapons[size_t(i)].levels)
+            level.levelUpExp = 10 + i;
+    DlgWeaponEditor dlg;
+    ASSERT_TRUE(windowinput::showWindowOf(&dlg));
+    auto* list = control<QListWidget>(dlg, 1279);
+    using windowinput::LineStep;
+    // Orders the arrow keys never take: jumps, drags with the button held, a right click.
+    const LineStep steps[] = {{LineStep::Click, 2}, {LineStep::Click, 0},      {LineStep::Drag, 1, 0},
+                              {LineStep::Drag, 2, 1}, {LineStep::RightClick, 0}, {LineStep::Drag, 1, 2}};
+    int exp[3] = {10, 11, 12};
+    const char* names[3] = {"Blaster", "Lobber", "Needle"};
+    bool edited[3] = {};
+    for (const LineStep& step : steps) {
+        const int n = step.row;
+        SCOPED_TRACE(testing::Message() << "kind " << step.kind << " to " << n);
+        windowinput::reachLine(list, step);
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        ASSERT_EQ(list->row(list->selectedItems().first()), n);
+        const QString name = edited[n] ? QStringLiteral("Clicked %1").arg(n) : QString::fromLatin1(names[n]);
+        EXPECT_EQ(control<QLineEdit>(dlg, 1163)->text(), name);
+        EXPECT_EQ(control<QLineEdit>(dlg, 1286)->text(), QString::number(exp[n]));
+        EXPECT_EQ(dlg.iconPicture().pixel(10, 10), kIconCells[n]);
+        exp[n] = 70 + n;
+        type(dlg, 1286, QString::number(exp[n]));
+        type(dlg, 1163, QStringLiteral("Clicked %1").arg(n));
+        edited[n] = true;
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(list->item(row)->text(), edited[row] ? QStringLiteral("[%1] Clicked %2").arg(row, 3, 10, QLatin1Char('0')).arg(row)
+                                                           : QStringLiteral("[%1] %2").arg(row, 3, 10, QLatin1Char('0')).arg(QString::fromLatin1(names[row])));
+    }
+    click(dlg, 1283);
+    ASSERT_TRUE(g_OpenMod.config.Save(false));
+    ModConfigResource back;
+    ASSERT_TRUE(back.Load(mod.modFolder(), false, false, false));
+    ASSERT_EQ(back.weapons.size(), 3u);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(std::string(back.weapons[size_t(row)].name), "Clicked " + std::to_string(row));
+        EXPECT_EQ(back.weapons[size_t(row)].levels[0].levelUpExp, exp[row]);
+    }
+}
