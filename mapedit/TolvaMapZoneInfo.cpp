@@ -1,6 +1,7 @@
 #include "mapedit/TolvaMapZoneInfo.h"
 
 #include "widgets/InputBoxDlg.h"
+#include "widgets/ShownLine.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/TolvaMap.h"
 #include "platform/text.h"
@@ -90,15 +91,14 @@ TolvaMapZoneInfo::TolvaMapZoneInfo(QWidget* parent) : QWidget(parent)
     connect(m_add, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(m_rename, &QPushButton::clicked, this, [this] { OnRename(); });
-    connect(m_list, &QListWidget::currentRowChanged, this, [this] { applySelectionRule(); });
+    shownline::follow(m_list, this, [this](int) { applySelectionRule(); });
     RefreshList();
     m_brush->setChecked(true);
 }
 
 int TolvaMapZoneInfo::GetSelectedZone() const
 {
-    const QList<QListWidgetItem*> chosen = m_list->selectedItems();
-    return chosen.isEmpty() ? -1 : m_list->row(chosen.first());
+    return shownline::of(*m_list);
 }
 
 void TolvaMapZoneInfo::SelectZone(int index)

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/ShownLine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,7 +156,10 @@ EventSelectorDialog::EventSelectorDialog(QWidget* parent) : QDialog(parent)
     resize(420, 360);
     connect(m_Back, &QPushButton::clicked, this, &EventSelectorDialog::OnBack);
     connect(m_Accept, &QPushButton::clicked, this, &EventSelectorDialog::OnAccept);
-    connect(m_EventList, &QListWidget::currentRowChanged, this, &EventSelectorDialog::OnSelectionChanged);
+    shownline::follow(m_EventList, this, [this](int) { OnSelectionChanged(); });
+    // A drag moves the current line after the selection: it too goes back to the header, so
+    // that the arrow keys go on from the event highlighted.
+    connect(m_EventList, &QListWidget::currentRowChanged, this, [this](int line) { selectHeaderOf(line); });
 }
 
 EventSelectorDialog::~EventSelectorDialog() = default;
@@ -305,12 +309,19 @@ void EventSelectorDialog::FillList()
 
 void EventSelectorDialog::OnSelectionChanged()
 {
-    const int line = m_EventList->currentRow();
+    // Only once the click's selection has followed its current line: a header chosen half
+    // way through would be replaced by the clicked line the moment after.
+    const int line = shownline::of(*m_EventList);
     if (line < 0)
         return;
     // The preselected event is the usual answer, so a selection made at the start
     // enables Accept too.
     m_Accept->setEnabled(true);
+    selectHeaderOf(line);
+}
+
+void EventSelectorDialog::selectHeaderOf(int line)
+{
     for (const EventListRange& range : m_Ranges)
         if (line > range.firstLine && line < range.firstLine + range.lineCount) {
             m_EventList->setCurrentRow(range.firstLine);
@@ -321,9 +332,8 @@ void EventSelectorDialog::OnSelectionChanged()
 void EventSelectorDialog::OnAccept()
 {
     m_Result = -1;
-    const int line = m_EventList->currentRow();
-    const QList<QListWidgetItem*> selected = m_EventList->selectedItems();
-    if (line >= 0 && !selected.isEmpty())
+    const int line = shownline::of(*m_EventList);
+    if (line >= 0)
         for (const EventListRange& range : m_Ranges)
             if (line >= range.firstLine && line < range.firstLine + range.lineCount) {
                 m_Result = m_Events[static_cast<size_t>(range.event)].number;

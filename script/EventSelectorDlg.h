@@ -92,6 +92,8 @@ public:
 
 private:
     void OnSelectionChanged();
+    // A line below an event's header selects the header instead.
+    void selectHeaderOf(int line);
 
     CEventListBox* m_EventList = nullptr;
     QPushButton* m_Accept = nullptr;

@@ -268,7 +268,7 @@ void DlgBulletEditor::OnChangeName()
     QVMOD_BULLET_STRUCT* b = selected();
     if (!b || m_Loading)
         return;
-    const int row = m_List->currentRow();
+    const int row = shownline::of(*m_List);
     const std::string bytes = text::toBytes(m_Name->text());
     if (tables::NameFieldText(b->name) != std::string_view(bytes).substr(0, 63))
         markUnsaved();

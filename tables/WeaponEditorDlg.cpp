@@ -291,7 +291,7 @@ void DlgWeaponEditor::OnChangeName()
     QVMOD_WEAPON_STRUCT* w = selected();
     if (!w || m_Loading)
         return;
-    const int row = m_List->currentRow();
+    const int row = shownline::of(*m_List);
     const std::string bytes = text::toBytes(m_Name->text());
     if (tables::NameFieldText(w->name) != std::string_view(bytes).substr(0, 63))
         m_Unsaved = true;
@@ -484,7 +484,7 @@ void DlgWeaponEditor::DrawIcon()
         return;
     }
     // The icon is the cell of the weapon's list position, not of anything in its record.
-    const int position = m_List->currentRow();
+    const int position = shownline::of(*m_List);
     gfx::Bitmap& dc = m_Icon->picture();
     const int64_t cellX = int64_t(16) * position;
     if (cellX + 16 <= m_IconPicture.GetWidth() && m_IconPicture.GetHeight() >= 16)

@@ -397,6 +397,41 @@ TEST_F(MapToolsTest, TheZonePanelListsAddsDeletesAndRenames)
     }
 }
 
+TEST_F(MapToolsTest, TheZoneLineReachedByTheMouseIsTheOneDeleteAndPaintingTake)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0, EditMode::Zones));
+    TolvaMapZoneInfo* zones = editor->m_ZonePanel;
+    auto* remove = zones->findChild<QPushButton*>(QStringLiteral("id1123"));
+    editor->m_Map.zones.clear();
+    for (const char* name : {"Main", "One", "Two", "Three"})
+        editor->m_Map.findOrAddZone(name);
+    zones->RefreshList();
+    zones->SelectZone(1);
+    using windowinput::LineStep;
+    // Orders the arrow keys never take, onto the map's own zone (which Delete spares) and off it.
+    const LineStep steps[] = {{LineStep::Click, 3},      {LineStep::Click, 0}, {LineStep::Click, 2},
+                              {LineStep::Drag, 0, 2},    {LineStep::Drag, 3, 0}, {LineStep::RightClick, 0},
+                              {LineStep::Click, 2}};
+    for (const LineStep& step : steps) {
+        SCOPED_TRACE(testing::Message() << "kind " << step.kind << " to " << step.row);
+        windowinput::reachLine(zones->list(), step);
+        ASSERT_EQ(zones->list()->row(zones->list()->selectedItems().value(0)), step.row);
+        EXPECT_EQ(zones->GetSelectedZone(), step.row);
+        EXPECT_EQ(remove->isEnabled(), step.row != 0);
+    }
+    // The brush paints the zone clicked last, and Delete removes that one.
+    press({4, 2});
+    release({4, 2});
+    EXPECT_EQ(editor->m_Map.getZone(4, 2), 2);
+    windowinput::clickLine(zones->list(), 1);
+    remove->click();
+    ASSERT_EQ(zones->list()->count(), 3);
+    EXPECT_EQ(zones->list()->item(0)->text(), "0001: Main");
+    EXPECT_EQ(zones->list()->item(1)->text(), "0003: Two");
+    EXPECT_EQ(zones->list()->item(2)->text(), "0004: Three");
+}
+
 TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
 {
     fixture.addMap("m1", "A map", 8, 5);

@@ -5,6 +5,7 @@
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowInput.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -141,6 +142,32 @@ TEST_F(EventSelectorTest, TwoFilesFollowEachOtherAndAcceptGivesTheSelectedRange)
     }
     dlg->OnBack();
     EXPECT_EQ(dlg->m_Result, -1);
+}
+
+TEST_F(EventSelectorTest, AClickedLineHighlightsItsEventsHeaderAndAcceptGivesThatEvent)
+{
+    ASSERT_TRUE(dlg->LoadEvents(script("Map.tsc", "#0010\n<END\n#0030\n<END\n#0020\n<MSGa<END\n#0040\n<NOD")));
+    dlg->FillList();
+    ASSERT_EQ(dlg->list()->count(), 10);
+    using windowinput::LineStep;
+    // Lines below a header, in orders the arrow keys never take (they cannot leave an event
+    // of several lines), by click, drag and right click.
+    struct Case {
+        LineStep step;
+        int header, number;
+    } cases[] = {{{LineStep::Click, 6}, 4, 20},    {{LineStep::Click, 9}, 8, 40},     {{LineStep::Click, 1}, 0, 10},
+                 {{LineStep::Drag, 3, 0}, 2, 30},  {{LineStep::RightClick, 7}, 4, 20}, {{LineStep::Drag, 5, 9}, 4, 20},
+                 {{LineStep::Click, 2}, 2, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.step.kind << " to " << c.step.row);
+        ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
+        windowinput::reachLine(dlg->list(), c.step);
+        ASSERT_EQ(dlg->list()->selectedItems().size(), 1);
+        EXPECT_EQ(dlg->list()->row(dlg->list()->selectedItems().first()), c.header);
+        EXPECT_EQ(dlg->list()->currentRow(), c.header);
+        QTest::mouseClick(dlg->acceptButton(), Qt::LeftButton);
+        EXPECT_EQ(dlg->m_Result, c.number);
+    }
 }
 
 TEST_F(EventSelectorTest, PreselectionAndTheModalRun)
