@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/ReorderMapsDlg.h"
 #include "app/TableImporters.h"
+#include "widgets/ShownLine.h"
 #include "widgets/TextEntryDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
 #include "model/EditorMod.h"
@@ -32,11 +33,7 @@ const QString kJokeCaption = QStringLiteral("Error ~ Kestrune Multiplayer Editor
 
 std::string_view fieldText(const char* field, size_t size) { return std::string_view(field, strnlen(field, size)); }
 
-int selectedRow(const QListWidget* list)
-{
-    const QList<QListWidgetItem*> items = list->selectedItems();
-    return items.isEmpty() ? -1 : list->row(items.first());
-}
+int selectedRow(const QListWidget* list) { return shownline::of(*list); }
 
 QString numbered(int index, const char* name, size_t field)
 {

@@ -4,6 +4,7 @@
 #include "app/MainWindowAbout.h"
 #include "app/MainWindowCommands.h"
 #include "widgets/ConsoleErrors.h"
+#include "widgets/ShownLine.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"
@@ -40,11 +41,7 @@ MainWindowServices* g_services = &g_idleServices;
 QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
 // The selected line, or -1: a list can have a current row with nothing selected.
-int selectedRow(const QListWidget* list)
-{
-    const QList<QListWidgetItem*> items = list->selectedItems();
-    return items.isEmpty() ? -1 : list->row(items.first());
-}
+int selectedRow(const QListWidget* list) { return shownline::of(*list); }
 
 void selectRow(QListWidget* list, int row)
 {
@@ -247,7 +244,7 @@ void CTolvaEditorDlg::buildControls()
     // 619 x 255 dialog units at 6 x 13 base units.
     setFixedSize(929, 414);
 
-    connect(m_MusicList, &QListWidget::itemSelectionChanged, this, &CTolvaEditorDlg::OnSelchangeMusicList);
+    shownline::follow(m_MusicList, this, [this](int) { OnSelchangeMusicList(); });
     // Double clicks run the list's Edit command (not "activated", which Enter also sends).
     const std::pair<QListWidget*, int> edits[] = {{m_MapList, IDC_EDIT_MAP},           {m_TileSetList, IDC_EDIT_TILESET},
                                                   {m_SpriteSetList, IDC_EDIT_SPRITESET}, {m_BackgroundList, IDC_EDIT_BACKGROUND},

@@ -4,6 +4,7 @@
 #include "audio/MusicFrontEnd.h"
 #include "audio/MusicPlayer.h"
 #include "platform/ui.h"
+#include "widgets/ShownLine.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -22,12 +23,12 @@ void OnPlayMusic(CTolvaEditorDlg& window)
         button->setText(QStringLiteral("Play Music"));
         return;
     }
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (selected.isEmpty()) {
+    const int selected = shownline::of(*list);
+    if (selected < 0) {
         tolva::ui::messageBox(&window, QStringLiteral("Select a piece of music first."), QStringLiteral("Error"));
         return;
     }
-    PlayModMusic(list->row(selected.first()));
+    PlayModMusic(selected);
     if (IsMusicPlaying())
         button->setText(QStringLiteral("Stop Music"));
 }

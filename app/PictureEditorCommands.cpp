@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/ShownLine.h"
 
 #include <QListWidget>
 
@@ -17,12 +18,12 @@ namespace {
 // The selected line's text, or nullopt (with the list's message) when nothing is selected.
 std::optional<std::string> selectedName(CTolvaEditorDlg& window, QListWidget* list, const char* missing)
 {
-    const QList<QListWidgetItem*> selected = list ? list->selectedItems() : QList<QListWidgetItem*>();
-    if (selected.isEmpty()) {
+    const int selected = list ? shownline::of(*list) : -1;
+    if (selected < 0) {
         ui::messageBox(&window, QString::fromLatin1(missing), QStringLiteral("Error"));
         return std::nullopt;
     }
-    return text::toBytes(selected.first()->text());
+    return text::toBytes(list->item(selected)->text());
 }
 
 void OnEditTileSet(CTolvaEditorDlg& window)

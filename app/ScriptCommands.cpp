@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "script/ScriptEditorDlg.h"
+#include "widgets/ShownLine.h"
 
 #include <QListWidget>
 #include <QPointer>
@@ -43,9 +44,7 @@ void showScript(const std::string& path, int mapIndex)
 // list refilled since holds other lines.
 int selectedLine(const QListWidget& list)
 {
-    const QList<QListWidgetItem*> items = list.selectedItems();
-    const int row = items.isEmpty() ? -1 : list.row(items.first());
-    return row >= 0 && row < list.count() ? row : -1;
+    return shownline::of(list);
 }
 
 // A name that builds a script's path must stay one component of the mod's folders.

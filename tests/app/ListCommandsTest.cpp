@@ -2,6 +2,7 @@
 // the mod in memory, the files on disk and the list texts after each.
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/WindowInput.h"
 
 #include "app/AreaDialog.h"
 #include "app/ReorderMapsDlg.h"
@@ -837,6 +838,46 @@ TEST_F(ListCommandsTest, MusicUpDownAndDeleteActOnTheSelectedPosition)
 }
 
 // --- Whole-mod commands ---
+
+TEST_F(ListCommandsTest, MusicAndAreaLinesReachedByTheMouseAreTheOnesTheirCommandsTake)
+{
+    openMod();
+    g_OpenMod.config.music = {musicEntry("A"), musicEntry("B"), musicEntry("C"), musicEntry("D")};
+    g_OpenMod.config.areas.clear();
+    for (const char* name : {"North", "East", "South", "West"})
+        g_OpenMod.config.AddArea(name);
+    window->RefreshLists();
+    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
+    auto* up = control<QPushButton>(IDC_MUSIC_UP);
+    auto* down = control<QPushButton>(IDC_MUSIC_DOWN);
+    using windowinput::LineStep;
+    // Orders the arrow keys never take, onto both ends of the list and between them.
+    const LineStep steps[] = {{LineStep::Click, 3},   {LineStep::Click, 0},      {LineStep::Drag, 2, 0},
+                              {LineStep::Drag, 3, 1}, {LineStep::RightClick, 0}, {LineStep::Click, 2}};
+    for (const LineStep& step : steps) {
+        SCOPED_TRACE(testing::Message() << "kind " << step.kind << " to " << step.row);
+        for (QListWidget* list : {window->m_MusicList, window->m_AreaList}) {
+            ScriptedUi ui;
+            if (step.kind == LineStep::RightClick)
+                ui.answerMenu(QString());
+            windowinput::reachLine(list, step);
+            EXPECT_EQ(selected(list), step.row);
+        }
+        EXPECT_EQ(up->isEnabled(), step.row != 0);
+        EXPECT_EQ(down->isEnabled(), step.row != 3);
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            EXPECT_EQ(static_cast<CEditAreaDlg&>(d).m_Area.name, std::string(g_OpenMod.config.areas[size_t(step.row)].name));
+            return int(QDialog::Rejected);
+        });
+        windowinput::doubleClick(window->m_AreaList->viewport(),
+                                 window->m_AreaList->visualItemRect(window->m_AreaList->item(step.row)).center());
+    }
+    // Up moves the line clicked last: "C" at 2.
+    up->click();
+    EXPECT_EQ(lines(window->m_MusicList), (QStringList{"[000] A", "[001] C", "[002] B", "[003] D"}));
+    EXPECT_EQ(selected(window->m_MusicList), 1);
+}
 
 TEST_F(ListCommandsTest, EditTextScriptCommandsChainEndsOnCancel)
 {

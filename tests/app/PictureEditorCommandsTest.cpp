@@ -4,6 +4,7 @@
 #include "mapedit/TilesetEditor.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/PictureFixtures.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAction>
 #include <QSlider>
@@ -107,6 +108,58 @@ TEST_F(PictureEditorCommandsTest, SpriteSheetAndBackgroundOpenInTheImageEditorAn
         ASSERT_TRUE(saved.Load(c.file));
         EXPECT_EQ(saved.GetPixel(3, 3), gfx::rgb(250, 0, 0));
         EXPECT_EQ(saved.GetPixel(4, 3), c.command == IDC_EDIT_SPRITESET ? gfx::rgb(1, 2, 3) : gfx::rgb(4, 5, 6));
+    }
+}
+
+TEST_F(PictureEditorCommandsTest, TheLineReachedByTheMouseIsThePictureOpened)
+{
+    openModWithPictures();
+    // Three sheets and three backgrounds told apart by their widths.
+    for (const char* name : {"Ore", "Gem"}) {
+        const int width = name[0] == 'O' ? 48 : 64;
+        ASSERT_TRUE(writePicture(modPath + "/Npc/Npc" + name + ".png", flatPicture(width, 16, gfx::rgb(1, 1, 1))));
+        ASSERT_TRUE(writePicture(modPath + "/bk" + name + ".png", flatPicture(width, 16, gfx::rgb(2, 2, 2))));
+        tolva::console::Capture quiet;
+        g_OpenMod.config.AddSpritesheet(name);
+        g_OpenMod.config.AddBackground(name);
+    }
+    window->RefreshLists();
+    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
+    using windowinput::LineStep;
+    struct Case {
+        QListWidget* list;
+        int command;
+    };
+    const Case lists[] = {{window->m_SpriteSetList, IDC_EDIT_SPRITESET}, {window->m_BackgroundList, IDC_EDIT_BACKGROUND}};
+    for (const Case& c : lists) {
+        auto widthOf = [&](int row) {
+            const QString name = c.list->item(row)->text();
+            return name == "Ore" ? 48 : name == "Gem" ? 64 : c.command == IDC_EDIT_SPRITESET ? 32 : 40;
+        };
+        auto row = [&](const char* name) { return c.list->row(c.list->findItems(name, Qt::MatchExactly).value(0)); };
+        const int mine = row(c.command == IDC_EDIT_SPRITESET ? "Mine" : "Sky"), ore = row("Ore"), gem = row("Gem");
+        ASSERT_TRUE(mine >= 0 && ore >= 0 && gem >= 0) << lines(c.list).join(" | ").toStdString();
+        const LineStep steps[] = {{LineStep::Click, gem}, {LineStep::Click, mine}, {LineStep::Drag, ore, mine},
+                                  {LineStep::Drag, mine, gem}};
+        for (const LineStep& step : steps) {
+            SCOPED_TRACE(testing::Message() << c.command << ": kind " << step.kind << " to " << step.row);
+            windowinput::reachLine(c.list, step);
+            int width = 0;
+            ScriptedUi ui;
+            ui.answerDialog([&](QDialog& d) {
+                width = dynamic_cast<PBMEditorDlg&>(d).m_Image.GetWidth();
+                return int(QDialog::Rejected);
+            });
+            window->OnCommand(c.command);
+            EXPECT_EQ(width, widthOf(step.row));
+            ScriptedUi again;
+            again.answerDialog([&](QDialog& d) {
+                width = dynamic_cast<PBMEditorDlg&>(d).m_Image.GetWidth();
+                return int(QDialog::Rejected);
+            });
+            windowinput::doubleClick(c.list->viewport(), c.list->visualItemRect(c.list->item(step.row)).center());
+            EXPECT_EQ(width, widthOf(step.row));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -352,6 +353,35 @@ TEST_F(ScriptEditorTest, DoubleClickInsertsTheCode)
     EXPECT_TRUE(dlg->HasUnsavedText());
     EXPECT_EQ(control<QLabel>(1062)->text(), "WAIt");
     EXPECT_EQ(control<QLabel>(1063)->text(), "<WAIXXXX");
+}
+
+TEST_F(ScriptEditorTest, TheCommandLineReachedByTheMouseIsTheOneDescribedAndInserted)
+{
+    ASSERT_TRUE(dlg->OpenScript(writeScript("lines.tsc", "#0001\n"), -1));
+    ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
+    CDragReorderListBox* list = dlg->commandList();
+    using windowinput::LineStep;
+    // Orders the arrow keys never take: jumps, a drag with the button held, a right click.
+    const LineStep steps[] = {{LineStep::Click, 9}, {LineStep::Click, 0}, {LineStep::Drag, 3, 0},
+                              {LineStep::RightClick, 6}, {LineStep::Drag, 1, 6}, {LineStep::Click, 4}};
+    QString inserted = QStringLiteral("#0001\n");
+    for (const LineStep& step : steps) {
+        SCOPED_TRACE(testing::Message() << "kind " << step.kind << " to " << step.row);
+        {
+            ScriptedUi ui;
+            if (step.kind == LineStep::RightClick)
+                ui.answerMenu(QString());
+            windowinput::reachLine(list, step);
+        }
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->row(list->selectedItems().first()), step.row);
+        const QString line = list->item(step.row)->text();
+        EXPECT_EQ(control<QLabel>(1062)->text(), line.mid(line.indexOf(QStringLiteral("  -  ")) + 5));
+        dlg->editor()->moveCursor(QTextCursor::End);
+        windowinput::doubleClick(list->viewport(), list->visualItemRect(list->item(step.row)).center());
+        inserted += line.left(4);
+        EXPECT_EQ(QString::fromStdString(dlg->controlText()), inserted);
+    }
 }
 
 TEST_F(ScriptEditorTest, ContextMenuTogglesReorderingAndPrintsTheConsoleItems)
