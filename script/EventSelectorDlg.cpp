@@ -309,8 +309,8 @@ void EventSelectorDialog::FillList()
 
 void EventSelectorDialog::OnSelectionChanged()
 {
-    // Only once the click's selection has followed its current line: a header chosen half
-    // way through would be replaced by the clicked line the moment after.
+    // The highlighted line: a click moves the current line before the selection, and a
+    // header chosen at that moment would lose its highlight to the clicked line.
     const int line = shownline::of(*m_EventList);
     if (line < 0)
         return;
