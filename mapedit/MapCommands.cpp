@@ -3,6 +3,7 @@
 // script, starting the game at a tile and setting the mod's start location.
 #include "mapedit/TolvaMapEditDlg.h"
 
+#include "widgets/InputBoxDlg.h"
 #include "widgets/MainWindowLink.h"
 #include "widgets/ResizeDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
@@ -105,6 +106,8 @@ void TolvaMapEditDlg::CloseOwnWindows()
         m_TilesetPicker->hide();
     if (m_ScriptEditor)
         m_ScriptEditor->hide();
+    // A zone rename still asked about this map has nothing to rename once the tab goes.
+    InputBoxDlg::CloseBoxesOf(this);
 }
 
 void TolvaMapEditDlg::OnContextMenu(QPoint screenPoint)
