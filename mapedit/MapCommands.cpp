@@ -7,6 +7,7 @@
 #include "widgets/MainWindowLink.h"
 #include "widgets/ResizeDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
+#include "mapedit/MapTabManager.h"
 #include "mapedit/MirrorMapDlg.h"
 #include "mapedit/TileSelectDlg.h"
 #include "model/EditorMod.h"
@@ -241,6 +242,14 @@ void TolvaMapEditDlg::OnMapProperties()
             g_MainDlg->setModModified(true);
             g_MainDlg->mapEntryChanged(nameBefore, entry);
         }
+    }
+    // The title and the tab name the map as the dialog left it (its caption, its new name).
+    if (m_pTabManager) {
+        m_pTabManager->RefreshTabTitle(this);
+        if (m_pTabManager->currentEditor() == this)
+            setTitle();
+    } else {
+        setTitle();
     }
     loadSpriteSheets();
 }

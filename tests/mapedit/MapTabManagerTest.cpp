@@ -492,3 +492,36 @@ TEST_F(MapTabManagerTest, TheZoneRenameBoxClosesWithItsTab)
     }
 }
 
+// Map > Properties of the tab itself: a new name and caption reach the tab and the window's
+// title at once.
+TEST_F(MapTabManagerTest, TheTitleFollowsARenameInTheTabsOwnProperties)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
+    EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Alpha (a)"));
+    QMenuBar* bar = tabs->menuBar();
+    windowinput::click(bar, bar->actionGeometry(bar->actions()[0]).center());
+    QMenu* menu = bar->actions()[0]->menu();
+    for (int i = 0; i < 50 && !menu->isVisible(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(menu->isVisible());
+    QAction* properties = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Properties"))
+            properties = a;
+    ASSERT_TRUE(properties);
+    ScriptedUi ui;
+    ui.answerDialog([](QDialog& d) {
+        d.show();
+        auto* name = d.findChild<QLineEdit*>("id1070");
+        name->selectAll();
+        QTest::keyClicks(name, "aX");
+        d.findChild<QPushButton*>("id1")->click();
+        return d.result();
+    });
+    windowinput::click(menu, menu->actionGeometry(properties).center());
+    EXPECT_EQ(ui.pending(), 0u);
+    EXPECT_EQ(tabs->currentEditor()->m_Map.loadedName, "aX");
+    EXPECT_EQ(tabTexts(), QStringList{"Alpha* [aX]"});
+    EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Alpha (aX)"));
+}
