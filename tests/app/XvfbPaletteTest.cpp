@@ -1,7 +1,7 @@
 // The picture editors' palette windows on a real X server, started by XvfbStart (with and
 // without a window manager): each editor opened from the main window shows its palette
-// in view, above the editor and the main window, as the screen shows it, and the palette
-// takes clicks while the modal editor runs.
+// in view, above the editor and the main window and beside the editor's frame, as the
+// screen shows them, and the palette takes clicks while the modal editor runs.
 #include "app/MainWindow.h"
 #include "mapedit/PaletteWindows.h"
 #include "mapedit/PictureEditorBase.h"
