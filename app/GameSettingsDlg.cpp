@@ -275,6 +275,7 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     grid->addLayout(buttons, 3, 0, 1, 3);
+    NameNestedGroupBoxes(this);
 }
 
 void GameSettingsDlg::showEvent(QShowEvent* event)

@@ -9,6 +9,7 @@
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"
 #include "model/NpcNameTable.h"
+#include "modhost/ModCodeHost.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -112,6 +113,10 @@ CTolvaEditorDlg::CTolvaEditorDlg() : QDialog(nullptr)
     m_Modified = false;
     g_MainDlg = this;
     s_instance = this;
+    // The mod code host's messages (a mod opened here whose code cannot load) come over
+    // this window, also while it is still being opened.
+    if (g_ModCodeHost)
+        g_ModCodeHost->setMessageParent(this);
     LoadEditorSettings();
     // Every bitmap the editor makes is 32-bit on a true-colour screen.
     g_Options.colorDepth = 32;

@@ -3,9 +3,11 @@
 // script, starting the game at a tile and setting the mod's start location.
 #include "mapedit/TolvaMapEditDlg.h"
 
+#include "widgets/InputBoxDlg.h"
 #include "widgets/MainWindowLink.h"
 #include "widgets/ResizeDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
+#include "mapedit/MapTabManager.h"
 #include "mapedit/MirrorMapDlg.h"
 #include "mapedit/TileSelectDlg.h"
 #include "model/EditorMod.h"
@@ -105,6 +107,8 @@ void TolvaMapEditDlg::CloseOwnWindows()
         m_TilesetPicker->hide();
     if (m_ScriptEditor)
         m_ScriptEditor->hide();
+    // A zone rename still asked about this map has nothing to rename once the tab goes.
+    InputBoxDlg::CloseBoxesOf(this);
 }
 
 void TolvaMapEditDlg::OnContextMenu(QPoint screenPoint)
@@ -238,6 +242,14 @@ void TolvaMapEditDlg::OnMapProperties()
             g_MainDlg->setModModified(true);
             g_MainDlg->mapEntryChanged(nameBefore, entry);
         }
+    }
+    // The title and the tab name the map as the dialog left it (its caption, its new name).
+    if (m_pTabManager) {
+        m_pTabManager->RefreshTabTitle(this);
+        if (m_pTabManager->currentEditor() == this)
+            setTitle();
+    } else {
+        setTitle();
     }
     loadSpriteSheets();
 }

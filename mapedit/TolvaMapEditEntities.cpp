@@ -160,12 +160,12 @@ void TolvaMapEditDlg::EntityDragStep(int tileX, int tileY, bool firstStep)
 
 void TolvaMapEditDlg::EntityButtonUp(QPoint viewPoint, bool pointCounts)
 {
+    // A release anywhere ends the drag, off the map too: the next release picks again.
     m_EntityGrabbed = false;
-    if (!pointCounts)
-        return;
-    if (!m_EntityMoved)
-        PickEntityAt(viewPoint);
+    const bool moved = m_EntityMoved;
     m_EntityMoved = false;
+    if (pointCounts && !moved)
+        PickEntityAt(viewPoint);
 }
 
 void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)

@@ -197,6 +197,7 @@ void TolvaMapZoneInfo::OnRename()
     options.cancelText = name.c_str();
     options.minLength = 1;
     options.maxLength = 255;
+    options.owner = this;
     InputBoxResult result;
     // Other windows stay usable while the box is open: this panel (with its map editor) may
     // be gone when the answer comes, and its zone deleted or replaced.

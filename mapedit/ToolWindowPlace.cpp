@@ -74,8 +74,9 @@ void placeBeside(QWidget* window, const QWidget* owner)
     if (!window || !owner)
         return;
     const QRect area = screenArea(owner, owner->frameGeometry().center());
-    // A maximised owner fills the screen, though the window system may not have said so yet.
-    const QRect o = owner->isMaximized() && !area.isEmpty() ? area : owner->frameGeometry();
+    // The owner's frame as the window system has it: a window that asked to be maximised
+    // keeps its size where nothing maximises it (a display without a window manager).
+    const QRect o = owner->frameGeometry();
     const QSize s = frameSize(window);
     const QPoint candidates[] = {
         {o.right() + 1, o.top()}, {o.left() - s.width(), o.top()}, {o.left(), o.bottom() + 1}, {o.left(), o.top() - s.height()}};

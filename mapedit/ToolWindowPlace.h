@@ -10,7 +10,8 @@ namespace mapedit {
 // Moves the window's frame to the wanted top-left, then into the screen, then below any
 // shown menu bar it would cover.
 void placeToolWindow(QWidget* window, QPoint wantedTopLeft);
-// Moves the window beside its owner: to the right of it where the screen has room, else to
-// the left, below or above it, else as near as the screen allows; then as placeToolWindow.
+// Moves the window beside its owner's frame as the window system has it: to the right of
+// it where the screen has room, else to the left, below or above it, else into the owner's
+// bottom-right corner on the screen; then as placeToolWindow.
 void placeBeside(QWidget* window, const QWidget* owner);
 } // namespace mapedit

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <elf.h>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 ModCodeHost* g_ModCodeHost = nullptr;
@@ -89,9 +92,9 @@ std::string format(const char* pattern, const std::string& value)
     return text;
 }
 
-void showError(const std::string& text)
+void showError(QWidget* parent, const std::string& text)
 {
-    tolva::ui::messageBox(nullptr, tolva::text::fromBytes(text), kErrorCaption, tolva::ui::Buttons::Ok,
+    tolva::ui::messageBox(parent, tolva::text::fromBytes(text), kErrorCaption, tolva::ui::Buttons::Ok,
                           tolva::ui::Icon::Error);
 }
 
@@ -113,6 +116,26 @@ std::string absolutePath(const std::string& path)
 }
 
 bool isReadable(const std::string& path) { return tolva::fs::openRegular(path, "rb") != nullptr; }
+
+// The system's text for why a game program that is not there to be read cannot be loaded,
+// found without opening it as a library (nothing may run before the user agreed); empty
+// when the system gives none.
+std::string unreadableReason(const std::string& path)
+{
+    if (path == "<error>")
+        return {};
+    struct stat st;
+    int error = 0;
+    if (::stat(path.c_str(), &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (::access(path.c_str(), R_OK) != 0)
+        error = errno;
+    return error ? path + ": " + std::strerror(error) : std::string();
+}
 
 // A path as a person reads it, by its text alone: "mod/../data/data.so" is "data/data.so".
 std::string tidyPath(const std::string& path)
@@ -182,7 +205,7 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
     const size_t slash = m_modPath.rfind('/');
     m_folderName = slash == std::string::npos || slash == 0 ? std::string() : m_modPath.substr(slash + 1);
     if (m_folderName.empty()) {
-        showError("Failed to get folder name from modpath. Why?");
+        showError(m_messageParent, "Failed to get folder name from modpath. Why?");
         return fail();
     }
     if (m_loaderUnusable) {
@@ -194,7 +217,7 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
     // 3. The configuration registrations look things up in.
     m_useEditorConfig = useEditorConfig;
     if (!m_useEditorConfig && !m_ownConfig->Load(m_modPath, false, false, true)) {
-        showError("Failed to load ModConfigResource for this mod!");
+        showError(m_messageParent, "Failed to load ModConfigResource for this mod!");
         return fail();
     }
 
@@ -225,8 +248,12 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
     const std::string gamePath = absolutePath(m_modPath + "/../Merrowin.exe");
     if (consent == ModCodeConsent::AskFirst) {
         if (gamePath == "<error>" || !isReadable(gamePath)) {
-            // Nothing can run without the game program, and nothing was asked for.
+            // Nothing can run without the game program, and nothing was asked for; the
+            // user is told why, as a load of the game program that fails tells it.
             printf("No game program at '%s': the mod opens without code\n", gamePath.c_str());
+            const std::string reason = unreadableReason(gamePath);
+            showError(m_messageParent,
+                      reason.empty() ? std::string("Failed to load Merrowin.exe + FormatMessage Failed") : reason);
             return fail();
         }
         std::string files = gamePath;
@@ -265,7 +292,7 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
     if (!initialised) {
         printf("FAIL]\n");
         m_teFree = nullptr;
-        showError("Merrowin.exe failed to initialize the TolvaEditor interoperability subsystem.");
+        showError(m_messageParent, "Merrowin.exe failed to initialize the TolvaEditor interoperability subsystem.");
         return fail();
     }
 
@@ -279,7 +306,8 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
     if (!opened) {
         printf("FAIL]\n");
         const std::string& reason = m_modModule.error();
-        showError(reason.empty() ? format("Failed to load '%s' + FormatMessage Failed", libraryPath) : reason);
+        showError(m_messageParent,
+                  reason.empty() ? format("Failed to load '%s' + FormatMessage Failed", libraryPath) : reason);
         return fail();
     }
 
@@ -294,14 +322,14 @@ bool ModCodeHost::LoadModCode(const std::string& modPath, bool useEditorConfig, 
     if (!CallHosted([&] { modInterface = m_teGetInterface(); }))
         return fail();
     if (!modInterface) {
-        showError("Failed to load mod interface from mod dll.");
+        showError(m_messageParent, "Failed to load mod interface from mod dll.");
         return fail();
     }
     int result = 0;
     if (!CallHosted([&] { result = modInterface->OnInit(); }))
         return fail();
     if (result != 0) {
-        showError(format("OnInit() failed with code %s!", std::to_string(result)));
+        showError(m_messageParent, format("OnInit() failed with code %s!", std::to_string(result)));
         return fail();
     }
 
@@ -322,7 +350,8 @@ bool ModCodeHost::loadGame(const std::string& gamePath)
         return true;
     tolva::console::printf("FAIL]\n");
     const std::string reason = gamePath == "<error>" ? std::string() : m_gameModule.error();
-    showError(reason.empty() ? std::string("Failed to load Merrowin.exe + FormatMessage Failed") : reason);
+    showError(m_messageParent,
+              reason.empty() ? std::string("Failed to load Merrowin.exe + FormatMessage Failed") : reason);
     return false;
 }
 
@@ -349,7 +378,8 @@ bool ModCodeHost::findInteropExports()
         *e.slot = m_gameModule.symbol(e.name);
         if (!*e.slot) {
             tolva::console::printf("FAIL]\n");
-            showError(format("This version of Kestrune Multiplayer does not support TolvaEditor2 hooking.\n\n"
+            showError(m_messageParent,
+                      format("This version of Kestrune Multiplayer does not support TolvaEditor2 hooking.\n\n"
                              "(Failed to find '%s')",
                              e.name));
             return false;

@@ -12,6 +12,9 @@
 #include "platform/gfx.h"
 #include "platform/loader.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -67,9 +70,13 @@ public:
     // the game's exports and initialises both; true only after a complete load. Any failure
     // shows its message, unloads and returns false. With consent AskFirst (a mod being
     // opened) the user is asked once, naming every library the load would bring in, before
-    // any is loaded; without a game program beside the mod nothing is asked or loaded.
+    // any is loaded; without a game program beside the mod nothing is asked or loaded, and
+    // the reason is shown.
     bool LoadModCode(const std::string& modPath, bool useEditorConfig,
                      ModCodeConsent consent = ModCodeConsent::Given) override;
+    // The window the load's messages open over (the main window); null: the window the user
+    // is working in.
+    void setMessageParent(QWidget* parent) { m_messageParent = parent; }
     // Unloads the mod's library and the game and empties the registration tables. Keeps the
     // folder name, the configuration choice, the own configuration, the tile grid and the
     // view geometry.
@@ -211,6 +218,7 @@ private:
     bool m_codeLoaded = false;
     bool m_useEditorConfig = false;
     bool m_loaderUnusable = false;
+    QPointer<QWidget> m_messageParent;
     uint32_t m_tickCount = 0;
 
     std::vector<uint16_t> m_tileAttributes;

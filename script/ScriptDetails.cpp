@@ -119,6 +119,38 @@ CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view te
         else
             broken = true;
     };
+    // The same fields as the command's own line holds them, read as loosely as above: a
+    // field stops at a line break or the next command's '<', and one in which no number can
+    // be read (a word) is no argument. Nothing after any of them belongs to the command.
+    bool lineEnded = false;
+    auto holdsNumber = [](std::string_view field) {
+        size_t i = 0;
+        while (i < field.size() && (field[i] == ' ' || field[i] == '\t' || field[i] == '\f'))
+            ++i;
+        if (i < field.size() && (field[i] == '-' || field[i] == '+'))
+            ++i;
+        return i < field.size() && field[i] >= '0' && field[i] <= '9';
+    };
+    auto readOnLine = [&](int at, int index) {
+        auto lineBreak = [](char c) { return c == '\n' || c == '\r' || c == '\v'; };
+        if (lineEnded || at < 0 || static_cast<size_t>(at) >= text.size() ||
+            (at != textPosition && (at == 0 || lineBreak(text[static_cast<size_t>(at) - 1])))) {
+            lineEnded = true;
+            return;
+        }
+        std::string_view field = text.substr(static_cast<size_t>(at), 4);
+        if (const size_t cut = field.find_first_of("\r\n\v<"); cut != std::string_view::npos) {
+            field = field.substr(0, cut);
+            lineEnded = true;
+        }
+        if (!holdsNumber(field)) {
+            lineEnded = true;
+            return;
+        }
+        details.readLength = at + static_cast<int>(field.size()) - textPosition + 4;
+        if (index < tolva::model::kTscMaxArgs)
+            details.readValues[static_cast<size_t>(index)] = tolva::text::leadingInt(field);
+    };
     const int args = std::clamp(entry.argCount, 0, tolva::model::kTscMaxArgs);
     for (int i = 0; i < args && details.argSlots.size() < 3; ++i) {
         const TscArgType type = entry.argTypes[i];
@@ -127,6 +159,7 @@ CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view te
         const std::string_view raw = read4(q);
         const int v = tolva::text::leadingInt(raw);
         counted(q);
+        readOnLine(q, i);
         q += 5;
         details.argValues[static_cast<size_t>(i)] = v;
         ArgumentSlot slot;
@@ -153,6 +186,7 @@ CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view te
         case TSC_ARG_X_POS: {
             const int y = tolva::text::leadingInt(read4(q));
             counted(q);
+            readOnLine(q, i + 1);
             q += 5;
             // A mod catalogue may put the X in the last place: y has no room then.
             if (i + 1 < tolva::model::kTscMaxArgs)

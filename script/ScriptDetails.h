@@ -45,6 +45,11 @@ struct CommandDetails {
     bool commandButtonEnabled = false;
     std::array<int, tolva::model::kTscMaxArgs> argValues{};
     int commandLength = 0;      // 3 + 5 x the arguments read that stand in the text
+    // What the command's editor dialog takes and replaces: the characters from the '<' to the
+    // end of the last argument read on the command's own line, and the values read from
+    // them (0 for an argument past the line's or the text's end).
+    int readLength = 4;
+    std::array<int, tolva::model::kTscMaxArgs> readValues{};
     std::vector<ArgumentSlot> argSlots;   // at most three
 };
 

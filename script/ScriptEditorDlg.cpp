@@ -584,7 +584,9 @@ void ScriptEditorDlg::clearDetails()
     m_CommandIndex = -1;
     m_CommandStart = -1;
     m_CommandLength = 0;
+    m_CommandReadLength = 0;
     m_ArgValues.fill(0);
+    m_ReadValues.fill(0);
 }
 
 void ScriptEditorDlg::SetOwnerMapEditor(QObject* editor, std::function<void()> markModified)
@@ -704,7 +706,7 @@ void ScriptEditorDlg::OnScriptChange(int position, int removed, int added)
         m_Unsaved = true;
     // A change at or before the command shown moves or removes it: Command... would write
     // at a position that no longer holds it. The caret tracking finds it again.
-    if (m_CommandIndex >= 0 && position <= m_CommandStart + std::max(4, m_CommandLength))
+    if (m_CommandIndex >= 0 && position <= m_CommandStart + std::max({4, m_CommandLength, m_CommandReadLength}))
         clearDetails();
     // The copy is read again when the preview next needs it, shown or not.
     m_Preview->m_TextStale = true;
@@ -801,6 +803,8 @@ void ScriptEditorDlg::ShowCommandDetails(int index, int textPosition)
         m_controls[IDC_COMMAND]->setEnabled(entry.inspectDlgIdx != 0);
         m_ArgValues = details.argValues;
         m_CommandLength = details.commandLength;
+        m_CommandReadLength = details.readLength;
+        m_ReadValues = details.readValues;
         for (size_t n = 0; n < details.argSlots.size(); ++n) {
             const script::ArgumentSlot& slot = details.argSlots[n];
             m_slotLabel[n]->setText(text::fromBytes(slot.label));
@@ -1081,18 +1085,21 @@ void ScriptEditorDlg::displayCommand()
         return;
     }
     MapTransferDialog dialog(this);
-    dialog.m_MapIndex = m_ArgValues[0];
-    dialog.m_EventNumber = m_ArgValues[1];
-    dialog.m_X = m_ArgValues[2];
-    dialog.m_Y = m_ArgValues[3];
+    // The dialog starts from the values read on the command's own line, and its answer
+    // replaces exactly the characters they were read from.
+    dialog.m_MapIndex = m_ReadValues[0];
+    dialog.m_EventNumber = m_ReadValues[1];
+    dialog.m_X = m_ReadValues[2];
+    dialog.m_Y = m_ReadValues[3];
     if (!dialog.Run())
         return;
     char replacement[64];
     std::snprintf(replacement, sizeof replacement, "%s%04d:%04d:%04d:%04d", code.c_str(), dialog.m_MapIndex,
                   dialog.m_EventNumber, dialog.m_X, dialog.m_Y);
-    // The command as it stands is replaced: its code and the arguments read from the text.
-    // A command cut short keeps the text after it (the next line, the next event).
-    const int span = std::max(4, m_CommandLength);
+    // The command as it stands is replaced: its code and the arguments read from the text,
+    // however loosely they were written. A command cut short keeps the text after it (the
+    // next line, the next event).
+    const int span = std::max(4, m_CommandReadLength);
     const int length = m_RichEdit->document()->characterCount() - 1;
     QTextCursor cursor = m_RichEdit->textCursor();
     cursor.setPosition(std::min(m_CommandStart, length));

@@ -212,6 +212,9 @@ private:
     int m_CommandStart = 0;
     int m_CommandIndex = 0;
     int m_CommandLength = 0;
+    // What Command... takes from the text and replaces (see script::CommandDetails).
+    int m_CommandReadLength = 0;
+    std::array<int, tolva::model::kTscMaxArgs> m_ReadValues{};
     std::array<int, 3> m_SlotSound{};
     std::array<QPixmap, 3> m_SlotImages;
     script::ScriptTextEdit* m_RichEdit = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/ui.h"
 #include "tables/GameplayEditorParts.h"
 #include "widgets/ShownLine.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -179,6 +180,7 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
     connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_LoadButton, &QPushButton::clicked, this, [this] { OnLoadPlayer(); });
     connect(m_UnloadButton, &QPushButton::clicked, this, [this] { OnUnloadPlayer(); });
+    NameNestedGroupBoxes(this);
 
     OnInitDialog();
 }

@@ -10,11 +10,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QWindow>
+#include <vector>
 
 using namespace tolva;
 
 namespace {
 constexpr const char* kDefaultMessage = "Please insert the desired value.";
+
+// The boxes now open, innermost last.
+std::vector<InputBoxDlg*>& openBoxes()
+{
+    static std::vector<InputBoxDlg*> boxes;
+    return boxes;
+}
 } // namespace
 
 void InputBoxOptions::Reset()
@@ -25,6 +34,7 @@ void InputBoxOptions::Reset()
     digitsOnly = false;
     maxLength = 256;
     minLength = 0;
+    owner = nullptr;
 }
 
 InputBoxDlg::InputBoxDlg(InputBoxResult* result, const InputBoxOptions& options, const char* defaultText)
@@ -83,8 +93,41 @@ bool InputBoxDlg::OpenInputBox(InputBoxResult* result, const InputBoxOptions* op
         return false;
     }
     InputBoxDlg box(result, settings, defaultText);
+    if (settings.owner) {
+        box.m_owner = settings.owner;
+        // A window of its own, held above the owner's window by the window manager; the
+        // box has no parent widget, so the owner going never deletes it under its own loop.
+        QWidget* ownerWindow = settings.owner->window();
+        box.winId();
+        if (ownerWindow->windowHandle() && box.windowHandle())
+            box.windowHandle()->setTransientParent(ownerWindow->windowHandle());
+        QObject::connect(settings.owner, &QObject::destroyed, &box, [&box] { box.closeUnanswered(); });
+    }
+    openBoxes().push_back(&box);
     ui::host().runModeless(box);
+    std::erase(openBoxes(), &box);
     return result && result->code == InputBoxResult::Ok;
+}
+
+void InputBoxDlg::CloseBoxesOf(const QWidget* widget)
+{
+    if (!widget)
+        return;
+    // A copy: a closed box leaves the list once its loop has ended.
+    const std::vector<InputBoxDlg*> boxes = openBoxes();
+    for (InputBoxDlg* box : boxes) {
+        const QWidget* owner = box->m_owner;
+        if (owner && (owner == widget || widget->isAncestorOf(owner)))
+            box->closeUnanswered();
+    }
+}
+
+void InputBoxDlg::closeUnanswered()
+{
+    if (m_result)
+        m_result->Clear();
+    hide();
+    done(Rejected);
 }
 
 void InputBoxDlg::applyInputRules()

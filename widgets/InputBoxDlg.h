@@ -2,8 +2,10 @@
 // The shared one-line prompt "Input Box": a caller fills InputBoxOptions, calls
 // InputBoxDlg::OpenInputBox and gets the text back in an InputBoxResult. The box keeps
 // the text between a minimum and a maximum length and can take digits only. Other
-// windows stay usable while it is open.
+// windows stay usable while it is open; a box with an owner stays above the owner's window
+// and closes, unanswered, when the owner goes.
 #include <QDialog>
+#include <QPointer>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@ struct InputBoxOptions {
     bool digitsOnly;          // every character that is not a decimal digit is removed
     int32_t maxLength;        // longest text accepted
     int32_t minLength;        // shortest text for which OK is enabled
+    QWidget* owner;           // the widget the answer is for; null for none
 };
 
 struct InputBoxResult {
@@ -43,6 +46,9 @@ public:
     // result was given and the user pressed OK. Bad length settings print an ERROR line
     // and return false without showing anything. Escape leaves the result cleared (code 0).
     static bool OpenInputBox(InputBoxResult* result, const InputBoxOptions* options, const char* defaultText);
+    // Closes, unanswered, every open box whose owner is the widget or lies inside it: the
+    // widget is closing, and an answer would have nothing left to change.
+    static void CloseBoxesOf(const QWidget* widget);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -53,6 +59,7 @@ private:
     void applyInputRules();
     void OnOK();
     void OnCancel();
+    void closeUnanswered();
 
     QLineEdit* m_edit;
     QPushButton* m_okButton;
@@ -60,4 +67,5 @@ private:
     QLabel* m_message;
     InputBoxResult* m_result;
     InputBoxOptions m_options;
+    QPointer<QWidget> m_owner;
 };

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 
 #include <QEvent>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <algorithm>
 #include <cstdint>
@@ -74,4 +75,18 @@ int32_t ReadSignedNumber(const QString& text)
     if (!n)
         return 0;
     return static_cast<int32_t>(std::clamp<int64_t>(*n, INT32_MIN, INT32_MAX));
+}
+
+void NameNestedGroupBoxes(QWidget* window)
+{
+    if (!window)
+        return;
+    for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
+        bool nested = false;
+        for (const QWidget* up = box->parentWidget(); up && up != window && !nested; up = up->parentWidget())
+            nested = qobject_cast<const QGroupBox*>(up) != nullptr;
+        const QString title = QString(box->title()).remove(QLatin1Char('&'));
+        if (nested && !title.isEmpty() && box->accessibleName().isEmpty())
+            box->setAccessibleName(title);
+    }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Tooltips and the "# %04d" event-number edit boxes.
+// Tooltips, the "# %04d" event-number edit boxes, and the names group boxes are read by.
 #include <QString>
 #include <cstdint>
 
@@ -21,3 +21,8 @@ void MakeEventNumberBox(QLineEdit* box);
 // A dialog edit's number: an optional sign and digits (blanks around them allowed);
 // anything else reads as 0. Values beyond 32 bits are clamped.
 int32_t ReadSignedNumber(const QString& text);
+
+// Gives every titled group box of the window that lies inside another group box its title
+// as its accessible name (without '&'): an assistive tool would read it by the outer box's
+// title otherwise. A box with a name of its own keeps it.
+void NameNestedGroupBoxes(QWidget* window);

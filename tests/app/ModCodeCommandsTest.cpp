@@ -4,8 +4,12 @@
 #include "model/OpenModHooks.h"
 #include "platform/loader.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 
 using namespace mainwnd;
 using tolva::ui::Answer;
@@ -32,6 +36,7 @@ protected:
         MainWindowTest::SetUp();
         SetMainWindowServices(&hostServices);
         SetModCodeLoader(&host);
+        g_ModCodeHost = &host;
         modPath = makeMod(kSampleModName);
         setStartupMod(modPath);
     }
@@ -39,6 +44,7 @@ protected:
     {
         MainWindowTest::TearDown();
         SetModCodeLoader(nullptr);
+        g_ModCodeHost = nullptr;
         host.Unload();
     }
 
@@ -120,4 +126,51 @@ TEST_F(ModCodeCommandsTest, FailedLoadKeepsTheItemsAsTheyWere)
     EXPECT_FALSE(host.codeLoaded());
     EXPECT_FALSE(enabled(ID_DATA_UNLOAD_MOD_CODE));
     EXPECT_TRUE(enabled(ID_DATA_LOAD_MOD_CODE));
+}
+
+TEST_F(ModCodeCommandsTest, AModWithoutItsGameProgramOpensWithOneBoxOverTheMainWindow)
+{
+    ASSERT_TRUE(tolva::fs::removeFile(gameExe()));
+    const QString reason = QString::fromStdString(gameExe() + ": No such file or directory");
+    const QString caption = "Error - TolvaEditor 2";
+    {
+        // The start-up mod, opened as the main window opens.
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, reason);
+        openWithCommands();
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].caption, caption);
+        EXPECT_EQ(ui.prompts()[0].parent, window.get());
+    }
+    EXPECT_TRUE(CTolvaEditorDlg::ModIsOpen());
+    EXPECT_FALSE(host.codeLoaded());
+    EXPECT_TRUE(enabled(ID_DATA_LOAD_MOD_CODE));
+
+    // File > Load of the same mod, picked in the menu.
+    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
+    QMenuBar* bar = window->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    QAction* fileMenu = bar->actions().value(0);
+    ASSERT_TRUE(fileMenu && fileMenu->menu());
+    windowinput::click(bar, bar->actionGeometry(fileMenu).center());
+    QMenu* menu = fileMenu->menu();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 1000));
+    QAction* loadItem = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("&Load"))
+            loadItem = a;
+    ASSERT_TRUE(loadItem);
+    ScriptedUi ui;
+    ui.answerOpenFile(modPath + "/mod.qvmod");
+    ui.answerMessage(Answer::Ok, reason);
+    {
+        tolva::console::Capture quiet;
+        windowinput::click(menu, menu->actionGeometry(loadItem).center());
+    }
+    EXPECT_EQ(ui.pending(), 0u);
+    ASSERT_EQ(ui.prompts().size(), 2u);
+    EXPECT_EQ(ui.prompts()[1].caption, caption);
+    EXPECT_EQ(ui.prompts()[1].parent, window.get());
+    EXPECT_EQ(g_OpenMod.config.path, modPath);
+    EXPECT_FALSE(host.codeLoaded());
 }

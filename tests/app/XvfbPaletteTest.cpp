@@ -1,7 +1,7 @@
 // The picture editors' palette windows on a real X server, started by XvfbStart (with and
 // without a window manager): each editor opened from the main window shows its palette
-// in view, above the editor and the main window, as the screen shows it, and the palette
-// takes clicks while the modal editor runs.
+// in view, above the editor and the main window and beside the editor's frame, as the
+// screen shows them, and the palette takes clicks while the modal editor runs.
 #include "app/MainWindow.h"
 #include "mapedit/PaletteWindows.h"
 #include "mapedit/PictureEditorBase.h"
@@ -42,6 +42,25 @@ double shareShownOnScreen(QWidget& palette)
     return double(same) / (double(own.width()) * own.height());
 }
 
+// Whether the palette stands beside the editor's frame as the screen has it: touching one of
+// its sides (and level with it along that side), or, where the editor leaves the screen no
+// room beside it, in the editor's bottom-right corner.
+bool besideItsEditor(const QRect& palette, const QRect& editor, const QRect& screenArea)
+{
+    const bool rows = palette.top() <= editor.bottom() && palette.bottom() >= editor.top();
+    const bool columns = palette.left() <= editor.right() && palette.right() >= editor.left();
+    if (rows && (palette.left() == editor.right() + 1 || palette.right() + 1 == editor.left()))
+        return true;
+    if (columns && (palette.top() == editor.bottom() + 1 || palette.bottom() + 1 == editor.top()))
+        return true;
+    return palette.bottomRight() == editor.intersected(screenArea).bottomRight();
+}
+
+QString frameText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 // What a user checks of the palette of the editor that runs now; then the editor is closed.
 void checkPaletteOfRunningEditor(const char* which)
 {
@@ -64,6 +83,13 @@ void checkPaletteOfRunningEditor(const char* which)
     QTest::qWaitFor([&] { return (share = shareShownOnScreen(palette)) > 0.98; }, 3000);
     EXPECT_GT(share, 0.98) << "the palette is covered at " << palette.frameGeometry().x() << ","
                            << palette.frameGeometry().y();
+    // Beside its editor, as the screen shows the two frames (with a window manager, once it
+    // has framed both).
+    const QRect area = palette.screen()->availableGeometry();
+    QTest::qWaitFor([&] { return besideItsEditor(palette.frameGeometry(), editor->frameGeometry(), area); }, 3000);
+    EXPECT_TRUE(besideItsEditor(palette.frameGeometry(), editor->frameGeometry(), area))
+        << "palette " << frameText(palette.frameGeometry()).toStdString() << ", editor "
+        << frameText(editor->frameGeometry()).toStdString() << ", screen " << frameText(area).toStdString();
     // Clicks reach it while the editor is modal.
     if (palette.HasTable()) {
         const int last = palette.m_Count - 1;

@@ -76,7 +76,8 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
         ASSERT_TRUE(WriteSampleFolder(game));
     }
     // Opening a mod beside code (the game program, the base library, the mod's own) asks
-    // before running it, and nobody answers here: without the game program nothing is asked.
+    // before running it; without the game program nothing is asked or run, and one box
+    // says why, which is answered below as a user answers it.
     tolva::fs::removeFile(game + "/Merrowin.exe");
     if (sampleStartupMod(game).empty())
         GTEST_SKIP() << "the sample game folder names no start-up mod yet";
@@ -94,6 +95,22 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
         editor.setWorkingDirectory(QString::fromStdString(game));
         editor.start(buildDir + "/app/tolvaeditor", QStringList());
         ASSERT_TRUE(editor.waitForStarted(10000));
+        // The box over the main window, found by its caption, focused and answered with
+        // the Return key, as the keyboard gives it.
+        QProcess answer;
+        answer.setProcessEnvironment(displayEnvironment(server.display()));
+        answer.setProcessChannelMode(QProcess::MergedChannels);
+        answer.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                 QStringLiteral("--name"), QStringLiteral("^Error - TolvaEditor 2$"),
+                                                 QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                 QStringLiteral("%1"), QStringLiteral("key"), QStringLiteral("Return")});
+        const bool answered = answer.waitForFinished(100000) && answer.exitCode() == 0;
+        if (answer.state() != QProcess::NotRunning) {
+            answer.kill();
+            answer.waitForFinished(5000);
+        }
+        EXPECT_TRUE(answered) << "no box said why the mod opened without code: "
+                              << answer.readAll().toStdString() << answer.errorString().toStdString();
         ASSERT_TRUE(editor.waitForFinished(120000)) << "the editor did not quit once shown";
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(editor.exitCode(), 0) << editor.readAllStandardError().toStdString();

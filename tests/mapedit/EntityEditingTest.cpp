@@ -252,6 +252,30 @@ TEST_F(EntityEditingTest, DraggingTheSelectedEntityMovesItAndSelectsNothingNew)
     EXPECT_EQ(saved()->entities[0], entity(4, 1, 1));
 }
 
+TEST_F(EntityEditingTest, AReleaseOffTheMapEndsTheDragAndTheNextClickPicks)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(1, 6, 2), entity(5, 3, 3)});
+    click(e, 1, 6);
+    ASSERT_EQ(e->m_SelectedEntity, 1);
+    // Dragged down past the map's bottom edge (row 8 and beyond lie outside the map, still
+    // on the view) and released there.
+    hover(e, 1, 6);
+    windowinput::press(e->view(), pointOf(e, 1, 6));
+    for (int y : {7, 8, 9})
+        windowinput::move(e->view(), pointOf(e, 1, y));
+    ASSERT_TRUE(e->view()->rect().contains(pointOf(e, 1, 9)));
+    windowinput::release(e->view(), pointOf(e, 1, 9));
+    EXPECT_EQ(e->m_Map.entities[1], entity(1, 7, 2));
+    EXPECT_FALSE(e->m_EntityMoved);
+
+    // One click on another entity picks it, and the Delete key removes that one.
+    click(e, 5, 3);
+    EXPECT_EQ(e->m_SelectedEntity, 2);
+    EXPECT_EQ(title(), "Entity - 2");
+    QTest::keyClick(e->view(), Qt::Key_Delete);
+    EXPECT_EQ(e->m_Map.entities, (std::vector<MapEntity>{entity(1, 1, 1), entity(1, 7, 2)}));
+}
+
 TEST_F(EntityEditingTest, APressOnAnotherEntityDoesNotMoveIt)
 {
     TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(3, 1, 2)});

@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -427,4 +428,100 @@ TEST_F(MapTabManagerTest, AZoneRenameAnsweredAfterItsTabOrZoneWentDoesNothing)
             lines << panel->list()->item(i)->text();
         EXPECT_EQ(lines, c.zonesAfter);
     }
+}
+
+// The rename's box belongs to its tab: it stands above the map window while open, and the
+// tab closing (from the Map menu, with the window's close box, or as its mod closes for
+// File > Load or New) closes it unanswered.
+TEST_F(MapTabManagerTest, TheZoneRenameBoxClosesWithItsTab)
+{
+    enum class Closing { MapMenu, CloseBox, ModCloses };
+    const struct {
+        const char* name;
+        Closing closing;
+    } cases[] = {{"Map > Close Tab", Closing::MapMenu},
+                 {"the window's close box", Closing::CloseBox},
+                 {"the mod closes", Closing::ModCloses}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs = std::make_unique<MapTabManager>();
+        ASSERT_TRUE(open(0));
+        ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
+        TolvaMapEditDlg* e = tabs->currentEditor();
+        e->m_Map.zones.clear();
+        e->m_Map.findOrAddZone("Main");
+        e->OnCommand(mapedit::IDC_MODE_ZONES);
+        TolvaMapZoneInfo* panel = e->m_ZonePanel;
+        panel->RefreshList();
+        panel->SelectZone(0);
+        QPointer<TolvaMapZoneInfo> alive = panel;
+        bool finished = false, aboveTheMapWindow = false, openAfterwards = true;
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& box) {
+            QObject::connect(&box, &QDialog::finished, &box, [&] { finished = true; });
+            box.show();
+            aboveTheMapWindow = box.windowHandle() && box.windowHandle()->transientParent() == tabs->windowHandle();
+            if (c.closing == Closing::MapMenu) {
+                QMenuBar* bar = tabs->menuBar();
+                windowinput::click(bar, bar->actionGeometry(bar->actions()[0]).center());
+                QMenu* menu = bar->actions()[0]->menu();
+                for (int i = 0; i < 50 && !menu->isVisible(); ++i)
+                    QTest::qWait(10);
+                console::Capture quiet;
+                for (QAction* a : menu->actions())
+                    if (a->text() == QStringLiteral("Close Tab"))
+                        windowinput::click(menu, menu->actionGeometry(a).center());
+            } else if (c.closing == Closing::CloseBox) {
+                tabs->close();
+            } else {
+                tabs->CloseWindow();   // what the main window does first on Load and New
+            }
+            QTest::qWait(10);
+            openAfterwards = box.isVisible();
+            return box.result();
+        });
+        windowinput::click(panel->findChild<QPushButton*>(QStringLiteral("id1124")),
+                           panel->findChild<QPushButton*>(QStringLiteral("id1124"))->rect().center());
+        EXPECT_EQ(ui.pending(), 0u);
+        EXPECT_TRUE(aboveTheMapWindow);
+        EXPECT_TRUE(finished);
+        EXPECT_FALSE(openAfterwards);
+        EXPECT_EQ(tabs->count(), 0);
+        QTest::qWait(10);
+        EXPECT_TRUE(alive.isNull());
+    }
+}
+
+// Map > Properties of the tab itself: a new name and caption reach the tab and the window's
+// title at once.
+TEST_F(MapTabManagerTest, TheTitleFollowsARenameInTheTabsOwnProperties)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
+    EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Alpha (a)"));
+    QMenuBar* bar = tabs->menuBar();
+    windowinput::click(bar, bar->actionGeometry(bar->actions()[0]).center());
+    QMenu* menu = bar->actions()[0]->menu();
+    for (int i = 0; i < 50 && !menu->isVisible(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(menu->isVisible());
+    QAction* properties = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Properties"))
+            properties = a;
+    ASSERT_TRUE(properties);
+    ScriptedUi ui;
+    ui.answerDialog([](QDialog& d) {
+        d.show();
+        auto* name = d.findChild<QLineEdit*>("id1070");
+        name->selectAll();
+        QTest::keyClicks(name, "aX");
+        d.findChild<QPushButton*>("id1")->click();
+        return d.result();
+    });
+    windowinput::click(menu, menu->actionGeometry(properties).center());
+    EXPECT_EQ(ui.pending(), 0u);
+    EXPECT_EQ(tabs->currentEditor()->m_Map.loadedName, "aX");
+    EXPECT_EQ(tabTexts(), QStringList{"Alpha* [aX]"});
+    EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Alpha (aX)"));
 }

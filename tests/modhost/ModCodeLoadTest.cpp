@@ -282,18 +282,25 @@ TEST(ModCodeLoad, GameProgramAloneIsAskedAboutAsOneLibrary)
     EXPECT_FALSE(isLoaded(game + "/Merrowin.exe"));
 }
 
-TEST(ModCodeLoad, OpeningAModWithoutAGameProgramAsksNothingAndLoadsNothing)
+TEST(ModCodeLoad, OpeningAModWithoutAGameProgramAsksNothingLoadsNothingAndSaysWhy)
 {
     TempDir dir;
     const std::string game = dir.path() + "/Game";
     ASSERT_TRUE(gameroots::layOut(game, "Alone", "TestMod"));
     ASSERT_TRUE(tolva::fs::removeFile(game + "/Merrowin.exe"));
-    ScriptedUi ui;   // any question or box fails the test
+    // No question; one box with the system's reason, as a failed load of the game shows it.
+    const QString reason = QString::fromStdString(game + "/Merrowin.exe: No such file or directory");
+    ScriptedUi ui;
+    ui.answerMessage(Answer::Ok, reason);
     ModCodeHost host;
     Load l = load(host, game + "/Alone", ModCodeConsent::AskFirst);
     EXPECT_FALSE(l.result);
     EXPECT_FALSE(host.codeLoaded());
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_EQ(ui.prompts()[0].text, reason);
+    EXPECT_EQ(ui.prompts()[0].caption, kErrorCaption);
     EXPECT_NE(l.console.find("No game program at '" + game + "/Merrowin.exe'"), std::string::npos) << l.console;
+    EXPECT_EQ(l.console.find("[WAIT]"), std::string::npos) << l.console;
     EXPECT_FALSE(isLoaded(game + "/Alone/Alone.so"));
 }
 

@@ -230,6 +230,9 @@ TEST_F(ScriptEditorPreviewTest, CommandButtonReplacesOnlyTheCommandAsItStands)
         {"a word after the map", "#0001\n<TRA0001:word<END", "#0001\n<TRA0001:0120:0011:0000:word<END"},
         {"every argument, a command right after", "#0001\n<TRA0001:0094:0003:0004<END",
          "#0001\n<TRA0001:0120:0011:0004<END"},
+        // Arguments written loosely are the command's, as far as a number can be read in them.
+        {"a map of three digits", "#0001\n<TRA001:0094:0010:00\n<END", "#0001\n<TRA0001:0120:0011:0000\n<END"},
+        {"short arguments, a command right after", "#0001\n<TRA1:94:3:4<END", "#0001\n<TRA0001:0120:0011:0000<END"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +253,35 @@ TEST_F(ScriptEditorPreviewTest, CommandButtonReplacesOnlyTheCommandAsItStands)
         windowinput::click(button, button->rect().center());
         EXPECT_EQ(dlg->controlText(), c.textAfter);
     }
+}
+
+TEST_F(ScriptEditorPreviewTest, CommandButtonReplacesWhatItReadFromAMalformedCommand)
+{
+    // A map of three digits: the dialog reads map 1, event 94 and X 10 from the text, and OK
+    // puts the command back whole, with nothing of the old one after it.
+    const std::string script = "#0001\n<TRA001:0094:0010:00";
+    openText(script);
+    ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
+    caretAt(8);
+    auto* button = control<QPushButton>(1058);
+    ASSERT_TRUE(button->isEnabled());
+    ScriptedUi ui;
+    int shownMap = -1, shownEvent = -1, shownX = -1, shownY = -1;
+    ui.answerDialog([&](QDialog& d) {
+        auto& transfer = static_cast<MapTransferDialog&>(d);
+        shownMap = transfer.m_MapIndex;
+        shownEvent = transfer.m_EventNumber;
+        shownX = transfer.m_X;
+        shownY = transfer.m_Y;
+        QTest::mouseClick(transfer.findChild<QPushButton*>(QStringLiteral("id1122")), Qt::LeftButton);
+        return d.result();
+    });
+    windowinput::click(button, button->rect().center());
+    EXPECT_EQ(shownMap, 1);
+    EXPECT_EQ(shownEvent, 94);
+    EXPECT_EQ(shownX, 10);
+    EXPECT_EQ(shownY, 0);
+    EXPECT_EQ(dlg->controlText(), "#0001\n<TRA0001:0094:0010:0000");
 }
 
 TEST_F(ScriptEditorPreviewTest, CommandButtonNeedsTheScriptsMap)

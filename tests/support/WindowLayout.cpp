@@ -2,6 +2,7 @@
 #include "widgets/WidestText.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -249,6 +250,24 @@ QString WindowShotFolder()
     return QString::fromLocal8Bit(build ? build : ".") + QStringLiteral("/window-shots");
 }
 
+QStringList NestedGroupBoxNameFaults(const QWidget& window)
+{
+    QStringList faults;
+    for (QGroupBox* box : window.findChildren<QGroupBox*>()) {
+        bool nested = false;
+        for (const QWidget* up = box->parentWidget(); up && up != &window && !nested; up = up->parentWidget())
+            nested = qobject_cast<const QGroupBox*>(up) != nullptr;
+        const QString title = QString(box->title()).remove(QLatin1Char('&'));
+        if (!nested || title.isEmpty())
+            continue;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(box);
+        const QString name = read ? read->text(QAccessible::Name) : QString();
+        if (name != title)
+            faults << QStringLiteral("%1 read as '%2'").arg(describe(*box), name);
+    }
+    return faults;
+}
+
 QStringList CheckWindowLayout(QWidget& window, const QString& name, const LayoutExclusion& excluded)
 {
     if (!window.isVisible())
@@ -259,7 +278,7 @@ QStringList CheckWindowLayout(QWidget& window, const QString& name, const Layout
     QApplication::processEvents();
     QDir().mkpath(WindowShotFolder());
     window.grab().save(WindowShotFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return LayoutFaults(window, excluded);
+    return LayoutFaults(window, excluded) + NestedGroupBoxNameFaults(window);
 }
 
 } // namespace tolva::testing

@@ -17,8 +17,14 @@ using LayoutExclusion = std::function<bool(const QWidget& control)>;
 // The faults of one window's visible controls, one line each ("id1234 QLabel 'Text': cut").
 QStringList LayoutFaults(const QWidget& window, const LayoutExclusion& excluded = {});
 
+// The group boxes inside another group box that an assistive tool reads by another name
+// than their own title (Qt gives such a box the outer box's title unless it has a name of
+// its own), one line each.
+QStringList NestedGroupBoxNameFaults(const QWidget& window);
+
 // Shows the window at its default size (when not yet shown), lets it settle, writes its
-// picture as <build folder>/window-shots/<name>.png and returns its layout faults.
+// picture as <build folder>/window-shots/<name>.png and returns its layout faults with
+// those of NestedGroupBoxNameFaults.
 QStringList CheckWindowLayout(QWidget& window, const QString& name, const LayoutExclusion& excluded = {});
 
 // The folder the pictures go to.
