@@ -6,5 +6,8 @@ extern "C" const char* __lsan_default_suppressions()
     // header and nothing after it: it calls libvorbis's vorbis_info_init and, when the next
     // header is missing, returns its error without vorbis_info_clear, so the 5,784-byte
     // codec setup block stays allocated. A plain sf_open shows it; not ours to free.
-    return "leak:vorbis_info_init\n";
+    // fontconfig, which Qt's font lookup of the window targets goes through, keeps blocks of
+    // its configuration past the end of the program (no symbols to name a frame by).
+    return "leak:vorbis_info_init\n"
+           "leak:libfontconfig.so.1\n";
 }
