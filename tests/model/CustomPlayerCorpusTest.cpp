@@ -34,6 +34,7 @@ std::vector<std::string> builtSeeds()
     wide.sounds.assign(70, {"s", 1});
     wide.faces.resize(12);
     out.push_back(BuildCharacterFile(wide));
+    out.push_back(BuildCharacterFile(FullCharacterSpec()));
     return out;
 }
 

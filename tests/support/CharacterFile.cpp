@@ -174,3 +174,32 @@ CharacterFileSpec SampleCharacterSpec(int version)
     spec.animations = {idle, jump, alias};
     return spec;
 }
+
+CharacterFileSpec FullCharacterSpec()
+{
+    CharacterFileSpec spec = SampleCharacterSpec(kCharacterFileVersion);
+    spec.customFrames.clear();
+    for (int i = 0; i < 250; ++i)
+        spec.customFrames.push_back({"Frame " + std::to_string(i), uint32_t(i % 4) << 4,
+                                     {i, 2 * i, i + 16, 2 * i + 24}, {i % 7, -(i % 5)}, {i % 3, i % 9}, {i, -i}});
+    spec.sounds.clear();
+    for (int i = 0; i < 60; ++i)
+        spec.sounds.push_back({"sound" + std::to_string(i), uint8_t(i % 2)});
+    spec.animations.clear();
+    for (int k = 0; k < kAnimationKindCount; ++k) {
+        CharacterFileSpec::Animation a;
+        a.kindId = g_AnimKindInfo[k].id;
+        a.loops = k % 2 == 0;
+        a.second = k % 3 == 0;
+        if (k % 10 == 9) {
+            a.isAlias = true;
+            a.aliasId = g_AnimKindInfo[k - 1].id;
+        } else {
+            for (int f = 0; f < 8; ++f)
+                a.keyframes.push_back({uint16_t(f * 6), (k + f) % (kBuiltInFrameCount + 250), uint16_t(f),
+                                       uint16_t(6), uint16_t(k), uint16_t(f)});
+        }
+        spec.animations.push_back(a);
+    }
+    return spec;
+}

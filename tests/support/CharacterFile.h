@@ -70,3 +70,6 @@ std::string BuildCharacterFile(const CharacterFileSpec& spec);
 // A character with something of every part: all 42 built-in frames (rectangles 16 wide and
 // 20 high from (2i, 40)), 9 faces, 2 custom frames, 2 sounds, 3 animations (one an alias).
 CharacterFileSpec SampleCharacterSpec(int version);
+// A character as large as a finished one: 250 custom frames, every animation kind
+// with its keyframes, and many sounds (a file of tens of kilobytes).
+CharacterFileSpec FullCharacterSpec();

@@ -2,8 +2,13 @@
 // come from inside the file, and no name may be longer than its field.
 #include "model/BaseGameTables.h"
 
+#include "tools/fuzz/FuzzSupport.h"
+
 #include <cstdint>
 #include <cstdlib>
+
+// A whole stage.tbl is 25,190 bytes and a whole mrmap.bin 12,764.
+TOLVA_FUZZ_MAX_LEN(64u << 10)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes through the mod file reader. A file that reads must write
-// and read again.
+// libFuzzer target: any bytes through the mod file reader. A file that reads must write,
+// and what is written must read again and write the very same bytes: whatever the writer
+// puts down, the reader takes back whole.
 #include "model/ModFile.h"
 #include "model/SharedBitStream.h"
 
@@ -7,6 +8,7 @@
 #include "tools/fuzz/FuzzSupport.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 // A mod's lists (maps, NPCs, names) run far past 4096 bytes.
@@ -20,10 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ModConfigResource mod;
     if (tolva::model::ParseModFile({data, size}, path, mod) != tolva::model::ModFileStatus::Ok)
         return 0;
-    SharedBitStream stream;
-    tolva::model::WriteModFile(mod, false, stream);
+    SharedBitStream first;
+    tolva::model::WriteModFile(mod, false, first);
     ModConfigResource again;
-    if (tolva::model::ParseModFile(stream.GetBytes(), path, again) != tolva::model::ModFileStatus::Ok)
+    std::string problem;
+    if (tolva::model::ParseModFile(first.GetBytes(), path, again, &problem) != tolva::model::ModFileStatus::Ok) {
+        std::fprintf(stderr, "a written mod file does not read: %s\n", problem.c_str());
         std::abort();
+    }
+    SharedBitStream second;
+    tolva::model::WriteModFile(again, false, second);
+    const auto a = first.GetBytes(), b = second.GetBytes();
+    if (a.size() != b.size() || !std::equal(a.begin(), a.end(), b.begin())) {
+        std::fprintf(stderr, "a written mod file, read and written again, gives other bytes (%zu, %zu)\n",
+                     a.size(), b.size());
+        std::abort();
+    }
     return 0;
 }

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+// A full table of 500 rows is 21,009 bytes.
+TOLVA_FUZZ_MAX_LEN(64u << 10)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     tolva::console::Capture quiet;

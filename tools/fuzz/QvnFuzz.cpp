@@ -1,13 +1,31 @@
 // libFuzzer target: any bytes through the zone file (.qvn) decoder, for a few map sizes and
-// every option. Zones that decode must encode and decode again to the same cells.
+// every option. Zones that decode must encode and decode again to the same cells and the
+// same zones (ids and names, in order), and encode again to the same bytes.
 #include "model/MapFileFormats.h"
 #include "tools/fuzz/FuzzSupport.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 // The zone layer of a large map runs far past 4096 bytes.
 TOLVA_FUZZ_MAX_LEN(1u << 20)
+
+namespace {
+void fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// A zone's name as the map keeps it: the text up to its first NUL, at most 255 bytes.
+std::string_view nameOf(const MapZone& z)
+{
+    return std::string_view(z.name, strnlen(z.name, sizeof z.name));
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,16 +38,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             mapfile::Zones zones;
             if (mapfile::decodeQvn({data, size}, cells, zones, options) != mapfile::QvnStatus::Ok)
                 continue;
+            if (zones.cells.size() != cells)
+                fail("the cells decoded are not the map's cell count");
+            for (const MapZone& z : zones.list)
+                if (nameOf(z).size() > size_t(mapfile::kTextMax))
+                    fail("a zone name is longer than 255 bytes");
+            if (!options.keepZones && !zones.list.empty())
+                fail("zones kept although they were to be skipped");
             if (!options.keepZones || !options.limitZoneCount)
                 continue;
             std::vector<mapfile::ZoneRow> rows;
             for (const MapZone& z : zones.list)
-                rows.push_back({z.id, z.name});
+                rows.push_back({z.id, nameOf(z)});
             std::vector<uint8_t> bytes = mapfile::encodeQvn(rows, zones.cells);
             mapfile::Zones again;
-            if (mapfile::decodeQvn(bytes, zones.cells.size(), again) != mapfile::QvnStatus::Ok ||
-                again.cells != zones.cells || again.list.size() != zones.list.size())
-                std::abort();
+            if (mapfile::decodeQvn(bytes, zones.cells.size(), again) != mapfile::QvnStatus::Ok)
+                fail("encoded zones do not decode");
+            if (again.cells != zones.cells)
+                fail("encoded zones decode to other cells");
+            if (again.list.size() != zones.list.size())
+                fail("encoded zones decode to another number of zones");
+            for (size_t i = 0; i < zones.list.size(); ++i)
+                if (again.list[i].id != zones.list[i].id || nameOf(again.list[i]) != nameOf(zones.list[i]))
+                    fail("encoded zones decode to another id or name");
+            std::vector<mapfile::ZoneRow> rowsAgain;
+            for (const MapZone& z : again.list)
+                rowsAgain.push_back({z.id, nameOf(z)});
+            if (mapfile::encodeQvn(rowsAgain, again.cells) != bytes)
+                fail("zones encoded, decoded and encoded again give other bytes");
         }
     }
     return 0;

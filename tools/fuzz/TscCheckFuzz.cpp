@@ -2,6 +2,7 @@
 // search, against the rules of TscCheckOracle.h.
 #include "model/EditorSettings.h"
 #include "model/TscCommandInfo.h"
+#include "platform/console.h"
 #include "tools/fuzz/TscCheckOracle.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::unique_ptr<TscCommandInfo> catalogue = [] {
+        tolva::console::Capture quiet;   // no catalogue file here: the oracle's own is parsed below
         auto info = std::make_unique<TscCommandInfo>();
         info->count = tolva::model::ParseTscCatalogueText(tscoracle::kCatalogue, info->entries.data(), tolva::model::kTscMaxCommands, 0).count;
         return info;

@@ -1,8 +1,8 @@
-# The fuzz targets: name, source, committed seed folder, and what else the target needs
-# (model: the model alone; audio: the synthesizer; decoder: the instruction decoder and our
-# opcode table; song: the song reader; script: the syntax check with the colouring scanner;
-# picture: the model with the picture codec; player: the song reader and player with the
-# sample Wave.dat; media: the media players and the music front end).
+# The fuzz targets: name, source, committed seed folder, and the library the target needs
+# (model: the model alone, with the picture codec below it; audio, song, media: the sound
+# library; player, mixer: the sound library with the sample Wave.dat; script: the script
+# windows and the embedded resources; decoder: the instruction decoder and our opcode
+# table).
 set(TOLVA_FUZZ_TARGETS
   "modfile|ModFileFuzz|tests/model/corpus/modfile|model"
   "compiledmap|CompiledMapFuzz|tests/model/corpus/compiledmap|model"
@@ -21,8 +21,12 @@ set(TOLVA_FUZZ_TARGETS
   "brelodysong|BrelodySongFuzz|tests/audio/corpus/brelodysong|song"
   "tsc_check|TscCheckFuzz|tests/script/corpus|script"
   "mapopen|MapOpenFuzz|tests/model/corpus/mapopen|model"
-  "picture|PictureFuzz|tests/model/corpus/picture|picture"
+  "picture|PictureFuzz|tests/model/corpus/picture|model"
   "songplay|SongPlayFuzz|tests/audio/corpus/songplay|player"
   "musicfile|MusicFileFuzz|tests/audio/corpus/musicfile|media"
   "modcommands|ModCommandsFuzz|tests/model/corpus/modcommands|script"
-  "packersettings|PackerSettingsFuzz|tests/model/corpus/packersettings|model")
+  "packersettings|PackerSettingsFuzz|tests/model/corpus/packersettings|model"
+  "textpreview|TextPreviewFuzz|tests/script/corpus-preview|script"
+  "eventselector|EventSelectorFuzz|tests/script/corpus-events|script"
+  "commanddetails|CommandDetailsFuzz|tests/script/corpus-details|script"
+  "mixer|MixerFuzz|tests/audio/corpus/mixer|mixer")

@@ -1,0 +1,100 @@
+// libFuzzer target: a script played in the text-box preview as the script editor plays it:
+// the preview jumps to an event, ticks with keys held and let go, and draws its picture
+// now and then. The input is four bytes (the event number, low byte first; the options: bit
+// 0 fast text, bit 1 the script given as an edit's text rather than as bytes; how long to
+// run), four bytes of keys (each tick takes the low four bits of one of them in turn), and
+// the script. The preview stays in its modes and lines, its position never before the text, and
+// its picture keeps the window's size.
+#include "script/MessageBoxPreview.h"
+
+#include "model/TscCommandInfo.h"
+#include "platform/console.h"
+#include "tools/fuzz/FuzzQt.h"
+#include "tools/fuzz/FuzzSupport.h"
+#include "widgets/SkinnedControls.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+// A script of a few events runs past 4096 bytes.
+TOLVA_FUZZ_MAX_LEN(32u << 10)
+
+namespace {
+void fail(const char* what, int tick)
+{
+    std::fprintf(stderr, "%s (tick %d)\n", what, tick);
+    std::abort();
+}
+
+void checkState(const CMessageBoxPreview& p, size_t length, int tick)
+{
+    using P = CMessageBoxPreview;
+    if (p.m_Mode != P::MODE_IDLE && p.m_Mode != P::MODE_RUNNING && p.m_Mode != P::MODE_KEY &&
+        p.m_Mode != P::MODE_SCROLL && p.m_Mode != P::MODE_TICKS && p.m_Mode != P::MODE_YESNO)
+        fail("the preview left its modes", tick);
+    // Past the end every pass reads one more NUL, as the game's reader does; before the
+    // start there is nothing.
+    if (p.m_Position < 0)
+        fail("the preview's position went before the text", tick);
+    (void)length;
+    for (int y : p.m_LineY)
+        if (y < -16 || y > 48)
+            fail("a line of the preview scrolled out of its place", tick);
+}
+
+void checkPicture(CMessageBoxPreview& p, int tick)
+{
+    const tolva::gfx::Bitmap picture = p.RenderScene();
+    if (picture.width() != p.width() || picture.height() != p.height())
+        fail("the preview's picture is not the window's size", tick);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::qtApplication();
+    tolva::console::Capture quiet;
+    // The live catalogue the preview skips unknown commands by: the built-in one.
+    static TscCommandInfo catalogue;
+    static std::unique_ptr<CMessageBoxPreview> preview = [] {
+        auto p = std::make_unique<CMessageBoxPreview>();
+        p->m_PlaySound = [](int) {};
+        return p;
+    }();
+    if (size < 8)
+        return 0;
+    const int event = (data[0] | data[1] << 8) % 10000;
+    const uint8_t options = data[2];
+    const int ticks = 16 + 8 * data[3];
+    const uint8_t* keys = data + 4;
+    static std::string script;
+    script.assign(reinterpret_cast<const char*>(data) + 8, size - 8);
+
+    CMessageBoxPreview& p = *preview;
+    p.fastTextBox()->m_Checked = options & 1;
+    if (options & 2) {
+        p.m_RawText = &script;
+        p.m_BoundEdit = [] () -> const std::string& { return script; };
+        p.m_TextStale = true;
+    } else {
+        p.m_BoundEdit = nullptr;
+        p.m_RawText = &script;
+    }
+    p.m_KeysHeld = p.m_KeysPressed = p.m_KeysPrevious = 0;
+    p.JumpToEvent(event);
+    checkState(p, script.size(), 0);
+    for (int tick = 1; tick <= ticks; ++tick) {
+        p.m_KeysHeld = keys[(tick / 4) % 4] >> (4 * (tick % 2)) & 0xF;
+        p.Step();
+        checkState(p, script.size(), tick);
+        if (tick % 64 == 0)
+            checkPicture(p, tick);
+    }
+    checkPicture(p, ticks);
+    p.m_RawText = nullptr;
+    p.m_BoundEdit = nullptr;
+    return 0;
+}
