@@ -31,10 +31,10 @@ T* control(QWidget& w, int id)
     return c;
 }
 
-QString shownText(QWidget& w, int id)
+std::string shownText(QWidget& w, int id)
 {
     auto* edit = control<QLineEdit>(w, id);
-    return edit ? edit->text() : QString();
+    return edit ? edit->text().toStdString() : std::string();
 }
 
 // Types over an edit's whole text, key by key.
