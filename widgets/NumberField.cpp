@@ -6,7 +6,7 @@
 #include <algorithm>
 
 namespace {
-// More digits than any 64-bit range holds: the number lies past every end.
+// More significant digits than the arithmetic below keeps: such a number lies past every range.
 constexpr int kMaxDigits = 18;
 
 struct Parsed {
