@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "tables/GameplayEditorParts.h"
+#include "widgets/NumberField.h"
 #include "widgets/WidgetHelpers.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
@@ -41,7 +42,7 @@ constexpr const char* kSurfaceLabels[27] = {
     "25 - <unused>",  "26 - TextBox"};
 
 QString field(const char* text, size_t size) { return text::fromBytes(std::string_view(text, strnlen(text, size))); }
-int number(const QLineEdit* box) { return ReadSignedNumber(box->text()); }
+int number(const QLineEdit* box) { return static_cast<int>(NumberFieldValue(box)); }
 
 // Two fields side by side, with an optional label between them.
 QHBoxLayout* pair(QWidget* first, QLabel* between, QWidget* second)
@@ -62,17 +63,15 @@ void labelledRow(QFormLayout* form, const QString& text, QLayout* fields, QWidge
     form->addRow(label, fields);
 }
 
-// Number fields take digits only; those stored as a byte take no number past 255, so what
-// the field shows is what the mod keeps.
+// The version parts take digits only; their own handler keeps one digit of each.
 void digitsOnly(QLineEdit* box)
 {
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
 }
-void byteOnly(QLineEdit* box)
-{
-    box->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("([01]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])?")), box));
-}
+
+// The player faces one of eight directions.
+constexpr NumberRange kFacingRange{0, 7};
+constexpr NumberRange kSaveSlotRange{0, 300};
 } // namespace
 
 QLineEdit* GameSettingsDlg::edit(int id, QWidget* parent)
@@ -131,12 +130,17 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     m_hp = edit(1186, start);
     m_maxHp = edit(1187, start);
     m_facing = edit(1128, start);
-    for (QLineEdit* byteField : {m_hp, m_maxHp, m_facing})
-        byteOnly(byteField);
+    // Each number field takes only what the mod keeps of it, so what it shows is what is saved.
+    SetNumberRange<uint8_t>(m_hp);
+    SetNumberRange<uint8_t>(m_maxHp);
+    SetNumberRange(m_facing, kFacingRange);
     m_startMap = combo(1202, start);
     m_startX = edit(1129, start);
     m_startY = edit(1130, start);
     m_startEvent = edit(1126, start);
+    for (QLineEdit* tiles : {m_startX, m_startY})
+        SetNumberRange<uint16_t>(tiles);
+    SetNumberRange(m_startEvent, kEventNumberRange, PastRange::Clamp);
     auto* startForm = new QFormLayout(start);
     startForm->addRow(QStringLiteral("Starting Map:"), m_startMap);
     labelledRow(startForm, QStringLiteral("Start Position:"), pair(m_startX, nullptr, m_startY), m_startX);
@@ -165,6 +169,9 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     m_introX = edit(1131, intro);
     m_introY = edit(1132, intro);
     m_introEvent = edit(1127, intro);
+    for (QLineEdit* coordinate : {m_introX, m_introY})
+        SetNumberRange<uint16_t>(coordinate);
+    SetNumberRange(m_introEvent, kEventNumberRange, PastRange::Clamp);
     auto* introForm = new QFormLayout(intro);
     introForm->addRow(QStringLiteral("Intro Sequence Map:"), m_introMap);
     introForm->addRow(QStringLiteral("Intro Event:"), m_introEvent);
@@ -201,6 +208,7 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     // The last two labels say what the fields hold, which the option decides when shown.
     for (int i = 0; i < 4; ++i) {
         m_rect[i] = edit(1133 + i, collect);
+        SetNumberRange<int32_t>(m_rect[i]);
         m_rectLabels[i] = new QLabel(collect);
         m_rectLabels[i]->setBuddy(m_rect[i]);
         collectForm->addRow(m_rectLabels[i], m_rect[i]);
@@ -237,13 +245,8 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     eventForm->addRow(QStringLiteral("Title Screen Music:"), m_titleMusic);
     eventForm->addRow(QStringLiteral("Net Menu Music:"), m_netMusic);
     eventForm->addRow(QStringLiteral("Save Slot Count:"), m_saveSlots);
-    connect(m_saveSlots, &QLineEdit::textEdited, this, [this] {
-        const int n = number(m_saveSlots);
-        if (n > 300)
-            m_saveSlots->setText(QStringLiteral("300"));
-        else if (n < 0)
-            m_saveSlots->setText(QStringLiteral("0"));
-    });
+    // A count past 300 becomes 300 as it is typed.
+    SetNumberRange(m_saveSlots, kSaveSlotRange, PastRange::Clamp);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("id1"));
@@ -512,7 +515,8 @@ void GameSettingsDlg::accept()
     mod.everyoneDiedEvent = static_cast<uint16_t>(ParseEventNumber(m_events[2]));
     mod.drownEvent = static_cast<uint16_t>(ParseEventNumber(m_events[3]));
     mod.deathEvent = static_cast<uint16_t>(ParseEventNumber(m_events[4]));
-    mod.saveSlotCount = static_cast<uint16_t>(std::clamp(number(m_saveSlots), 0, 0xFFFF));
+    // Read as shown: a count past 300 from the mod file stays as it is until the user types one.
+    mod.saveSlotCount = static_cast<uint16_t>(std::clamp(ReadSignedNumber(m_saveSlots->text()), 0, 0xFFFF));
     // A stored choice past the music list shows no selection and is kept as it is.
     if (m_netMusic->currentIndex() >= 0)
         mod.netMenuMusic = m_netMusic->currentIndex();

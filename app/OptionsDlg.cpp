@@ -1,5 +1,6 @@
 #include "app/OptionsDlg.h"
 
+#include "widgets/NumberField.h"
 #include "widgets/WidgetHelpers.h"
 #include "model/EditorSettings.h"
 #include "platform/console.h"
@@ -8,7 +9,6 @@
 #include "platform/ui.h"
 #include "widgets/WidestText.h"
 
-#include <QRegularExpressionValidator>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -70,9 +70,9 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent)
 
     m_zoom = named(new QLineEdit(this), 1163);
     m_tilesetZoom = named(new QLineEdit(this), 1164);
-    // Number fields: digits only.
+    // Number fields: digits only, no more than the options' signed 32-bit fields hold.
     for (QLineEdit* box : {m_zoom, m_tilesetZoom})
-        box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+        SetNumberRange(box, {0, RangeOf<int32_t>().max});
     auto* wheelGroup = new QGroupBox(QStringLiteral("Mouse Wheel Function"), this);
     m_wheelZoom = named(new QRadioButton(QStringLiteral("Zoom"), wheelGroup), 1165);
     m_wheelScroll = named(new QRadioButton(QStringLiteral("Scroll"), wheelGroup), 1166);
@@ -228,10 +228,10 @@ void OptionsDlg::OnStartupModButton()
 void OptionsDlg::accept()
 {
     EditorOptions& o = g_Options;
-    o.defaultZoom = ReadSignedNumber(m_zoom->text());
+    o.defaultZoom = static_cast<int32_t>(NumberFieldValue(m_zoom));
     o.wheelZooms = m_wheelZoom->isChecked();
     o.separateTilesetWindow = m_separateTileset->isChecked();
-    o.defaultTilesetZoom = ReadSignedNumber(m_tilesetZoom->text());
+    o.defaultTilesetZoom = static_cast<int32_t>(NumberFieldValue(m_tilesetZoom));
     o.tileTypeOpacity = static_cast<uint8_t>(m_opacity->value());
     o.colorDepth = ReadSignedNumber(m_colorDepth->text());
     o.compileReleaseOnSave = m_compileRelease->isChecked();

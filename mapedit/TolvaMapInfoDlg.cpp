@@ -1,10 +1,12 @@
 #include "mapedit/TolvaMapInfoDlg.h"
+
 #include "mapedit/DlgEntPropertyEditor.h"
 #include "mapedit/EntityFlagDetailDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/NpcNameTable.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/NumberField.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -52,6 +54,10 @@ TolvaMapInfoDlg::TolvaMapInfoDlg(TolvaMapEditDlg* editor, QWidget* parent)
     m_Event = edit(IDC_ENTITY_EVENT, "Event #", 2);
     m_FlagId = edit(IDC_ENTITY_FLAG_ID, "Flag #", 3);
     m_Flags = edit(IDC_ENTITY_FLAGS, "Flags", 4);
+    // Typed numbers stay within what the entity keeps: event numbers 0..9999, flag numbers
+    // the 16 bits of their field.
+    SetNumberRange(m_Event, kEventNumberRange, PastRange::Clamp);
+    SetNumberRange<uint16_t>(m_FlagId);
     m_FlagDetails = new QPushButton(QStringLiteral("Flag Details"), this);
     m_FlagDetails->setObjectName(QStringLiteral("id1101"));
     m_Properties = new QPushButton(QStringLiteral("Properties..."), this);

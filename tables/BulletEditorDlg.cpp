@@ -17,13 +17,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 using namespace tolva;
-using tables::LeadingNumber;
 
 namespace {
 constexpr int kPreviewSize = 160;
@@ -72,8 +70,8 @@ DlgBulletEditor::DlgBulletEditor(QWidget* parent) : QDialog(parent)
     };
     auto pairRow = [this](QGroupBox* g, QGridLayout* l, int row, const char* label, int first, int second) {
         l->addWidget(new QLabel(QString::fromLatin1(label), g), row, 0);
-        m_Fields[first] = tables::MakeDigitsEdit(kFieldIds[first], QString::fromLatin1(label), g);
-        m_Fields[second] = tables::MakeDigitsEdit(kFieldIds[second], QString::fromLatin1(label), g);
+        m_Fields[first] = tables::MakeNumberEdit(kFieldIds[first], QString::fromLatin1(label), g, RangeOf<int32_t>());
+        m_Fields[second] = tables::MakeNumberEdit(kFieldIds[second], QString::fromLatin1(label), g, RangeOf<int32_t>());
         l->addWidget(m_Fields[first], row, 1);
         l->addWidget(m_Fields[second], row, 2);
     };
@@ -84,7 +82,8 @@ DlgBulletEditor::DlgBulletEditor(QWidget* parent) : QDialog(parent)
         const char* labels[] = {"Damage:", "# of Hits:", "Range:"};
         for (int i = 0; i < 3; ++i) {
             l->addWidget(new QLabel(QString::fromLatin1(labels[i]), g), i, 0);
-            m_Fields[i] = tables::MakeDigitsEdit(kFieldIds[i], QString::fromLatin1(labels[i]), g);
+            // The mod file keeps 16 bits of each.
+            m_Fields[i] = tables::MakeNumberEdit(kFieldIds[i], QString::fromLatin1(labels[i]), g, RangeOf<uint16_t>());
             l->addWidget(m_Fields[i], i, 1);
         }
         l->addWidget(lock, 3, 0, 1, 2);
@@ -285,7 +284,7 @@ void DlgBulletEditor::OnChangeField(int field)
     if (!b || m_Loading)
         return;
     const QVMOD_BULLET_STRUCT before = *b;
-    const int32_t v = LeadingNumber(m_Fields[field]->text());
+    const auto v = static_cast<int32_t>(NumberFieldValue(m_Fields[field]));
     bool redraw = true;
     switch (field) {
     case F_DAMAGE: b->damage = v; redraw = false; break;

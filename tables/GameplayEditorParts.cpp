@@ -5,36 +5,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <cstring>
-#include <limits>
 
 namespace tolva::tables {
-
-int32_t LeadingNumber(const QString& text)
-{
-    const QString head = text.left(255);
-    int i = 0;
-    while (i < head.size() && (head[i] == u' ' || head[i] == u'\t' || head[i] == u'\n' || head[i] == u'\r' ||
-                               head[i] == u'\v' || head[i] == u'\f'))
-        ++i;
-    bool negative = false;
-    if (i < head.size() && (head[i] == u'-' || head[i] == u'+')) {
-        negative = head[i] == u'-';
-        ++i;
-    }
-    int64_t value = 0;
-    for (; i < head.size() && head[i] >= u'0' && head[i] <= u'9'; ++i) {
-        value = value * 10 + (head[i].unicode() - u'0');
-        if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
-            value = int64_t(std::numeric_limits<int32_t>::max()) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<int32_t>::max())
-        value = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
 
 void SetNameField(char (&field)[64], std::string_view text)
 {
@@ -68,10 +41,10 @@ QPushButton* MakeButton(int id, const char* text, QWidget* parent)
     return b;
 }
 
-QLineEdit* MakeDigitsEdit(int id, const QString& label, QWidget* parent)
+QLineEdit* MakeNumberEdit(int id, const QString& label, QWidget* parent, NumberRange range)
 {
     auto* e = Named(new QLineEdit(parent), id, label);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    SetNumberRange(e, range);
     e->setMaximumWidth(60);
     return e;
 }

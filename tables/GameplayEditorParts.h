@@ -2,6 +2,7 @@
 // Pieces the bullet and weapon editors share: reading their number edits, their fixed
 // name fields, and the pane that shows an off-screen preview picture.
 #include "platform/gfx.h"
+#include "widgets/NumberField.h"
 
 #include <QWidget>
 
@@ -12,11 +13,6 @@ class QPushButton;
 #include <string_view>
 
 namespace tolva::tables {
-
-// The leading decimal number of an edit's text (at most its first 255 characters):
-// blanks, a sign and digits up to the first other character; 0 when there are no
-// digits. Values beyond 32 bits are clamped rather than wrapped.
-int32_t LeadingNumber(const QString& text);
 
 // A 64-byte name field: at most 63 bytes, the rest zero.
 void SetNameField(char (&field)[64], std::string_view text);
@@ -46,8 +42,9 @@ T* Named(T* widget, int id, const QString& accessible = {})
     return widget;
 }
 QPushButton* MakeButton(int id, const char* text, QWidget* parent);
-// An edit that takes digits only.
-QLineEdit* MakeDigitsEdit(int id, const QString& label, QWidget* parent);
+// A number edit that takes only what its record field holds (widgets/NumberField.h); the
+// editors read it with NumberFieldValue.
+QLineEdit* MakeNumberEdit(int id, const QString& label, QWidget* parent, NumberRange range);
 
 // Shows a picture drawn off screen; the owner redraws the picture and calls update().
 class PreviewPane : public QWidget {

@@ -1,6 +1,7 @@
 #include "tables/NPCTableEditorDlg.h"
 
 #include "widgets/MainWindowLink.h"
+#include "widgets/NumberField.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/NpcNameTable.h"
@@ -82,14 +83,6 @@ QPushButton* makeButton(int id, const char* text, QWidget* parent)
     button->setAccessibleName(button->text());
     button->setAutoDefault(false);
     return button;
-}
-
-// An edit's text as the signed number it holds; text that is no number gives 0.
-long long editNumber(const QLineEdit* edit)
-{
-    bool ok = false;
-    const long long value = edit->text().trimmed().toLongLong(&ok);
-    return ok ? value : 0;
 }
 
 void setName(char* field, size_t size, const std::string& bytes)
@@ -229,6 +222,11 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
     const char* statLabels[3] = {"Health", "Attack Power", "Experience"};
     for (int i = 0; i < 3; ++i) {
         m_stats[size_t(i)] = makeEdit(statIds[i], QString::fromLatin1(statLabels[i]), this);
+        // Health is stored in 16 bits, attack and experience as signed 32-bit numbers.
+        if (i == 0)
+            SetNumberRange<uint16_t>(m_stats[0]);
+        else
+            SetNumberRange<int32_t>(m_stats[size_t(i)]);
         addLabelled(1 + i, statLabels[i], m_stats[size_t(i)]);
     }
     middle->addLayout(fields);
@@ -240,6 +238,7 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
         for (int i = 0; i < 4; ++i) {
             QLineEdit* edit = makeEdit(ids[i], QString::fromLatin1(title) + QLatin1Char(' ') + QString::fromLatin1(sides[i]), group);
             edit->setMaximumWidth(48);
+            SetNumberRange<uint8_t>(edit);   // each side is one byte
             row->addWidget(edit);
             m_boxEdits[first + size_t(i)] = edit;
         }
@@ -272,6 +271,7 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
     for (int i = 0; i < 4; ++i) {
         m_spriteEdits[size_t(i)] = makeEdit(spriteIds[i], QString::fromLatin1(spriteNames[i]), spriteGroup);
         m_spriteEdits[size_t(i)]->setMaximumWidth(56);
+        SetNumberRange<int32_t>(m_spriteEdits[size_t(i)]);
     }
     spriteGrid->addWidget(new QLabel(QStringLiteral("Position:"), spriteGroup), 0, 0);
     spriteGrid->addWidget(m_spriteEdits[0], 0, 1);
@@ -310,6 +310,7 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
     m_actName = makeEdit(1163, QStringLiteral("Act Name"), actGroup);
     m_actName->setMaxLength(63);
     m_actNumber = makeEdit(1164, QStringLiteral("Act #"), actGroup);
+    SetNumberRange<int32_t>(m_actNumber);
     actGrid->addWidget(new QLabel(QStringLiteral("Act Name"), actGroup), 2, 0);
     actGrid->addWidget(m_actName, 2, 1, 1, 3);
     actGrid->addWidget(new QLabel(QStringLiteral("Act #"), actGroup), 3, 0);
@@ -547,20 +548,21 @@ void NPCTableEditorDlg::showRecordFields(const QVMOD_NPC_STRUCT& r)
 {
     m_name->setText(fieldText(r.name, sizeof r.name));
     m_stats[0]->setText(QString::number(r.life));
-    m_stats[1]->setText(QString::number(uint32_t(r.attack)));
-    m_stats[2]->setText(QString::number(uint32_t(r.experience)));
+    // Signed fields show their sign: the field takes back exactly what it shows.
+    m_stats[1]->setText(QString::number(r.attack));
+    m_stats[2]->setText(QString::number(r.experience));
     const uint8_t boxes[8] = {r.hitBoxLeft, r.hitBoxTop, r.hitBoxRight, r.hitBoxBottom,
                               r.displayBoxLeft, r.displayBoxTop, r.displayBoxRight, r.displayBoxBottom};
     for (size_t i = 0; i < 8; ++i)
         m_boxEdits[i]->setText(QString::number(boxes[i]));
-    m_spriteEdits[0]->setText(QString::number(uint32_t(r.spriteLeft)));
-    m_spriteEdits[1]->setText(QString::number(uint32_t(r.spriteTop)));
+    m_spriteEdits[0]->setText(QString::number(r.spriteLeft));
+    m_spriteEdits[1]->setText(QString::number(r.spriteTop));
     if (g_Options.editRectsAsXYWH) {
-        m_spriteEdits[2]->setText(QString::number(uint32_t(tables::WrapSub(r.spriteRight, r.spriteLeft))));
-        m_spriteEdits[3]->setText(QString::number(uint32_t(tables::WrapSub(r.spriteBottom, r.spriteTop))));
+        m_spriteEdits[2]->setText(QString::number(tables::WrapSub(r.spriteRight, r.spriteLeft)));
+        m_spriteEdits[3]->setText(QString::number(tables::WrapSub(r.spriteBottom, r.spriteTop)));
     } else {
-        m_spriteEdits[2]->setText(QString::number(uint32_t(r.spriteRight)));
-        m_spriteEdits[3]->setText(QString::number(uint32_t(r.spriteBottom)));
+        m_spriteEdits[2]->setText(QString::number(r.spriteRight));
+        m_spriteEdits[3]->setText(QString::number(r.spriteBottom));
     }
 }
 
@@ -693,7 +695,7 @@ void NPCTableEditorDlg::OnChangeActNumber()
         return;
     m_unsaved = true;
     QVMOD_NPC_ACT_STRUCT& act = record->acts[size_t(m_currentAct - 1)];
-    act.number = static_cast<int32_t>(editNumber(m_actNumber));
+    act.number = static_cast<int32_t>(NumberFieldValue(m_actNumber));
     m_loading = true;
     m_actList->item(m_currentAct)->setText(actEntry(act));
     m_actList->setCurrentRow(m_currentAct);
@@ -706,7 +708,8 @@ void NPCTableEditorDlg::OnFieldEdited(int id, const QLineEdit* edit)
     if (!record || m_loading)
         return;
     m_unsaved = true;
-    const long long v = editNumber(edit);
+    // Each field takes only what its record field holds, so no cast below loses anything.
+    const int64_t v = NumberFieldValue(edit);
     QVMOD_NPC_STRUCT& r = *record;
     switch (id) {
     case 1135: r.life = static_cast<uint16_t>(v); break;

@@ -25,9 +25,7 @@
 #include <cstring>
 
 using namespace tolva;
-using tables::LeadingNumber;
 using tables::MakeButton;
-using tables::MakeDigitsEdit;
 using tables::Named;
 
 namespace {
@@ -52,6 +50,12 @@ gfx::Rect fitInto(int w, int h, int boxLeft, int boxTop, int boxW, int boxH)
     }
     return {boxLeft + (std::max(dw, boxW) / 2 - std::min(dw, boxW) / 2),
             boxTop + (std::max(dh, boxH) / 2 - std::min(dh, boxH) / 2), dw, dh};
+}
+
+// Every number of a weapon is stored as a signed 32-bit field.
+QLineEdit* numberEdit(int id, const QString& label, QWidget* parent)
+{
+    return tables::MakeNumberEdit(id, label, parent, RangeOf<int32_t>());
 }
 
 bool isLiftedFrame(const char* id)
@@ -104,7 +108,7 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
         connect(m_LevelButtons[i], &QPushButton::clicked, this, [this, i] { OnLevel(i); });
     }
     infoLayout->addWidget(new QLabel(QStringLiteral("Level-Up EXP:"), info), 3, 0);
-    m_Fields[F_EXP] = MakeDigitsEdit(kFieldIds[F_EXP], QStringLiteral("Level-Up EXP:"), info);
+    m_Fields[F_EXP] = numberEdit(kFieldIds[F_EXP], QStringLiteral("Level-Up EXP:"), info);
     infoLayout->addWidget(m_Fields[F_EXP], 3, 1, 1, 2);
     infoLayout->addWidget(new QLabel(QStringLiteral("Bullet:"), info), 4, 0);
     m_Bullet = Named(new QComboBox(info), 1344, QStringLiteral("Bullet:"));
@@ -113,7 +117,7 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
     auto* cross = new QGridLayout;
     const int viewPlace[4][2] = {{1, 0}, {0, 1}, {1, 2}, {2, 1}};   // left, top, right, bottom as a cross
     for (int i = 0; i < 4; ++i) {
-        m_Fields[F_VIEW_L + i] = MakeDigitsEdit(kFieldIds[F_VIEW_L + i], QStringLiteral("View:"), info);
+        m_Fields[F_VIEW_L + i] = numberEdit(kFieldIds[F_VIEW_L + i], QStringLiteral("View:"), info);
         cross->addWidget(m_Fields[F_VIEW_L + i], viewPlace[i][0], viewPlace[i][1]);
     }
     infoLayout->addLayout(cross, 5, 1, 3, 4);
@@ -123,20 +127,20 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
     auto* graphics = new QGroupBox(QStringLiteral("Graphical Info"), this);
     auto* gLayout = new QGridLayout(graphics);
     gLayout->addWidget(new QLabel(QStringLiteral("Hold Offset:"), graphics), 0, 0);
-    m_Fields[F_HOLD_X] = MakeDigitsEdit(kFieldIds[F_HOLD_X], QStringLiteral("Hold Offset:"), graphics);
-    m_Fields[F_HOLD_Y] = MakeDigitsEdit(kFieldIds[F_HOLD_Y], QStringLiteral("Hold Offset:"), graphics);
+    m_Fields[F_HOLD_X] = numberEdit(kFieldIds[F_HOLD_X], QStringLiteral("Hold Offset:"), graphics);
+    m_Fields[F_HOLD_Y] = numberEdit(kFieldIds[F_HOLD_Y], QStringLiteral("Hold Offset:"), graphics);
     gLayout->addWidget(m_Fields[F_HOLD_X], 0, 1);
     gLayout->addWidget(m_Fields[F_HOLD_Y], 0, 2);
     auto* display = new QGroupBox(QStringLiteral("Display"), graphics);
     auto* dLayout = new QGridLayout(display);
     dLayout->addWidget(new QLabel(QStringLiteral("Position:"), display), 0, 0);
-    m_Fields[F_ARMS_X] = MakeDigitsEdit(kFieldIds[F_ARMS_X], QStringLiteral("Position:"), display);
-    m_Fields[F_ARMS_Y] = MakeDigitsEdit(kFieldIds[F_ARMS_Y], QStringLiteral("Position:"), display);
+    m_Fields[F_ARMS_X] = numberEdit(kFieldIds[F_ARMS_X], QStringLiteral("Position:"), display);
+    m_Fields[F_ARMS_Y] = numberEdit(kFieldIds[F_ARMS_Y], QStringLiteral("Position:"), display);
     dLayout->addWidget(m_Fields[F_ARMS_X], 0, 1);
     dLayout->addWidget(m_Fields[F_ARMS_Y], 0, 2);
     dLayout->addWidget(new QLabel(QStringLiteral("Size:"), display), 1, 0);
-    m_Fields[F_ARMS_W] = MakeDigitsEdit(kFieldIds[F_ARMS_W], QStringLiteral("Size:"), display);
-    m_Fields[F_ARMS_H] = MakeDigitsEdit(kFieldIds[F_ARMS_H], QStringLiteral("Size:"), display);
+    m_Fields[F_ARMS_W] = numberEdit(kFieldIds[F_ARMS_W], QStringLiteral("Size:"), display);
+    m_Fields[F_ARMS_H] = numberEdit(kFieldIds[F_ARMS_H], QStringLiteral("Size:"), display);
     dLayout->addWidget(m_Fields[F_ARMS_W], 1, 1);
     dLayout->addWidget(m_Fields[F_ARMS_H], 1, 2);
     m_Preview = new tables::PreviewPane(1300, kPreviewSize, kPreviewSize, display);
@@ -310,7 +314,7 @@ void DlgWeaponEditor::OnChangeField(int field)
     if (!w || m_Loading)
         return;
     const QVMOD_WEAPON_STRUCT before = *w;
-    const int32_t v = LeadingNumber(m_Fields[field]->text());
+    const auto v = static_cast<int32_t>(NumberFieldValue(m_Fields[field]));
     QVMOD_WEAPON_LEVEL_STRUCT& level = w->levels[m_Level];
     bool redraw = false;
     switch (field) {

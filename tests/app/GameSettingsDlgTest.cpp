@@ -212,14 +212,14 @@ TEST_F(GameSettingsTest, StraightWritesChangeTheModAndMarkItEvenAsCancel)
 
 TEST_F(GameSettingsTest, ByteFieldsTakeOnlyWhatTheyStoreAndDigitFieldsOnlyDigits)
 {
-    // HP, Max HP and Facing are stored as bytes: a keystroke that would leave 0..255 is
-    // refused, so what the field shows is what is stored.
+    // HP and Max HP are stored as bytes, Facing is one of eight directions: a keystroke that
+    // would leave the range is refused, so what the field shows is what is stored.
     EXPECT_EQ(run([](GameSettingsDlg& d) {
                   const struct {
                       int id;
                       const char* typed;
                       const char* shown;
-                  } cases[] = {{1186, "300", "30"}, {1187, "-1", "1"}, {1128, "2x56", "25"},
+                  } cases[] = {{1186, "300", "30"}, {1187, "-1", "1"}, {1128, "2x56", "2"},
                                {1186, "255", "255"}, {1187, "256", "25"}};
                   for (const auto& c : cases) {
                       SCOPED_TRACE(c.typed);
@@ -229,7 +229,7 @@ TEST_F(GameSettingsTest, ByteFieldsTakeOnlyWhatTheyStoreAndDigitFieldsOnlyDigits
                       EXPECT_EQ(box->text(), c.shown);
                   }
                   QTest::keyClicks(field<QLineEdit>(d, 1128), "9");
-                  EXPECT_EQ(field<QLineEdit>(d, 1128)->text(), "25") << "259 is past a byte";
+                  EXPECT_EQ(field<QLineEdit>(d, 1128)->text(), "2") << "29 is past the eight directions";
                   // The version parts take digits only.
                   for (int id : {1183, 1184, 1185, 1188}) {
                       SCOPED_TRACE(id);
@@ -247,9 +247,64 @@ TEST_F(GameSettingsTest, ByteFieldsTakeOnlyWhatTheyStoreAndDigitFieldsOnlyDigits
     const ModConfigResource& mod = g_OpenMod.config;
     EXPECT_EQ(mod.startHp, 255);
     EXPECT_EQ(mod.startMaxHp, 25);
-    EXPECT_EQ(mod.startFacing, 25);
+    EXPECT_EQ(mod.startFacing, 2);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(mod.version.numbers[i], 3) << i;
+}
+
+// Each kind of number field, typed into key by key: what it shows is what the dialog shows
+// when it is opened again after OK, and again after the mod file is saved and loaded.
+TEST_F(GameSettingsTest, NumberFieldsKeepWhatTheyShow)
+{
+    const struct {
+        const char* kind;
+        int id;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"Start Position, unsigned 16-bit, past its end", 1129, "99999", "9999"},
+        {"Start Position, unsigned 16-bit, negative", 1130, "-7", "7"},
+        {"Intro Coords, unsigned 16-bit, negative", 1131, "-7", "7"},
+        {"Intro Coords, letters", 1132, "12x", "12"},
+        {"Starting Event, clamped to 9999", 1126, "12345", "9999"},
+        {"Intro Event, clamped to 9999", 1127, "10000", "9999"},
+        {"Player Facing, 0 to 7", 1128, "97", "7"},
+        {"Starting HP, unsigned byte", 1186, "300", "30"},
+        {"collectable edge, signed 32-bit, past its end", 1133, "99999999999", "999999999"},
+        {"collectable edge, signed 32-bit, past its low end", 1135, "-2147483649", "-214748364"},
+        {"Save Slot Count, at most 300", 1170, "350", "300"},
+    };
+    g_OpenMod.config.allowCollectables = true;   // its fields take typing only when on
+    const ModConfigResource start = g_OpenMod.config;
+    const auto shownOnOpening = [&](int id) {
+        QString text;
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            static_cast<GameSettingsDlg&>(d).OnInitDialog();
+            text = field<QLineEdit>(d, id)->text();
+            return int(QDialog::Rejected);
+        });
+        window->OnCommand(mainwnd::IDC_MOD_SETTINGS);
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.typed);
+        g_OpenMod.config = start;
+        run([&](GameSettingsDlg& d) {
+            auto* box = field<QLineEdit>(d, c.id);
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, QString::fromLatin1(c.typed));
+            EXPECT_EQ(box->text(), c.shown);
+        });
+        EXPECT_EQ(shownOnOpening(c.id), c.shown) << "opened again";
+        const std::string folder = g_OpenMod.config.path;
+        ASSERT_TRUE(g_OpenMod.config.Save(false));
+        ModConfigResource back;
+        ASSERT_TRUE(back.Load(folder, false, false, false));
+        g_OpenMod.config = back;
+        EXPECT_EQ(shownOnOpening(c.id), c.shown) << "saved and loaded again";
+    }
 }
 
 TEST_F(GameSettingsTest, VersionDigitsAdvanceAndAuthorIsCutWhileTyping)

@@ -255,6 +255,31 @@ TEST_F(OptionsDlgTest, ZoomFieldsTakeDigitsOnly)
     }
 }
 
+// A zoom typed past what its signed 32-bit option holds is refused at the key, so the
+// dialog opened again, and the settings read again from their file, show what was typed.
+TEST_F(OptionsDlgTest, ZoomFieldsKeepWhatTheyShow)
+{
+    for (int id : {1163, 1164}) {
+        SCOPED_TRACE(id);
+        g_Options = EditorOptions();
+        {
+            OptionsDlg dialog;
+            dialog.show();
+            auto* box = child<QLineEdit>(dialog, id);
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, "99999999999");
+            EXPECT_EQ(box->text(), "999999999");
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        }
+        g_Options = EditorOptions();
+        ASSERT_TRUE(LoadEditorSettings());
+        OptionsDlg dialog;
+        EXPECT_EQ(child<QLineEdit>(dialog, id)->text(), "999999999");
+    }
+}
+
 TEST_F(OptionsDlgTest, OkWithoutChangesWritesTheSettingsFileAndCancelWritesNothing)
 {
     const std::string file = tolva::model::EditorSettingsPath();

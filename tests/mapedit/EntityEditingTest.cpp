@@ -403,6 +403,41 @@ TEST_F(EntityEditingTest, PanelFieldsAreWrittenWhenTheyLoseTheFocus)
     EXPECT_EQ(saved()->entities[0], entity(1, 1, 1, 0, 0, 0xABCD));
 }
 
+// Typed key by key, the event and flag numbers take only what the entity keeps; the field
+// shows the same number when the entity is clicked again and after the map is saved.
+TEST_F(EntityEditingTest, TypedPanelNumbersKeepWhatTheyShow)
+{
+    // One after another on the same entity: each row gives the entity's numbers after it.
+    const struct {
+        const char* kind;
+        const char* field;
+        const char* typed;
+        const char* shown;
+        int event, flagId;
+    } cases[] = {
+        {"event number past 9999", "id1098", "12000", "9999", 9999, 6},
+        {"event number, negative", "id1098", "-4", "4", 4, 6},
+        {"flag number, unsigned 16-bit, past its end", "id1099", "70000", "7000", 4, 7000},
+        {"flag number, letters", "id1099", "12x", "12", 4, 12},
+    };
+    TolvaMapEditDlg* e = open({entity(1, 1, 1, 5, 6, 0x10), entity(5, 5, 1)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.typed);
+        click(e, 1, 1);
+        auto* field = panel()->findChild<QLineEdit*>(c.field);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, c.typed);
+        EXPECT_EQ(field->text().toStdString(), c.shown);
+        focusOut(field);
+        EXPECT_EQ(e->m_Map.entities[0], entity(1, 1, 1, c.event, c.flagId, 0x10));
+        click(e, 5, 5);
+        click(e, 1, 1);
+        EXPECT_EQ(field->text().toStdString(), c.shown) << "clicked again";
+    }
+    EXPECT_EQ(saved()->entities[0], entity(1, 1, 1, 4, 12, 0x10));
+}
+
 TEST_F(EntityEditingTest, TheTypeListSortsAndRefusesCategoryHeaders)
 {
     TolvaMapEditDlg* e = open({entity(1, 1, 2), entity(2, 2, 600)});

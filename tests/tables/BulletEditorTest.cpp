@@ -414,10 +414,11 @@ TEST_F(BulletEditorTest, ExtremeValuesDrawInsideThePane)
         select(dlg, row);
         EXPECT_EQ(dlg.previewPicture().pixel(80, 80), kBlack);
     }
-    // Typed digits beyond 32 bits are clamped, not wrapped.
+    // A digit that would take the number beyond 32 bits is refused: neither clamped nor wrapped.
     select(dlg, 0);
     type(dlg, 1340, "99999999999999");
-    EXPECT_EQ(dlg.bullets()[0].boundingWidth, kMax);
+    EXPECT_EQ(control<QLineEdit>(dlg, 1340)->text(), QStringLiteral("999999999"));
+    EXPECT_EQ(dlg.bullets()[0].boundingWidth, 999999999);
 }
 } // namespace
 

@@ -82,11 +82,11 @@ TEST_F(NpcEditorTest, EveryFieldEditReachesTheModFileWithEveryBitKept)
 
     NPCTableEditorDlg editor;
     type(editor, 1138, "Bat");
-    type(editor, 1135, "-1");        // 16 bits: 65535
+    type(editor, 1135, "65535");     // the most 16 bits hold
     type(editor, 1136, "-7");
     type(editor, 1137, "123456");
     const struct { int id; const char* text; } boxes[] = {
-        {1146, "1"}, {1145, "2"}, {1147, "3"}, {1148, "260"},   // 260 keeps its low byte, 4
+        {1146, "1"}, {1145, "2"}, {1147, "3"}, {1148, "4"},
         {1150, "5"}, {1149, "6"}, {1151, "7"}, {1152, "8"},
         {1350, "32"}, {1351, "48"}, {1352, "24"}, {1353, "20"},
     };
@@ -428,7 +428,7 @@ TEST_F(NpcEditorTest, ExtremeSpriteRectanglesShowEditAndDrawWithoutOverflow)
         far.spriteBottom = kMin;
         NPCTableEditorDlg editor;
         if (xywh) {
-            EXPECT_EQ(control<QLineEdit>(editor, 1352)->text(), QStringLiteral("4294967295"));
+            EXPECT_EQ(control<QLineEdit>(editor, 1352)->text(), QStringLiteral("-1"));   // signed, as stored
             EXPECT_EQ(control<QLineEdit>(editor, 1353)->text(), QStringLiteral("1"));
         }
         const QImage shown = editor.previewBox()->grab().toImage();

@@ -1,0 +1,216 @@
+// The number fields of the NPC, bullet and weapon editors typed into as a user would: each
+// shows only what its record can hold, and shows the same after the line is selected again
+// with the keyboard, after SAVE, and after the mod file is saved and loaded again.
+#include "tests/tables/NpcEditorTestSupport.h"
+
+#include "model/ModConfigResource.h"
+#include "tables/BulletEditorDlg.h"
+#include "tables/WeaponEditorDlg.h"
+#include "tests/support/GameplayFixture.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+// One row per kind of stored field (width and sign) and kind of typing.
+struct FieldCase {
+    const char* kind;
+    int id;
+    const char* typed;
+    const char* shown;
+};
+
+template <class T = QWidget>
+T* control(QWidget& w, int id)
+{
+    T* c = w.findChild<T*>(QStringLiteral("id%1").arg(id));
+    EXPECT_NE(c, nullptr) << "control " << id;
+    return c;
+}
+
+std::string shownText(QWidget& w, int id)
+{
+    auto* edit = control<QLineEdit>(w, id);
+    return edit ? edit->text().toStdString() : std::string();
+}
+
+// Types over an edit's whole text, key by key.
+void typeOver(QWidget& w, int id, const char* text)
+{
+    QLineEdit* edit = control<QLineEdit>(w, id);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+}
+
+// Moves to the next line of a list and back with the arrow keys.
+void selectAgain(QWidget& w, int listId)
+{
+    auto* list = control<QListWidget>(w, listId);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+}
+
+void clickButton(QWidget& w, int id) { QTest::mouseClick(control<QPushButton>(w, id), Qt::LeftButton); }
+
+// Writes the open mod's file and opens it again from the disk.
+void saveAndLoadAgain()
+{
+    const std::string folder = g_OpenMod.config.path;
+    ASSERT_TRUE(g_OpenMod.config.Save(false));
+    ModConfigResource back;
+    ASSERT_TRUE(back.Load(folder, false, false, false));
+    g_OpenMod.config = back;
+}
+} // namespace
+
+TEST_F(NpcEditorTest, NumberFieldsKeepWhatTheyShow)
+{
+    const FieldCase cases[] = {
+        {"Health, unsigned 16-bit, past its end", 1135, "70000", "7000"},
+        {"Health, unsigned 16-bit, negative", 1135, "-5", "5"},
+        {"Attack Power, signed 32-bit, past its end", 1136, "99999999999", "999999999"},
+        {"Experience, signed 32-bit, negative", 1137, "-5", "-5"},
+        {"Experience, letters", 1137, "12x", "12"},
+        {"hit box, unsigned byte, past its end", 1146, "300", "30"},
+        {"hit box, unsigned byte, negative", 1145, "-1", "1"},
+        {"display box, unsigned byte", 1152, "256", "25"},
+        {"sprite position, signed 32-bit, past its end", 1350, "99999999999", "999999999"},
+        {"sprite position, signed 32-bit, negative", 1351, "-16", "-16"},
+        {"sprite edge, signed 32-bit, past its low end", 1352, "-2147483649", "-214748364"},
+    };
+    ASSERT_TRUE(g_OpenMod.config.Save(false));
+    const std::vector<QVMOD_NPC_STRUCT> start = g_OpenMod.config.npcs;
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.typed);
+        g_OpenMod.config.npcs = start;
+        {
+            NPCTableEditorDlg editor;   // opens on [001]
+            typeOver(editor, c.id, c.typed);
+            EXPECT_EQ(shownText(editor, c.id), c.shown);
+            selectAgain(editor, 1354);
+            ASSERT_EQ(editor.displayedIndex(), 1);
+            EXPECT_EQ(shownText(editor, c.id), c.shown) << "selected again";
+            clickButton(editor, 1059);
+        }
+        saveAndLoadAgain();
+        NPCTableEditorDlg editor;
+        EXPECT_EQ(shownText(editor, c.id), c.shown) << "saved and loaded again";
+    }
+}
+
+// The act number is signed 32-bit as well; it is shown again when its act is selected again.
+TEST_F(NpcEditorTest, ActNumberKeepsWhatItShows)
+{
+    QVMOD_NPC_ACT_STRUCT act{};
+    SET_TEXT(act, name, "Walk");
+    act.number = 3;
+    g_OpenMod.config.npcs[1].acts = {act, act};
+    g_OpenMod.config.npcs[1].acts[1].number = 4;
+    const FieldCase cases[] = {
+        {"past its end", 1164, "99999999999", "999999999"},
+        {"negative", 1164, "-12", "-12"},
+        {"letters", 1164, "7x", "7"},
+    };
+    ASSERT_TRUE(g_OpenMod.config.Save(false));
+    const std::vector<QVMOD_NPC_STRUCT> start = g_OpenMod.config.npcs;
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.typed);
+        g_OpenMod.config.npcs = start;
+        {
+            NPCTableEditorDlg editor;
+            auto* acts = control<QListWidget>(editor, 1387);
+            QTest::keyClick(acts, Qt::Key_Down);   // the first act
+            ASSERT_EQ(editor.currentAct(), 1);
+            typeOver(editor, c.id, c.typed);
+            EXPECT_EQ(shownText(editor, c.id), c.shown);
+            QTest::keyClick(acts, Qt::Key_Down);
+            QTest::keyClick(acts, Qt::Key_Up);
+            EXPECT_EQ(shownText(editor, c.id), c.shown) << "selected again";
+            clickButton(editor, 1059);
+        }
+        saveAndLoadAgain();
+        NPCTableEditorDlg editor;
+        QTest::keyClick(control<QListWidget>(editor, 1387), Qt::Key_Down);
+        EXPECT_EQ(shownText(editor, c.id), c.shown) << "saved and loaded again";
+    }
+}
+
+namespace {
+class BulletAndWeaponNumbersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& cfg = g_OpenMod.config;
+        for (const char* name : {"Spark", "Flame", "Orb"})
+            cfg.bullets.push_back(GameplayModFixture::bullet(name, 0, 0, 16, 16));
+        for (const char* name : {"Blaster", "Lobber"})
+            cfg.weapons.push_back(GameplayModFixture::weapon(name, 1));
+        ASSERT_TRUE(cfg.Save(false));
+        m_start = cfg;
+    }
+    void restart() { g_OpenMod.config = m_start; }
+
+    GameplayModFixture mod;
+    ModConfigResource m_start;
+};
+} // namespace
+
+TEST_F(BulletAndWeaponNumbersTest, BulletFieldsKeepWhatTheyShow)
+{
+    const FieldCase cases[] = {
+        {"Damage, 16 bits in the file, past its end", 1337, "70000", "7000"},
+        {"# of Hits, 16 bits in the file, negative", 1338, "-5", "5"},
+        {"Range, letters", 1339, "12x", "12"},
+        {"bounding size, signed 32-bit, past its end", 1340, "99999999999", "999999999"},
+        {"collision size, signed 32-bit, negative", 1343, "-3", "-3"},
+        {"sprite position, signed 32-bit, past its low end", 1324, "-2147483649", "-214748364"},
+        {"sprite size, signed 32-bit", 1327, "2147483647", "2147483647"},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.typed);
+        restart();
+        {
+            DlgBulletEditor dlg;   // opens on [000]
+            typeOver(dlg, c.id, c.typed);
+            EXPECT_EQ(shownText(dlg, c.id), c.shown);
+            selectAgain(dlg, 1318);
+            EXPECT_EQ(shownText(dlg, c.id), c.shown) << "selected again";
+            clickButton(dlg, 1317);
+        }
+        saveAndLoadAgain();
+        DlgBulletEditor dlg;
+        EXPECT_EQ(shownText(dlg, c.id), c.shown) << "saved and loaded again";
+    }
+}
+
+TEST_F(BulletAndWeaponNumbersTest, WeaponFieldsKeepWhatTheyShow)
+{
+    const FieldCase cases[] = {
+        {"Level-Up EXP, signed 32-bit, past its end", 1286, "99999999999", "999999999"},
+        {"view, signed 32-bit, negative", 1317, "-5", "-5"},
+        {"hold offset, letters", 1311, "12x", "12"},
+        {"picture size, signed 32-bit, past its low end", 1298, "-2147483649", "-214748364"},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.typed);
+        restart();
+        {
+            DlgWeaponEditor dlg;   // opens on [000], level 1
+            typeOver(dlg, c.id, c.typed);
+            EXPECT_EQ(shownText(dlg, c.id), c.shown);
+            clickButton(dlg, 1123);   // level 2, then level 1 again
+            clickButton(dlg, 1122);
+            EXPECT_EQ(shownText(dlg, c.id), c.shown) << "level selected again";
+            selectAgain(dlg, 1279);
+            EXPECT_EQ(shownText(dlg, c.id), c.shown) << "weapon selected again";
+            clickButton(dlg, 1283);
+        }
+        saveAndLoadAgain();
+        DlgWeaponEditor dlg;
+        EXPECT_EQ(shownText(dlg, c.id), c.shown) << "saved and loaded again";
+    }
+}
