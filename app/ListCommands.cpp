@@ -9,6 +9,7 @@
 #include "mapedit/MapPropertiesDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
+#include "model/ModFile.h"
 #include "model/StageRecord.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -303,7 +304,10 @@ void ListCommands::OnEditMapProperties()
     w.MapEntryChanged(fileBefore, selection, &entryBefore);
     w.RefreshLists();
     if (!saved)
-        error(QStringLiteral("Could not write to 'dbg-mod.qvmod'."));
+        error(QStringLiteral("Could not write to '%1'.")
+                  .arg(QString::fromLatin1(tolva::model::IsReleaseSave(g_OpenMod.config, false)
+                                               ? tolva::model::kModReleaseFileName
+                                               : tolva::model::kModFullFileName)));
 }
 
 void ListCommands::OnEditMapScript()

@@ -8,6 +8,7 @@
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"
+#include "model/ModFile.h"
 #include "model/NpcNameTable.h"
 #include "modhost/ModCodeHost.h"
 #include "platform/fs.h"
@@ -574,6 +575,7 @@ bool CTolvaEditorDlg::LoadMod(const std::string& modPath)
         ui::messageBox(this, text::fromBytes(error), QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
         return false;
     }
+    tellWhichFormOpened();
     if (g_Options.startupModPath.empty()) {
         const QString question = QStringLiteral("Do you want to set \"%1\" as the startup mod?")
                                      .arg(text::fromBytes(g_OpenMod.config.path));
@@ -595,11 +597,33 @@ bool CTolvaEditorDlg::LoadMod(const std::string& modPath)
     return true;
 }
 
+void CTolvaEditorDlg::tellWhichFormOpened()
+{
+    // The full form is read when it can be; a mod that ships one the editor refuses (a link,
+    // a pipe, a file too large) opens from its release form, and the user is told so, or the
+    // next save would seem to go to a file it never touches.
+    const std::string full = fs::join(g_OpenMod.config.path, tolva::model::kModFullFileName);
+    const fs::FileProblem problem = fs::readProblem(full, tolva::model::kMaxModFileBytes);
+    if (problem == fs::FileProblem::None || problem == fs::FileProblem::Missing)
+        return;
+    QString text = QStringLiteral("The mod was opened in its release form from '%1', because '%2' %3.")
+                       .arg(QString::fromLatin1(tolva::model::kModReleaseFileName),
+                            QString::fromLatin1(tolva::model::kModFullFileName),
+                            text::fromBytes(fs::problemText(problem, tolva::model::kMaxModFileBytes)));
+    if (tolva::model::IsReleaseSave(g_OpenMod.config, false))
+        text += QStringLiteral("\n\nSaving writes '%1'.").arg(QString::fromLatin1(tolva::model::kModReleaseFileName));
+    ui::messageBox(this, text, QStringLiteral("Warning"), ui::Buttons::Ok, ui::Icon::Warning);
+}
+
 bool CTolvaEditorDlg::OnSaveMod()
 {
+    // A mod opened in its release form saves that form: the message names the file written.
+    const QString written = QString::fromLatin1(tolva::model::IsReleaseSave(g_OpenMod.config, false)
+                                                    ? tolva::model::kModReleaseFileName
+                                                    : tolva::model::kModFullFileName);
     bool ok = g_OpenMod.Save(false);
-    QString message = ok ? QStringLiteral("Successfully wrote to 'dbg-mod.qvmod'!")
-                         : QStringLiteral("Could not write to 'dbg-mod.qvmod'.");
+    QString message = ok ? QStringLiteral("Successfully wrote to '%1'!").arg(written)
+                         : QStringLiteral("Could not write to '%1'.").arg(written);
     if (g_Options.compileReleaseOnSave) {
         bool release = g_OpenMod.Save(true);
         message += release ? QStringLiteral("\nSuccessfully wrote to 'mod.qvmod'!")

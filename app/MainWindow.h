@@ -200,6 +200,9 @@ private:
     void OnEditGameplay();
     void OnSelchangeMusicList();
     void fillScriptList();
+    // After a load: a notice when the mod opened from its release form because its full form
+    // is there but refused.
+    void tellWhichFormOpened();
     void trackContextPopup(int index, const QPoint& globalPos);
     // The windows' questions, the mod's own (when modified) and the later windows' ones, as
     // quitting and leaving the mod ask them; false when one was cancelled or a save failed.

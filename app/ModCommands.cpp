@@ -137,7 +137,8 @@ void ModCommands::OnSaveAndTest()
         gameFolder = fs::currentFolder();
     if (gameFolder.back() != '/')
         gameFolder += '/';
-    fs::setCurrentFolder(gameFolder);
+    // The game runs from its folder; the editor's own current folder stays where it was, so
+    // that testing the mod changes nothing of what a path means afterwards.
     proc::StartResult started = proc::startProgram(kGameProgram, {kGameProgram}, gameFolder);
     if (!started.started)
         console::printf("ERROR: CTolvaEditorDlg::OnSaveAndTest() - Could not start the game: %s\r\n",

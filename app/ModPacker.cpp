@@ -115,6 +115,15 @@ private:
                 c = '/';
         if (!m_out.empty() && m_out.back() == '/')
             m_out.pop_back();
+        // The path may come from a settings file the mod shipped: a relative one means the
+        // same folder whatever the current folder is, the one below the mod's folder.
+        if (!m_out.empty() && m_out.front() != '/')
+            m_out = fs::join(m_mod.path, m_out);
+        if (!m_out.empty() && m_out.front() != '/')
+            m_out = fs::join(fs::currentFolder(), m_out);
+        m_out = std::filesystem::path(m_out).lexically_normal().string();
+        if (m_out.size() > 1 && m_out.back() == '/')
+            m_out.pop_back();
         if (fs::isDirectory(m_out)) {
             // The path may come from a settings file that a mod shipped: files already there
             // are replaced only when the user says so, and the question names the real folder.
@@ -133,7 +142,10 @@ private:
             return true;
         }
         m_log.Printf("[ WARNING ] Path \"%s\" does not exist\r\n", m_out.c_str());
-        if (ui::messageBox(m_askOver, QStringLiteral("The output directory does not exist!\n\nDo you want to create it?"),
+        // The question names the folder it would create, as the path alone may not say.
+        if (ui::messageBox(m_askOver,
+                           QStringLiteral("The output directory does not exist!\n\n%1\n\nDo you want to create it?")
+                               .arg(text::fromBytes(m_out)),
                            QStringLiteral("TolvaEditor 2.0"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes) {
             error("[  ERROR  ] Packer operation canceled by user\r\n");
             return false;

@@ -421,9 +421,13 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     if (result != MAP_LOAD_OK && result != MAP_LOAD_TILES_CLEARED) {
         char text[256] = {};
         TolvaMap::getLoadErrorText(result, text, sizeof text);
+        // A file that is there but was refused (its size, its kind, a link) is named with the
+        // reason; the code's own text would send the user looking for a missing file.
+        const std::string why =
+            m_Map.loadRefusal().empty() ? std::string(text) : "This stage cannot be loaded: " + m_Map.loadRefusal() + ".";
         ui::messageBox(this,
                        QStringLiteral("Error loading map!\nError:\n\n\"%1\"\n\n(Error Code # %2)")
-                           .arg(text::fromBytes(text))
+                           .arg(text::fromBytes(why))
                            .arg(result),
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::None);
         return false;

@@ -583,8 +583,13 @@ bool CompiledMapResource::Save(const std::string& path)
                                                            })
                         : tolva::fs::replaceFileAtomically(path, bytes);
     if (!ok) {
+        // What stands in the way, where it is known: a pipe in the file's place is no folder.
+        const int error = errno;
+        const tolva::fs::FileProblem problem = tolva::fs::writeProblem(path);
+        const std::string why = problem != tolva::fs::FileProblem::None ? "it " + tolva::fs::problemText(problem)
+                                                                         : std::string(std::strerror(error));
         tolva::console::printf("ERROR: CompiledMapResource::Save() - Failed to write file \"%s\" (%s)\r\n",
-                               path.c_str(), std::strerror(errno));
+                               path.c_str(), why.c_str());
         return false;
     }
     return true;

@@ -39,18 +39,16 @@ constexpr uint64_t kMaxQvprBytes = 256ull * 1024 * 1024;
 
 std::string fieldText(const char* field, size_t size) { return std::string(text::fieldText(field, size)); }
 
-// A whole map file: nothing when it is missing; tooLarge set when it exceeds the limit.
-std::optional<std::vector<uint8_t>> readMapFile(const std::string& path, uint64_t maxBytes, bool& tooLarge)
+// A whole map file: nothing when it cannot be read, and why.
+std::optional<std::vector<uint8_t>> readMapFile(const std::string& path, uint64_t maxBytes, fs::FileProblem& why)
 {
-    tooLarge = false;
-    const std::string resolved = fs::resolveCaseInsensitive(path);
-    if (!fs::isRegularFile(resolved))
-        return std::nullopt;
-    if (auto size = fs::fileSize(resolved); size && *size > maxBytes) {
-        tooLarge = true;
-        return std::nullopt;
-    }
-    return fs::readFile(resolved, maxBytes);
+    return fs::readFile(fs::resolveCaseInsensitive(path), maxBytes, &why);
+}
+
+// Why a map file was not taken, as the end of a sentence about the map, naming the file.
+std::string fileRefusal(const std::string& path, fs::FileProblem why, uint64_t maxBytes)
+{
+    return "its file \"" + path + "\" " + fs::problemText(why, maxBytes);
 }
 
 // What the four files gave, before it replaces the map's content.
@@ -60,18 +58,21 @@ struct ParsedMap {
     std::vector<MapZone> zones;
     std::vector<EntityProperty> properties;
     std::vector<MapEntity> entities;
-    std::string refusal;   // why a '.qvm' that was read was not taken
+    std::string refusal;   // why a '.qvm' or '.qve' that is there was not taken
 };
 
 int parseQvm(const std::string& path, ParsedMap& out)
 {
-    bool tooLarge = false;
-    auto bytes = readMapFile(path, kMaxQvmBytes, tooLarge);
+    fs::FileProblem why = fs::FileProblem::None;
+    auto bytes = readMapFile(path, kMaxQvmBytes, why);
     if (!bytes) {
-        if (tooLarge)
+        if (why == fs::FileProblem::TooLarge)
             console::printf("ERROR: TolvaMap::load() - \"%s\" is larger than any map file\r\n", path.c_str());
         else
             console::printf("ERROR: TolvaMap::load() - Failed to open \"%s\"\r\n", path.c_str());
+        // A file that is there but refused is no missing file: the user is told which and why.
+        if (why != fs::FileProblem::Missing)
+            out.refusal = fileRefusal(path, why, kMaxQvmBytes);
         return MAP_LOAD_NO_QVM;
     }
     mapfile::Tiles tiles;
@@ -148,10 +149,10 @@ void parseQvn(const std::string& path, ParsedMap& out)
 {
     const uint64_t cells = uint64_t(out.width) * uint64_t(out.height);
     out.zoneCells.assign(cells, 0);
-    bool tooLarge = false;
-    auto bytes = readMapFile(path, kMaxQvnBytes, tooLarge);
+    fs::FileProblem why = fs::FileProblem::None;
+    auto bytes = readMapFile(path, kMaxQvnBytes, why);
     if (!bytes) {
-        if (tooLarge)
+        if (why == fs::FileProblem::TooLarge)
             console::printf("WARNING: TolvaMap::load() - \"%s\" is larger than any zone file; "
                             "its zones are ignored\r\n", path.c_str());
         return;
@@ -213,10 +214,12 @@ void parseQvn(const std::string& path, ParsedMap& out)
 
 int parseQve(const std::string& path, ParsedMap& out)
 {
-    bool tooLarge = false;
-    auto bytes = readMapFile(path, kMaxQveBytes, tooLarge);
+    fs::FileProblem why = fs::FileProblem::None;
+    auto bytes = readMapFile(path, kMaxQveBytes, why);
     if (!bytes) {
-        if (tooLarge) {
+        if (why != fs::FileProblem::Missing)
+            out.refusal = fileRefusal(path, why, kMaxQveBytes);
+        if (why == fs::FileProblem::TooLarge) {
             console::printf("ERROR: TolvaMap::load() - \"%s\" is larger than any entity file\r\n", path.c_str());
             return MAP_LOAD_BAD_QVE;
         }
@@ -336,8 +339,10 @@ int TolvaMap::load(const StageRecord& record, const std::string& modFolder)
     }
     parseQvpr(stagePath(modFolder, name, ".qvpr"), parsed);
     parseQvn(stagePath(modFolder, name, ".qvn"), parsed);
-    if (int result = parseQve(stagePath(modFolder, name, ".qve"), parsed); result != MAP_LOAD_OK)
+    if (int result = parseQve(stagePath(modFolder, name, ".qve"), parsed); result != MAP_LOAD_OK) {
+        m_loadRefusal = std::move(parsed.refusal);
         return result;
+    }
 
     // The files are whole: they replace the map's content.
     loadedName = name;

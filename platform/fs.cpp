@@ -294,27 +294,118 @@ File openRegular(const std::string& path, const char* mode)
     return f;
 }
 
-std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes)
+FileProblem readProblem(const std::string& path, uint64_t maxBytes)
 {
+    const std::string actual = resolveCaseInsensitive(path);
+    if (linkBelowGuardedFolder(actual))
+        return FileProblem::Link;
+    struct stat st;
+    if (!statPath(actual, st))
+        return errno == ENOENT || errno == ENOTDIR ? FileProblem::Missing : FileProblem::Unreadable;
+    if (S_ISDIR(st.st_mode))
+        return FileProblem::Folder;
+    if (!S_ISREG(st.st_mode))
+        return FileProblem::NotRegular;
+    if (static_cast<uint64_t>(st.st_size) > maxBytes)
+        return FileProblem::TooLarge;
+    if (::access(actual.c_str(), R_OK) != 0)
+        return FileProblem::Unreadable;
+    return FileProblem::None;
+}
+
+FileProblem writeProblem(const std::string& path, bool clearRO)
+{
+    if (linkBelowGuardedFolder(path))
+        return FileProblem::Link;
+    struct stat st;
+    if (statPath(path, st)) {
+        if (S_ISDIR(st.st_mode))
+            return FileProblem::Folder;
+        if (!S_ISREG(st.st_mode))
+            return FileProblem::NotRegular;
+        if ((st.st_mode & S_IWUSR) == 0 && !clearRO)
+            return FileProblem::ReadOnly;
+    }
+    const std::string folder = parentFolder(path);
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0)
+        return FileProblem::Unwritable;
+    return FileProblem::None;
+}
+
+std::string sizeText(uint64_t bytes)
+{
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+    if (bytes < 1024)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    double value = double(bytes) / 1024;
+    size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    if (value == double(uint64_t(value)))
+        std::snprintf(text, sizeof text, "%llu %s", static_cast<unsigned long long>(value), kUnits[unit]);
+    else
+        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
+}
+
+std::string problemText(FileProblem problem, uint64_t maxBytes)
+{
+    switch (problem) {
+    case FileProblem::None: return "is usable";
+    case FileProblem::Missing: return "is missing";
+    case FileProblem::Folder: return "is a folder, not a file";
+    case FileProblem::NotRegular: return "is not a regular file (a pipe, a device or a socket)";
+    case FileProblem::Link: return "is a symbolic link, which the editor does not follow inside a mod";
+    case FileProblem::TooLarge:
+        return maxBytes ? "is larger than " + sizeText(maxBytes) + ", the most the editor reads for this kind of file"
+                        : "is too large";
+    case FileProblem::ReadOnly: return "is read-only";
+    case FileProblem::Unreadable: return "cannot be read";
+    case FileProblem::Unwritable: return "cannot be written";
+    }
+    return "cannot be used";
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes, FileProblem* why)
+{
+    const auto failed = [&] {
+        if (why) {
+            *why = readProblem(path, maxBytes);
+            if (*why == FileProblem::None)
+                *why = FileProblem::Unreadable;
+        }
+        return std::nullopt;
+    };
+    if (why)
+        *why = FileProblem::None;
     File f = openRegular(path, "rb");
     if (!f)
-        return std::nullopt;
+        return failed();
     struct stat st;
     if (::fstat(fileno(f.get()), &st) != 0)
-        return std::nullopt;
+        return failed();
     uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size > maxBytes)
+    if (size > maxBytes) {
+        if (why)
+            *why = FileProblem::TooLarge;
         return std::nullopt;
+    }
     std::vector<uint8_t> bytes(size);
     size_t got = size ? std::fread(bytes.data(), 1, size, f.get()) : 0;
-    if (got != size)
+    if (got != size) {
+        if (why)
+            *why = FileProblem::Unreadable;
         return std::nullopt;
+    }
     return bytes;
 }
 
-std::optional<std::string> readTextFile(const std::string& path, uint64_t maxBytes)
+std::optional<std::string> readTextFile(const std::string& path, uint64_t maxBytes, FileProblem* why)
 {
-    auto bytes = readFile(path, maxBytes);
+    auto bytes = readFile(path, maxBytes, why);
     if (!bytes)
         return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
@@ -342,8 +433,10 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
         }
         if ((st.st_mode & S_IWUSR) == 0) {
             // We may run as root, where the permission check would let the write through;
-            // the read-only bit is what counts.
-            if (!clearRO || !setReadOnly(path, false)) {
+            // the read-only bit is what counts. Clearing it is done on the new file only:
+            // the old inode may have other names (a hard link from outside the mod), and
+            // the rename needs no write permission on it.
+            if (!clearRO) {
                 errno = EACCES;
                 return false;
             }

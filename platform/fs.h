@@ -70,17 +70,47 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // case-insensitive match of the path when the exact name is missing (for reading).
 File openRegular(const std::string& path, const char* mode);
 
+// What stands in the way of reading or replacing a file, so that a refusal can say why in
+// the box the user sees (and not only on the console). One list for every reader and
+// writer; problemText gives the words.
+enum class FileProblem {
+    None,
+    Missing,
+    Folder,       // a folder where a file should be
+    NotRegular,   // a pipe, a device or a socket
+    Link,         // a symbolic link below a guarded folder, never followed
+    TooLarge,     // larger than the reader's limit for its kind of file
+    ReadOnly,
+    Unreadable,
+    Unwritable,
+};
+
+inline constexpr uint64_t kDefaultMaxReadBytes = 512ull * 1024 * 1024;
+
+// Why the path cannot be read whole within maxBytes (letter case resolved as a read does);
+// None when nothing stands in the way. Prints nothing.
+FileProblem readProblem(const std::string& path, uint64_t maxBytes = kDefaultMaxReadBytes);
+// Why the path cannot be replaced (a read-only file counts only without clearReadOnly);
+// None when nothing stands in the way. Prints nothing.
+FileProblem writeProblem(const std::string& path, bool clearReadOnly = false);
+// The problem as the end of a sentence about the file: "is a symbolic link", "is larger
+// than 64 MiB" (maxBytes gives the limit for TooLarge).
+std::string problemText(FileProblem problem, uint64_t maxBytes = 0);
+// A size in the units a person reads: "512 bytes", "64 KiB", "1.5 GiB".
+std::string sizeText(uint64_t bytes);
+
 // Reads a whole regular file; nothing when it is missing, not a regular file or larger
-// than maxBytes.
-std::optional<std::vector<uint8_t>> readFile(const std::string& path,
-                                             uint64_t maxBytes = 512ull * 1024 * 1024);
-std::optional<std::string> readTextFile(const std::string& path,
-                                        uint64_t maxBytes = 512ull * 1024 * 1024);
+// than maxBytes (why, when asked for, says which).
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes = kDefaultMaxReadBytes,
+                                             FileProblem* why = nullptr);
+std::optional<std::string> readTextFile(const std::string& path, uint64_t maxBytes = kDefaultMaxReadBytes,
+                                        FileProblem* why = nullptr);
 
 // Replaces (or creates) a file atomically: the bytes go to a temporary in the same folder,
 // which is then renamed over the target, so a failed write leaves the old file whole.
-// A read-only target makes the save fail unless clearReadOnly is set, in which case its
-// read-only bit is cleared first. True only when the file was written.
+// A read-only target makes the save fail unless clearReadOnly is set, in which case the
+// new file takes the old one's mode made writable; the old file (which other names may
+// share) is never changed before it is replaced. True only when the file was written.
 bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                            bool clearReadOnly = false);
 bool replaceFileAtomically(const std::string& path, std::string_view bytes,

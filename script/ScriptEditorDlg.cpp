@@ -436,9 +436,13 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     if (!MaybeSaveChanges())
         return false;
     // Read and decode first: a file that cannot be read leaves the open script as it was.
-    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path);
+    tolva::fs::FileProblem why = tolva::fs::FileProblem::None;
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path, tolva::fs::kDefaultMaxReadBytes, &why);
     if (!bytes) {
-        ui::messageBox(this, QStringLiteral("The file \"%1\" could not be opened.").arg(text::fromBytes(path)),
+        // The reason goes into the box: the console line alone would leave the user guessing.
+        ui::messageBox(this,
+                       QStringLiteral("The file \"%1\" could not be opened: it %2.")
+                           .arg(text::fromBytes(path), text::fromBytes(tolva::fs::problemText(why, tolva::fs::kDefaultMaxReadBytes))),
                        QString::fromLatin1(kApplicationTitle), ui::Buttons::Ok, ui::Icon::Error);
         return false;
     }
@@ -659,7 +663,13 @@ bool ScriptEditorDlg::SaveScript()
         if (m_OwnerMapEditor && m_ownerMarkModified)
             m_ownerMarkModified();
     } else {
-        ui::messageBox(this, QStringLiteral("Error writing to file!"), QString::fromLatin1(kApplicationTitle));
+        // Why, where it is known: a link, a folder or a read-only file in the script's place.
+        QString message = QStringLiteral("Error writing to file!");
+        const tolva::fs::FileProblem why = tolva::fs::writeProblem(m_ScriptPath, g_Options.clearReadOnly);
+        if (why != tolva::fs::FileProblem::None)
+            message += QStringLiteral("\n\n\"%1\" %2.").arg(text::fromBytes(m_ScriptPath),
+                                                             text::fromBytes(tolva::fs::problemText(why)));
+        ui::messageBox(this, message, QString::fromLatin1(kApplicationTitle));
     }
 
     // A map's script is compiled into its map.

@@ -4,22 +4,30 @@
 // chose, for Pack) may change or even be opened, and nothing from outside may reach a file
 // the run writes.
 #include "app/MapEditCommands.h"
+#include "audio/MediaPlayer.h"
+#include "audio/Mixer.h"
+#include "audio/MusicPlayer.h"
+#include "audio/SoundSystem.h"
 #include "app/ModPacker.h"
 #include "app/ScriptCommands.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/PictureEditorBase.h"
 #include "mapedit/TolvaMapEditDlg.h"
+#include "model/MapCompileHook.h"
 #include "model/MapJobs.h"
+#include "model/OpenModHooks.h"
 #include "model/ProgressJob.h"
 #include "script/ScriptEditorDlg.h"
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/HostileMod.h"
+#include "widgets/ProgressBox.h"
 
 #include <QApplication>
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace tolva;
@@ -70,11 +78,24 @@ private:
     ui::UiHost* m_previous;
 };
 
+// The real sound system on SDL's silent driver, started by the mod load.
+struct SilentSound : SoundSystem {
+    bool IsInitialised() const override { return g_SoundInitialised; }
+    bool Init(const std::string& dataFolder) override { return InitSoundSystem(dataFolder); }
+};
+
 class HostileModTest : public MainWindowTest, public ::testing::WithParamInterface<LinkedFolder> {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        // Every command runs as in the editor: jobs under the progress box, a saved map
+        // compiled, music played through the sound system.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        InstallBrelodyPlayer();
+        SetSoundSystem(&sound);
+        InstallProgressBox();
+        InstallMapCompiler();
         const std::string path = makeMod();
         {
             console::Capture quiet;
@@ -103,6 +124,20 @@ protected:
         console::Capture quiet;
         AnsweringUi answers;
         ASSERT_TRUE(window->LoadMod(path));
+    }
+
+    void TearDown() override
+    {
+        tabs = nullptr;
+        CloseProgressBox();
+        QApplication::processEvents();
+        SetProgressRunner(nullptr);
+        setMapCompiler(nullptr);
+        MainWindowTest::TearDown();
+        DestroyMediaPlayers();
+        ShutdownSoundSystem();
+        SetSoundSystem(nullptr);
+        SetMusicPlayerHooks({});
     }
 
     // Every compile or extract run started by a command goes to its end.
@@ -144,6 +179,7 @@ protected:
         return f;
     }
 
+    SilentSound sound;
     HostileMod hostile;
     MapTabManager* tabs = nullptr;
     std::optional<FolderSnapshot> outside;
@@ -299,6 +335,9 @@ TEST_P(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
     // Where the maps and their sprite sheets are the mod's own, map tabs opened.
     EXPECT_TRUE(GetParam() == LinkedFolder::Stage || GetParam() == LinkedFolder::Npc || tabsOpened);
     EXPECT_EQ(unsafeEntries(), unsafeAtStart);
+    // The commands ran for real: every job had its box, and the music played.
+    EXPECT_FALSE(quiet.contains("No progress box is available")) << quiet.text();
+    EXPECT_TRUE(g_SoundInitialised);
     // The script with a 255-byte name was saved in place.
     EXPECT_NE(readBytes(hostile.modPath + "/" + hostile.longScript + ".tsc"), "#0100\r\n<END\r\n");
 }

@@ -548,3 +548,44 @@ TEST_F(ModCommandsTest, ANewIntoAFolderHoldingLinksWritesNothingThroughThem)
     EXPECT_EQ(g_OpenMod.config.path, gameFolder() + "/linked");
     EXPECT_TRUE(fs::isSymbolicLink(gameFolder() + "/linked/Stage"));
 }
+
+TEST_F(ModCommandsTest, AModWhoseFullFormIsALinkOpensInItsReleaseFormSaysSoAndSavesNameThatForm)
+{
+    const std::string mod = makeMod();
+    {
+        ModConfigResource release;
+        ASSERT_TRUE(release.Load(mod, false, false, false));
+        ASSERT_TRUE(release.Save(true));
+    }
+    // The mod ships its full form as a link to a file outside.
+    const std::string outside = dir.file("outside.qvmod");
+    std::filesystem::rename(mod + "/dbg-mod.qvmod", outside);
+    std::filesystem::create_symlink(outside, mod + "/dbg-mod.qvmod");
+    const std::string before = readText(outside);
+    const std::string releaseBefore = readText(mod + "/mod.qvmod");
+    openWithCommands();
+    {
+        ScriptedUi ui;
+        ui.answerOpenFile(mod + "/mod.qvmod");
+        ui.answerMessage(Answer::Ok, "The mod was opened in its release form from 'mod.qvmod', because "
+                                     "'dbg-mod.qvmod' is a symbolic link");
+        ui.answerMessage(Answer::No, "as the startup mod?");
+        command(ID_FILE_LOAD);
+        ASSERT_TRUE(CTolvaEditorDlg::ModIsOpen());
+        EXPECT_TRUE(ui.prompts()[1].text.endsWith("Saving writes 'mod.qvmod'.")) << ui.prompts()[1].text.toStdString();
+    }
+    // The save names the file it wrote.
+    std::filesystem::remove(mod + "/mod.qvmod");
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Successfully wrote");
+        command(ID_FILE_SAVE);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        const std::string text = ui.prompts()[0].text.toStdString();
+        EXPECT_EQ(text.rfind("Successfully wrote to 'mod.qvmod'!", 0), 0u) << text;
+        EXPECT_EQ(text.find("dbg-mod.qvmod"), std::string::npos) << text;
+    }
+    EXPECT_EQ(readText(mod + "/mod.qvmod"), releaseBefore);
+    EXPECT_TRUE(fs::isSymbolicLink(mod + "/dbg-mod.qvmod"));
+    EXPECT_EQ(readText(outside), before);
+}

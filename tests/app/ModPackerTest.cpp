@@ -1,4 +1,6 @@
 #include "app/ModPacker.h"
+#include "platform/text.h"
+#include "tests/support/GameOutput.h"
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
 #include "model/BaseGameData.h"
@@ -6,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <filesystem>
 
 namespace {
@@ -311,20 +314,67 @@ TEST_F(ModPackerTest, AnOutputPathOver259CharactersIsRefusedNotCut)
 
 TEST_F(ModPackerTest, ALinkInsideTheOutputFolderIsNeverWrittenThrough)
 {
-    // The mod ships its default output folder, whose "Stage" leads outside.
+    // The mod ships its default output folder, whose "Stage" leads outside; or the folder the
+    // user chose, outside the mod, holds such a link.
     const std::string outside = dir.file("outside");
     std::filesystem::create_directories(outside);
-    std::filesystem::create_directories(mod + "/OUT");
-    std::filesystem::create_symlink(outside, mod + "/OUT/Stage");
-    FolderSnapshot untouched(dir.path(), {mod});
-    std::string console;
-    LogWindowWatcher w = pack(mod + "/OUT/", std::nullopt, false, false, tolva::ui::Answer::Yes, &console);
-    EXPECT_EQ(untouched.changesSince(), std::vector<std::string>{});
-    const std::string copy = mod + "/OUT/Stage/" + std::string(basegame::kLobbyMap) + ".qvcm";
-    EXPECT_NE(w.log.find("[  ERROR  ] Refused to change \"" + copy + "\": \"" + mod + "/OUT/Stage\" is a symbolic link\r\n"),
-              std::string::npos)
-        << w.log;
-    EXPECT_NE(w.status, "Finished packing your mod!");
-    EXPECT_TRUE(tolva::fs::isSymbolicLink(mod + "/OUT/Stage"));
-    EXPECT_TRUE(tolva::fs::isRegularFile(mod + "/OUT/mod.qvmod"));
+    for (const std::string& out : {mod + "/OUT", dir.file("Chosen")}) {
+        SCOPED_TRACE(out);
+        std::filesystem::create_directories(out);
+        std::filesystem::create_symlink(outside, out + "/Stage");
+        FolderSnapshot untouched(dir.path(), {mod, out});
+        std::string console;
+        LogWindowWatcher w = pack(out + "/", std::nullopt, false, false, tolva::ui::Answer::Yes, &console);
+        EXPECT_EQ(untouched.changesSince(), std::vector<std::string>{});
+        EXPECT_TRUE(std::filesystem::is_empty(outside));
+        const std::string copy = out + "/Stage/" + std::string(basegame::kLobbyMap) + ".qvcm";
+        EXPECT_NE(w.log.find("[  ERROR  ] Refused to change \"" + copy + "\": \"" + out + "/Stage\" is a symbolic link\r\n"),
+                  std::string::npos)
+            << w.log;
+        EXPECT_NE(w.status, "Finished packing your mod!");
+        EXPECT_TRUE(tolva::fs::isSymbolicLink(out + "/Stage"));
+        EXPECT_TRUE(tolva::fs::isRegularFile(out + "/mod.qvmod"));
+    }
+}
+
+TEST_F(ModPackerTest, ARelativeOutputPathIsBelowTheModFolderWhateverFolderIsCurrent)
+{
+    // The mod ships a settings file naming a relative folder with odd characters.
+    const std::string relative = "-out dir \xe9\xff";
+    ASSERT_TRUE(SavePackerSettings(mod, PackerSettings{relative, false, false}));
+    const std::string expected = mod + "/" + relative;
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+    } cases[] = {
+        {"after Save and Test",
+         [&] {
+             ScriptedUi ui;
+             ui.answerMessage(tolva::ui::Answer::Ok, "Successfully wrote");
+             StdoutToFile quiet(dir.file("game.txt"));
+             tolva::console::Capture lines;
+             window->OnCommand(mainwnd::ID_FILE_SAVE_AND_TEST);
+         }},
+        {"with the game folder current", [&] { tolva::fs::setCurrentFolder(gameFolder()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(expected);
+        c.before();
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) {
+            d.findChild<QPushButton*>("id1384")->click();
+            return d.result();
+        });
+        // The question names the absolute folder it would create.
+        ui.answerMessage(tolva::ui::Answer::Yes,
+                         "The output directory does not exist!\n\n" + tolva::text::fromBytes(expected) + "\n\n");
+        LogWindowWatcher w;
+        tolva::console::Capture quiet;
+        window->OnCommand(mainwnd::ID_FILE_PACK_MOD);
+        EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
+        EXPECT_TRUE(tolva::fs::isRegularFile(expected + "/mod.qvmod"));
+        EXPECT_FALSE(tolva::fs::exists(gameFolder() + "/" + relative));
+        EXPECT_FALSE(tolva::fs::exists(dir.file(relative)));
+    }
 }

@@ -22,7 +22,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tolva;
 using mapedit::ScrollCode;
@@ -584,5 +587,85 @@ TEST_F(MapEditorTest, APageStepShowsWhatAFreshComposeShows)
             const QImage painted = editor->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_TRUE(painted == expected.displayImage()) << "what the view paints";
         }
+    }
+}
+
+TEST_F(MapEditorTest, SavingOverFilesSharedWithReadOnlyFilesOutsideLeavesThemAsTheyWere)
+{
+    fixture.addMap("m1", "A map", 10, 8);
+    // The map's files are hard links of read-only files outside the mod: the save replaces
+    // the mod's names with new files and never touches the inodes the outside names keep.
+    struct Shared {
+        std::string inMod, outside, bytes;
+        struct stat before;
+    };
+    std::vector<Shared> shared;
+    for (const char* extension : {".qvm", ".qve"}) {
+        Shared s{fixture.stage(std::string("m1") + extension), fixture.dir.file(std::string("outside") + extension), {}, {}};
+        s.bytes = readBytes(s.inMod);
+        ASSERT_TRUE(fs::removeFile(s.inMod));
+        ASSERT_TRUE(writeBytes(s.outside, s.bytes));
+        ASSERT_EQ(::chmod(s.outside.c_str(), 0444), 0);
+        ASSERT_EQ(::link(s.outside.c_str(), s.inMod.c_str()), 0);
+        ASSERT_EQ(::stat(s.outside.c_str(), &s.before), 0);
+        shared.push_back(s);
+    }
+    g_Options.clearReadOnly = true;
+    ASSERT_TRUE(open(0));
+    editor->m_Map.tileLayer[0] = 1;
+    editor->SetModified(true);
+    {
+        ScriptedUi ui;
+        console::Capture quiet;
+        editor->Action(mapedit::ID_MAP_SAVE)->trigger();
+    }
+    EXPECT_FALSE(editor->m_Modified);
+    for (const Shared& s : shared) {
+        SCOPED_TRACE(s.inMod);
+        struct stat outside, inMod;
+        ASSERT_EQ(::stat(s.outside.c_str(), &outside), 0);
+        EXPECT_EQ(outside.st_mode & 07777, 0444u);
+        EXPECT_EQ(outside.st_ino, s.before.st_ino);
+        EXPECT_EQ(readBytes(s.outside), s.bytes);
+        // The mod's own file is a new one, writable.
+        ASSERT_EQ(::stat(s.inMod.c_str(), &inMod), 0);
+        EXPECT_NE(inMod.st_ino, outside.st_ino);
+        EXPECT_EQ(inMod.st_mode & 07777, 0644u);
+    }
+}
+
+TEST_F(MapEditorTest, AMapFileThatIsThereButRefusedIsNamedWithTheReasonInTheBox)
+{
+    const fs::GuardedFolder guard(fixture.modPath);
+    const std::string outside = fixture.dir.file("outside.qvm");
+    struct Case {
+        const char* extension;   // of the map's file put in place
+        std::function<void(const std::string&)> make;
+        const char* why;
+    } cases[] = {
+        {".qvm", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); }, "is larger than"},
+        {".qvm", [](const std::string& p) { ASSERT_TRUE(fs::removeFile(p)); ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "is not a regular file"},
+        {".qvm", [](const std::string& p) { ASSERT_TRUE(fs::removeFile(p)); ASSERT_TRUE(fs::makeDirectories(p)); },
+         "is a folder"},
+        {".qvm",
+         [&](const std::string& p) {
+             std::filesystem::rename(p, outside);
+             std::filesystem::create_symlink(outside, p);
+         },
+         "is a symbolic link"},
+        {".qve", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); }, "is larger than"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.extension << " " << c.why);
+        const std::string name = "m" + std::to_string(index);
+        ASSERT_EQ(fixture.addMap(name, "A map", 4, 4), index);
+        const std::string path = fixture.stage(name + c.extension);
+        c.make(path);
+        ScriptedUi ui;
+        ui.answerMessage(ui::Answer::Ok, QString::fromStdString("\"This stage cannot be loaded: its file \"" + path +
+                                                                "\" " + c.why));
+        EXPECT_EQ(open(index++), nullptr);
     }
 }

@@ -275,3 +275,41 @@ TEST(Fs, AGuardedFolderReachedThroughALinkOfTheUsersOwnIsUsed)
     EXPECT_EQ(fs::readTextFile(dir.file("mod/../data/map.tsc")), "outside");
     EXPECT_EQ(fs::linkBelowGuardedFolder(dir.file("mod/Stage/../Npc/map.tsc")), dir.file("mod/Stage/../Npc"));
 }
+
+TEST(Fs, EveryReadRefusalHasItsReason)
+{
+    TempDir dir;
+    const fs::GuardedFolder guard(dir.path());
+    ASSERT_TRUE(writeBytes(dir.file("plain.txt"), "plain"));
+    ASSERT_TRUE(writeBytes(dir.file("big.txt"), "123456"));
+    ASSERT_TRUE(fs::makeDirectories(dir.file("folder")));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(dir.file("plain.txt").c_str(), dir.file("link.txt").c_str()), 0);
+    const struct {
+        const char* name;
+        fs::FileProblem problem;
+    } cases[] = {{"plain.txt", fs::FileProblem::None},         {"PLAIN.TXT", fs::FileProblem::None},
+                 {"missing.txt", fs::FileProblem::Missing},    {"big.txt", fs::FileProblem::TooLarge},
+                 {"folder", fs::FileProblem::Folder},          {"fifo", fs::FileProblem::NotRegular},
+                 {"link.txt", fs::FileProblem::Link},          {"missing/x.txt", fs::FileProblem::Missing}};
+    console::Capture quiet;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::readProblem(dir.file(c.name), 5), c.problem);
+        fs::FileProblem why = fs::FileProblem::Unwritable;
+        const bool read = fs::readFile(dir.file(c.name), 5, &why).has_value();
+        EXPECT_EQ(read, c.problem == fs::FileProblem::None);
+        EXPECT_EQ(why, c.problem);
+    }
+    EXPECT_EQ(fs::writeProblem(dir.file("link.txt")), fs::FileProblem::Link);
+    EXPECT_EQ(fs::writeProblem(dir.file("fifo")), fs::FileProblem::NotRegular);
+    EXPECT_EQ(fs::writeProblem(dir.file("new.txt")), fs::FileProblem::None);
+    ASSERT_TRUE(fs::setReadOnly(dir.file("plain.txt"), true));
+    EXPECT_EQ(fs::writeProblem(dir.file("plain.txt")), fs::FileProblem::ReadOnly);
+    EXPECT_EQ(fs::writeProblem(dir.file("plain.txt"), true), fs::FileProblem::None);
+    EXPECT_EQ(fs::problemText(fs::FileProblem::TooLarge, 64ull << 20),
+              "is larger than 64 MiB, the most the editor reads for this kind of file");
+    EXPECT_EQ(fs::sizeText(1), "1 byte");
+    EXPECT_EQ(fs::sizeText(1536), "1.5 KiB");
+    EXPECT_EQ(fs::sizeText(6ull << 30), "6 GiB");
+}

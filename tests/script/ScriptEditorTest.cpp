@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -669,4 +670,51 @@ TEST_F(ScriptEditorTest, FacesAndItemsComeFromTheModsPicturesWhereverTheyWereLoa
     ASSERT_FALSE(item.isNull());
     EXPECT_EQ(QColor(item.pixel(item.width() / 2, item.height() / 4)), QColor(20, 200, 20));
     EXPECT_FALSE(dlg->ShowArgumentSurface(1, SURFACE_ID_CREDITS_IMAGE, 0, 16, 16));   // an empty picture
+}
+
+TEST_F(ScriptEditorTest, AScriptThatIsThereButRefusedSaysWhyInTheBox)
+{
+    // The folder is a mod's: no link below it is followed.
+    const tolva::fs::GuardedFolder guard(dir.path());
+    ASSERT_TRUE(writeBytes(dir.file("outside.tsc"), EncodeTsc("#0001\n")));
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* why;
+    } cases[] = {
+        {"link.tsc", [&](const std::string& p) { ASSERT_EQ(::symlink(dir.file("outside.tsc").c_str(), p.c_str()), 0); },
+         "is a symbolic link"},
+        {"folder.tsc", [](const std::string& p) { ASSERT_TRUE(tolva::fs::makeDirectories(p)); }, "is a folder"},
+        {"fifo.tsc", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "is not a regular file"},
+        {"huge.tsc", [](const std::string& p) { ASSERT_TRUE(writeBytes(p, "")); ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); },
+         "is larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        c.make(path);
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, QString::fromStdString("The file \"" + path + "\" could not be opened: it " + c.why));
+        tolva::console::Capture quiet;
+        EXPECT_FALSE(dlg->OpenScript(path, -1));
+    }
+    // A save over a script replaced meanwhile by a link or a folder says so too.
+    for (const Case& c : {cases[0], cases[1]}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string("saved-") + c.name);
+        ASSERT_TRUE(writeBytes(path, EncodeTsc("#0001\n")));
+        {
+            tolva::console::Capture quiet;
+            ASSERT_TRUE(dlg->OpenScript(path, -1));
+        }
+        typeAtEnd("<END");
+        ASSERT_TRUE(tolva::fs::removeFile(path));
+        c.make(path);
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, QString::fromStdString("Error writing to file!\n\n\"" + path + "\" " + c.why));
+        tolva::console::Capture quiet;
+        EXPECT_FALSE(dlg->SaveScript());
+        dlg->DiscardChanges();
+    }
+    EXPECT_EQ(DecodeTsc(readBytes(dir.file("outside.tsc"))), "#0001\n");
 }

@@ -355,6 +355,19 @@ bool MakeHostileMod(const std::string& modPath, HostileMod& out, LinkedFolder li
     for (const auto& entry : stdfs::directory_iterator(out.outside + "/map", ec))
         markAndLock(entry.path().string(), marker);
 
+    // The lobby's tiles and entities share their inodes with read-only files outside (hard
+    // links): a save may replace the mod's names, never change what the outside names keep.
+    stdfs::create_directories(game + "/shared", ec);
+    for (const char* ext : {".qvm", ".qve"}) {
+        const std::string shared = game + "/shared/Lobby" + ext;
+        stdfs::rename(lobby + ext, shared, ec);
+        stdfs::permissions(shared, stdfs::perms::owner_read | stdfs::perms::group_read | stdfs::perms::others_read,
+                           ec);
+        stdfs::create_hard_link(shared, lobby + ext, ec);
+        if (ec)
+            return false;
+    }
+
     out.longScript = std::string(251, 'L');
     writeBytes(modPath + "/" + out.longScript + ".tsc", "#0100\r\n<END\r\n");
     if (!linksMade || !mod.Save(false))

@@ -46,7 +46,8 @@ struct HostileMod {
 // inside the mod name files outside it (read-only ones): a background, a sound, a fixed
 // file, an image folder, a map script, the lobby's compiled map, and a linked file in every
 // list (a map of linked files, a tileset, a sprite sheet, a script, a song); the folder
-// given is a link too; and a script with a 255-byte file name lies in the mod folder. Every
+// given is a link too; the lobby's '.qvm' and '.qve' are hard links of read-only files in
+// the game folder's "shared" folder; and a script with a 255-byte file name lies in the mod folder. Every
 // outside file holds the marker; and the collectable rectangle spans the whole 32-bit range.
 // The mod file is written again; false when that fails.
 bool MakeHostileMod(const std::string& modPath, HostileMod& out, LinkedFolder linked = LinkedFolder::None);
