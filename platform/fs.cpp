@@ -275,6 +275,16 @@ std::optional<uint64_t> fileSize(const std::string& path)
     return static_cast<uint64_t>(st.st_size);
 }
 
+std::optional<FileStamp> fileStamp(const std::string& path)
+{
+    struct stat st;
+    const std::string actual = resolveCaseInsensitive(path);
+    if (!statPath(actual, st) || !S_ISREG(st.st_mode) || refusedRead(actual))
+        return std::nullopt;
+    return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                     int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 File openRegular(const std::string& path, const char* mode)
 {
     bool reading = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
@@ -294,8 +304,15 @@ File openRegular(const std::string& path, const char* mode)
     return f;
 }
 
-std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes)
+namespace {
+thread_local ReadFailure t_lastFailure = ReadFailure::None;
+thread_local std::string t_lastRefusal;
+
+std::optional<std::vector<uint8_t>> readFileCapped(const std::string& path, uint64_t maxBytes,
+                                                   std::optional<FileKind> kind)
 {
+    t_lastFailure = ReadFailure::None;
+    t_lastRefusal.clear();
     File f = openRegular(path, "rb");
     if (!f)
         return std::nullopt;
@@ -303,8 +320,14 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t m
     if (::fstat(fileno(f.get()), &st) != 0)
         return std::nullopt;
     uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size > maxBytes)
+    if (size > maxBytes) {
+        t_lastFailure = ReadFailure::TooLarge;
+        if (kind) {
+            t_lastRefusal = tooLargeMessage(path, *kind, size);
+            console::printf("ERROR: %s\r\n", t_lastRefusal.c_str());
+        }
         return std::nullopt;
+    }
     std::vector<uint8_t> bytes(size);
     size_t got = size ? std::fread(bytes.data(), 1, size, f.get()) : 0;
     if (got != size)
@@ -312,9 +335,52 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t m
     return bytes;
 }
 
+std::string sizeText(uint64_t bytes)
+{
+    char text[64];
+    if (bytes >= (1ull << 20))
+        std::snprintf(text, sizeof text, "%.1f MiB (%llu bytes)", double(bytes) / double(1ull << 20),
+                      static_cast<unsigned long long>(bytes));
+    else if (bytes >= 1024)
+        std::snprintf(text, sizeof text, "%.1f KiB (%llu bytes)", double(bytes) / 1024.0,
+                      static_cast<unsigned long long>(bytes));
+    else
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    return text;
+}
+} // namespace
+
+std::string tooLargeMessage(const std::string& path, FileKind kind, uint64_t size)
+{
+    const SizeLimit& limit = sizeLimit(kind);
+    return "The " + std::string(limit.what) + " \"" + path + "\" is too large: " + sizeText(size) + "; a " +
+           limit.what + " may be at most " + sizeText(limit.maxBytes) + ".";
+}
+
+ReadFailure lastReadFailure() { return t_lastFailure; }
+const std::string& lastRefusalMessage() { return t_lastRefusal; }
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes)
+{
+    return readFileCapped(path, maxBytes, std::nullopt);
+}
+
 std::optional<std::string> readTextFile(const std::string& path, uint64_t maxBytes)
 {
     auto bytes = readFile(path, maxBytes);
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, FileKind kind)
+{
+    return readFileCapped(path, sizeLimit(kind).maxBytes, kind);
+}
+
+std::optional<std::string> readTextFile(const std::string& path, FileKind kind)
+{
+    auto bytes = readFile(path, kind);
     if (!bytes)
         return std::nullopt;
     return std::string(bytes->begin(), bytes->end());

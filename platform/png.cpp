@@ -148,7 +148,7 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
 
 bool Bitmap::loadFile(const std::string& path)
 {
-    auto bytes = fs::readFile(path, 512ull * 1024 * 1024);
+    auto bytes = fs::readFile(path, fs::FileKind::Picture);
     if (!bytes)
         return false;
     return loadBytes(*bytes);
