@@ -121,7 +121,7 @@ void PlaySoundPreview(int kind, int mode, const std::string& name, int n)
             StopPreviewSounds();
         } else if (mode == 0 || mode == 1 || mode == 3) {
             std::optional<std::vector<uint8_t>> bytes =
-                kind == 0 ? CreateResourceStream(name, "WAVE") : tolva::fs::readFile(name);
+                kind == 0 ? CreateResourceStream(name, "WAVE") : tolva::fs::readFile(name, tolva::fs::FileKind::Music);
             // A sound that cannot be found plays nothing: there is no default sound here.
             if (bytes)
                 PlayPreviewSound(*bytes, mode == 3, mode == 1 || mode == 3);

@@ -23,7 +23,7 @@ constexpr std::array<int, 12> kNoteFrequency = {262, 277, 294, 311, 330, 349, 37
 constexpr std::array<int, 13> kPanTable = {0, 43, 86, 129, 172, 215, 256, 297, 340, 383, 426, 469, 512};
 constexpr int kInstrumentRate = 22050;
 // The largest file that can hold 16 full tracks, with room for whatever follows them.
-constexpr uint64_t kMaxSongFileBytes = 64ull * 1024 * 1024;
+constexpr uint64_t kMaxSongFileBytes = tolva::fs::sizeLimit(tolva::fs::FileKind::Song).maxBytes;
 
 SoundBuffer* drumSlot(int drum)
 {

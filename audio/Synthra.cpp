@@ -325,7 +325,7 @@ bool ParseSynthraText(std::string_view text, SynthraChannels& channels, std::str
 
 bool LoadSynthraFile(const std::string& path, SynthraChannels& channels)
 {
-    constexpr uint64_t kMaxFileBytes = 64 * 1024;   // four blocks of text are well below 2 KiB
+    constexpr uint64_t kMaxFileBytes = tolva::fs::sizeLimit(tolva::fs::FileKind::Instrument).maxBytes;   // four blocks of text are well below 2 KiB
     std::string real = tolva::fs::resolveCaseInsensitive(path);
     auto bytes = tolva::fs::fileSize(real);
     if (!bytes)

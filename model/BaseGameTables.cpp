@@ -26,7 +26,7 @@ uint32_t readU32(std::span<const uint8_t> bytes, size_t offset)
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path);
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path, tolva::fs::FileKind::Table);
     if (!bytes || bytes->empty())
         return std::nullopt;
     return bytes;

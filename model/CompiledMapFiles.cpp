@@ -39,7 +39,7 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
 
     // Tiles.
     std::string path = stageFile(modPath, name, ".qvm");
-    std::optional<std::vector<uint8_t>> qvm = tolva::fs::readFile(path);
+    std::optional<std::vector<uint8_t>> qvm = tolva::fs::readFile(path, tolva::fs::FileKind::MapLayout);
     if (!qvm) {
         tolva::console::printf("ERROR: CompiledMapResource::CompileMap() - Unable to open qvm file @ \"%s\"!\r\n",
                                path.c_str());
@@ -71,7 +71,7 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
 
     // Entities.
     path = stageFile(modPath, name, ".qve");
-    std::optional<std::vector<uint8_t>> qve = tolva::fs::readFile(path);
+    std::optional<std::vector<uint8_t>> qve = tolva::fs::readFile(path, tolva::fs::FileKind::MapEntities);
     if (!qve) {
         tolva::console::printf("ERROR: CompiledMapResource::CompileMap() - Unable to open qve file @ \"%s\"!\r\n",
                                path.c_str());
@@ -104,7 +104,7 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
 
     // Properties (optional).
     path = stageFile(modPath, name, ".qvpr");
-    if (std::optional<std::vector<uint8_t>> qvpr = tolva::fs::readFile(path)) {
+    if (std::optional<std::vector<uint8_t>> qvpr = tolva::fs::readFile(path, tolva::fs::FileKind::MapProperties)) {
         SharedBitStream s;
         s.LoadFromMemory(qvpr->data(), qvpr->size());
         uint32_t announced = 0;
@@ -128,7 +128,7 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
 
     // Zones (optional): covered with rectangles of one zone value each.
     path = stageFile(modPath, name, ".qvn");
-    if (std::optional<std::vector<uint8_t>> qvn = tolva::fs::readFile(path)) {
+    if (std::optional<std::vector<uint8_t>> qvn = tolva::fs::readFile(path, tolva::fs::FileKind::MapZones)) {
         // Only the cells count here: the names are checked and skipped, and the values are
         // taken as they are.
         mapfile::Zones zones;
@@ -150,7 +150,7 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
 
     // Script (required).
     path = stageFile(modPath, name, ".tsc");
-    std::optional<std::vector<uint8_t>> tsc = tolva::fs::readFile(path);
+    std::optional<std::vector<uint8_t>> tsc = tolva::fs::readFile(path, tolva::fs::FileKind::Script);
     if (!tsc) {
         tolva::console::printf("ERROR: CompiledMapResource::CompileMap() - Unable to open tsc file @ \"%s\"!\r\n",
                                path.c_str());

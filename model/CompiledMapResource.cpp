@@ -749,6 +749,13 @@ void readTiles(std::vector<uint16_t>& tiles, std::span<const uint8_t> bytes, uin
 bool CompiledMapResource::Load(const std::string& path, bool checkOnly)
 {
     if (tolva::fs::File f = tolva::fs::openRegular(path, "rb")) {
+        if (const auto size = tolva::fs::fileSize(tolva::fs::resolveCaseInsensitive(path));
+            size && *size > tolva::fs::sizeLimit(tolva::fs::FileKind::CompiledMap).maxBytes) {
+            tolva::console::printf(
+                "ERROR: CompiledMapResource::Load() - %s\r\n",
+                tolva::fs::tooLargeMessage(path, tolva::fs::FileKind::CompiledMap, *size).c_str());
+            return false;
+        }
         // Read straight into the stream: a large map is neither read nor copied twice.
         SharedBitStream s;
         if (!s.LoadFromStream(f.get(), false)) {

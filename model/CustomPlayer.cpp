@@ -460,7 +460,7 @@ void CustomPlayer::takeContentFrom(CustomPlayer& other)
 
 bool CustomPlayer::LoadPlayer(const std::string& path, bool checkOnly)
 {
-    auto bytes = tolva::fs::readFile(path, 256ull * 1024 * 1024);
+    auto bytes = tolva::fs::readFile(path, tolva::fs::FileKind::Character);
     if (!bytes) {
         tolva::console::printf("ERROR: CustomPlayer::LoadPlayer() - Failed to open player file \"%s\"\r\n", path.c_str());
         return false;

@@ -32,10 +32,10 @@ namespace {
 MapCompiler* g_compiler = nullptr;
 
 // Larger files than these are not map files of any size the editor can show.
-constexpr uint64_t kMaxQvmBytes = 64ull * 1024 * 1024;
-constexpr uint64_t kMaxQveBytes = 256ull * 1024 * 1024;
-constexpr uint64_t kMaxQvnBytes = 96ull * 1024 * 1024;
-constexpr uint64_t kMaxQvprBytes = 256ull * 1024 * 1024;
+constexpr uint64_t kMaxQvmBytes = fs::sizeLimit(fs::FileKind::MapLayout).maxBytes;
+constexpr uint64_t kMaxQveBytes = fs::sizeLimit(fs::FileKind::MapEntities).maxBytes;
+constexpr uint64_t kMaxQvnBytes = fs::sizeLimit(fs::FileKind::MapZones).maxBytes;
+constexpr uint64_t kMaxQvprBytes = fs::sizeLimit(fs::FileKind::MapProperties).maxBytes;
 
 std::string fieldText(const char* field, size_t size) { return std::string(text::fieldText(field, size)); }
 

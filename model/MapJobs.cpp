@@ -99,7 +99,14 @@ bool CompileMapToFile(const ModConfigResource& mod, int index, bool showSteps)
     compiled.Create(map.width, map.height);
 
     std::string scriptPath = stagePath(mod, entry->file, ".tsc");
-    if (std::optional<std::vector<uint8_t>> stored = tolva::fs::readFile(scriptPath)) {
+    std::optional<std::vector<uint8_t>> stored = tolva::fs::readFile(scriptPath, tolva::fs::FileKind::Script);
+    if (!stored && tolva::fs::lastReadFailure() == tolva::fs::ReadFailure::TooLarge) {
+        // Compiled without its script, the map would lose its events without a word.
+        tolva::console::printf("ERROR: ModConfigResource::CompileMapToFile() - Map \"%s\" was not compiled: %s\r\n",
+                               entry->file, tolva::fs::lastRefusalMessage().c_str());
+        return false;
+    }
+    if (stored) {
         showStep(showSteps, 1, kCompileSteps, "Loading text script");
         std::string text(stored->begin(), stored->end());
         showStep(showSteps, 2, kCompileSteps, "Decrypting text script");

@@ -4,6 +4,7 @@
 // needs, limited to the areas kept in the release and the maps and names they use).
 // ModConfigResource::Load and ModConfigResource::Save are built on the functions here.
 #include "model/ModConfigResource.h"
+#include "platform/fs.h"
 
 #include <cstdint>
 #include <span>
@@ -18,7 +19,7 @@ inline constexpr int kModFileVersion = 22;
 inline constexpr const char* kModFullFileName = "dbg-mod.qvmod";
 inline constexpr const char* kModReleaseFileName = "mod.qvmod";
 // Larger files are refused before they are read.
-inline constexpr uint64_t kMaxModFileBytes = 256ull * 1024 * 1024;
+inline constexpr uint64_t kMaxModFileBytes = tolva::fs::sizeLimit(tolva::fs::FileKind::ModFile).maxBytes;
 
 // A mod path as the model keeps it: '\' turned into '/', trailing separators dropped.
 std::string NormaliseModPath(std::string_view path);

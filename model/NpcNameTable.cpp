@@ -214,7 +214,7 @@ bool NpcNameTable::LoadNpcTable(const std::string& name, const ModConfigResource
         path = mod.path + "/" + name;
     }
     // Only a regular file opens: the empty name, which names the mod folder, fails here.
-    auto bytes = tolva::fs::readFile(path, 64ull * 1024 * 1024);
+    auto bytes = tolva::fs::readFile(path, tolva::fs::FileKind::Table);
     if (!bytes)
         return false;
     std::array<NpcTblRecord, tolva::model::kNpcTblRows> read{};

@@ -2,6 +2,8 @@
 // ModPacker.cfg, the packing utility's choices kept in the mod's folder: four version
 // bytes, the output path's length (16 bits, little-endian) and its bytes, then one byte
 // for each option (non-zero: ticked).
+#include "platform/fs.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,7 +19,7 @@ struct PackerSettings {
 namespace tolva::model {
 
 inline constexpr size_t kPackerMaxPath = 259;           // a longer path is never cut
-inline constexpr size_t kPackerSettingsMaxBytes = 4096;  // a larger file is not read
+inline constexpr size_t kPackerSettingsMaxBytes = tolva::fs::sizeLimit(tolva::fs::FileKind::PackerSettings).maxBytes;  // a larger file is not read
 
 // The settings a file holds, or the defaults when it is too short, or its path length is
 // past the limit or past the file.

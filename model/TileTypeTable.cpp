@@ -40,7 +40,7 @@ bool LoadTileTypes()
 
 bool LoadTileTypes(const std::string& path)
 {
-    auto content = fs::readTextFile(fs::resolveCaseInsensitive(path), 4ull * 1024 * 1024);
+    auto content = fs::readTextFile(fs::resolveCaseInsensitive(path), fs::FileKind::Table);
     if (!content) {
         console::printf("ERROR: LoadTileTypes() - Could not open \"%s\"; no tile will be drawn\r\n", path.c_str());
         return false;

@@ -264,7 +264,7 @@ bool TolvaTileset::Load(const std::string& modFolder, const std::string& tileset
     attributes.assign(size_t(tileCount), 0);
 
     const std::string qva = stagePath(modFolder, tilesetName + ".qva");
-    auto bytes = fs::readFile(fs::resolveCaseInsensitive(qva), 16ull * 1024 * 1024);
+    auto bytes = fs::readFile(fs::resolveCaseInsensitive(qva), fs::FileKind::TileTypes);
     if (!bytes)
         return false;
     const size_t expected = size_t(rows) * kMaxColumns;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 using namespace tolva::model;
 
@@ -55,6 +56,27 @@ std::string_view withoutCarriageReturns(std::string_view text, std::string& stor
 
 enum class ReadResult { Read, Missing, Failed };
 
+int g_catalogueFileReads = 0;
+
+// The commands the catalogue files gave when last read, with what identified the files
+// then: a script editor, event selector or preview made while the same files stay as
+// they were takes these instead of reading a mod's catalogue (up to its size limit) again.
+struct ReadCatalogues {
+    bool valid = false;
+    std::string startFolder, modFolder;
+    std::optional<tolva::fs::FileStamp> editorFile, modFile;
+    std::vector<TscCommandEntry> entries;
+    int count = 0;
+};
+ReadCatalogues g_lastRead;
+
+std::optional<tolva::fs::FileStamp> stampOf(const std::string& folder, const char* name)
+{
+    if (folder.empty())
+        return std::nullopt;
+    return tolva::fs::fileStamp(tolva::fs::join(folder, name));
+}
+
 // Reads a catalogue file whole, with the messages of the editor's catalogue for a short
 // read or a buffer that cannot be had.
 ReadResult readCatalogueFile(const std::string& path, const char* shownName, std::string& out)
@@ -70,6 +92,12 @@ ReadResult readCatalogueFile(const std::string& path, const char* shownName, std
         tolva::console::printf("ERROR: Failed to read entire file '%s'!\n", shownName);
         return ReadResult::Failed;
     }
+    if (uint64_t(size) > tolva::fs::sizeLimit(tolva::fs::FileKind::Catalogue).maxBytes) {
+        tolva::console::printf(
+            "ERROR: %s\n", tolva::fs::tooLargeMessage(shownName, tolva::fs::FileKind::Catalogue, uint64_t(size)).c_str());
+        return ReadResult::Failed;
+    }
+    ++g_catalogueFileReads;
     try {
         out.assign(static_cast<size_t>(size), '\0');
     } catch (const std::bad_alloc&) {
@@ -239,9 +267,18 @@ TscCommandInfo::TscCommandInfo() : entries(kTscMaxCommands)
     if (next)
         next->prev = this;
     g_TscCommandInfoList = this;
-    Parse();
+    const std::string modFolder = tolva::model::openModFolder();
+    if (g_lastRead.valid && g_lastRead.startFolder == g_StartDirectory && g_lastRead.modFolder == modFolder
+        && g_lastRead.editorFile == stampOf(g_StartDirectory, kEditorCatalogueName)
+        && g_lastRead.modFile == stampOf(modFolder, kModCatalogueName)) {
+        std::copy(g_lastRead.entries.begin(), g_lastRead.entries.end(), entries.begin());
+        count = g_lastRead.count;
+    } else {
+        Parse();
+    }
     ClearTscArgNames();
-    if (auto text = tolva::fs::readTextFile(tolva::fs::join(g_StartDirectory, kArgNamesName)))
+    if (auto text = tolva::fs::readTextFile(tolva::fs::join(g_StartDirectory, kArgNamesName),
+                                            tolva::fs::FileKind::Catalogue))
         ReadTscArgNames(*text);
 }
 
@@ -259,6 +296,21 @@ TscCommandInfo::~TscCommandInfo()
 void TscCommandInfo::Parse()
 {
     count = 0;
+    // What the files are before they are read: a file that changes while it is read is
+    // read again by the next catalogue.
+    g_lastRead.valid = false;
+    g_lastRead.startFolder = g_StartDirectory;
+    g_lastRead.modFolder = tolva::model::openModFolder();
+    g_lastRead.editorFile = stampOf(g_lastRead.startFolder, kEditorCatalogueName);
+    g_lastRead.modFile = stampOf(g_lastRead.modFolder, kModCatalogueName);
+    parseFiles();
+    g_lastRead.entries.assign(entries.begin(), entries.begin() + count);
+    g_lastRead.count = count;
+    g_lastRead.valid = true;
+}
+
+void TscCommandInfo::parseFiles()
+{
     std::string text;
     switch (readCatalogueFile(tolva::fs::join(g_StartDirectory, kEditorCatalogueName), kEditorCatalogueName, text)) {
     case ReadResult::Failed:
@@ -309,6 +361,16 @@ int TscCommandInfo::FindCommand(std::string_view code) const
 
 void ReparseAllTscCommandInfo()
 {
-    for (TscCommandInfo* info = g_TscCommandInfoList; info; info = info->next)
-        info->Parse();
+    // The files are read once; every other live catalogue takes what they gave.
+    TscCommandInfo* first = g_TscCommandInfoList;
+    if (!first)
+        return;
+    first->Parse();
+    for (TscCommandInfo* info = first->next; info; info = info->next) {
+        std::fill(info->entries.begin(), info->entries.end(), TscCommandEntry{});
+        std::copy(first->entries.begin(), first->entries.begin() + first->count, info->entries.begin());
+        info->count = first->count;
+    }
 }
+
+int TscCatalogueFileReads() { return g_catalogueFileReads; }

@@ -106,7 +106,8 @@ public:
     TscCommandInfo(const TscCommandInfo&) = delete;
     TscCommandInfo& operator=(const TscCommandInfo&) = delete;
 
-    // Reads the editor's catalogue and then the open mod's command file again.
+    // Reads the editor's catalogue and then the open mod's command file again. A catalogue
+    // made later, while the same files stay as they are, takes what this read.
     void Parse();
     // Index of the first entry whose code equals the text exactly, or -1.
     int FindCommand(std::string_view code) const;
@@ -123,9 +124,14 @@ public:
     TscCommandInfo* prev = nullptr;
     std::vector<TscCommandEntry> entries;   // always kTscMaxCommands slots
     int count = 0;
+
+private:
+    void parseFiles();
 };
 
 // Every live catalogue, the one constructed last first.
 extern TscCommandInfo* g_TscCommandInfoList;
 // Parse on every live catalogue (after a mod was loaded).
 void ReparseAllTscCommandInfo();
+// How many catalogue files (the editor's and the mods') have been read so far.
+int TscCatalogueFileReads();

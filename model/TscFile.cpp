@@ -65,7 +65,7 @@ std::string DecodeTsc(std::string_view stored)
 
 bool LoadTscFile(const std::string& path, std::string& text)
 {
-    auto bytes = tolva::fs::readTextFile(path);
+    auto bytes = tolva::fs::readTextFile(path, tolva::fs::FileKind::Script);
     if (!bytes)
         return false;
     DecodeTscInPlace(*bytes);

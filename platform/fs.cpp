@@ -275,6 +275,16 @@ std::optional<uint64_t> fileSize(const std::string& path)
     return static_cast<uint64_t>(st.st_size);
 }
 
+std::optional<FileStamp> fileStamp(const std::string& path)
+{
+    struct stat st;
+    const std::string actual = resolveCaseInsensitive(path);
+    if (!statPath(actual, st) || !S_ISREG(st.st_mode) || refusedRead(actual))
+        return std::nullopt;
+    return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                     int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 File openRegular(const std::string& path, const char* mode)
 {
     bool reading = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
@@ -332,7 +342,7 @@ FileProblem writeProblem(const std::string& path, bool clearRO)
     return FileProblem::None;
 }
 
-std::string sizeText(uint64_t bytes)
+std::string shortSizeText(uint64_t bytes)
 {
     static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
     if (bytes < 1024)
@@ -360,7 +370,7 @@ std::string problemText(FileProblem problem, uint64_t maxBytes)
     case FileProblem::NotRegular: return "is not a regular file (a pipe, a device or a socket)";
     case FileProblem::Link: return "is a symbolic link, which the editor does not follow inside a mod";
     case FileProblem::TooLarge:
-        return maxBytes ? "is larger than " + sizeText(maxBytes) + ", the most the editor reads for this kind of file"
+        return maxBytes ? "is larger than " + shortSizeText(maxBytes) + ", the most the editor reads for this kind of file"
                         : "is too large";
     case FileProblem::ReadOnly: return "is read-only";
     case FileProblem::Unreadable: return "cannot be read";
@@ -369,8 +379,15 @@ std::string problemText(FileProblem problem, uint64_t maxBytes)
     return "cannot be used";
 }
 
-std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes, FileProblem* why)
+namespace {
+thread_local ReadFailure t_lastFailure = ReadFailure::None;
+thread_local std::string t_lastRefusal;
+
+std::optional<std::vector<uint8_t>> readFileCapped(const std::string& path, uint64_t maxBytes,
+                                                   std::optional<FileKind> kind, FileProblem* why)
 {
+    t_lastFailure = ReadFailure::None;
+    t_lastRefusal.clear();
     const auto failed = [&] {
         if (why) {
             *why = readProblem(path, maxBytes);
@@ -391,6 +408,11 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t m
     if (size > maxBytes) {
         if (why)
             *why = FileProblem::TooLarge;
+        t_lastFailure = ReadFailure::TooLarge;
+        if (kind) {
+            t_lastRefusal = tooLargeMessage(path, *kind, size);
+            console::printf("ERROR: %s\r\n", t_lastRefusal.c_str());
+        }
         return std::nullopt;
     }
     std::vector<uint8_t> bytes(size);
@@ -403,9 +425,52 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t m
     return bytes;
 }
 
+std::string sizeText(uint64_t bytes)
+{
+    char text[64];
+    if (bytes >= (1ull << 20))
+        std::snprintf(text, sizeof text, "%.1f MiB (%llu bytes)", double(bytes) / double(1ull << 20),
+                      static_cast<unsigned long long>(bytes));
+    else if (bytes >= 1024)
+        std::snprintf(text, sizeof text, "%.1f KiB (%llu bytes)", double(bytes) / 1024.0,
+                      static_cast<unsigned long long>(bytes));
+    else
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    return text;
+}
+} // namespace
+
+std::string tooLargeMessage(const std::string& path, FileKind kind, uint64_t size)
+{
+    const SizeLimit& limit = sizeLimit(kind);
+    return "The " + std::string(limit.what) + " \"" + path + "\" is too large: " + sizeText(size) + "; a " +
+           limit.what + " may be at most " + sizeText(limit.maxBytes) + ".";
+}
+
+ReadFailure lastReadFailure() { return t_lastFailure; }
+const std::string& lastRefusalMessage() { return t_lastRefusal; }
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes, FileProblem* why)
+{
+    return readFileCapped(path, maxBytes, std::nullopt, why);
+}
+
 std::optional<std::string> readTextFile(const std::string& path, uint64_t maxBytes, FileProblem* why)
 {
     auto bytes = readFile(path, maxBytes, why);
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, FileKind kind)
+{
+    return readFileCapped(path, sizeLimit(kind).maxBytes, kind, nullptr);
+}
+
+std::optional<std::string> readTextFile(const std::string& path, FileKind kind)
+{
+    auto bytes = readFile(path, kind);
     if (!bytes)
         return std::nullopt;
     return std::string(bytes->begin(), bytes->end());

@@ -33,6 +33,13 @@ bool isDirectory(const std::string& path);
 // The path itself is a symbolic link (the link is not followed).
 bool isSymbolicLink(const std::string& path);
 std::optional<uint64_t> fileSize(const std::string& path);
+// What tells one state of a regular file from another without reading it.
+struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> fileStamp(const std::string& path);
 
 // A mod can carry symbolic links, and a link would lead a read or a write anywhere its
 // author likes. Below a guarded folder (the open mod's folder, an output folder being
@@ -97,7 +104,7 @@ FileProblem writeProblem(const std::string& path, bool clearReadOnly = false);
 // than 64 MiB" (maxBytes gives the limit for TooLarge).
 std::string problemText(FileProblem problem, uint64_t maxBytes = 0);
 // A size in the units a person reads: "512 bytes", "64 KiB", "1.5 GiB".
-std::string sizeText(uint64_t bytes);
+std::string shortSizeText(uint64_t bytes);
 
 // Reads a whole regular file; nothing when it is missing, not a regular file or larger
 // than maxBytes (why, when asked for, says which).
@@ -105,6 +112,89 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t m
                                              FileProblem* why = nullptr);
 std::optional<std::string> readTextFile(const std::string& path, uint64_t maxBytes = kDefaultMaxReadBytes,
                                         FileProblem* why = nullptr);
+
+// ---- size limits of a mod's files ----
+// A mod is free to ship a file of any size, and a reader holding it whole (and what is
+// built from it) would take the machine's memory. Every reader of a mod's files reads
+// through a limit that fits its kind of file, well above the largest real file of that
+// kind; a larger file is refused with a message saying what it is, its size and the limit.
+enum class FileKind {
+    Script,        // a '.tsc' script: loads whole in the script editor, past its typing limit
+    Catalogue,     // a command catalogue or value-name list (TE_Commands.txt, ...)
+    Table,         // a table of rows: npc.tbl, stage.tbl, mrmap.bin, TE_Tiles.ini, ...
+    Picture,       // a PNG or BMP picture
+    TileTypes,     // a tileset's '.qva' tile types
+    MapLayout,     // a map's '.qvm'
+    MapEntities,   // a map's '.qve'
+    MapZones,      // a map's '.qvn'
+    MapProperties, // a map's '.qvpr'
+    CompiledMap,   // a compiled map '.qvcm'
+    ModFile,       // the mod file itself
+    Character,     // a player character file
+    Song,          // a song of the game's own format
+    Instrument,    // a synthesizer instrument text
+    Music,         // a music or sound file (wav, ogg, mp3)
+    PackerSettings,// ModPacker.cfg
+};
+
+struct SizeLimit {
+    FileKind kind;
+    const char* what;    // "script", "command catalogue", ...
+    uint64_t maxBytes;
+};
+
+// The one table of limits.
+inline constexpr SizeLimit kSizeLimits[] = {
+    // The script editor's control takes 500,000 characters; a file over that loads whole,
+    // and twice that keeps the editor's memory within a few times the file's size.
+    {FileKind::Script, "script", 1ull << 20},
+    // 512 commands of a few hundred bytes each, with room for comments.
+    {FileKind::Catalogue, "command catalogue", 1ull << 20},
+    // A full table of 500 rows is about 21 KB; the largest real table 25 KB.
+    {FileKind::Table, "table", 4ull << 20},
+    // A 4096 x 4096 picture of 32 bits stored plainly; PNGs of that size are far smaller.
+    {FileKind::Picture, "picture", 64ull << 20 | 4096},
+    {FileKind::TileTypes, "tile type file", 16ull << 20},
+    // The map files of a 999 x 999-cell map with every cell, entity and zone filled.
+    {FileKind::MapLayout, "map layout file", 64ull << 20},
+    {FileKind::MapEntities, "entity file", 256ull << 20},
+    {FileKind::MapZones, "zone file", 96ull << 20},
+    {FileKind::MapProperties, "map property file", 256ull << 20},
+    {FileKind::CompiledMap, "compiled map", 512ull << 20},
+    {FileKind::ModFile, "mod file", 256ull << 20},
+    {FileKind::Character, "character file", 256ull << 20},
+    {FileKind::Song, "song", 64ull << 20},
+    {FileKind::Instrument, "instrument file", 64ull << 10},
+    {FileKind::Music, "sound file", 256ull << 20},
+    {FileKind::PackerSettings, "packer settings file", 4096},
+};
+
+constexpr const SizeLimit& sizeLimit(FileKind kind)
+{
+    for (const SizeLimit& limit : kSizeLimits)
+        if (limit.kind == kind)
+            return limit;
+    return kSizeLimits[0];   // every kind has its row (a test checks it)
+}
+
+// "The script "<path>" is too large: 500.0 MiB (524288000 bytes); a script may be at most
+// 1.0 MiB (1048576 bytes)."
+std::string tooLargeMessage(const std::string& path, FileKind kind, uint64_t size);
+
+// Why the last read of this thread gave nothing, where the reader needs to say why.
+enum class ReadFailure {
+    None,
+    TooLarge,   // larger than the limit it was read with
+};
+ReadFailure lastReadFailure();
+// The message for the last refusal of this thread (tooLargeMessage for TooLarge); empty
+// when the last read was not refused.
+const std::string& lastRefusalMessage();
+
+// Reads a whole mod file of a kind. A file over the kind's limit gives nothing, with an
+// ERROR line of tooLargeMessage and lastReadFailure() TooLarge; it is never read.
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, FileKind kind);
+std::optional<std::string> readTextFile(const std::string& path, FileKind kind);
 
 // Replaces (or creates) a file atomically: the bytes go to a temporary in the same folder,
 // which is then renamed over the target, so a failed write leaves the old file whole.

@@ -12,6 +12,7 @@
 #endif
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -831,6 +832,15 @@ struct TextInk {
     int originX = 0, originY = 0;   // the mask's dot at the text's top-left corner
 };
 
+std::atomic<int64_t> g_largestTextInk{0};
+
+void noteTextInk(int64_t dots)
+{
+    int64_t seen = g_largestTextInk.load(std::memory_order_relaxed);
+    while (dots > seen && !g_largestTextInk.compare_exchange_weak(seen, dots, std::memory_order_relaxed)) {
+    }
+}
+
 const TextInk& textInk(std::string_view bytes, const Font& font)
 {
     // Per thread, so that drawing stays free of locks; a few hundred texts and a few MB at
@@ -851,13 +861,26 @@ const TextInk& textInk(std::string_view bytes, const Font& font)
     const QFont qf = fonts::makeFont(font.face, font.pixelHeight, font.bold, font.italic);
     const QFontMetrics fm(qf);
     const QString s = text::fromBytes(bytes);
-    // Room for every dot the glyphs may reach around their metrics.
-    const QRect ink = fm.boundingRect(s);
+    // Room for every dot the glyphs may reach around their metrics: the band the text's
+    // advance and the font's ascent and descent give, widened where Qt's ink rectangle
+    // shows glyphs overhanging it. That rectangle is trusted only near the band: for a
+    // text of tabs (which draw as blank space up to the next tab stop, as anywhere in Qt)
+    // it is empty and lies 100,000 dots away, which would ask for a 40 GB mask.
     const int margin = std::max(4, font.pixelHeight);
-    const int left = std::min(ink.left(), 0) - margin;
-    const int right = std::max(ink.right() + 1, fm.horizontalAdvance(s)) + margin;
-    const int top = std::min(ink.top(), -fm.ascent()) - margin;
-    const int bottom = std::max(ink.bottom() + 1, fm.descent()) + margin;
+    const int advance = std::clamp(fm.horizontalAdvance(s), 0, kMaxTextInkWidth);
+    int left = -margin, right = advance + margin;
+    int top = -fm.ascent() - margin, bottom = fm.descent() + margin;
+    const QRect ink = fm.boundingRect(s);
+    if (!ink.isEmpty()) {
+        left = std::clamp(ink.left() - margin, left - margin, left);
+        right = std::clamp(ink.right() + 1 + margin, right, right + margin);
+        top = std::clamp(ink.top() - margin, top - margin, top);
+        bottom = std::clamp(ink.bottom() + 1 + margin, bottom, bottom + margin);
+    }
+    // Whatever the text, its mask stays within what a view can show.
+    right = std::min(right, left + kMaxTextInkWidth);
+    bottom = std::min(bottom, top + kMaxTextInkHeight);
+    noteTextInk(int64_t(right - left) * (bottom - top));
     t.mask = QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
     if (!t.mask.isNull()) {
         t.mask.fill(0);
@@ -873,6 +896,9 @@ const TextInk& textInk(std::string_view bytes, const Font& font)
     return inks.back();
 }
 } // namespace
+
+int64_t detail::largestTextInkDots() { return g_largestTextInk.load(std::memory_order_relaxed); }
+void detail::resetLargestTextInk() { g_largestTextInk.store(0, std::memory_order_relaxed); }
 
 void drawText(Bitmap& dst, Rect clip, int x, int y, std::string_view bytes, const Font& font, Color colour)
 {

@@ -45,6 +45,14 @@ inline int bitsForIndexed(int colours)
     return colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
 }
 
+// The ink mask of a drawn text is never wider or taller than this.
+constexpr int kMaxTextInkWidth = 8192;
+constexpr int kMaxTextInkHeight = 1024;
+// The largest ink mask (in dots) any text has needed since the last reset: what a text
+// costs to draw, seen from outside.
+int64_t largestTextInkDots();
+void resetLargestTextInk();
+
 // Exact round(x * a / 255) on each byte of a pixel.
 inline uint32_t mulBytes(uint32_t p, uint32_t a)
 {

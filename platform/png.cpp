@@ -1,4 +1,4 @@
-// The picture codec: pictures read from PNG, BMP and the other formats Qt decodes, with
+// The picture codec: pictures read from PNG and BMP (the formats of a mod's pictures), with
 // their depth and colour table kept, and PNG written by hand in the picture's own form.
 #include "platform/gfx.h"
 
@@ -61,13 +61,121 @@ std::optional<PngInfo> walkPng(std::span<const uint8_t> b)
     return std::nullopt;
 }
 
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+bool isBmp(std::span<const uint8_t> b) { return b.size() >= 2 && b[0] == 'B' && b[1] == 'M'; }
+
 int bmpBits(std::span<const uint8_t> b)
 {
-    if (b.size() < 30 || b[0] != 'B' || b[1] != 'M')
+    if (b.size() < 30 || !isBmp(b))
         return 0;
-    uint32_t headerSize = b[14] | b[15] << 8 | b[16] << 16 | uint32_t(b[17]) << 24;
+    uint32_t headerSize = le32(b.data() + 14);
     size_t at = headerSize == 12 ? 24 : 28;
     return b[at] | b[at + 1] << 8;
+}
+
+// True when the stream of a run-length coded BMP (RLE8 or RLE4) sets every dot of every
+// row before its data ends. Qt leaves dots that a stream skips (a jump, a row ended early,
+// the picture ended early) as the heap had them.
+bool rleCoversEveryDot(std::span<const uint8_t> data, int64_t w, int64_t rows, bool fourBits)
+{
+    int64_t x = 0, y = 0;
+    size_t pos = 0;
+    while (y < rows) {
+        if (pos + 2 > data.size())
+            return false;
+        const uint8_t count = data[pos], value = data[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            x += count;
+        } else if (value == 0) {   // end of the row
+            if (x < w)
+                return false;
+            x = 0;
+            ++y;
+        } else if (value == 1) {   // end of the picture
+            return x >= w && y == rows - 1;
+        } else if (value == 2) {   // a jump over dots
+            return false;
+        } else {   // value dots stored as they are, padded to a whole word
+            size_t stored = fourBits ? (size_t(value) + 1) / 2 : value;
+            stored += stored & 1;
+            if (pos + stored > data.size())
+                return false;
+            pos += stored;
+            x += value;
+        }
+        // A last row whose dots are all there needs no end marker.
+        if (y == rows - 1 && x >= w && pos >= data.size())
+            return true;
+    }
+    return true;
+}
+
+// True when a BMP stores every dot it declares: its headers, colour table and rows lie
+// inside the file. Qt hands back a full-size picture from a cut one, its missing rows
+// holding whatever the heap held.
+bool bmpCoversItsSize(std::span<const uint8_t> b)
+{
+    if (b.size() < 26)
+        return false;
+    const uint64_t headerSize = le32(b.data() + 14);
+    if (headerSize < 12 || 14 + headerSize > b.size())
+        return false;
+    int64_t w = 0, h = 0;
+    int bits = 0;
+    uint32_t compression = 0, coloursUsed = 0;
+    uint64_t tableEntry = 4, masks = 0;
+    if (headerSize == 12) {   // the old core header: 16-bit sides, 3-byte colours
+        w = le16(b.data() + 18);
+        h = le16(b.data() + 20);
+        bits = le16(b.data() + 24);
+        tableEntry = 3;
+    } else {
+        if (headerSize < 40)
+            return false;
+        w = int32_t(le32(b.data() + 18));
+        h = int32_t(le32(b.data() + 22));
+        bits = le16(b.data() + 28);
+        compression = le32(b.data() + 30);
+        coloursUsed = le32(b.data() + 46);
+        if (headerSize == 40 && compression == 3)
+            masks = 12;   // the colour masks follow the short header
+    }
+    const bool topDown = h < 0;
+    const int64_t rows = topDown ? -h : h;
+    if (w <= 0 || rows <= 0 || w > kMaxSide || rows > kMaxSide)
+        return false;
+    const uint64_t tableEntries = coloursUsed ? coloursUsed : bits <= 8 ? uint64_t(1) << bits : 0;
+    if (tableEntries > 256 && bits <= 8)
+        return false;
+    const uint64_t tableEnd = 14 + headerSize + masks + tableEntries * tableEntry;
+    if (tableEnd > b.size())
+        return false;
+    const uint64_t dataAt = std::max<uint64_t>(le32(b.data() + 10), tableEnd);
+    if (dataAt > b.size())
+        return false;
+    const std::span<const uint8_t> data = b.subspan(size_t(dataAt));
+    switch (compression) {
+    case 0:   // plain rows
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return false;
+        break;
+    case 3:   // plain rows with colour masks
+        if (bits != 16 && bits != 32)
+            return false;
+        break;
+    case 1:   // RLE8
+    case 2:   // RLE4
+        if (topDown || bits != (compression == 1 ? 8 : 4))
+            return false;
+        return rleCoversEveryDot(data, w, rows, compression == 2);
+    default:
+        return false;
+    }
+    const uint64_t rowBytes = (uint64_t(w) * uint64_t(bits) + 31) / 32 * 4;
+    return rowBytes * uint64_t(rows) <= data.size();
 }
 
 // A grey ramp of n entries as a colour table.
@@ -148,7 +256,7 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
 
 bool Bitmap::loadFile(const std::string& path)
 {
-    auto bytes = fs::readFile(path, 512ull * 1024 * 1024);
+    auto bytes = fs::readFile(path, fs::FileKind::Picture);
     if (!bytes)
         return false;
     return loadBytes(*bytes);
@@ -158,18 +266,29 @@ bool Bitmap::loadBytes(std::span<const uint8_t> bytes)
 {
     if (bytes.empty())
         return false;
+    // A mod's pictures are PNG or BMP; whatever else Qt's plugins would make of the bytes
+    // (GIF, JPEG, ICO, the PBM family, XPM ...) is not a picture of a mod.
     std::optional<PngInfo> png;
+    const char* format = nullptr;
     if (isPng(bytes)) {
         png = walkPng(bytes);
         if (!png)
             return false;   // cut or malformed
+        format = "png";
+    } else if (isBmp(bytes)) {
+        if (!bmpCoversItsSize(bytes))
+            return false;   // cut, or rows the file does not hold
+        format = "bmp";
+    } else {
+        return false;
     }
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               qsizetype(bytes.size()));
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
         return false;
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     QSize size = reader.size();
     if (size.isValid() && !sizeAllowed(size.width(), size.height(), 32))

@@ -172,7 +172,7 @@ const TscCommandEntry* EventSelectorDialog::FindCommand(const std::string& code)
 
 bool EventSelectorDialog::LoadEvents(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path);
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path, tolva::fs::FileKind::Script);
     if (!bytes) {
         tolva::console::printf("ERROR: LoadEvents() - Failed to open \"%s\".\r\n", path.c_str());
         return false;

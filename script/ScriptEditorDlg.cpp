@@ -436,14 +436,17 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     if (!MaybeSaveChanges())
         return false;
     // Read and decode first: a file that cannot be read leaves the open script as it was.
-    tolva::fs::FileProblem why = tolva::fs::FileProblem::None;
-    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path, tolva::fs::kDefaultMaxReadBytes, &why);
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path, tolva::fs::FileKind::Script);
     if (!bytes) {
         // The reason goes into the box: the console line alone would leave the user guessing.
-        ui::messageBox(this,
-                       QStringLiteral("The file \"%1\" could not be opened: it %2.")
-                           .arg(text::fromBytes(path), text::fromBytes(tolva::fs::problemText(why, tolva::fs::kDefaultMaxReadBytes))),
-                       QString::fromLatin1(kApplicationTitle), ui::Buttons::Ok, ui::Icon::Error);
+        const QString why =
+            tolva::fs::lastReadFailure() == tolva::fs::ReadFailure::TooLarge
+                ? text::fromBytes(tolva::fs::lastRefusalMessage())
+                : QStringLiteral("The file \"%1\" could not be opened: it %2.")
+                      .arg(text::fromBytes(path),
+                           text::fromBytes(tolva::fs::problemText(tolva::fs::readProblem(
+                               path, tolva::fs::sizeLimit(tolva::fs::FileKind::Script).maxBytes))));
+        ui::messageBox(this, why, QString::fromLatin1(kApplicationTitle), ui::Buttons::Ok, ui::Icon::Error);
         return false;
     }
     std::string decoded(bytes->begin(), bytes->end());
@@ -694,10 +697,11 @@ bool ScriptEditorDlg::SaveScript()
 
 bool ScriptEditorDlg::fileUnchangedOnDisk() const
 {
-    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(m_ScriptPath);
-    // A file that is gone holds nobody's lines.
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(m_ScriptPath, tolva::fs::FileKind::Script);
+    // A file that is gone holds nobody's lines; one grown past what a script may be is
+    // somebody else's.
     if (!bytes)
-        return true;
+        return tolva::fs::lastReadFailure() != tolva::fs::ReadFailure::TooLarge;
     std::string decoded(bytes->begin(), bytes->end());
     DecodeTscInPlace(decoded);
     return decoded == m_diskText;

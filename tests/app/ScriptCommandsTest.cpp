@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -269,6 +270,62 @@ TEST_F(ScriptCommandsTest, AMapWhoseScriptIsMissingSaysSoAndLosesNothing)
     EXPECT_EQ(editor.scriptPath(), opened);
     EXPECT_EQ(editor.controlText(), text);
     EXPECT_FALSE(tolva::fs::exists(script));
+}
+
+// A mod's script of any size: one larger than a script may be is refused before it is read,
+// saying what it is, its size and the limit, by Edit Script and Edit Map Script alike; the
+// open script stays. One at the limit still opens whole.
+TEST_F(ScriptCommandsTest, AScriptLargerThanTheLimitIsRefusedWithItsSize)
+{
+    ScriptEditorDlg& editor = openWithMod();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const uint64_t limit = tolva::fs::sizeLimit(tolva::fs::FileKind::Script).maxBytes;
+    ASSERT_GT(limit, 500000u);   // a file past the control's typing limit loads whole
+    window->m_ScriptList->setCurrentRow(0);
+    window->OnCommand(IDC_EDIT_SCRIPT);
+    const std::string opened = editor.scriptPath();
+    const std::string text = editor.controlText();
+    const std::string listed = g_OpenMod.config.path + "/" +
+                               tolva::text::toBytes(window->m_ScriptList->item(1)->text()) + ".tsc";
+    const std::string mapScript = g_OpenMod.config.path + "/Stage/" + g_OpenMod.config.maps[0].file + ".tsc";
+    struct Case {
+        const char* name;
+        uint64_t size;
+        bool map;
+    } cases[] = {
+        {"a byte over, Edit Script", limit + 1, false},
+        {"500 MiB, Edit Script", 500ull << 20, false},
+        {"a byte over, Edit Map Script", limit + 1, true},
+        {"500 MiB, Edit Map Script", 500ull << 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& path = c.map ? mapScript : listed;
+        ASSERT_EQ(::truncate(path.c_str(), off_t(c.size)), 0);   // sparse: nothing is written
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "is too large");
+        QListWidget* list = c.map ? window->m_MapList : window->m_ScriptList;
+        windowinput::click(list->viewport(), list->visualItemRect(list->item(c.map ? 0 : 1)).center());
+        window->OnCommand(c.map ? ID_CTX_EDIT_MAP_SCRIPT : ID_CTX_EDIT_SCRIPT);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        const std::string said = tolva::text::toBytes(ui.prompts()[0].text);
+        EXPECT_NE(said.find("The script \"" + path + "\" is too large"), std::string::npos) << said;
+        EXPECT_NE(said.find("(" + std::to_string(c.size) + " bytes)"), std::string::npos) << said;
+        EXPECT_NE(said.find("at most 1.0 MiB (" + std::to_string(limit) + " bytes)"), std::string::npos) << said;
+        EXPECT_EQ(editor.scriptPath(), opened);
+        EXPECT_EQ(editor.controlText(), text);
+    }
+    // At the limit, the map's script opens whole.
+    std::string atLimit;
+    for (int event = 0; atLimit.size() + 64 < limit; ++event)
+        atLimit += "#" + std::to_string(1000 + event % 9000) + "\n<MSGA line of a message.<NOD<END\n";
+    atLimit += std::string(limit - atLimit.size(), 'a');
+    ASSERT_EQ(atLimit.size(), limit);
+    ASSERT_TRUE(writeBytes(mapScript, EncodeTsc(atLimit)));
+    ScriptedUi ui;
+    window->OnCommand(ID_CTX_EDIT_MAP_SCRIPT);
+    EXPECT_EQ(editor.scriptPath(), mapScript);
+    EXPECT_EQ(editor.controlText().size(), limit);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/NpcNameTable.h"
 #include "model/TolvaMap.h"
 #include "platform/console.h"
+#include "platform/gfx_detail.h"
 #include "tests/support/MapEditFixture.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,24 @@ TEST_F(MapViewTest, EntityBoxesNamesAndTheSelectedFrame)
     s.selectedEntity = 7;   // past the entities: no frame, no crash
     v = render(s);
     EXPECT_EQ(v.pixel(63, 50), mapedit::kEntityBoxColour);
+}
+
+// A mod whose NPC type is named by tabs: the names draw as blank space, and drawing them
+// costs a mask of their own size, not the 40 GB Qt's ink rectangle of a tab would ask for.
+TEST_F(MapViewTest, NamesOfTabsDrawBlankAtTheirOwnSize)
+{
+    QVMOD_NPC_STRUCT& npc = g_OpenMod.config.npcs.front();
+    std::snprintf(npc.shortName1, sizeof npc.shortName1, "\t");
+    std::snprintf(npc.shortName2, sizeof npc.shortName2, "\t\t");
+    names = std::make_unique<NpcNameTable>();
+    tolva::gfx::detail::resetLargestTextInk();
+    MapViewState s = plain(2);
+    s.entities = s.entityText = true;
+    const gfx::Bitmap v = render(s);
+    EXPECT_EQ(v.pixel(32, 50), mapedit::kEntityBoxColour);
+    EXPECT_EQ(count(v, mapedit::kEntityTextColour, {33, 33, 30, 30}), 0);
+    EXPECT_GT(tolva::gfx::detail::largestTextInkDots(), 0);
+    EXPECT_LT(tolva::gfx::detail::largestTextInkDots(), 100000);
 }
 
 TEST_F(MapViewTest, NamesWithoutBoxes)

@@ -5,6 +5,7 @@
 #include "model/TscFile.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/SampleFolder.h"
 
@@ -207,6 +208,46 @@ TEST_F(OpenModTest, LoadTakesEachSurfaceFromTheModElseTheBaseData)
     // A second load does not start the sound system again.
     ASSERT_TRUE(mod.Load(modPath()));
     EXPECT_EQ(sound.inits.size(), 1u);
+}
+
+// A mod's picture whose data does not cover its size is refused as a cut PNG is: the mod's
+// own Face.png of 1 of its 64 rows leaves the default face, with the lines a cut PNG gets;
+// a default one so cut leaves none.
+TEST_F(OpenModTest, APictureWhoseDataIsCutIsRefusedAsACutPngIs)
+{
+    ASSERT_TRUE(makeMod());
+    const std::string own = modPath() + "/Face.png";
+    const auto bytes = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    const std::string cutBmp = bytes(bmpFile(64, 64, 8, 0, bmpIndexRows(64, 1, 8)));
+    const std::string wholeBmp = bytes(bmpFile(64, 64, 8, 0, bmpIndexRows(64, 64, 8)));
+    const std::string png = readBytes(dir.file("data/Face.png"));
+    const std::string cutPng = png.substr(0, png.size() / 2);
+    tolva::gfx::Bitmap defaultFace;
+    ASSERT_TRUE(defaultFace.loadBytes(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size())));
+    const auto linesWith = [&](const std::string& ownFile) {
+        EXPECT_TRUE(writeBytes(own, ownFile));
+        console::Capture cap;
+        EXPECT_TRUE(mod.Load(modPath()));
+        return cap.text();
+    };
+    const std::string afterCutPng = linesWith(cutPng);
+    const std::string afterCutBmp = linesWith(cutBmp);
+    EXPECT_EQ(afterCutBmp, afterCutPng);
+    EXPECT_FALSE(afterCutBmp.find("Loaded custom surface \"SURFACE_ID_FACE\"") != std::string::npos);
+    ASSERT_FALSE(mod.Surface(SURFACE_ID_FACE)->IsNull());
+    EXPECT_EQ(mod.Surface(SURFACE_ID_FACE)->bitmap().width(), defaultFace.width());
+    EXPECT_EQ(mod.Surface(SURFACE_ID_FACE)->bitmap().height(), defaultFace.height());
+    // The same picture whole is the mod's face.
+    EXPECT_TRUE(linesWith(wholeBmp).find("Loaded custom surface \"SURFACE_ID_FACE\"\r\n") != std::string::npos);
+    EXPECT_EQ(mod.Surface(SURFACE_ID_FACE)->bitmap().width(), 64);
+
+    // The game's own face cut so: no face at all, said as for a missing one.
+    ASSERT_TRUE(fs::removeFile(own));
+    ASSERT_TRUE(writeBytes(dir.file("data/Face.png"), cutBmp));
+    console::Capture cap;
+    ASSERT_TRUE(mod.Load(modPath()));
+    EXPECT_TRUE(cap.contains("Failed to load default surface for \"SURFACE_ID_FACE\"")) << cap.text();
+    EXPECT_TRUE(mod.Surface(SURFACE_ID_FACE)->IsNull());
 }
 
 // The pictures are read on worker threads: what the load prints still comes in the order of

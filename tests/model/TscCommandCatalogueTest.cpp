@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace tolva::model;
 
@@ -416,4 +417,60 @@ TEST_F(CatalogueTest, ConstructorReadsValueNamesAndParseLeavesThem)
     // Another catalogue clears and reads the file again.
     auto other = std::make_unique<TscCommandInfo>();
     EXPECT_STREQ(g_TscArgNames[TSC_ARG_FLAG].names[0], "Intro seen");
+}
+
+// A mod's command file larger than a catalogue may be is refused before it is read, with a
+// line saying what it is, its size and the limit; the editor's commands stay.
+TEST_F(CatalogueTest, AModCommandFileLargerThanTheLimitIsRefusedWithItsSize)
+{
+    const std::string mod = openMod();
+    const std::string file = mod + "/TE_Commands.txt";
+    const uint64_t limit = tolva::fs::sizeLimit(tolva::fs::FileKind::Catalogue).maxBytes;
+    for (uint64_t size : {limit + 1, uint64_t{3} << 30}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(writeBytes(file, commandLines(3, "<M")));
+        ASSERT_EQ(::truncate(file.c_str(), off_t(size)), 0);   // sparse: nothing is written
+        tolva::console::Capture cap;
+        const int readsBefore = TscCatalogueFileReads();
+        auto info = std::make_unique<TscCommandInfo>();
+        EXPECT_EQ(info->count, 154);
+        EXPECT_EQ(TscCatalogueFileReads(), readsBefore);   // the built-in catalogue, and no file
+        EXPECT_TRUE(cap.contains("ERROR: The command catalogue \"" + file + "\" is too large: "));
+        EXPECT_TRUE(cap.contains("(" + std::to_string(size) + " bytes); a command catalogue may be at most 1.0 MiB ("
+                                 + std::to_string(limit) + " bytes).\n"))
+            << cap.text();
+    }
+}
+
+// Every script editor, event selector and preview makes a catalogue: the mod's command
+// file is read once while it stays as it is, and again when it changes.
+TEST_F(CatalogueTest, TheModsCommandFileIsReadOncePerMod)
+{
+    ASSERT_TRUE(writeBytes(m_dir.file("TE_TSC_Info.txt"), builtInText()));
+    const std::string mod = openMod();
+    ASSERT_TRUE(writeBytes(mod + "/TE_Commands.txt", commandLines(3, "<M")));
+    const int before = TscCatalogueFileReads();
+    std::vector<std::unique_ptr<TscCommandInfo>> made;
+    for (int i = 0; i < 6; ++i) {
+        made.push_back(std::make_unique<TscCommandInfo>());
+        EXPECT_EQ(made.back()->count, 157);
+        EXPECT_EQ(made.back()->FindCommand("<M02"), 156);
+    }
+    EXPECT_EQ(TscCatalogueFileReads() - before, 2);   // the editor's file and the mod's, once each
+
+    // A mod loaded again reads them once for every live catalogue.
+    ReparseAllTscCommandInfo();
+    EXPECT_EQ(TscCatalogueFileReads() - before, 4);
+    for (const auto& info : made)
+        EXPECT_EQ(info->count, 157);
+
+    // A changed file is read again by the next catalogue.
+    ASSERT_TRUE(tolva::fs::replaceFileAtomically(mod + "/TE_Commands.txt", commandLines(5, "<N")));
+    auto changed = std::make_unique<TscCommandInfo>();
+    EXPECT_EQ(changed->count, 159);
+    EXPECT_EQ(changed->FindCommand("<N04"), 158);
+    EXPECT_EQ(TscCatalogueFileReads() - before, 6);
+    made.push_back(std::make_unique<TscCommandInfo>());
+    EXPECT_EQ(made.back()->count, 159);
+    EXPECT_EQ(TscCatalogueFileReads() - before, 6);
 }

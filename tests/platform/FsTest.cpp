@@ -309,7 +309,58 @@ TEST(Fs, EveryReadRefusalHasItsReason)
     EXPECT_EQ(fs::writeProblem(dir.file("plain.txt"), true), fs::FileProblem::None);
     EXPECT_EQ(fs::problemText(fs::FileProblem::TooLarge, 64ull << 20),
               "is larger than 64 MiB, the most the editor reads for this kind of file");
-    EXPECT_EQ(fs::sizeText(1), "1 byte");
-    EXPECT_EQ(fs::sizeText(1536), "1.5 KiB");
-    EXPECT_EQ(fs::sizeText(6ull << 30), "6 GiB");
+    EXPECT_EQ(fs::shortSizeText(1), "1 byte");
+    EXPECT_EQ(fs::shortSizeText(1536), "1.5 KiB");
+    EXPECT_EQ(fs::shortSizeText(6ull << 30), "6 GiB");
+}
+
+// Every kind of mod file has one row in the table of limits, and a file over its kind's
+// limit is refused unread with a line and a reason naming what it is, its size and the
+// limit; the next read that works clears the reason.
+TEST(FsSizeLimits, EveryKindHasItsLimitAndALargerFileIsRefusedWithWhy)
+{
+    const fs::FileKind kinds[] = {
+        fs::FileKind::Script, fs::FileKind::Catalogue, fs::FileKind::Table, fs::FileKind::Picture,
+        fs::FileKind::TileTypes, fs::FileKind::MapLayout, fs::FileKind::MapEntities, fs::FileKind::MapZones,
+        fs::FileKind::MapProperties, fs::FileKind::CompiledMap, fs::FileKind::ModFile, fs::FileKind::Character,
+        fs::FileKind::Song, fs::FileKind::Instrument, fs::FileKind::Music, fs::FileKind::PackerSettings,
+    };
+    ASSERT_EQ(std::size(fs::kSizeLimits), std::size(kinds));
+    for (fs::FileKind kind : kinds) {
+        int rows = 0;
+        for (const fs::SizeLimit& limit : fs::kSizeLimits)
+            rows += limit.kind == kind;
+        EXPECT_EQ(rows, 1) << int(kind);
+        EXPECT_EQ(fs::sizeLimit(kind).kind, kind);
+    }
+    // A script past the control's 500,000 characters loads whole; a full table of 500 rows
+    // and a 999 x 999 map's layout fit.
+    EXPECT_GT(fs::sizeLimit(fs::FileKind::Script).maxBytes, 500000u);
+    EXPECT_GT(fs::sizeLimit(fs::FileKind::Table).maxBytes, 500u * 288u);
+    EXPECT_GT(fs::sizeLimit(fs::FileKind::MapLayout).maxBytes, 999u * 999u * 2u * 4u);
+
+    TempDir dir;
+    const std::string path = dir.file("Big.tsc");
+    const uint64_t limit = fs::sizeLimit(fs::FileKind::Script).maxBytes;
+    for (uint64_t size : {limit + 1, uint64_t{6} << 30}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(writeBytes(path, "#0100"));
+        ASSERT_EQ(::truncate(path.c_str(), off_t(size)), 0);   // sparse
+        console::Capture cap;
+        EXPECT_FALSE(fs::readFile(path, fs::FileKind::Script));
+        EXPECT_EQ(fs::lastReadFailure(), fs::ReadFailure::TooLarge);
+        const std::string why = "The script \"" + path + "\" is too large: " +
+                                (size > limit + 1 ? "6144.0 MiB (6442450944 bytes)" : "1.0 MiB (1048577 bytes)") +
+                                "; a script may be at most 1.0 MiB (1048576 bytes).";
+        EXPECT_EQ(fs::lastRefusalMessage(), why);
+        EXPECT_EQ(cap.text(), "ERROR: " + why + "\r\n");
+        EXPECT_FALSE(fs::readTextFile(path, fs::FileKind::Script));
+    }
+    // At the limit it reads; a missing file is no refusal.
+    ASSERT_EQ(::truncate(path.c_str(), off_t(limit)), 0);
+    EXPECT_EQ(fs::readFile(path, fs::FileKind::Script)->size(), limit);
+    EXPECT_EQ(fs::lastReadFailure(), fs::ReadFailure::None);
+    EXPECT_TRUE(fs::lastRefusalMessage().empty());
+    EXPECT_FALSE(fs::readFile(dir.file("none.tsc"), fs::FileKind::Script));
+    EXPECT_EQ(fs::lastReadFailure(), fs::ReadFailure::None);
 }

@@ -2,6 +2,7 @@
 // compared as rows of letters, one letter per pixel colour.
 #include "platform/fonts.h"
 #include "platform/gfx.h"
+#include "platform/gfx_detail.h"
 #include "tests/support/Digest.h"
 
 #include <QFontInfo>
@@ -274,6 +275,49 @@ TEST(GfxDraw, TextIsClippedAndLeavesTheBackground)
         }
     EXPECT_GT(white, 20);
     EXPECT_GT(textWidth(Font{"Arial", 14}, "WWWWWW"), 40);
+}
+
+// Qt's ink rectangle of a text of tabs is empty and lies 100,000 dots away; the text's
+// mask is still no larger than what it shows, and a tab is blank space up to the next tab
+// stop, as the widths the editor lays out with say.
+TEST(GfxDraw, TabsDrawAsBlankSpaceWithAMaskOfTheTextsSize)
+{
+    const Font font{"Arial Narrow", 11};
+    struct Case {
+        const char* text;
+        bool ink;
+    } cases[] = {{"\t", false}, {"\t\t", false}, {"\t\t\t\t\t\t\t\t", false}, {"#X\t", true}, {"a\tb", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        detail::resetLargestTextInk();
+        Bitmap dst(1400, 40, 32);
+        fillRect(dst, dst.rect(), kKeyBlack);
+        drawText(dst, dst.rect(), 10, 10, c.text, font, rgb(255, 255, 255));
+        const int width = textWidth(font, c.text);
+        EXPECT_GE(width, 40);   // the tab has its stop's width
+        // A mask of the advance and the font's height, with a margin: a few thousand dots.
+        EXPECT_LE(detail::largestTextInkDots(), int64_t(width + 8 * font.pixelHeight) * 8 * font.pixelHeight);
+        int drawn = 0, rightmost = -1;
+        for (int y = 0; y < dst.height(); ++y)
+            for (int x = 0; x < dst.width(); ++x)
+                if (dst.pixel(x, y) != 0) {
+                    ++drawn;
+                    rightmost = std::max(rightmost, x);
+                }
+        EXPECT_EQ(drawn > 0, c.ink);
+        EXPECT_LT(rightmost, 10 + width + font.pixelHeight);
+    }
+    // "b" after a tab stands where the widths put it: past the tab stop.
+    Bitmap dst(300, 40, 32);
+    fillRect(dst, dst.rect(), kKeyBlack);
+    drawText(dst, dst.rect(), 0, 10, "a\tb", font, rgb(255, 255, 255));
+    const int bAt = textWidth(font, "a\t");
+    int beyond = 0;
+    for (int y = 0; y < dst.height(); ++y)
+        for (int x = bAt; x < dst.width(); ++x)
+            beyond += dst.pixel(x, y) != 0;
+    EXPECT_GT(beyond, 0);
+    EXPECT_GT(bAt, textWidth(font, "a") + 20);
 }
 
 // Text in the fonts and sizes the editors use, at places partly outside its clip and the

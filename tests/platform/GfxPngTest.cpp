@@ -2,6 +2,7 @@
 #include "platform/fs.h"
 #include "platform/gfx.h"
 #include "tests/support/Digest.h"
+#include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>
@@ -166,6 +167,172 @@ TEST(GfxPng, LoadsBmpAtItsDepth)
     ASSERT_TRUE(b.loadBytes({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}));
     EXPECT_TRUE(b.isIndexed());
     EXPECT_EQ(b.pixel(1, 1), rgb(0, 255, 0));
+}
+
+namespace {
+// A BMP variant and the colour its dot (x, y) should show.
+struct BmpCase {
+    const char* name;
+    int width, height, bits, compression, headerSize;
+    std::vector<uint8_t> data;
+};
+
+// Indexed dots hold (x + 3 * row) mod 2^bits; the colour of index i is rgb(i, 255 - i, 7).
+Color indexColour(int x, int y, int height, int bits)
+{
+    const int stored = height < 0 ? y : height - 1 - y;   // bottom-up rows are stored last first
+    const int i = (x + 3 * stored) & ((1 << bits) - 1);
+    return rgb(i, 255 - i, 7);
+}
+
+// Plain rows of 16, 24 or 32 bits, dot (x, row) of colour (8x, 16row, 40), in the stored
+// order; 16-bit rows are 5-5-5, or 5-6-5 with colour masks.
+std::vector<uint8_t> trueColourRows(int width, int rows, int bits, bool masks)
+{
+    const size_t rowBytes = (size_t(width) * size_t(bits) + 31) / 32 * 4;
+    std::vector<uint8_t> out(rowBytes * size_t(rows), 0);
+    for (int row = 0; row < rows; ++row)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = out.data() + rowBytes * size_t(row) + size_t(x) * size_t(bits / 8);
+            const int r = 8 * x, g = 16 * row, b = 40;
+            if (bits == 16) {
+                const uint16_t v = masks ? uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)
+                                         : uint16_t((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+                p[0] = uint8_t(v);
+                p[1] = uint8_t(v >> 8);
+            } else {
+                p[0] = uint8_t(b);
+                p[1] = uint8_t(g);
+                p[2] = uint8_t(r);
+            }
+        }
+    return out;
+}
+
+// RLE8 or RLE4 data setting every dot: each row one run of index 1 and one stored run.
+std::vector<uint8_t> rleRows(int width, int rows, bool fourBits)
+{
+    std::vector<uint8_t> out;
+    const int stored = 4;   // stored dots at the end of each row
+    for (int row = 0; row < rows; ++row) {
+        out.push_back(uint8_t(width - stored));
+        out.push_back(fourBits ? 0x11 : 1);
+        out.push_back(0);
+        out.push_back(uint8_t(stored));
+        if (fourBits) {
+            out.push_back(0x23);
+            out.push_back(0x45);
+        } else {
+            for (int i = 0; i < stored; ++i)
+                out.push_back(uint8_t(2 + i));
+        }
+        out.push_back(0);
+        out.push_back(0);   // end of the row
+    }
+    out.back() = 1;   // the last row's end is the picture's end
+    return out;
+}
+} // namespace
+
+// Every kind of BMP a mod may hold loads at its depth and with its dots; the same file
+// cut by a byte, or coded so that some dots are never set, is refused: Qt would hand it
+// back full-size with those dots as the heap had them.
+TEST(GfxPng, BmpsLoadWhenTheirDataCoversThemAndAreRefusedWhenNot)
+{
+    const BmpCase cases[] = {
+        {"1-bit", 13, 5, 1, 0, 40, bmpIndexRows(13, 5, 1)},
+        {"4-bit", 13, 5, 4, 0, 40, bmpIndexRows(13, 5, 4)},
+        {"8-bit", 13, 5, 8, 0, 40, bmpIndexRows(13, 5, 8)},
+        {"8-bit top-down", 13, -5, 8, 0, 40, bmpIndexRows(13, 5, 8)},
+        {"8-bit, core header", 13, 5, 8, 0, 12, bmpIndexRows(13, 5, 8)},
+        {"8-bit, 124-byte header", 13, 5, 8, 0, 124, bmpIndexRows(13, 5, 8)},
+        {"16-bit", 13, 5, 16, 0, 40, trueColourRows(13, 5, 16, false)},
+        {"16-bit, colour masks", 13, 5, 16, 3, 40, trueColourRows(13, 5, 16, true)},
+        {"24-bit", 13, 5, 24, 0, 40, trueColourRows(13, 5, 24, false)},
+        {"24-bit top-down", 13, -5, 24, 0, 40, trueColourRows(13, 5, 24, false)},
+        {"32-bit", 13, 5, 32, 0, 40, trueColourRows(13, 5, 32, false)},
+        {"32-bit, colour masks", 13, 5, 32, 3, 40, trueColourRows(13, 5, 32, false)},
+        {"32-bit, colour masks, 108-byte header", 13, 5, 32, 3, 108, trueColourRows(13, 5, 32, false)},
+        {"RLE8", 13, 5, 8, 1, 40, rleRows(13, 5, false)},
+        {"RLE4", 13, 5, 4, 2, 40, rleRows(13, 5, true)},
+    };
+    for (const BmpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file = bmpFile(c.width, c.height, c.bits, c.compression, c.data, c.headerSize);
+        Bitmap b;
+        ASSERT_TRUE(b.loadBytes(file));
+        ASSERT_EQ(b.width(), c.width);
+        ASSERT_EQ(b.height(), std::abs(c.height));
+        const int rows = std::abs(c.height);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int stored = c.height < 0 ? y : rows - 1 - y;
+                Color want;
+                if (c.compression == 1 || c.compression == 2) {
+                    const int i = x < c.width - 4 ? 1 : 2 + (x - (c.width - 4));
+                    want = rgb(i, 255 - i, 7);
+                } else if (c.bits <= 8) {
+                    want = indexColour(x, y, c.height, c.bits);
+                } else {
+                    const int r = 8 * x, g = 16 * stored;
+                    // A field of n bits widens to 8 as value * 255 / (2^n - 1).
+                    const auto widen = [](int value, int bits) { return value * 255 / ((1 << bits) - 1); };
+                    if (c.bits == 16)
+                        want = rgb(widen(r >> 3, 5), c.compression == 0 ? widen(g >> 3, 5) : widen(g >> 2, 6),
+                                   widen(40 >> 3, 5));
+                    else
+                        want = rgb(r, g, 40);
+                }
+                if (c.bits == 16) {   // Qt widens a field of 5 or 6 bits to 8 with its own rounding
+                    for (int shift : {0, 8, 16})
+                        ASSERT_NEAR(int(b.pixel(x, y) >> shift & 0xFF), int(want >> shift & 0xFF), 2)
+                            << "dot " << x << "," << y;
+                } else {
+                    ASSERT_EQ(b.pixel(x, y), want) << "dot " << x << "," << y;
+                }
+            }
+        // One byte short of its data.
+        Bitmap cut = makePicture(kPictures[1]);
+        EXPECT_FALSE(cut.loadBytes(std::span(file).first(file.size() - 1)));
+        EXPECT_EQ(cut.width(), 7);
+    }
+
+    // Run-length data that leaves dots unset: a jump, a row ended early, the picture ended
+    // early, no end at all.
+    const std::vector<uint8_t> full = rleRows(13, 5, false);
+    std::vector<uint8_t> jump = full;
+    jump.insert(jump.begin(), {0, 2, 1, 0});
+    std::vector<uint8_t> shortRow = full;
+    shortRow[0] = 2;
+    const std::vector<std::vector<uint8_t>> gaps = {jump, shortRow, {0, 1}, {13, 1, 0, 0}, {}};
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        Bitmap b;
+        EXPECT_FALSE(b.loadBytes(bmpFile(13, 5, 8, 1, gaps[i]))) << "case " << i;
+    }
+    // A 64 x 64 picture holding 1 of its 64 rows, and a 4865 x 4865 one of 147 bytes.
+    Bitmap b;
+    EXPECT_FALSE(b.loadBytes(bmpFile(64, 64, 8, 0, std::vector<uint8_t>(64, 0))));
+    std::vector<uint8_t> huge = bmpFile(4865, 4865, 24, 0, std::vector<uint8_t>(93, 0));
+    ASSERT_EQ(huge.size(), 147u);
+    EXPECT_FALSE(b.loadBytes(huge));
+}
+
+// A mod's pictures are PNG or BMP: the other formats Qt's plugins know are not read.
+TEST(GfxPng, OnlyPngAndBmpAreRead)
+{
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(qRgb(10, 200, 30));
+    for (const char* format : {"GIF", "ICO", "JPEG", "PBM", "PPM", "XBM", "XPM", "BMP", "PNG"}) {
+        SCOPED_TRACE(format);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!img.save(&buffer, format))
+            continue;   // no plugin that writes it here
+        Bitmap b;
+        const bool ours = std::string_view(format) == "BMP" || std::string_view(format) == "PNG";
+        EXPECT_EQ(b.loadBytes({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}), ours);
+    }
 }
 
 TEST(GfxPng, RefusesBadDataAndKeepsThePicture)

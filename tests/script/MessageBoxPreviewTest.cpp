@@ -2,6 +2,7 @@
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"
+#include "platform/gfx_detail.h"
 #include "script/MessageBoxPreview.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/ScriptFixture.h"
@@ -70,6 +71,21 @@ TEST_F(PreviewTest, TypesOneCharacterEveryFourTicksWithTheTypingSound)
     ticks(1);
     EXPECT_EQ(preview->m_Column, 2);
     EXPECT_EQ(sounds, (std::vector<int>{2, 2}));
+}
+
+// A tab in a message is typed as any character; its ink is blank space of its own size.
+TEST_F(PreviewTest, ATabInAMessageIsTypedAtItsOwnSize)
+{
+    for (const char* script : {"#0001\n<MSG\t<NOD<END", "#0001\n<MSGa\tb\t\t<NOD<END", "#X\t"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(script)));
+        tolva::gfx::detail::resetLargestTextInk();
+        start(script, script[1] == 'X' ? 0 : 1);
+        for (int i = 0; i < 100; ++i) {
+            preview->Step();
+            preview->RenderScene();
+        }
+        EXPECT_LT(tolva::gfx::detail::largestTextInkDots(), 100000);
+    }
 }
 
 TEST_F(PreviewTest, DoubleByteCharactersAreTypedAsOne)

@@ -361,3 +361,20 @@ TEST_F(ScriptEditorPreviewTest, ThePreviewShowsTheEventUnderTheCaretAfterHiddenE
 }
 
 } // namespace
+
+namespace {
+// Every script editor made reads the catalogue: while the mod's command file stays as it
+// is, it is read once, and its commands are in every editor.
+TEST_F(ScriptEditorPreviewTest, ScriptEditorsMadeOneAfterAnotherReadTheModsCommandsOnce)
+{
+    ASSERT_TRUE(writeBytes(fixture.modPath + "/TE_Commands.txt", "<MZ1\t0\t0\t1\t#---\tMod\tA mod's command\n"));
+    std::vector<std::unique_ptr<ScriptEditorDlg>> editors;
+    editors.push_back(std::make_unique<ScriptEditorDlg>());
+    const int reads = TscCatalogueFileReads();
+    for (int i = 0; i < 5; ++i)
+        editors.push_back(std::make_unique<ScriptEditorDlg>());
+    EXPECT_EQ(TscCatalogueFileReads(), reads);
+    for (const auto& editor : editors)
+        EXPECT_GE(editor->commands().FindCommand("<MZ1"), 0);
+}
+} // namespace

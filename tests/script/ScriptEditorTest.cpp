@@ -687,14 +687,15 @@ TEST_F(ScriptEditorTest, AScriptThatIsThereButRefusedSaysWhyInTheBox)
         {"folder.tsc", [](const std::string& p) { ASSERT_TRUE(tolva::fs::makeDirectories(p)); }, "is a folder"},
         {"fifo.tsc", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "is not a regular file"},
         {"huge.tsc", [](const std::string& p) { ASSERT_TRUE(writeBytes(p, "")); ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); },
-         "is larger than"},
+         nullptr},   // too large: the box gives the file's size and the limit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         c.make(path);
         ScriptedUi ui;
-        ui.answerMessage(Answer::Ok, QString::fromStdString("The file \"" + path + "\" could not be opened: it " + c.why));
+        ui.answerMessage(Answer::Ok, c.why ? QString::fromStdString("The file \"" + path + "\" could not be opened: it " + c.why)
+                                           : QString::fromStdString("The script \"" + path + "\" is too large: 6144.0 MiB"));
         tolva::console::Capture quiet;
         EXPECT_FALSE(dlg->OpenScript(path, -1));
     }

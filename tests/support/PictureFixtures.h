@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,14 @@ void sendContextMenu(QWidget* w, QPoint p);
 
 // A handler for ScriptedUi::answerDialog that fills a ResizeDlg's numbers and presses OK.
 int answerResize(QDialog& dialog, const char* value1, const char* value2 = nullptr);
+
+// A BMP file written field by field: an info header of headerSize bytes (12: the old core
+// header; 40 with colour masks after it when compression is 3), a colour table of 2^bits
+// entries for 8 bits or fewer (entry i is rgb(i, 255 - i, 7)), then the data as given.
+// A negative height stores the rows top-down. Compression: 0 plain rows, 1 RLE8, 2 RLE4,
+// 3 colour masks (for 16 bits 5-6-5, for 32 bits 8-8-8).
+std::vector<uint8_t> bmpFile(int width, int height, int bits, int compression, const std::vector<uint8_t>& data,
+                             int headerSize = 40);
+// The plain rows of a BMP of 8 bits or fewer, in the order they are stored, whose dot
+// (x, row) holds index (x + 3 * row) mod 2^bits.
+std::vector<uint8_t> bmpIndexRows(int width, int rows, int bits);

@@ -7,6 +7,7 @@
 #include "model/PackerSettings.h"
 #include "model/SharedBitStream.h"
 #include "platform/gfx.h"
+#include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/SampleMusic.h"
 #include "tools/fuzz/FuzzSupport.h"
@@ -204,6 +205,11 @@ std::vector<Seed> pictureSeeds()
     alpha.fill(qRgba(200, 100, 50, 77));
     alpha.setPixel(0, 0, qRgba(0, 0, 0, 0));
     seeds.push_back({"model/corpus/picture", "translucent.png", tolva::gfx::encodeImagePng(alpha)});
+    // BMPs whose data does not cover them: 1 of 64 rows, a run-length stream that ends
+    // early, and 147 bytes declaring 4865 x 4865 dots.
+    seeds.push_back({"model/corpus/picture", "cut_rows.bmp", bmpFile(64, 64, 8, 0, bmpIndexRows(64, 1, 8))});
+    seeds.push_back({"model/corpus/picture", "cut_rle8.bmp", bmpFile(16, 4, 8, 1, {16, 3, 0, 0, 4, 5, 0, 1})});
+    seeds.push_back({"model/corpus/picture", "cut_huge.bmp", bmpFile(4865, 4865, 24, 0, Bytes(93, 0))});
     return seeds;
 }
 
