@@ -322,7 +322,15 @@ TEST(GfxPng, OnlyPngAndBmpAreRead)
 {
     QImage img(4, 3, QImage::Format_RGB32);
     img.fill(qRgb(10, 200, 30));
-    for (const char* format : {"GIF", "ICO", "JPEG", "PBM", "PPM", "XBM", "XPM", "BMP", "PNG"}) {
+    // JPEG is not written through Qt here: its plugin pulls in libjpeg, whose thread-local
+    // block is left behind in the loader's tables when the plugin is unloaded at exit, and
+    // the leak checker then trips over it. The start of a JPEG file serves as well, since
+    // a picture is told by its signature.
+    Bitmap jpeg;
+    const uint8_t jpegStart[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01,
+                                 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xD9};
+    EXPECT_FALSE(jpeg.loadBytes(jpegStart));
+    for (const char* format : {"GIF", "ICO", "PBM", "PPM", "XBM", "XPM", "BMP", "PNG"}) {
         SCOPED_TRACE(format);
         QByteArray bytes;
         QBuffer buffer(&bytes);
