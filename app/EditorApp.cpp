@@ -25,6 +25,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <clocale>
+#include <malloc.h>
 #include <memory>
 
 
@@ -92,6 +93,12 @@ void ShutdownEditor()
 
 int RunEditor(int argc, char** argv)
 {
+    // The map view makes and drops pictures of a few hundred KB (its blocks) as it scrolls.
+    // Kept in the heap once freed, memory the program has touched serves the next ones,
+    // instead of fresh pages from the system for each (their first writes cost far more
+    // than the drawing).
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     InitEmbeddedResources();
     QApplication app(argc, argv);
     // Files hold numbers with '.', whatever the user's locale says.

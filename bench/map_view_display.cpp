@@ -11,6 +11,7 @@
 // own processor (see main), and runs on it with Qt's xcb platform; without Xvfb it uses the display it was started on, and
 // without either every benchmark reports an error.
 #include "bench/BenchViewMod.h"
+#include "bench/BenchXServer.h"
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/MapView.h"
@@ -48,71 +49,13 @@
 
 using namespace tolva;
 using benchview::benchMod;
+using benchx::pinTo;
+using benchx::XServer;
 
 namespace {
 constexpr int kViewW = 948, kViewH = 851;
 constexpr int kStepsPerScreen = 2;   // a page step moves half the view
 constexpr int kScreens = 10;
-
-void pinTo(int cpu)
-{
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    ::sched_setaffinity(0, sizeof one, &one);
-}
-
-// An Xvfb server on a display it chooses itself (-displayfd), ended with the program.
-class XServer {
-public:
-    // cpu >= 0: the server runs on that processor only.
-    bool start(int cpu)
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid < 0)
-            return false;
-        if (m_pid == 0) {
-            // The server goes with the benchmark, however the benchmark ends.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (cpu >= 0)
-                pinTo(cpu);
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string out;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            out += c;
-        ::close(fds[0]);
-        if (out.empty()) {
-            stop();
-            return false;
-        }
-        m_display = ":" + out;
-        return true;
-    }
-    void stop()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-    ~XServer() { stop(); }
-    const std::string& display() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
 
 bool g_onDisplay = false;
 bool g_serverApart = false;   // the X server on a processor of its own

@@ -192,6 +192,9 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
         auto blended = [&](int n) {
             return ((n == LAYER_TILE_TYPES && s.tileTypes) || (n == LAYER_ZONES && s.editZones)) && iconsHaveAlpha;
         };
+        // Blocks now far from the view go first, so that their pictures serve the blocks
+        // this compose draws.
+        layers.followView(xs, ys);
         // The keyed layers up to the first blended one go in one pass over black.
         int stack[LAYER_COUNT], count = 0, n = 0;
         for (; n < LAYER_COUNT && !blended(n); ++n)
@@ -204,7 +207,6 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
             else if (shown[n])
                 layers.compose(n, view, xs, ys, LayerBlend::Keyed, 255);
         }
-        layers.followView(xs, ys);
     }
 
     if (s.grid && z >= 1)

@@ -31,8 +31,11 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 if [ "$build" = 1 ]; then
+  # The whole-editor benchmark drives the editor on an X server of its own through XTest,
+  # with and without an accessibility bus.
+  scripts/install-deps.sh xvfb xdotool dbus-daemon dbus-bin at-spi2-core
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVA_SANITIZE=OFF "${launcher[@]}" >/dev/null
-  targets=()
+  targets=(--target tolvaeditor)
   for f in bench/*.cpp; do targets+=(--target "bench_$(basename "$f" .cpp)"); done
   cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >/dev/null
 fi
@@ -60,6 +63,8 @@ run scroll bench_map_view 'BM_Scroll999TenScreens'
 run display bench_map_view_display 'BM_PageStepOnDisplay|BM_BlitViewOnDisplay'
 # The same steps with the X server on a processor of its own, as a desktop's server runs.
 TOLVA_BENCH_XCORE=apart run display_apart bench_map_view_display 'BM_PageStepOnDisplay$'
+# The whole editor, started as a user starts it, scrolled through the X server.
+run editor bench_editor_scroll 'BM_WholeEditorScroll'
 run_fresh resident bench_map_view 'BM_ResidentScrolled999'
 run compose bench_map_view 'BM_ReadFourViewAreas|BM_Compose200/0$'
 run script bench_script_open '.'
@@ -141,6 +146,19 @@ dt = medians("display_apart")
 shown_t = counter(dt, "BM_PageStepOnDisplay", "screen_matches") == 1
 row("the same, X server on a processor of its own", counter(dt, "BM_PageStepOnDisplay", "cpu_ms_step_median") if shown_t else None,
     counter(dt, "BM_PageStepOnDisplay", "cpu_ms_per_blit"), goal_ratio=3, goal_s="<= 3x blit of the view")
+e = medians("editor")
+we = "BM_WholeEditorScroll/iterations:1"
+row("whole editor: scroll on Xvfb, XTest clicks in the bars, CPU per screen", counter(e, we, "cpu_ms_per_screen"),
+    6.9, goal_abs=6.0, base_s="peer 6.9 ms", goal_s="<= 6 ms")
+row("whole editor: the same, first screen down", counter(e, we, "cpu_ms_first_down"), 6.0, goal_abs=6.0,
+    base_s="peer 5-6 ms", goal_s="<= 6 ms")
+row("whole editor: the same, first screen right", counter(e, we, "cpu_ms_first_right"), 6.0, goal_abs=6.0,
+    base_s="peer 5-6 ms", goal_s="<= 6 ms")
+plain, bus = counter(e, we, "cpu_ms_per_screen"), counter(e, we, "cpu_ms_per_screen_bus")
+row("whole editor: the same with an accessibility bus on, per screen", bus, plain, goal_ratio=1.25,
+    goal_s="<= 1.25x without a bus")
+row("whole editor: resident after 5 screens down, 5 right", counter(e, we, "MB_after_scroll"), 131.0,
+    goal_abs=90.0, unit_s="MB", base_s="peer 131 MB", goal_s="<= 90 MB")
 named = counter(d, "BM_PageStepOnDisplayWithEntities", "screen_matches") == 1
 row("the same with ~50 named entities in view, per screen",
     counter(d, "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen") if named else None, 6.0, goal_abs=6.0,
