@@ -53,6 +53,7 @@ constexpr int kViewW = 948, kViewH = 851;
 constexpr int kScreens = 5;          // down, then as many right
 constexpr int kClicksPerScreen = 2;  // a page step moves half the view
 const char* const kTabTitle = "Kestrune Multiplayer Map Editor";
+const char* const kErrorCaption = "Error - TolvaEditor 2";
 
 int g_editorCpu = -1, g_serverCpu = -1, g_ownCpu = -1;
 std::string g_display;
@@ -434,17 +435,31 @@ RunResult runEditor(bool withBus)
         r.error = why;
         return r;
     };
-    // The main window.
+    // The main window. With no game program in the folder, the start says so in a box
+    // over the main window, answered as a user answers it.
     XWindow main;
-    for (int i = 0; i < 1000 && main.id.empty(); ++i) {
-        for (const XWindow& w : windowsOf(pid))
-            if (w.w > 0 && w.name.find(kTabTitle) == std::string::npos)
+    bool answered = false;
+    int waitedForBox = 0;
+    for (int i = 0; i < 1000 && (main.id.empty() || (!answered && waitedForBox < 100)); ++i) {
+        if (!main.id.empty())
+            ++waitedForBox;
+        for (const XWindow& w : windowsOf(pid)) {
+            if (w.w <= 0 || w.name.find(kTabTitle) != std::string::npos)
+                continue;
+            if (w.name.rfind(kErrorCaption, 0) == 0) {
+                xdo({"key", "--window", w.id, "Return"});
+                answered = true;
+            } else {
                 main = w;
-        if (main.id.empty())
+            }
+        }
+        if (main.id.empty() || !answered)
             sleepMs(5);
     }
     if (main.id.empty())
         return fail("the main window did not show");
+    if (!answered)
+        note("no box about the missing game program");
     note("main window shown");
     r.openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     sleepMs(300);
