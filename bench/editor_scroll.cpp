@@ -450,6 +450,8 @@ RunResult runEditor(bool withBus)
                 xdo({"key", "--window", w.id, "Return"});
                 answered = true;
             } else {
+                if (main.id.empty())
+                    r.openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
                 main = w;
             }
         }
@@ -461,7 +463,6 @@ RunResult runEditor(bool withBus)
     if (!answered)
         note("no box about the missing game program");
     note("main window shown");
-    r.openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     sleepMs(300);
     r.shownMb = residentMb(pid);
     // The map's line is the first of the map list, at the main window's top left: a double
