@@ -136,6 +136,27 @@ double processCpuMs(pid_t pid)
     return ns / 1e6;
 }
 
+// Each thread's run time so far in ms, by the thread's name.
+std::map<std::string, double> threadCpuMs(pid_t pid)
+{
+    std::map<std::string, double> out;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return out;
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + e->d_name + "/schedstat"), comm(tasks + "/" + e->d_name + "/comm");
+        double run = 0;
+        std::string name;
+        if (stat >> run && std::getline(comm, name))
+            out[name] += run / 1e6;
+    }
+    ::closedir(dir);
+    return out;
+}
+
 // Resident memory in MB.
 double residentMb(pid_t pid)
 {
@@ -447,7 +468,11 @@ RunResult runEditor(bool withBus)
             if (w.w <= 0 || w.name.find(kTabTitle) != std::string::npos)
                 continue;
             if (w.name.rfind(kErrorCaption, 0) == 0) {
+                // xdotool sends the press through XTest to the focused box, and then
+                // fails to send the release to the box the press closed: the key would
+                // stay down on the server and repeat into the editor 25 times a second.
                 xdo({"key", "--window", w.id, "Return"});
+                xdo({"keyup", "Return"});
                 answered = true;
             } else {
                 if (main.id.empty())
@@ -518,12 +543,13 @@ RunResult runEditor(bool withBus)
     // A profile of the scrolling, when asked for: perf record of the editor's process.
     pid_t perf = -1;
     if (const char* file = std::getenv("TOLVA_BENCH_PERF"); file && !withBus) {
-        perf = spawn({"perf", "record", "--call-graph", "dwarf,16384", "-F", "1000", "-o", file, "-p", std::to_string(pid)}, {}, {}, g_ownCpu);
+        perf = spawn({"perf", "record", "-F", "20000", "-o", file, "-p", std::to_string(pid)}, {}, {}, g_ownCpu);
         sleepMs(1500);
     }
     const QPoint down(view.right() + 9, view.bottom() - 40), right(view.right() - 40, view.bottom() + 9);
     int sx = 0, sy = 0;
     double c = processCpuMs(pid);
+    const std::map<std::string, double> threadsBefore = threadCpuMs(pid);
     for (int screen = 0; screen < 2 * kScreens; ++screen) {
         const bool vertical = screen < kScreens;
         for (int k = 0; k < kClicksPerScreen; ++k) {
@@ -541,6 +567,17 @@ RunResult runEditor(bool withBus)
         c = now;
     }
     r.afterMb = residentMb(pid);
+    if (std::getenv("TOLVA_BENCH_SCREENS")) {
+        std::string line = withBus ? "threads, bus:" : "threads, no bus:";
+        for (const auto& [name, ms] : threadCpuMs(pid)) {
+            const auto before = threadsBefore.find(name);
+            char figure[128];
+            std::snprintf(figure, sizeof figure, " %s %.1f ms", name.c_str(),
+                          ms - (before == threadsBefore.end() ? 0 : before->second));
+            line += figure;
+        }
+        note(line);
+    }
     if (perf > 0) {
         ::kill(perf, SIGINT);
         ::waitpid(perf, nullptr, 0);

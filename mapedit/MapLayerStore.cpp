@@ -237,26 +237,115 @@ bool MapLayerStore::backgroundReady()
     return true;
 }
 
-bool MapLayerStore::stackCells(int bx, int by, gfx::Bitmap& picture, int x0, int y0, int w, int h)
+bool MapLayerStore::cellStackReady(CellStack& c)
 {
     constexpr unsigned kUsual = (1u << LAYER_BACKGROUND) | (1u << LAYER_BACK_TILES) | (1u << LAYER_FRONT_TILES);
-    if ((m_stackMask & ~kUsual) || x0 % T || y0 % T || w % T || h % T || w <= 0 || h <= 0)
+    if (m_stackMask & ~kUsual)
         return false;
-    for (int n = 0; n < LAYER_COUNT; ++n)
-        if ((m_stackMask & (1u << n)) && block(n, bx, by).picture)
-            return false;
     const TolvaMap& map = m_map;
     if (map.width <= 0 || map.height <= 0 || map.tileLayer.size() != size_t(map.width) * size_t(map.height)
         || map.zoneLayer.size() != map.tileLayer.size())
         return false;
-    const bool back = m_stackMask & (1u << LAYER_BACK_TILES), front = m_stackMask & (1u << LAYER_FRONT_TILES);
-    bool background = m_stackMask & (1u << LAYER_BACKGROUND);
-    const int bw = map.background.GetWidth(), bh = map.background.GetHeight();
-    if (background && (bw <= 0 || bh <= 0))
-        background = false;   // nothing to repeat
-    if ((back || front) && !tilesReady())
+    c.back = m_stackMask & (1u << LAYER_BACK_TILES);
+    c.front = m_stackMask & (1u << LAYER_FRONT_TILES);
+    c.background = m_stackMask & (1u << LAYER_BACKGROUND);
+    c.bw = map.background.GetWidth();
+    c.bh = map.background.GetHeight();
+    if (c.background && (c.bw <= 0 || c.bh <= 0))
+        c.background = false;   // nothing to repeat
+    if ((c.back || c.front) && !tilesReady())
         return false;
-    if (background && !backgroundReady())
+    if (c.background && !backgroundReady())
+        return false;
+    c.columns = map.tileset.Columns();
+    return true;
+}
+
+void MapLayerStore::layCells(const CellStack& c, int64_t mapX0, int64_t mapY0, int w, int h, uint32_t* out,
+                             qsizetype stride)
+{
+    const TolvaMap& map = m_map;
+    const int bw = c.bw, bh = c.bh;
+    // The background repeats from (8 - width, 8 - height) on.
+    const int64_t ox = 8 - bw, oy = 8 - bh;
+    const uint32_t* const bgDots = m_background.dots.data();
+    // count dots of the background's map row mapY, from map dot mapX on.
+    auto backgroundRow = [&](uint32_t* __restrict d, int64_t mapX, int64_t mapY, int count) {
+        if (mapY < oy) {
+            std::fill_n(d, count, 0u);
+            return;
+        }
+        const uint32_t* row = bgDots + size_t((mapY - oy) % bh) * size_t(bw);
+        if (mapX >= ox) {
+            const int sx = int((mapX - ox) % bw);
+            if (sx + count <= bw) {   // within one repeat
+                std::memcpy(d, row + sx, size_t(count) * 4);
+                return;
+            }
+        }
+        for (int i = 0; i < count;) {
+            const int64_t x = mapX + i;
+            if (x < ox) {
+                d[i++] = 0;
+                continue;
+            }
+            const int sx = int((x - ox) % bw);
+            const int n = std::min(count - i, bw - sx);
+            std::memcpy(d + i, row + sx, size_t(n) * 4);
+            i += n;
+        }
+    };
+    const auto& shownRow = g_TileTypeTable[tolva::model::kTileTypeShownRow];
+    const auto& frontRow = g_TileTypeTable[tolva::model::kTileTypeFrontRow];
+    const int64_t mapX1 = mapX0 + w, mapY1 = mapY0 + h;
+    for (int64_t cellY = mapY0 / T * T; cellY < mapY1; cellY += T) {
+        // The cell's rows that lie in the rectangle.
+        const int ya = int(std::max<int64_t>(mapY0 - cellY, 0)), yb = int(std::min<int64_t>(mapY1 - cellY, T));
+        const uint16_t* cells = map.tileLayer.data() + size_t(cellY / T) * size_t(map.width);
+        uint32_t* const rowOut = out + qsizetype(cellY + ya - mapY0) * stride;
+        for (int64_t cellX = mapX0 / T * T; cellX < mapX1; cellX += T) {
+            const int xa = int(std::max<int64_t>(mapX0 - cellX, 0)), xb = int(std::min<int64_t>(mapX1 - cellX, T));
+            const int cw = xb - xa;
+            uint32_t* const d = rowOut + (cellX + xa - mapX0);
+            uint8_t kind = kTileEmpty;
+            const uint32_t* tile = nullptr;
+            if (c.back || c.front) {
+                // A tile is in one tile layer at most: the front one or the back one.
+                const int index = TolvaTileset::IndexFromStored(cells[cellX / T], c.columns);
+                const uint8_t a = map.tileset.Attribute(index);
+                if (shownRow[a] && (frontRow[a] ? c.front : c.back))
+                    tile = tileDots(index, kind);
+            }
+            if (kind == kTileOpaque) {
+                for (int y = ya; y < yb; ++y)
+                    std::memcpy(d + qsizetype(y - ya) * stride, tile + y * T + xa, size_t(cw) * 4);
+                continue;
+            }
+            for (int y = ya; y < yb; ++y) {
+                uint32_t* __restrict row = d + qsizetype(y - ya) * stride;
+                if (c.background)
+                    backgroundRow(row, cellX + xa, cellY + y, cw);
+                else
+                    std::fill_n(row, cw, 0u);
+                if (kind == kTilePartial) {
+                    const uint32_t* __restrict t = tile + y * T + xa;
+                    for (int x = 0; x < cw; ++x)
+                        row[x] = (t[x] & kRgb) ? t[x] : row[x];
+                }
+            }
+        }
+    }
+}
+
+bool MapLayerStore::stackCells(int bx, int by, gfx::Bitmap& picture, int x0, int y0, int w, int h)
+{
+    if (x0 % T || y0 % T || w % T || h % T || w <= 0 || h <= 0)
+        return false;
+    for (int n = 0; n < LAYER_COUNT; ++n)
+        if ((m_stackMask & (1u << n)) && block(n, bx, by).picture)
+            return false;
+    CellStack c;
+    if (!cellStackReady(c))
         return false;
     uint32_t* const top = picture.row32(y0);
     if (!top)
@@ -265,72 +354,7 @@ bool MapLayerStore::stackCells(int bx, int by, gfx::Bitmap& picture, int x0, int
         for (int n = 0; n < LAYER_COUNT; ++n)
             if (m_stackMask & (1u << n))
                 ++m_drawn;
-    const qsizetype stride = picture.pixels32().stride;
-    const int columns = map.tileset.Columns();
-    // The background repeats from (8 - width, 8 - height) on.
-    const int64_t ox = 8 - bw, oy = 8 - bh;
-    const uint32_t* const bgDots = m_background.dots.data();
-    auto backgroundRow = [&](uint32_t* __restrict d, int64_t mapX, int64_t mapY) {
-        if (mapY < oy) {
-            std::fill_n(d, T, 0u);
-            return;
-        }
-        const uint32_t* row = bgDots + size_t((mapY - oy) % bh) * size_t(bw);
-        if (mapX >= ox) {
-            const int sx = int((mapX - ox) % bw);
-            if (sx + T <= bw) {   // the cell's row within one repeat: a whole tile row
-                std::memcpy(d, row + sx, T * 4);
-                return;
-            }
-        }
-        for (int i = 0; i < T;) {
-            const int64_t x = mapX + i;
-            if (x < ox) {
-                d[i++] = 0;
-                continue;
-            }
-            const int sx = int((x - ox) % bw);
-            const int n = std::min(T - i, bw - sx);
-            std::memcpy(d + i, row + sx, size_t(n) * 4);
-            i += n;
-        }
-    };
-    const auto& shownRow = g_TileTypeTable[tolva::model::kTileTypeShownRow];
-    const auto& frontRow = g_TileTypeTable[tolva::model::kTileTypeFrontRow];
-    for (int cy = 0; cy < h; cy += T) {
-        const int64_t mapY = int64_t(by) * S + y0 + cy;
-        const uint16_t* cells = map.tileLayer.data() + size_t(mapY / T) * size_t(map.width);
-        for (int cx = 0; cx < w; cx += T) {
-            const int64_t mapX = int64_t(bx) * S + x0 + cx;
-            uint32_t* const d = top + qsizetype(cy) * stride + x0 + cx;
-            uint8_t kind = kTileEmpty;
-            const uint32_t* tile = nullptr;
-            if (back || front) {
-                // A tile is in one tile layer at most: the front one or the back one.
-                const int index = TolvaTileset::IndexFromStored(cells[mapX / T], columns);
-                const uint8_t a = map.tileset.Attribute(index);
-                if (shownRow[a] && (frontRow[a] ? front : back))
-                    tile = tileDots(index, kind);
-            }
-            if (kind == kTileOpaque) {
-                for (int y = 0; y < T; ++y)
-                    std::memcpy(d + qsizetype(y) * stride, tile + y * T, T * 4);
-                continue;
-            }
-            for (int y = 0; y < T; ++y) {
-                uint32_t* __restrict row = d + qsizetype(y) * stride;
-                if (background)
-                    backgroundRow(row, mapX, mapY + y);
-                else
-                    std::fill_n(row, T, 0u);
-                if (kind == kTilePartial) {
-                    const uint32_t* __restrict t = tile + y * T;
-                    for (int x = 0; x < T; ++x)
-                        row[x] = (t[x] & kRgb) ? t[x] : row[x];
-                }
-            }
-        }
-    }
+    layCells(c, int64_t(bx) * S + x0, int64_t(by) * S + y0, w, h, top + x0, picture.pixels32().stride);
     return true;
 }
 
@@ -646,6 +670,23 @@ void MapLayerStore::composeKeyedStack(const int* layerIds, int count, gfx::Bitma
             drop(b);
         m_stackMask = mask;
     }
+    // At one view dot per map dot the usual stack goes into the view straight from the tile
+    // layer, which every edit changes first: no block is drawn or kept for it, so scrolling
+    // writes no memory but the view's.
+    const int x0 = xs.src[0], y0 = ys.src[0];
+    if (xs.src[size_t(n - 1)] - x0 == n - 1 && ys.src[size_t(rows - 1)] - y0 == rows - 1) {
+        CellStack c;
+        if (cellStackReady(c)) {
+            if (m_stackBlocks) {
+                for (Block& b : m_blocks[kStack])
+                    drop(b);
+                m_stackBlocks = false;
+            }
+            layCells(c, x0, y0, n, rows, view.row32(0), view.pixels32().stride);
+            return;
+        }
+    }
+    m_stackBlocks = true;
     const std::vector<Run> runs = runsOf(xs, n);
     int built = -1;
     const uint32_t* src = nullptr;

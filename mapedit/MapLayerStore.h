@@ -110,6 +110,16 @@ private:
     // over the background only where that tile lets it show. False (nothing written) where
     // the general way must be taken.
     bool stackCells(int bx, int by, tolva::gfx::Bitmap& picture, int x0, int y0, int w, int h);
+    // What laying the usual stack from the tile layer needs; false where the general way
+    // must be taken (another layer in the stack, a tileset or background not kept).
+    struct CellStack {
+        bool back = false, front = false, background = false;
+        int bw = 0, bh = 0, columns = 0;
+    };
+    bool cellStackReady(CellStack& c);
+    // The usual stack's dots of the map rectangle (mapX0, mapY0, w, h), whatever its
+    // alignment to the cells, into out (the rectangle's first dot) with its row stride.
+    void layCells(const CellStack& c, int64_t mapX0, int64_t mapY0, int w, int h, uint32_t* out, qsizetype stride);
 
     // The tiles of the tileset and the background as their layers hold them (drawn once over
     // transparent black by their renderers, then keyed as the stack keys them), kept while
@@ -144,6 +154,7 @@ private:
     static constexpr int kStack = LAYER_COUNT;
     std::array<std::vector<Block>, LAYER_COUNT + 1> m_blocks;
     unsigned m_stackMask = 0;   // the layers the stack blocks hold, bit n for layer n
+    bool m_stackBlocks = false;  // stack blocks may be kept (the view was not laid from cells)
     int64_t m_budget = kDefaultBudget;
     int64_t m_resident = 0;
     int64_t m_drawn = 0;

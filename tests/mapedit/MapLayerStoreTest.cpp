@@ -386,3 +386,51 @@ TEST(MapLayerStore, PicturesPaintedInPlaceShowOnceTheBlocksAreDrawnAgain)
         EXPECT_TRUE(view.image() == plainCompose(m, s, 400, 300).image());
     }
 }
+
+// At one view dot per map dot the usual stack is laid into the view straight from the tile
+// layer, at any offset from the cells: opaque tiles (cut at the view's edges), tiles that let
+// the background show, empty cells, with the background on or off. No block is drawn or kept
+// for it, and the blocks a zoomed view left go once the view is back at one dot per dot.
+TEST(MapLayerStore, AtOneDotPerDotTheViewIsLaidFromTheCellsAtAnyOffset)
+{
+    BigMap m;
+    // Tiles 0 to 3 without their black dot: opaque.
+    for (int i = 0; i < 4; ++i)
+        gfx::fillRect(m.map.tileset.picture.bitmap(), {i * 16 + 3, 3, 1, 1}, MapEditFixture::tileColour(i));
+    MapLayerStore store(m.map);
+    store.recreate();
+    const struct {
+        int sx, sy, w, h;
+    } views[] = {{0, 0, 301, 203}, {5, 7, 301, 203}, {474, 1, 166, 319}, {15, 17, 33, 9}, {639, 319, 40, 30},
+                 {3, 250, 700, 400}};
+    for (const auto& v : views)
+        for (int layers = 0; layers < 8; ++layers) {
+            mapedit::MapViewState s;
+            s.zoom = 1;
+            s.scrollX = v.sx;
+            s.scrollY = v.sy;
+            s.background = layers & 1;
+            s.backTiles = layers & 2;
+            s.frontTiles = layers & 4;
+            s.entities = s.entityText = false;
+            SCOPED_TRACE(testing::Message() << "scroll " << v.sx << "," << v.sy << " view " << v.w << "x" << v.h
+                                            << " layers " << layers);
+            gfx::Bitmap view(v.w, v.h, 32);
+            gfx::fillRect(view, view.rect(), gfx::rgb(1, 2, 3));
+            mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+            EXPECT_TRUE(view.image() == plainCompose(m, s, v.w, v.h).image());
+        }
+    EXPECT_EQ(store.blocksDrawn(), 0);
+    EXPECT_EQ(store.residentBytes(), 0);
+
+    mapedit::MapViewState s;
+    s.entities = s.entityText = false;
+    s.zoom = 2;
+    gfx::Bitmap view(301, 203, 32);
+    mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+    EXPECT_GT(store.residentBytes(), 0);
+    s.zoom = 1;
+    mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+    EXPECT_TRUE(view.image() == plainCompose(m, s, 301, 203).image());
+    EXPECT_EQ(store.residentBytes(), 0);
+}
