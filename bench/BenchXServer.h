@@ -1,14 +1,26 @@
 #pragma once
 // An Xvfb server for the benchmarks that run on a real display: it chooses its own display
 // (-displayfd) and ends with the program that started it, however that ends.
+#include <algorithm>
 #include <csignal>
 #include <string>
+#include <vector>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace benchx {
+
+// The middle figure of a run's figures (the mean of the two middle ones for an even count).
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 // This program's own file.
 inline std::string ownExe()

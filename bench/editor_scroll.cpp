@@ -116,26 +116,6 @@ void endChild(pid_t& pid)
     }
 }
 
-// The process's CPU time so far over all its threads, in ms: each thread's run time.
-double processCpuMs(pid_t pid)
-{
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(tasks.c_str());
-    if (!dir)
-        return -1;
-    double ns = 0;
-    while (dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-        double run = 0;
-        if (in >> run)
-            ns += run;
-    }
-    ::closedir(dir);
-    return ns / 1e6;
-}
-
 // Each thread's run time so far in ms, by the thread's name.
 std::map<std::string, double> threadCpuMs(pid_t pid)
 {
@@ -155,6 +135,15 @@ std::map<std::string, double> threadCpuMs(pid_t pid)
     }
     ::closedir(dir);
     return out;
+}
+
+// The process's CPU time so far over all its threads, in ms: each thread's run time.
+double processCpuMs(pid_t pid)
+{
+    double ms = 0;
+    for (const auto& [name, run] : threadCpuMs(pid))
+        ms += run;
+    return ms;
 }
 
 // Resident memory in MB.
@@ -543,7 +532,7 @@ RunResult runEditor(bool withBus)
     // A profile of the scrolling, when asked for: perf record of the editor's process.
     pid_t perf = -1;
     if (const char* file = std::getenv("TOLVA_BENCH_PERF"); file && !withBus) {
-        perf = spawn({"perf", "record", "-F", "20000", "-o", file, "-p", std::to_string(pid)}, {}, {}, g_ownCpu);
+        perf = spawn({"perf", "record", "-F", "4000", "-o", file, "-p", std::to_string(pid)}, {}, {}, g_ownCpu);
         sleepMs(1500);
     }
     const QPoint down(view.right() + 9, view.bottom() - 40), right(view.right() - 40, view.bottom() + 9);
@@ -586,14 +575,6 @@ RunResult runEditor(bool withBus)
     return r;
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 double mean(const std::vector<double>& v)
 {
     double s = 0;
@@ -625,7 +606,7 @@ void BM_WholeEditorScroll(benchmark::State& state)
     state.counters["cpu_ms_first_down"] = plain.screenCpu[0];
     state.counters["cpu_ms_first_right"] = plain.screenCpu[kScreens];
     state.counters["cpu_ms_later_screens_median"] =
-        median({plain.screenCpu.begin() + 1, plain.screenCpu.begin() + kScreens});
+        benchx::median({plain.screenCpu.begin() + 1, plain.screenCpu.begin() + kScreens});
     state.counters["cpu_ms_idle_500ms"] = plain.idleCpu;
     state.counters["ms_to_main_window"] = plain.openMs;
     state.counters["MB_shown"] = plain.shownMb;

@@ -189,15 +189,6 @@ struct Window {
     }
 };
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 std::unique_ptr<Window> g_window;
 
 // The window, opened on first use; null when it cannot be (then each benchmark reports why).
@@ -254,7 +245,7 @@ void BM_PageStepOnDisplay(benchmark::State& state)
     state.counters["cpu_ms_per_screen"] = cpu / double(steps) * kStepsPerScreen;
     // Medians: a blit's CPU time falls in two groups (most near one value, a few far below
     // it), which a mean over few blits follows from run to run.
-    const double stepMedian = median(stepTimes), blitMedian = median(blitTimes);
+    const double stepMedian = benchx::median(stepTimes), blitMedian = benchx::median(blitTimes);
     state.counters["cpu_ms_step_median"] = stepMedian;
     state.counters["cpu_ms_per_blit"] = blitMedian;
     state.counters["step_per_blit"] = blitMedian > 0 ? stepMedian / blitMedian : 0;
@@ -330,7 +321,7 @@ void BM_BlitViewOnDisplay(benchmark::State& state)
             cpu += times.back();
         }
     state.counters["cpu_ms_per_blit"] = cpu / double(times.size());
-    state.counters["cpu_ms_blit_median"] = median(times);
+    state.counters["cpu_ms_blit_median"] = benchx::median(times);
 }
 BENCHMARK(BM_BlitViewOnDisplay)->Unit(benchmark::kMillisecond);
 } // namespace
