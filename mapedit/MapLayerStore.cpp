@@ -142,6 +142,8 @@ void MapLayerStore::followView(const AxisMapping& xs, const AxisMapping& ys)
     if (r == m_followed)
         return;
     m_followed = r;
+    if (m_resident == 0)
+        return;
     const int mx = (r.bx1 - r.bx0 + 2) / 2, my = (r.by1 - r.by0 + 2) / 2;
     for (auto& layer : m_blocks)
         for (size_t i = 0; i < layer.size(); ++i) {
@@ -269,6 +271,14 @@ void MapLayerStore::layCells(const CellStack& c, int64_t mapX0, int64_t mapY0, i
     // The background repeats from (8 - width, 8 - height) on.
     const int64_t ox = 8 - bw, oy = 8 - bh;
     const uint32_t* const bgDots = m_background.dots.data();
+    // The background's dots of map row mapY from map dot mapX on, when count of them lie
+    // within one repeat; null otherwise.
+    auto backgroundRun = [&](int64_t mapX, int64_t mapY, int count) -> const uint32_t* {
+        if (mapY < oy || mapX < ox)
+            return nullptr;
+        const int sx = int((mapX - ox) % bw);
+        return sx + count <= bw ? bgDots + size_t((mapY - oy) % bh) * size_t(bw) + sx : nullptr;
+    };
     // count dots of the background's map row mapY, from map dot mapX on.
     auto backgroundRow = [&](uint32_t* __restrict d, int64_t mapX, int64_t mapY, int count) {
         if (mapY < oy) {
@@ -317,12 +327,26 @@ void MapLayerStore::layCells(const CellStack& c, int64_t mapX0, int64_t mapY0, i
                     tile = tileDots(index, kind);
             }
             if (kind == kTileOpaque) {
-                for (int y = ya; y < yb; ++y)
-                    std::memcpy(d + qsizetype(y - ya) * stride, tile + y * T + xa, size_t(cw) * 4);
+                if (cw == T)   // a whole cell row: a copy of known size, made inline
+                    for (int y = ya; y < yb; ++y)
+                        std::memcpy(d + qsizetype(y - ya) * stride, tile + y * T, T * 4);
+                else
+                    for (int y = ya; y < yb; ++y)
+                        std::memcpy(d + qsizetype(y - ya) * stride, tile + y * T + xa, size_t(cw) * 4);
                 continue;
             }
             for (int y = ya; y < yb; ++y) {
                 uint32_t* __restrict row = d + qsizetype(y - ya) * stride;
+                if (kind == kTilePartial && c.background) {
+                    // The tile over the background in one pass where the cell's row lies
+                    // within one repeat of it.
+                    if (const uint32_t* __restrict b = backgroundRun(cellX + xa, cellY + y, cw)) {
+                        const uint32_t* __restrict t = tile + y * T + xa;
+                        for (int x = 0; x < cw; ++x)
+                            row[x] = (t[x] & kRgb) ? t[x] : b[x];
+                        continue;
+                    }
+                }
                 if (c.background)
                     backgroundRow(row, cellX + xa, cellY + y, cw);
                 else
