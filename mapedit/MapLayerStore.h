@@ -71,7 +71,9 @@ public:
 
     // Black, then the given layers keyed one over the other in order, written in one pass:
     // view dot (i, j) for i < xs.src.size(), j < ys.src.size() becomes what filling it black
-    // and laying each layer with LayerBlend::Keyed would give.
+    // and laying each layer with LayerBlend::Keyed would give. At one view dot per map dot
+    // the usual stack (background, back and front tiles) is laid from the tile layer itself,
+    // with no block.
     void composeKeyedStack(const int* layerIds, int count, tolva::gfx::Bitmap& view, const AxisMapping& xs,
                            const AxisMapping& ys);
 
