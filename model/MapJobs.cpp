@@ -100,7 +100,7 @@ bool CompileMapToFile(const ModConfigResource& mod, int index, bool showSteps)
 
     std::string scriptPath = stagePath(mod, entry->file, ".tsc");
     std::optional<std::vector<uint8_t>> stored = tolva::fs::readFile(scriptPath, tolva::fs::FileKind::Script);
-    if (!stored && tolva::fs::lastReadFailure() == tolva::fs::ReadFailure::TooLarge) {
+    if (!stored && tolva::fs::lastReadFailure() == tolva::fs::FileProblem::TooLarge) {
         // Compiled without its script, the map would lose its events without a word.
         tolva::console::printf("ERROR: ModConfigResource::CompileMapToFile() - Map \"%s\" was not compiled: %s\r\n",
                                entry->file, tolva::fs::lastRefusalMessage().c_str());

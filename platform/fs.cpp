@@ -380,13 +380,13 @@ std::string problemText(FileProblem problem, uint64_t maxBytes)
 }
 
 namespace {
-thread_local ReadFailure t_lastFailure = ReadFailure::None;
+thread_local FileProblem t_lastFailure = FileProblem::None;
 thread_local std::string t_lastRefusal;
 
 std::optional<std::vector<uint8_t>> readFileCapped(const std::string& path, uint64_t maxBytes,
                                                    std::optional<FileKind> kind, FileProblem* why)
 {
-    t_lastFailure = ReadFailure::None;
+    t_lastFailure = FileProblem::None;
     t_lastRefusal.clear();
     const auto failed = [&] {
         if (why) {
@@ -408,7 +408,7 @@ std::optional<std::vector<uint8_t>> readFileCapped(const std::string& path, uint
     if (size > maxBytes) {
         if (why)
             *why = FileProblem::TooLarge;
-        t_lastFailure = ReadFailure::TooLarge;
+        t_lastFailure = FileProblem::TooLarge;
         if (kind) {
             t_lastRefusal = tooLargeMessage(path, *kind, size);
             console::printf("ERROR: %s\r\n", t_lastRefusal.c_str());
@@ -447,7 +447,7 @@ std::string tooLargeMessage(const std::string& path, FileKind kind, uint64_t siz
            limit.what + " may be at most " + sizeText(limit.maxBytes) + ".";
 }
 
-ReadFailure lastReadFailure() { return t_lastFailure; }
+FileProblem lastReadFailure() { return t_lastFailure; }
 const std::string& lastRefusalMessage() { return t_lastRefusal; }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes, FileProblem* why)

@@ -181,12 +181,10 @@ constexpr const SizeLimit& sizeLimit(FileKind kind)
 // 1.0 MiB (1048576 bytes)."
 std::string tooLargeMessage(const std::string& path, FileKind kind, uint64_t size);
 
-// Why the last read of this thread gave nothing, where the reader needs to say why.
-enum class ReadFailure {
-    None,
-    TooLarge,   // larger than the limit it was read with
-};
-ReadFailure lastReadFailure();
+// Why the last read of this thread gave nothing, for a reader that cannot be handed a
+// FileProblem of its own (the file is read further down): TooLarge when it was refused for
+// its size, None otherwise.
+FileProblem lastReadFailure();
 // The message for the last refusal of this thread (tooLargeMessage for TooLarge); empty
 // when the last read was not refused.
 const std::string& lastRefusalMessage();

@@ -440,7 +440,7 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     if (!bytes) {
         // The reason goes into the box: the console line alone would leave the user guessing.
         const QString why =
-            tolva::fs::lastReadFailure() == tolva::fs::ReadFailure::TooLarge
+            tolva::fs::lastReadFailure() == tolva::fs::FileProblem::TooLarge
                 ? text::fromBytes(tolva::fs::lastRefusalMessage())
                 : QStringLiteral("The file \"%1\" could not be opened: it %2.")
                       .arg(text::fromBytes(path),
@@ -701,7 +701,7 @@ bool ScriptEditorDlg::fileUnchangedOnDisk() const
     // A file that is gone holds nobody's lines; one grown past what a script may be is
     // somebody else's.
     if (!bytes)
-        return tolva::fs::lastReadFailure() != tolva::fs::ReadFailure::TooLarge;
+        return tolva::fs::lastReadFailure() != tolva::fs::FileProblem::TooLarge;
     std::string decoded(bytes->begin(), bytes->end());
     DecodeTscInPlace(decoded);
     return decoded == m_diskText;

@@ -80,13 +80,14 @@ void checkPaletteOfRunningEditor(const char* which)
     // In view: on the screen, and above every other window there.
     EXPECT_TRUE(palette.screen()->geometry().contains(palette.frameGeometry()));
     double share = 0;
-    QTest::qWaitFor([&] { return (share = shareShownOnScreen(palette)) > 0.98; }, 3000);
+    // The wait ends early once it holds; the check below says what was seen.
+    (void)QTest::qWaitFor([&] { return (share = shareShownOnScreen(palette)) > 0.98; }, 3000);
     EXPECT_GT(share, 0.98) << "the palette is covered at " << palette.frameGeometry().x() << ","
                            << palette.frameGeometry().y();
     // Beside its editor, as the screen shows the two frames (with a window manager, once it
     // has framed both).
     const QRect area = palette.screen()->availableGeometry();
-    QTest::qWaitFor([&] { return besideItsEditor(palette.frameGeometry(), editor->frameGeometry(), area); }, 3000);
+    (void)QTest::qWaitFor([&] { return besideItsEditor(palette.frameGeometry(), editor->frameGeometry(), area); }, 3000);
     EXPECT_TRUE(besideItsEditor(palette.frameGeometry(), editor->frameGeometry(), area))
         << "palette " << frameText(palette.frameGeometry()).toStdString() << ", editor "
         << frameText(editor->frameGeometry()).toStdString() << ", screen " << frameText(area).toStdString();

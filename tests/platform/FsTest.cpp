@@ -348,7 +348,7 @@ TEST(FsSizeLimits, EveryKindHasItsLimitAndALargerFileIsRefusedWithWhy)
         ASSERT_EQ(::truncate(path.c_str(), off_t(size)), 0);   // sparse
         console::Capture cap;
         EXPECT_FALSE(fs::readFile(path, fs::FileKind::Script));
-        EXPECT_EQ(fs::lastReadFailure(), fs::ReadFailure::TooLarge);
+        EXPECT_EQ(fs::lastReadFailure(), fs::FileProblem::TooLarge);
         const std::string why = "The script \"" + path + "\" is too large: " +
                                 (size > limit + 1 ? "6144.0 MiB (6442450944 bytes)" : "1.0 MiB (1048577 bytes)") +
                                 "; a script may be at most 1.0 MiB (1048576 bytes).";
@@ -359,8 +359,8 @@ TEST(FsSizeLimits, EveryKindHasItsLimitAndALargerFileIsRefusedWithWhy)
     // At the limit it reads; a missing file is no refusal.
     ASSERT_EQ(::truncate(path.c_str(), off_t(limit)), 0);
     EXPECT_EQ(fs::readFile(path, fs::FileKind::Script)->size(), limit);
-    EXPECT_EQ(fs::lastReadFailure(), fs::ReadFailure::None);
+    EXPECT_EQ(fs::lastReadFailure(), fs::FileProblem::None);
     EXPECT_TRUE(fs::lastRefusalMessage().empty());
     EXPECT_FALSE(fs::readFile(dir.file("none.tsc"), fs::FileKind::Script));
-    EXPECT_EQ(fs::lastReadFailure(), fs::ReadFailure::None);
+    EXPECT_EQ(fs::lastReadFailure(), fs::FileProblem::None);
 }
