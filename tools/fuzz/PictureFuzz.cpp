@@ -63,7 +63,11 @@ void expectSound(const Bitmap& b)
 void expectSame(const Bitmap& a, const Bitmap& b, bool opaqueOnly)
 {
     const int bits = a.bitsPerPixel() == 16 ? 24 : a.bitsPerPixel();   // 16-bit pictures are saved as 24-bit
-    if (a.width() != b.width() || a.height() != b.height() || bits != b.bitsPerPixel() || a.hasAlpha() != b.hasAlpha())
+    // A PNG has no 32-bit form without alpha: a 32-bit picture without it (a plain 32-bit
+    // BMP) is saved with every dot opaque and reads back with alpha, dot for dot the same.
+    const bool alphaAdded = bits == 32 && !a.hasAlpha() && b.hasAlpha();
+    if (a.width() != b.width() || a.height() != b.height() || bits != b.bitsPerPixel()
+        || (a.hasAlpha() != b.hasAlpha() && !alphaAdded))
         broken("a saved picture reads back with another size, depth or alpha");
     if (a.colorTable() != b.colorTable())
         broken("a saved picture reads back with another colour table");
