@@ -34,8 +34,6 @@ const QString kJokeCaption = QStringLiteral("Error ~ Kestrune Multiplayer Editor
 
 std::string_view fieldText(const char* field, size_t size) { return std::string_view(field, strnlen(field, size)); }
 
-int selectedRow(const QListWidget* list) { return shownline::of(*list); }
-
 QString numbered(int index, const char* name, size_t field)
 {
     return QStringLiteral("[%1] ").arg(index, 3, 10, QLatin1Char('0')) + text::fromBytes(fieldText(name, field));
@@ -145,7 +143,6 @@ private:
     CTolvaEditorDlg& w;
 };
 
-
 const ListCommands::ResourceKind kTilesets = {
     "Stage", "Prt", 8, "Add Tile Set", "Tileset File (Prt*.png)",
     &ModConfigResource::AddTileset, &ModConfigResource::RemoveTileset,
@@ -210,7 +207,7 @@ void ListCommands::OnAddMap()
 
 void ListCommands::OnEditMap()
 {
-    const int selection = selectedRow(w.m_MapList);
+    const int selection = shownline::of(*w.m_MapList);
     auto& maps = g_OpenMod.config.maps;
     if (selection < 0 || selection >= static_cast<int>(maps.size())) {
         error(QStringLiteral("Select a map first."));
@@ -242,7 +239,7 @@ void ListCommands::OnEditMap()
 
 void ListCommands::OnDeleteMap()
 {
-    const int selection = selectedRow(w.m_MapList);
+    const int selection = shownline::of(*w.m_MapList);
     if (selection < 0)
         return;
     // A tab on the map closes first, after its own save question; Cancel keeps the map.
@@ -256,7 +253,7 @@ void ListCommands::OnDeleteMap()
 
 void ListCommands::CopyMap()
 {
-    const int selection = selectedRow(w.m_MapList);
+    const int selection = shownline::of(*w.m_MapList);
     const auto& maps = g_OpenMod.config.maps;
     if (selection < 0 || selection >= static_cast<int>(maps.size()))
         return;
@@ -284,7 +281,7 @@ void ListCommands::CopyMap()
 
 void ListCommands::OnEditMapProperties()
 {
-    const int selection = selectedRow(w.m_MapList);
+    const int selection = shownline::of(*w.m_MapList);
     auto& maps = g_OpenMod.config.maps;
     if (selection < 0 || selection >= static_cast<int>(maps.size()))
         return;
@@ -305,14 +302,12 @@ void ListCommands::OnEditMapProperties()
     w.RefreshLists();
     if (!saved)
         error(QStringLiteral("Could not write to '%1'.")
-                  .arg(QString::fromLatin1(tolva::model::IsReleaseSave(g_OpenMod.config, false)
-                                               ? tolva::model::kModReleaseFileName
-                                               : tolva::model::kModFullFileName)));
+                  .arg(QString::fromLatin1(tolva::model::ModSaveFileName(g_OpenMod.config, false))));
 }
 
 void ListCommands::OnEditMapScript()
 {
-    const int selection = selectedRow(w.m_MapList);
+    const int selection = shownline::of(*w.m_MapList);
     const auto& maps = g_OpenMod.config.maps;
     if (selection < 0 || selection >= static_cast<int>(maps.size()))
         return;
@@ -376,7 +371,7 @@ void ListCommands::addResources(const ResourceKind& kind)
 
 void ListCommands::deleteResource(const ResourceKind& kind, QListWidget* list)
 {
-    const int selection = selectedRow(list);
+    const int selection = shownline::of(*list);
     if (selection < 0) {
         error(QString::fromLatin1(kind.selectFirst));
         return;
@@ -426,7 +421,7 @@ void ListCommands::OnAddArea()
 
 void ListCommands::OnCopyArea()
 {
-    const int selection = selectedRow(w.m_AreaList);
+    const int selection = shownline::of(*w.m_AreaList);
     const auto& areas = g_OpenMod.config.areas;
     if (selection < 0 || selection >= static_cast<int>(areas.size())) {
         error(QStringLiteral("Select an area first."));
@@ -437,7 +432,7 @@ void ListCommands::OnCopyArea()
 
 void ListCommands::OnEditArea()
 {
-    const int selection = selectedRow(w.m_AreaList);
+    const int selection = shownline::of(*w.m_AreaList);
     auto& areas = g_OpenMod.config.areas;
     if (selection < 0 || selection >= static_cast<int>(areas.size())) {
         error(QStringLiteral("Select an area first."));
@@ -454,7 +449,7 @@ void ListCommands::OnEditArea()
 
 void ListCommands::OnDeleteArea()
 {
-    const int selection = selectedRow(w.m_AreaList);
+    const int selection = shownline::of(*w.m_AreaList);
     const auto& areas = g_OpenMod.config.areas;
     if (selection < 0 || selection >= static_cast<int>(areas.size())) {
         error(QStringLiteral("Select an area first."));
@@ -529,7 +524,7 @@ void ListCommands::moveMusic(bool up)
 {
     QListWidget* list = w.m_MusicList;
     auto& music = g_OpenMod.config.music;
-    const int selection = selectedRow(list);
+    const int selection = shownline::of(*list);
     if (selection < 0 || selection >= static_cast<int>(music.size())) {
         error(QStringLiteral("Select a piece of music first."));
         return;
@@ -554,7 +549,7 @@ void ListCommands::OnDeleteMusic()
 {
     QListWidget* list = w.m_MusicList;
     auto& music = g_OpenMod.config.music;
-    const int selection = selectedRow(list);
+    const int selection = shownline::of(*list);
     if (selection < 0 || selection >= static_cast<int>(music.size())) {
         error(QStringLiteral("Select a piece of music first."));
         return;

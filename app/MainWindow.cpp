@@ -42,9 +42,6 @@ MainWindowServices* g_services = &g_idleServices;
 
 QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
-// The selected line, or -1: a list can have a current row with nothing selected.
-int selectedRow(const QListWidget* list) { return shownline::of(*list); }
-
 void selectRow(QListWidget* list, int row)
 {
     QSignalBlocker block(list);
@@ -488,7 +485,7 @@ void CTolvaEditorDlg::RefreshLists()
     QListWidget* lists[] = {m_MapList, m_TileSetList, m_SpriteSetList, m_BackgroundList, m_AreaList, m_MusicList};
     int selections[6];
     for (int i = 0; i < 6; ++i)
-        selections[i] = selectedRow(lists[i]);
+        selections[i] = shownline::of(*lists[i]);
     const int topLine = m_MapList->verticalScrollBar()->value();
 
     for (QListWidget* list : lists) {
@@ -618,9 +615,7 @@ void CTolvaEditorDlg::tellWhichFormOpened()
 bool CTolvaEditorDlg::OnSaveMod()
 {
     // A mod opened in its release form saves that form: the message names the file written.
-    const QString written = QString::fromLatin1(tolva::model::IsReleaseSave(g_OpenMod.config, false)
-                                                    ? tolva::model::kModReleaseFileName
-                                                    : tolva::model::kModFullFileName);
+    const QString written = QString::fromLatin1(tolva::model::ModSaveFileName(g_OpenMod.config, false));
     bool ok = g_OpenMod.Save(false);
     QString message = ok ? QStringLiteral("Successfully wrote to '%1'!").arg(written)
                          : QStringLiteral("Could not write to '%1'.").arg(written);
@@ -658,7 +653,7 @@ void CTolvaEditorDlg::OnLoadModCommand()
 
 void CTolvaEditorDlg::OnSelchangeMusicList()
 {
-    const int row = selectedRow(m_MusicList);
+    const int row = shownline::of(*m_MusicList);
     m_musicUpAllowed = row != 0;
     m_musicDownAllowed = row < 0 || row != m_MusicList->count() - 1;
     UpdateEnabling();
@@ -754,7 +749,7 @@ void CTolvaEditorDlg::rewriteMapListLine(int mapIndex)
     const auto& maps = g_OpenMod.config.maps;
     if (mapIndex < 0 || static_cast<size_t>(mapIndex) >= maps.size() || mapIndex >= m_MapList->count())
         return;
-    const int selected = selectedRow(m_MapList);
+    const int selected = shownline::of(*m_MapList);
     const int topLine = m_MapList->verticalScrollBar()->value();
     {
         QSignalBlocker block(m_MapList);

@@ -39,14 +39,6 @@ void showScript(const std::string& path, int mapIndex)
     g_scriptEditor->activateWindow();
 }
 
-// The selected line of a list, or -1: the current row is not the selection (a click can
-// clear the selection and the keyboard can move the current row away from it), and a
-// list refilled since holds other lines.
-int selectedLine(const QListWidget& list)
-{
-    return shownline::of(list);
-}
-
 // A name that builds a script's path must stay one component of the mod's folders.
 bool refuseUnsafe(CTolvaEditorDlg& window, const std::string& name, const char* what)
 {
@@ -61,7 +53,7 @@ bool refuseUnsafe(CTolvaEditorDlg& window, const std::string& name, const char* 
 
 void OnEditScript(CTolvaEditorDlg& window)
 {
-    const int row = selectedLine(*window.m_ScriptList);
+    const int row = shownline::of(*window.m_ScriptList);
     if (row < 0) {
         tolva::ui::messageBox(&window, QStringLiteral("Select a script first."), QStringLiteral("Error"));
         return;
@@ -77,7 +69,7 @@ void OnEditScript(CTolvaEditorDlg& window)
 
 void OnEditMapScript(CTolvaEditorDlg& window)
 {
-    const int index = selectedLine(*window.m_MapList);
+    const int index = shownline::of(*window.m_MapList);
     if (index < 0 || index >= static_cast<int>(g_OpenMod.config.mapCount()))
         return;
     const QVMOD_MAP_STRUCT& entry = g_OpenMod.config.maps[static_cast<size_t>(index)];

@@ -30,6 +30,19 @@ inline std::string ownExe()
     return n > 0 ? std::string(buffer, size_t(n)) : std::string();
 }
 
+// The processors this program may run on, in order; empty when they cannot be read.
+inline std::vector<int> allowedCpus()
+{
+    std::vector<int> cpus;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &allowed))
+                cpus.push_back(c);
+    return cpus;
+}
+
 // The calling process (or thread) runs on that processor only.
 inline void pinTo(int cpu)
 {

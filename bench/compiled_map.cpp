@@ -2,7 +2,7 @@
 // (the least a save does), saving and loading against plain fwrite/fread of those bytes, and a compile run over the 110 maps of a sample mod
 // under the progress box against compiling the same maps one by one.
 #include "widgets/ProgressBox.h"
-#include "model/ByteOrder.h"
+#include "platform/ByteOrder.h"
 #include "model/CompiledMapResource.h"
 #include "model/MapJobs.h"
 #include "model/ModConfigResource.h"

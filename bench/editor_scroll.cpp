@@ -629,19 +629,11 @@ int main(int argc, char** argv)
     // The editor on the last processor this program may use, the X server on the one
     // before it (as a desktop's server runs apart), this program and its helpers on the
     // one before that.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        std::vector<int> cpus;
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &allowed))
-                cpus.push_back(c);
-        if (cpus.size() >= 3) {
-            g_editorCpu = cpus[cpus.size() - 1];
-            g_serverCpu = cpus[cpus.size() - 2];
-            g_ownCpu = cpus[cpus.size() - 3];
-            benchx::pinTo(g_ownCpu);
-        }
+    if (const std::vector<int> cpus = benchx::allowedCpus(); cpus.size() >= 3) {
+        g_editorCpu = cpus[cpus.size() - 1];
+        g_serverCpu = cpus[cpus.size() - 2];
+        g_ownCpu = cpus[cpus.size() - 3];
+        benchx::pinTo(g_ownCpu);
     }
     benchx::XServer server;
     if (server.start(g_serverCpu, "1920x1200x24")) {

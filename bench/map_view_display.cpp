@@ -340,18 +340,10 @@ int main(int argc, char** argv)
     const char* place = std::getenv("TOLVA_BENCH_XCORE");
     const bool apart = place && std::strcmp(place, "apart") == 0;
     int serverCpu = -1, mine = -1;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        std::vector<int> cpus;
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &allowed))
-                cpus.push_back(c);
-        if (!cpus.empty()) {
-            mine = cpus.back();
-            serverCpu = apart && cpus.size() >= 2 ? cpus[cpus.size() - 2] : mine;
-            pinTo(mine);
-        }
+    if (const std::vector<int> cpus = benchx::allowedCpus(); !cpus.empty()) {
+        mine = cpus.back();
+        serverCpu = apart && cpus.size() >= 2 ? cpus[cpus.size() - 2] : mine;
+        pinTo(mine);
     }
     g_serverApart = serverCpu >= 0 && serverCpu != mine;
     XServer server;

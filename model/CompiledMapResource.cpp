@@ -3,7 +3,7 @@
 // CompiledMapFiles.cpp.
 #include "model/CompiledMapResource.h"
 
-#include "model/ByteOrder.h"
+#include "platform/ByteOrder.h"
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
 #include "platform/fs.h"

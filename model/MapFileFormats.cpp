@@ -1,6 +1,6 @@
 #include "model/MapFileFormats.h"
 
-#include "model/ByteOrder.h"
+#include "platform/ByteOrder.h"
 #include "model/SharedBitStream.h"
 #include "platform/text.h"
 

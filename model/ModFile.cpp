@@ -992,10 +992,9 @@ bool ModConfigResource::Save(bool release)
         tolva::console::printf("ERROR: ModConfigResource::Save() - Failed to open file \"%s\"\r\n", path.c_str());
         return false;
     }
-    const bool releaseForm = IsReleaseSave(*this, release);
     SharedBitStream stream;
     WriteModFile(*this, release, stream);
-    std::string file = path + "/" + (releaseForm ? kModReleaseFileName : kModFullFileName);
+    std::string file = path + "/" + ModSaveFileName(*this, release);
     if (!tolva::fs::replaceFileAtomically(file, stream.GetBytes())) {
         tolva::console::printf("ERROR: ModConfigResource::Save() - Failed to open file \"%s\"\r\n", path.c_str());
         return false;

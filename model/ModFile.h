@@ -42,6 +42,11 @@ ModFileStatus ParseModFile(std::span<const uint8_t> bytes, const std::string& mo
 void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& out);
 // True when the save would write the release form.
 inline bool IsReleaseSave(const ModConfigResource& mod, bool release) { return release || mod.isRelease == 1; }
+// The name of the file such a save writes in the mod's folder.
+inline const char* ModSaveFileName(const ModConfigResource& mod, bool release)
+{
+    return IsReleaseSave(mod, release) ? kModReleaseFileName : kModFullFileName;
+}
 
 // A new mod must not be created over an existing mod (a folder holding either mod file)
 // or into the game's own "data" folder; prints why when it is refused.

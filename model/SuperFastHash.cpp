@@ -1,6 +1,6 @@
 #include "model/SuperFastHash.h"
 
-#include "model/ByteOrder.h"
+#include "platform/ByteOrder.h"
 
 uint32_t SuperFastHash(const void* data, size_t length)
 {

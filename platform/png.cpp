@@ -2,6 +2,7 @@
 // their depth and colour table kept, and PNG written by hand in the picture's own form.
 #include "platform/gfx.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/fs.h"
 #include "platform/gfx_detail.h"
 
@@ -61,16 +62,13 @@ std::optional<PngInfo> walkPng(std::span<const uint8_t> b)
     return std::nullopt;
 }
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 bool isBmp(std::span<const uint8_t> b) { return b.size() >= 2 && b[0] == 'B' && b[1] == 'M'; }
 
 int bmpBits(std::span<const uint8_t> b)
 {
     if (b.size() < 30 || !isBmp(b))
         return 0;
-    uint32_t headerSize = le32(b.data() + 14);
+    uint32_t headerSize = bytes::getLe32(b.data() + 14);
     size_t at = headerSize == 12 ? 24 : 28;
     return b[at] | b[at + 1] << 8;
 }
@@ -120,7 +118,7 @@ bool bmpCoversItsSize(std::span<const uint8_t> b)
 {
     if (b.size() < 26)
         return false;
-    const uint64_t headerSize = le32(b.data() + 14);
+    const uint64_t headerSize = bytes::getLe32(b.data() + 14);
     if (headerSize < 12 || 14 + headerSize > b.size())
         return false;
     int64_t w = 0, h = 0;
@@ -128,18 +126,18 @@ bool bmpCoversItsSize(std::span<const uint8_t> b)
     uint32_t compression = 0, coloursUsed = 0;
     uint64_t tableEntry = 4, masks = 0;
     if (headerSize == 12) {   // the old core header: 16-bit sides, 3-byte colours
-        w = le16(b.data() + 18);
-        h = le16(b.data() + 20);
-        bits = le16(b.data() + 24);
+        w = bytes::getLe16(b.data() + 18);
+        h = bytes::getLe16(b.data() + 20);
+        bits = bytes::getLe16(b.data() + 24);
         tableEntry = 3;
     } else {
         if (headerSize < 40)
             return false;
-        w = int32_t(le32(b.data() + 18));
-        h = int32_t(le32(b.data() + 22));
-        bits = le16(b.data() + 28);
-        compression = le32(b.data() + 30);
-        coloursUsed = le32(b.data() + 46);
+        w = int32_t(bytes::getLe32(b.data() + 18));
+        h = int32_t(bytes::getLe32(b.data() + 22));
+        bits = bytes::getLe16(b.data() + 28);
+        compression = bytes::getLe32(b.data() + 30);
+        coloursUsed = bytes::getLe32(b.data() + 46);
         if (headerSize == 40 && compression == 3)
             masks = 12;   // the colour masks follow the short header
     }
@@ -153,7 +151,7 @@ bool bmpCoversItsSize(std::span<const uint8_t> b)
     const uint64_t tableEnd = 14 + headerSize + masks + tableEntries * tableEntry;
     if (tableEnd > b.size())
         return false;
-    const uint64_t dataAt = std::max<uint64_t>(le32(b.data() + 10), tableEnd);
+    const uint64_t dataAt = std::max<uint64_t>(bytes::getLe32(b.data() + 10), tableEnd);
     if (dataAt > b.size())
         return false;
     const std::span<const uint8_t> data = b.subspan(size_t(dataAt));

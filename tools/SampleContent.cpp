@@ -1,6 +1,6 @@
 #include "tools/SampleContent.h"
 
-#include "model/ByteOrder.h"
+#include "platform/ByteOrder.h"
 
 #include <cstdio>
 

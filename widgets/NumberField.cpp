@@ -1,5 +1,6 @@
 #include "widgets/NumberField.h"
 
+#include "platform/text.h"
 #include "widgets/WidgetHelpers.h"
 
 #include <QLineEdit>
@@ -86,22 +87,8 @@ void NumberFieldValidator::fixup(QString& input) const { input = QString::number
 int64_t NumberFieldValidator::valueOf(const QString& text) const
 {
     // Text the program put there is read by its leading number: blanks, a sign, digits.
-    int i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
-    int64_t magnitude = 0;
-    bool beyond = false;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        magnitude = magnitude * 10 + (text[i].unicode() - u'0');
-        if (magnitude > (int64_t(1) << 40))
-            beyond = true;
-        if (beyond)
-            magnitude = int64_t(1) << 40;   // past every range a field has
-    }
-    return std::clamp(negative ? -magnitude : magnitude, m_range.min, m_range.max);
+    // It saturates at 32 bits, where every range lies.
+    return std::clamp<int64_t>(tolva::text::leadingInt(tolva::text::toBytes(text)), m_range.min, m_range.max);
 }
 
 void SetNumberRange(QLineEdit* box, NumberRange range, PastRange past)

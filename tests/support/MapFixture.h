@@ -2,7 +2,7 @@
 // A mod folder with everything a map load needs: a Stage folder with a tileset picture
 // and its attributes, a background and two sprite sheets. Registers its mod as the open
 // one for the model while alive. Shared by every test folder that loads or edits maps.
-#include "model/ByteOrder.h"
+#include "platform/ByteOrder.h"
 #include "model/MapCompileHook.h"
 #include "model/ModConfigResource.h"
 #include "model/OpenModSource.h"

@@ -38,6 +38,11 @@ struct LineStep {
     int from = -1;
 };
 void reachLine(QListWidget* list, const LineStep& step);
+// A walk over the first three lines of a list in orders the arrow keys never take: jumps,
+// drags with the button held, a right click.
+inline constexpr LineStep kThreeLinesByMouse[] = {{LineStep::Click, 2},   {LineStep::Click, 0},
+                                                  {LineStep::Drag, 1, 0}, {LineStep::Drag, 2, 1},
+                                                  {LineStep::RightClick, 0}, {LineStep::Drag, 1, 2}};
 // Shows the target's window and waits until it is exposed; false when it never is.
 bool showWindowOf(QWidget* target);
 } // namespace windowinput

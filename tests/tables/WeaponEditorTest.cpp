@@ -633,14 +633,10 @@ TEST_F(WeaponEditorTest, TheLineReachedByTheMouseIsTheWeaponShownEditedAndSaved)
     DlgWeaponEditor dlg;
     ASSERT_TRUE(windowinput::showWindowOf(&dlg));
     auto* list = control<QListWidget>(dlg, 1279);
-    using windowinput::LineStep;
-    // Orders the arrow keys never take: jumps, drags with the button held, a right click.
-    const LineStep steps[] = {{LineStep::Click, 2}, {LineStep::Click, 0},      {LineStep::Drag, 1, 0},
-                              {LineStep::Drag, 2, 1}, {LineStep::RightClick, 0}, {LineStep::Drag, 1, 2}};
     int exp[3] = {10, 11, 12};
     const char* names[3] = {"Blaster", "Lobber", "Needle"};
     bool edited[3] = {};
-    for (const LineStep& step : steps) {
+    for (const windowinput::LineStep& step : windowinput::kThreeLinesByMouse) {
         const int n = step.row;
         SCOPED_TRACE(testing::Message() << "kind " << step.kind << " to " << n);
         windowinput::reachLine(list, step);
