@@ -331,7 +331,7 @@ void TolvaMapEditDlg::PaintBrush(int x, int y)
     if (changed.empty())
         return;
     redrawCells(changed);
-    SetModified(true);
+    MarkModifiedByStep();
 }
 
 void TolvaMapEditDlg::PaintZone(int x, int y)
@@ -342,6 +342,8 @@ void TolvaMapEditDlg::PaintZone(int x, int y)
     const int W = m_Map.width, H = m_Map.height;
     std::vector<uint16_t>& zones = m_Map.zoneLayer;
     const size_t start = size_t(y) * size_t(W) + size_t(x);
+    // The zone painting step copies the tile layer only: undoing it leaves the zones as
+    // painted, so the saved state is not reached again through it.
     if (!m_ZonePanel->IsFillMode()) {
         zones[start] = uint16_t(v);
         SetModified(true);
@@ -434,7 +436,7 @@ void TolvaMapEditDlg::FloodFill(int x, int y, int target, int dx, int dy)
     }
     if (changed.empty())
         return;
-    SetModified(true);
+    MarkModifiedByStep();
     redrawCells(changed);
 }
 
@@ -458,7 +460,7 @@ void TolvaMapEditDlg::BlockFill(int x1, int y1, int x2, int y2)
                 changed.push_back(uint32_t(i));
             }
         }
-    SetModified(true);
+    MarkModifiedByStep();
     redrawCells(changed);
 }
 
@@ -485,7 +487,7 @@ void TolvaMapEditDlg::ReplaceTiles(int x, int y, int target)
         }
     if (changed.empty())
         return;
-    SetModified(true);
+    MarkModifiedByStep();
     redrawCells(changed);
 }
 
@@ -519,6 +521,8 @@ void TolvaMapEditDlg::Undo()
         return;
     MapUndoRing::Applied applied;
     m_Undo.undo(m_Map, m_SelectedEntity, &applied);
+    // Back at the saved state the map has nothing to save; anywhere else it has.
+    showModified(!m_Undo.atSavePoint());
     ShowSelectedEntityInPanel();
     UpdateUndoMenu();
     redrawAfterUndo(applied);
@@ -530,6 +534,7 @@ void TolvaMapEditDlg::Redo()
         return;
     MapUndoRing::Applied applied;
     m_Undo.redo(m_Map, m_SelectedEntity, &applied);
+    showModified(!m_Undo.atSavePoint());
     ShowSelectedEntityInPanel();
     UpdateUndoMenu();
     redrawAfterUndo(applied);

@@ -447,6 +447,7 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     m_BrushAnchorX = m_BrushAnchorY = -1;
     m_PressTaken = m_PressPushed = false;
     m_Undo.reset();
+    m_Undo.markSaved();
     m_actions[ID_EDIT_UNDO]->setEnabled(false);
     m_actions[ID_EDIT_REDO]->setEnabled(false);
     UpdateZoomMenuChecks();
@@ -536,11 +537,24 @@ bool TolvaMapEditDlg::SaveMap()
         g_MainDlg->rewriteMapListLine(entry);
         g_MainDlg->setModModified(true);
     }
+    m_Undo.markSaved();
     SetModified(false);
     return true;
 }
 
 void TolvaMapEditDlg::SetModified(bool modified)
+{
+    if (modified)
+        m_Undo.loseSavePoint();
+    showModified(modified);
+}
+
+void TolvaMapEditDlg::MarkModifiedByStep()
+{
+    showModified(true);
+}
+
+void TolvaMapEditDlg::showModified(bool modified)
 {
     if (modified == m_Modified)
         return;

@@ -76,6 +76,8 @@ public:
     // Writes the map when it has unsaved changes; false when a write failed (the changes
     // then stay marked unsaved).
     bool SaveMap();
+    // Marks the map modified by a change no undo step takes back (an undo can then no longer
+    // bring back the saved state), or clears the mark.
     void SetModified(bool modified);
     // Composes the view again; with rebuild every layer is drawn afresh.
     void Redraw(bool rebuild);
@@ -276,6 +278,11 @@ private:
     void installMapCommands();
     // Empties the undo history after a change that has no step of its own.
     void forgetUndoSteps();
+    // Marks the map modified by a change that the step just pushed takes back, so that
+    // undoing it brings back the saved state.
+    void MarkModifiedByStep();
+    // Shows the modified mark (the tab's "*") as given, the save point left as it is.
+    void showModified(bool modified);
     // The map's two NPC sheets from the mod's "Npc" folder (an unsafe name leaves one empty).
     void loadSpriteSheets();
     void OnInitDialog();

@@ -153,7 +153,7 @@ void TolvaMapEditDlg::EntityDragStep(int tileX, int tileY, bool firstStep)
     e->x = uint16_t(tileX);
     e->y = uint16_t(tileY);
     Redraw(false);
-    SetModified(true);
+    MarkModifiedByStep();
     // The dragged entity's NPC follows it in the live preview.
     SyncNpcOfEntity(m_SelectedEntity);
 }
@@ -229,7 +229,7 @@ void TolvaMapEditDlg::OnAddEntity()
     m_EntityPanel->ShowEntity(entityAt(index), index);
     if (index != -1)
         recordEntityStep("Add Entity", UNDO_ENTITY_ADDED, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
-    SetModified(true);
+    MarkModifiedByStep();
     Redraw(false);
 }
 
@@ -246,7 +246,7 @@ void TolvaMapEditDlg::OnDeleteEntity()
     m_Map.deleteEntity(m_SelectedEntity);
     m_SelectedEntity = -1;
     m_EntityPanel->ClearEntity();
-    SetModified(true);
+    MarkModifiedByStep();
     Redraw(false);
 }
 
@@ -277,7 +277,7 @@ void TolvaMapEditDlg::OnPasteEntity()
         m_Map.properties.push_back(p);
     }
     recordEntityStep("Paste Entity", UNDO_ENTITY_ADDED, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
-    SetModified(true);
+    MarkModifiedByStep();
     Redraw(false);
 }
 
@@ -290,20 +290,20 @@ void TolvaMapEditDlg::CommitEntityField()
     if (panel.m_EntityType != e.type) {
         recordEntityStep("Change Entity Type", UNDO_ENTITY_TYPE, m_SelectedEntity, e);
         e.type = uint16_t(panel.m_EntityType);
-        SetModified(true);
+        MarkModifiedByStep();
     }
     // Event numbers are 0..9999 wherever the user types them.
     const int event = std::clamp(leadingNumber(panel.eventField()->text()), 0, 9999);
     if (event != e.event) {
         recordEntityStep("Change Entity Event", UNDO_ENTITY_EVENT, m_SelectedEntity, e);
         e.event = uint16_t(event);
-        SetModified(true);
+        MarkModifiedByStep();
     }
     const uint16_t flagId = uint16_t(leadingNumber(panel.flagIdField()->text()));
     if (flagId != e.flagId) {
         recordEntityStep("Change Entity Flag ID", UNDO_ENTITY_FLAG_ID, m_SelectedEntity, e);
         e.flagId = flagId;
-        SetModified(true);
+        MarkModifiedByStep();
     }
     // A flags text without a number leaves the flags as they are.
     uint32_t flags = e.flags;
@@ -311,7 +311,7 @@ void TolvaMapEditDlg::CommitEntityField()
     if (flags != e.flags) {
         recordEntityStep("Change Entity Flags", UNDO_ENTITY_FLAGS, m_SelectedEntity, e);
         e.flags = flags;
-        SetModified(true);
+        MarkModifiedByStep();
     }
 }
 

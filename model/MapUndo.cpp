@@ -284,6 +284,9 @@ size_t UndoTileSnapshot::memoryBytes() const
 void MapUndoRing::reset()
 {
     m_UndoCur = m_UndoOldest = m_UndoTop = 0;
+    // The history starts again from the map as it is now: no earlier state is reached.
+    m_Serial[0] = ++m_NextSerial;
+    m_SavedSerial = 0;
 }
 
 UndoEntityChange* MapUndoRing::push(bool tileSnapshot, std::string_view name, const TolvaMap& map, bool withZones)
@@ -297,6 +300,7 @@ UndoEntityChange* MapUndoRing::push(bool tileSnapshot, std::string_view name, co
     MapUndoEntry& entry = m_UndoRing[size_t(m_UndoCur)];
     entry.release();
     entry.name = std::string(name);
+    m_Serial[size_t(m_UndoCur)] = ++m_NextSerial;
     if (m_UndoCur == m_UndoOldest)
         m_UndoOldest = (m_UndoOldest + 1) % kSlots;
     if (tileSnapshot) {

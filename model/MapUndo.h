@@ -120,6 +120,8 @@ class MapUndoRing {
 public:
     static constexpr int kSlots = 100;
 
+    MapUndoRing() { reset(); }
+
     // Empties the history (the three indices back to 0), as loading a map does.
     void reset();
     // Pushes a step. A tile step copies the map's tile layer now (with `withZones` the zone
@@ -145,6 +147,14 @@ public:
     std::string undoMenuText() const;
     std::string redoMenuText() const;
 
+    // The save point: the state the map was last saved or loaded in, as a place in the
+    // history. Undo and redo reach it again only through the steps the ring holds; a change
+    // the ring has no step for, or the step that held the place being dropped, loses it.
+    void markSaved() { m_SavedSerial = m_Serial[size_t(m_UndoCur)]; }
+    void loseSavePoint() { m_SavedSerial = 0; }
+    // Whether the map, as the ring has taken it, is in the saved state.
+    bool atSavePoint() const { return m_SavedSerial != 0 && m_Serial[size_t(m_UndoCur)] == m_SavedSerial; }
+
     int undoCur() const { return m_UndoCur; }
     int undoOldest() const { return m_UndoOldest; }
     int undoTop() const { return m_UndoTop; }
@@ -158,4 +168,8 @@ private:
     std::array<MapUndoEntry, kSlots> m_UndoRing;
     std::array<MapUndoEntry, kSlots> m_RedoRing;
     int m_UndoCur = 0, m_UndoOldest = 0, m_UndoTop = 0;
+    // Each slot's step has a number never given before, so that the state after a step is
+    // known by it, whatever the ring has overwritten since; 0 stands for no state.
+    std::array<uint64_t, kSlots> m_Serial{};
+    uint64_t m_NextSerial = 0, m_SavedSerial = 0;
 };

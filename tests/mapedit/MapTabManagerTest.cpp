@@ -13,6 +13,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/WindowInput.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -524,4 +525,124 @@ TEST_F(MapTabManagerTest, TheTitleFollowsARenameInTheTabsOwnProperties)
     EXPECT_EQ(tabs->currentEditor()->m_Map.loadedName, "aX");
     EXPECT_EQ(tabTexts(), QStringList{"Alpha* [aX]"});
     EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Alpha (aX)"));
+}
+
+namespace {
+MapEntity entityAt(int x, int y, int type)
+{
+    MapEntity e;
+    e.x = uint16_t(x);
+    e.y = uint16_t(y);
+    e.type = uint16_t(type);
+    return e;
+}
+} // namespace
+
+// Undo and redo across a save, all with the mouse and the keys: afterwards the tab's mark
+// says whether the map differs from its file, Ctrl+S writes what is shown and Close Tab
+// asks about it; back at the saved state nothing is written or asked.
+TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromItsFile)
+{
+    enum Step { Delete, Move, AddZone, Save, Undo, Redo };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool differs;   // the map from its file once the steps are done
+    } cases[] = {
+        {"delete, save, undo", {Delete, Save, Undo}, true},
+        {"delete, save, undo, redo", {Delete, Save, Undo, Redo}, false},
+        {"delete, undo, save, redo", {Delete, Undo, Save, Redo}, true},
+        {"delete, undo", {Delete, Undo}, false},
+        {"move, save, undo", {Move, Save, Undo}, true},
+        {"move, delete, save, undo, undo, redo, redo", {Move, Delete, Save, Undo, Undo, Redo, Redo}, false},
+        {"delete, save, undo, save, redo", {Delete, Save, Undo, Save, Redo}, true},
+        // A zone added has no undo step: redoing up to the saved place does not bring the
+        // saved map back.
+        {"delete, save, undo, a zone added, redo", {Delete, Save, Undo, AddZone, Redo}, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A map of its own for each case, with three entities.
+        const QString file = QStringLiteral("p%1").arg(n++);
+        const int index = fixture.addMap(file.toStdString(), "Plaza", 10, 8, {},
+                                         {entityAt(1, 1, 1), entityAt(5, 3, 2), entityAt(7, 2, 3)});
+        tabs = std::make_unique<MapTabManager>();
+        ASSERT_TRUE(open(index));
+        ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
+        tabs->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tabs.get()));
+        TolvaMapEditDlg* e = tabs->currentEditor();
+        QWidget* view = e->view();
+        auto at = [&](int tx, int ty) {
+            return QPoint(int((tx * 16 + 5 - e->m_ScrollX) * e->m_Zoom), int((ty * 16 + 5 - e->m_ScrollY) * e->m_Zoom));
+        };
+        auto hover = [&](int tx, int ty) {
+            // Qt drops a move to where the mouse already is.
+            windowinput::move(view, at(tx, ty) + QPoint(1, 1));
+            windowinput::move(view, at(tx, ty));
+        };
+        auto clickButton = [&](QWidget* in, int id) {
+            auto* b = in->findChild<QAbstractButton*>(QStringLiteral("id%1").arg(id));
+            ASSERT_TRUE(b && b->isVisible()) << id;
+            windowinput::click(b, QPoint(6, b->height() / 2));
+        };
+        for (Step step : c.steps) {
+            switch (step) {
+            case Delete:
+                hover(5, 3);
+                windowinput::click(view, at(5, 3));
+                ASSERT_EQ(e->m_SelectedEntity, 1);
+                QTest::keyClick(view, Qt::Key_Delete);
+                break;
+            case Move:
+                hover(1, 1);
+                windowinput::click(view, at(1, 1));
+                windowinput::press(view, at(1, 1));
+                windowinput::move(view, at(2, 1));
+                windowinput::move(view, at(2, 2));
+                windowinput::release(view, at(2, 2));
+                ASSERT_EQ(e->m_Map.entities[0].y, 2);
+                break;
+            case AddZone:
+                clickButton(e, mapedit::IDC_MODE_ZONES);
+                clickButton(e->m_ZonePanel, mapedit::IDC_ZONE_ADD);
+                clickButton(e, mapedit::IDC_MODE_ENTITIES);
+                break;
+            case Save: QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier); break;
+            case Undo: QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier); break;
+            case Redo: QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier); break;
+            }
+            if (HasFatalFailure())
+                return;
+        }
+        auto fileHoldsTheShownMap = [&] {
+            TolvaMap file;
+            console::Capture quiet;
+            return file.load(e->m_Map.info) == MAP_LOAD_OK && file.entities == e->m_Map.entities &&
+                   file.zones.size() == e->m_Map.zones.size();
+        };
+        EXPECT_EQ(tabTexts(), QStringList{QString::fromLatin1(c.differs ? "Plaza* [%1]" : "Plaza [%1]").arg(file)});
+        EXPECT_EQ(fileHoldsTheShownMap(), !c.differs);
+        ScriptedUi ui;
+        if (c.differs) {
+            // Close Tab asks; Cancel keeps the tab, and Ctrl+S writes what it shows.
+            ui.answerMessage(ui::Answer::Cancel, QStringLiteral("Save changes to the map \"%1\"").arg(file));
+            {
+                console::Capture quiet;
+                e->Action(mapedit::ID_MAP_CLOSE_TAB)->trigger();
+            }
+            ASSERT_EQ(tabs->count(), 1);
+            QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(fileHoldsTheShownMap());
+            EXPECT_EQ(tabTexts(), QStringList{QStringLiteral("Plaza [%1]").arg(file)});
+        }
+        // Nothing left to save: the tab closes without a question.
+        {
+            console::Capture quiet;
+            e->Action(mapedit::ID_MAP_CLOSE_TAB)->trigger();
+        }
+        EXPECT_EQ(tabs->count(), 0);
+        EXPECT_EQ(ui.pending(), 0u);
+    }
 }

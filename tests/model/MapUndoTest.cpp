@@ -384,3 +384,47 @@ TEST(MapUndoRing, UndoingHoldsEachStepsCellsOnce)
     EXPECT_EQ(map.tileLayer, last);
     EXPECT_LT(ring.memoryBytes(), beforeUndos + beforeUndos / 10);
 }
+
+// The save point is a place in the history: undo and redo find it again through the steps
+// the ring holds, and lose it once the step holding it is replaced or dropped, the ring is
+// emptied, or a change came that the ring has no step for.
+TEST(MapUndoRing, TheSavedStateIsFoundAgainOnlyWhereTheStepsLeadBackToIt)
+{
+    enum Op { Push, Undo, Redo, Save, Unrecorded, Reset };
+    const struct {
+        const char* name;
+        std::vector<std::pair<Op, int>> ops;   // each done that many times
+        bool atSavePoint;
+    } cases[] = {
+        {"just loaded", {{Save, 1}}, true},
+        {"a step after the save", {{Save, 1}, {Push, 1}}, false},
+        {"undone back to the save", {{Save, 1}, {Push, 3}, {Undo, 3}}, true},
+        {"undone past the save", {{Push, 2}, {Save, 1}, {Undo, 1}}, false},
+        {"redone back to the save", {{Push, 2}, {Save, 1}, {Undo, 2}, {Redo, 2}}, true},
+        {"saved after an undo, then redone", {{Push, 2}, {Undo, 1}, {Save, 1}, {Redo, 1}}, false},
+        {"a new step where the saved one was undone", {{Push, 2}, {Save, 1}, {Undo, 1}, {Push, 1}, {Undo, 1}}, false},
+        {"a change with no step", {{Push, 1}, {Save, 1}, {Push, 1}, {Unrecorded, 1}, {Undo, 1}}, false},
+        {"the ring emptied", {{Save, 1}, {Reset, 1}}, false},
+        // The saved step's slot is taken by the hundredth step after it.
+        {"99 steps on, all undone", {{Push, 1}, {Save, 1}, {Push, 99}, {Undo, 99}}, true},
+        {"100 steps on", {{Push, 1}, {Save, 1}, {Push, 100}, {Undo, 99}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TolvaMap map;
+        makeMap(map, 4, 3);
+        MapUndoRing ring;
+        int selected = -1;
+        for (const auto& [op, times] : c.ops)
+            for (int i = 0; i < times; ++i)
+                switch (op) {
+                case Push: ring.push(true, "Draw Tiles", map); break;
+                case Undo: ASSERT_TRUE(ring.undo(map, selected)); break;
+                case Redo: ASSERT_TRUE(ring.redo(map, selected)); break;
+                case Save: ring.markSaved(); break;
+                case Unrecorded: ring.loseSavePoint(); break;
+                case Reset: ring.reset(); break;
+                }
+        EXPECT_EQ(ring.atSavePoint(), c.atSavePoint);
+    }
+}
