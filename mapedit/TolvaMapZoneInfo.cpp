@@ -198,6 +198,9 @@ void TolvaMapZoneInfo::OnRename()
     options.minLength = 1;
     options.maxLength = 255;
     options.owner = this;
+    // One box per zone (a zone that took a deleted zone's id is another zone).
+    const std::string subject = std::to_string(zoneId) + "/" + std::to_string(removals);
+    options.subject = subject.c_str();
     InputBoxResult result;
     // Other windows stay usable while the box is open: this panel (with its map editor) may
     // be gone when the answer comes, and its zone deleted or replaced.

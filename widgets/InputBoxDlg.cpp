@@ -35,6 +35,7 @@ void InputBoxOptions::Reset()
     maxLength = 256;
     minLength = 0;
     owner = nullptr;
+    subject = nullptr;
 }
 
 InputBoxDlg::InputBoxDlg(InputBoxResult* result, const InputBoxOptions& options, const char* defaultText)
@@ -92,9 +93,24 @@ bool InputBoxDlg::OpenInputBox(InputBoxResult* result, const InputBoxOptions* op
         console::write("ERROR: InputBoxDlg::OpenInputBox() - Minimum length is less than 0!\r\n");
         return false;
     }
+    if (settings.owner && settings.subject) {
+        // One box per subject: a second one would run its loop inside the first's, so the
+        // first box's answer would only be taken once the second had closed, over it.
+        for (InputBoxDlg* open : openBoxes())
+            if (open->m_owner == settings.owner && open->m_subject == settings.subject) {
+                if (result)
+                    result->Clear();
+                open->show();
+                open->raise();
+                open->activateWindow();
+                return false;
+            }
+    }
     InputBoxDlg box(result, settings, defaultText);
     if (settings.owner) {
         box.m_owner = settings.owner;
+        if (settings.subject)
+            box.m_subject = settings.subject;
         // A window of its own, held above the owner's window by the window manager; the
         // box has no parent widget, so the owner going never deletes it under its own loop.
         QWidget* ownerWindow = settings.owner->window();

@@ -25,6 +25,9 @@ struct InputBoxOptions {
     int32_t maxLength;        // longest text accepted
     int32_t minLength;        // shortest text for which OK is enabled
     QWidget* owner;           // the widget the answer is for; null for none
+    // With an owner: what the answer is for. While a box for the same owner and subject is
+    // open, no second one opens; the open one comes to the front instead.
+    const char* subject;
 };
 
 struct InputBoxResult {
@@ -43,7 +46,8 @@ class InputBoxDlg final : public QDialog {
     Q_OBJECT
 public:
     // Runs the box until OK, Cancel, the close box or Escape ends it. True only when a
-    // result was given and the user pressed OK. Bad length settings print an ERROR line
+    // result was given and the user pressed OK; false at once, the result cleared, when the
+    // box of the same owner and subject was open and has been brought to the front. Bad length settings print an ERROR line
     // and return false without showing anything. Escape leaves the result cleared (code 0).
     static bool OpenInputBox(InputBoxResult* result, const InputBoxOptions* options, const char* defaultText);
     // Closes, unanswered, every open box whose owner is the widget or lies inside it: the
@@ -68,4 +72,5 @@ private:
     InputBoxResult* m_result;
     InputBoxOptions m_options;
     QPointer<QWidget> m_owner;
+    std::string m_subject;
 };

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -645,4 +646,49 @@ TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromI
         EXPECT_EQ(tabs->count(), 0);
         EXPECT_EQ(ui.pending(), 0u);
     }
+}
+
+// "..." clicked twice for one zone: one box, brought to the front by the second click, and
+// its OK gives the zone the text it shows, on screen and in the saved zone file.
+TEST_F(MapTabManagerTest, ASecondRenameClickForAZoneBringsItsOpenBoxForward)
+{
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
+    TolvaMapEditDlg* e = tabs->currentEditor();
+    auto* zonesMode = e->findChild<QAbstractButton*>(QStringLiteral("id%1").arg(mapedit::IDC_MODE_ZONES));
+    windowinput::click(zonesMode, QPoint(6, zonesMode->height() / 2));
+    TolvaMapZoneInfo* panel = e->m_ZonePanel;
+    ASSERT_TRUE(panel->isVisible());
+    windowinput::click(panel->findChild<QPushButton*>(QStringLiteral("id%1").arg(mapedit::IDC_ZONE_ADD)), QPoint(4, 4));
+    ASSERT_EQ(panel->list()->count(), 2);
+    windowinput::clickLine(panel->list(), 1);
+    auto* rename = panel->findChild<QPushButton*>(QStringLiteral("id%1").arg(mapedit::IDC_ZONE_RENAME));
+    int boxes = 0;
+    bool broughtForward = false;
+    ScriptedUi ui;
+    ui.answerDialog([&](QDialog& box) {
+        ++boxes;
+        box.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        // The map window comes to the front, then the second click on "...".
+        tabs->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(tabs.get()));
+        windowinput::click(rename, rename->rect().center());
+        broughtForward = QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }, 5000);
+        auto* edit = box.findChild<QLineEdit*>(QStringLiteral("id1163"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("BBB"));
+        windowinput::click(box.findChild<QPushButton*>(QStringLiteral("id1235")), QPoint(6, 6));
+        return box.result();
+    });
+    windowinput::click(rename, rename->rect().center());
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(broughtForward);
+    EXPECT_EQ(panel->list()->item(1)->text(), QStringLiteral("0002: BBB"));
+    ASSERT_TRUE(e->SaveMap());
+    TolvaMap file;
+    console::Capture quiet;
+    ASSERT_EQ(file.load(e->m_Map.info), MAP_LOAD_OK);
+    ASSERT_EQ(file.zones.size(), 2u);
+    EXPECT_STREQ(file.zones[1].name, "BBB");
 }
