@@ -120,8 +120,6 @@ void TolvaMapEditDlg::OnMouseMove(Qt::MouseButtons buttons, QPoint p)
     }
     if (m_BrushActive && m_TilesetPicker && m_TilesetPicker->m_ClickCount != m_BrushStamp)
         m_BrushActive = false;
-    if (!(buttons & (Qt::LeftButton | Qt::RightButton)))
-        m_InputArmed = true;
 
     m_HoverX = int(std::floor((p.x() / m_Zoom + m_ScrollX) / T));
     m_HoverY = int(std::floor((p.y() / m_Zoom + m_ScrollY) / T));
@@ -156,8 +154,8 @@ void TolvaMapEditDlg::OnMouseMove(Qt::MouseButtons buttons, QPoint p)
 void TolvaMapEditDlg::OnLButtonDown(Qt::MouseButtons buttons, QPoint p)
 {
     // A click that opened the map, or one before the mouse has moved over it with no button
-    // held, paints nothing.
-    if (!m_InputArmed)
+    // held, paints nothing (the view's guard holds such clicks back).
+    if (!m_OpeningClick->armed())
         return;
     if (m_TilesetPicker)
         m_TilesetPicker->setEnabled(false);
@@ -245,7 +243,7 @@ void TolvaMapEditDlg::OnLButtonUp(Qt::MouseButtons, QPoint p)
 
 void TolvaMapEditDlg::OnRButtonDown(Qt::MouseButtons buttons, QPoint p)
 {
-    if (!m_InputArmed)
+    if (!m_OpeningClick->armed())
         return;
     if (m_TilesetPicker)
         m_TilesetPicker->setEnabled(false);

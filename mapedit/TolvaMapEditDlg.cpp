@@ -149,6 +149,7 @@ void TolvaMapEditDlg::buildControls()
     m_PickerPlace->hide();
 
     m_View = new MapViewWidget(this, this);
+    m_OpeningClick = new OpeningClickGuard(m_View);
     m_View->setGeometry(kColumnWidth, 4, 745 - kColumnWidth - kStrip, 478 - 4 - kStrip);
     m_VScroll = new QScrollBar(Qt::Vertical, this);
     m_VScroll->setObjectName(idName(IDC_VSCROLL));
@@ -441,7 +442,8 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     m_EntityPanel->ClearEntity();
     m_InMouseMove = false;
     m_CancelGuard = true;
-    m_InputArmed = false;
+    // The map may open under the click that asked for it.
+    m_OpeningClick->disarm();
     m_Modified = false;
     m_AnchorX = m_AnchorY = -1;
     m_BrushAnchorX = m_BrushAnchorY = -1;

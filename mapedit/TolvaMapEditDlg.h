@@ -12,6 +12,7 @@
 #include "model/ModConfigResource.h"
 #include "model/TolvaMap.h"
 #include "platform/gfx.h"
+#include "widgets/OpeningClickGuard.h"
 
 #include <QDialog>
 #include <map>
@@ -227,7 +228,8 @@ public:
     int m_BrushWidth = 0, m_BrushHeight = 0;
     bool m_BrushActive = false;
     int m_BrushStamp = 0;
-    bool m_InputArmed = false, m_InMouseMove = false, m_LeftDragging = false, m_RightDragging = false;
+    OpeningClickGuard* m_OpeningClick = nullptr;   // belongs to the view
+    bool m_InMouseMove = false, m_LeftDragging = false, m_RightDragging = false;
     bool m_EntityGrabbed = false, m_EntityMoved = false;
     bool m_ViewDrawn = false;
     bool m_CancelGuard = false;

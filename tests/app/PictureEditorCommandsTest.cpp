@@ -96,6 +96,7 @@ TEST_F(PictureEditorCommandsTest, SpriteSheetAndBackgroundOpenInTheImageEditorAn
             EXPECT_EQ(editor.m_Image.GetWidth(), c.size.width());
             EXPECT_EQ(editor.m_Image.GetHeight(), c.size.height());
             editor.m_PalettePanel->findChild<QSlider*>(QStringLiteral("id1175"))->setValue(250);
+            sendMove(editor.View(), {6, 6}, Qt::NoButton);   // the mouse over the dot first
             sendPress(editor.View(), {6, 6});   // dot (3, 3) at zoom 2
             editor.OnCommand(pictureedit::ID_FILE_SAVE);
             editor.OnCommand(pictureedit::ID_FILE_EXIT);
@@ -193,6 +194,7 @@ TEST_F(PictureEditorCommandsTest, TheTilesetOpensInTheTilesetEditorAndItsTypesAr
             return popup.result();
         });
         const int z = editor.m_Zoom;
+        sendMove(editor.View(), {(16 + 3) * z, (16 + 3) * z}, Qt::NoButton);   // the mouse over the tile first
         sendContextMenu(editor.View(), {(16 + 3) * z, (16 + 3) * z});   // tile (1, 1): index 5
         inner.answerMessage(Answer::Yes, "Do you want to save your changes?");
         editor.OnCommand(pictureedit::ID_FILE_EXIT);

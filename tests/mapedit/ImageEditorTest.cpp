@@ -42,6 +42,8 @@ protected:
         editor->m_Title = "Sprite Editor";
         editor->resize(640, 480);
         editor->show();
+        // The mouse comes over the editor before its first click (beyond the picture).
+        sendMove(view(), {view()->width() - 1, view()->height() - 1}, Qt::NoButton);
         return *editor;
     }
 

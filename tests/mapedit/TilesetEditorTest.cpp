@@ -54,8 +54,12 @@ protected:
         EXPECT_TRUE(writeBytes(dir.file("Stage/Test.qva"), std::string(qva.begin(), qva.end())));
         editor = std::make_unique<TilesetEditorDlg>();
         EXPECT_TRUE(editor->m_Tileset.Load(dir.path(), "Test"));
-        if (show)
+        if (show) {
             editor->show();
+            // The mouse comes over the editor before its first click (as it crosses the
+            // view's corner, over no tile).
+            sendMove(view(), {-1, -1}, Qt::NoButton);
+        }
         return *editor;
     }
 
