@@ -22,6 +22,11 @@ void OpenMapInTab(CTolvaEditorDlg& window, MapTabManager& tabs, int mapIndex)
             tabs.showMaximized();
         else
             tabs.show();
+    } else if (tabs.isMinimized()) {
+        // A minimised window is open but shows nothing: the map asked for comes back on the
+        // screen, maximised again when it was.
+        tabs.setWindowState(tabs.windowState() & ~Qt::WindowMinimized);
+        tabs.show();
     }
     // The option brings the map window to the front, whether it was just shown or already
     // open behind the main window; without it the main window stays in front, the one the

@@ -124,7 +124,7 @@ PictureEditorBase::PictureEditorBase(QWidget* parent) : QDialog(parent)
     m_client = new PictureEditorClient(this);
     layout->addWidget(m_client, 1);
     m_view = new PictureEditorView(this);
-    // The editor opens maximised under the click (or double click) that asked for it.
+    // An editor opens over the click (or double click) that asked for it.
     new OpeningClickGuard(m_view);
     m_view->setParent(m_client);
     m_hbar = new QScrollBar(Qt::Horizontal, m_client);
@@ -231,6 +231,26 @@ void PictureEditorBase::ShowPalette()
     // layout has given it its size).
     mapedit::placeBeside(m_PalettePanel.get(), this);
     m_PalettePanel->raise();
+}
+
+void PictureEditorBase::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    KeepPaletteBeside();
+}
+
+void PictureEditorBase::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    KeepPaletteBeside();
+}
+
+void PictureEditorBase::KeepPaletteBeside()
+{
+    // The palette follows its editor, moved or made smaller than the screen, rather than
+    // staying where the editor's frame was (over the picture, or far from it).
+    if (m_PalettePanel && m_PalettePanel->isVisible() && !m_paletteWaiting)
+        mapedit::placeBeside(m_PalettePanel.get(), this);
 }
 
 void PictureEditorBase::changeEvent(QEvent* event)

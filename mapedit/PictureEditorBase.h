@@ -99,6 +99,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     tolva::gfx::Bitmap m_canvas;
 
@@ -109,6 +111,8 @@ private:
     void LayoutClient(bool hbar, bool vbar);
     // Shows the palette window once the editor is on the screen.
     void ShowPalette();
+    // The shown palette goes beside the editor's frame where it is now.
+    void KeepPaletteBeside();
 
     QMenuBar* m_menuBar;
     QWidget* m_client;

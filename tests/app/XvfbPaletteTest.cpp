@@ -8,6 +8,7 @@
 #include "model/EditorMod.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "tests/support/ScreenChecks.h"
 #include "tests/support/ScriptedUi.h"
 #include "app/EditorApp.h"
 
@@ -22,44 +23,9 @@
 #include <memory>
 
 namespace {
-// The share of the palette's own pixels that the screen shows at its place: 1 when nothing
-// covers it.
-double shareShownOnScreen(QWidget& palette)
-{
-    QScreen* screen = palette.screen();
-    if (!screen)
-        return 0;
-    const QImage own = palette.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QPoint at = palette.mapToGlobal(QPoint(0, 0));
-    const QImage shown =
-        screen->grabWindow(0, at.x(), at.y(), own.width(), own.height()).toImage().convertToFormat(QImage::Format_RGB32);
-    if (shown.size() != own.size() || own.isNull())
-        return 0;
-    qint64 same = 0;
-    for (int y = 0; y < own.height(); ++y)
-        for (int x = 0; x < own.width(); ++x)
-            same += own.pixel(x, y) == shown.pixel(x, y);
-    return double(same) / (double(own.width()) * own.height());
-}
-
-// Whether the palette stands beside the editor's frame as the screen has it: touching one of
-// its sides (and level with it along that side), or, where the editor leaves the screen no
-// room beside it, in the editor's bottom-right corner.
-bool besideItsEditor(const QRect& palette, const QRect& editor, const QRect& screenArea)
-{
-    const bool rows = palette.top() <= editor.bottom() && palette.bottom() >= editor.top();
-    const bool columns = palette.left() <= editor.right() && palette.right() >= editor.left();
-    if (rows && (palette.left() == editor.right() + 1 || palette.right() + 1 == editor.left()))
-        return true;
-    if (columns && (palette.top() == editor.bottom() + 1 || palette.bottom() + 1 == editor.top()))
-        return true;
-    return palette.bottomRight() == editor.intersected(screenArea).bottomRight();
-}
-
-QString frameText(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
+using tolva::testsupport::besideItsOwner;
+using tolva::testsupport::frameText;
+using tolva::testsupport::shareShownOnScreen;
 
 // What a user checks of the palette of the editor that runs now; then the editor is closed.
 void checkPaletteOfRunningEditor(const char* which)
@@ -87,8 +53,8 @@ void checkPaletteOfRunningEditor(const char* which)
     // Beside its editor, as the screen shows the two frames (with a window manager, once it
     // has framed both).
     const QRect area = palette.screen()->availableGeometry();
-    (void)QTest::qWaitFor([&] { return besideItsEditor(palette.frameGeometry(), editor->frameGeometry(), area); }, 3000);
-    EXPECT_TRUE(besideItsEditor(palette.frameGeometry(), editor->frameGeometry(), area))
+    (void)QTest::qWaitFor([&] { return besideItsOwner(palette.frameGeometry(), editor->frameGeometry(), area); }, 3000);
+    EXPECT_TRUE(besideItsOwner(palette.frameGeometry(), editor->frameGeometry(), area))
         << "palette " << frameText(palette.frameGeometry()).toStdString() << ", editor "
         << frameText(editor->frameGeometry()).toStdString() << ", screen " << frameText(area).toStdString();
     // Clicks reach it while the editor is modal.

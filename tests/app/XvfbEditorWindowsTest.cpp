@@ -1,0 +1,356 @@
+// The editor's windows on a real X server under a window manager (Xvfb and openbox), driven
+// with the real pointer (xdotool): the double click that opens a picture editor paints
+// nothing in it, Edit Map brings a minimised map window back, and the tileset editor's
+// palette follows its editor when the editor is made smaller or moved. Every wait has a
+// deadline and ends as soon as what it waits for is on the screen. Skipped where Xvfb,
+// openbox or xdotool is not installed.
+#include "app/EditorApp.h"
+#include "app/MainWindow.h"
+#include "app/MapEditCommands.h"
+#include "mapedit/ImageEditor.h"
+#include "mapedit/MapTabManager.h"
+#include "mapedit/PaletteWindows.h"
+#include "mapedit/PictureEditorBase.h"
+#include "mapedit/TilesetEditor.h"
+#include "model/EditorMod.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "tests/support/ScreenChecks.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WindowInput.h"
+#include "tests/support/XDisplay.h"
+#include "tools/SampleFolder.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+using namespace tolva::testsupport;
+
+namespace {
+const char* kChildVariable = "TOLVA_EDITOR_WINDOWS_CHILD_GAME";
+
+// Generous for a loaded machine; each wait ends as soon as its condition holds.
+constexpr int kDeadline = 20000;
+
+QString point(QPoint p) { return QStringLiteral("%1 %2").arg(p.x()).arg(p.y()); }
+
+// The pointer moved to a point of the screen, and Qt told of it.
+bool pointerTo(QPoint global)
+{
+    if (!xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())}))
+        return false;
+    return QTest::qWaitFor([&] { return QCursor::pos() == global; }, kDeadline);
+}
+
+// The main window of the editor started in the sample game folder, shown.
+class EditorOnTheDisplay {
+public:
+    bool start()
+    {
+        const QString game = qEnvironmentVariable(kChildVariable);
+        if (!tolva::fs::setCurrentFolder(game.toStdString()))
+            return false;
+        g_StartDirectory = game.toStdString();
+        {
+            tolva::console::Capture quiet;
+            window = std::make_unique<CTolvaEditorDlg>();
+        }
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get(), kDeadline) && CTolvaEditorDlg::ModIsOpen();
+    }
+    ~EditorOnTheDisplay()
+    {
+        window.reset();
+        ShutdownEditor();
+    }
+    QPushButton* button(int id) const
+    {
+        return window->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+    }
+
+    std::unique_ptr<CTolvaEditorDlg> window;
+};
+
+// Runs `inside` once the command has opened its modal picture editor, while the editor runs
+// (the command does not return before the editor ends); `open` gives the command, at once or
+// as input the event loop is yet to take. True when `inside` ran.
+bool insideTheEditor(const std::function<void()>& open, const std::function<void(PictureEditorBase&)>& inside)
+{
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* editor = qobject_cast<PictureEditorBase*>(QApplication::activeModalWidget());
+        if (!editor || ran)
+            return;
+        poll.stop();
+        ran = true;
+        inside(*editor);
+        // Whatever happened, the editor ends without a question: its changes were answered.
+        if (editor->isVisible())
+            editor->OnCommand(pictureedit::ID_FILE_EXIT);
+    });
+    poll.start();
+    open();
+    (void)QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, kDeadline);
+    return ran;
+}
+
+// The dots of the picture shown in the editor's view on the screen (the left half of a
+// tileset editor's view), where a click paints.
+QRect paintedArea(PictureEditorBase& editor)
+{
+    QWidget* view = editor.View();
+    QRect area = view->rect();
+    if (auto* tileset = dynamic_cast<TilesetEditorDlg*>(&editor))
+        area &= QRect(0, 0, std::min(tileset->Half(), tileset->m_Tileset.picture.GetWidth() * editor.m_Zoom),
+                      tileset->m_Tileset.picture.GetHeight() * editor.m_Zoom);
+    else if (auto* image = dynamic_cast<PBMEditorDlg*>(&editor))
+        area &= QRect(0, 0, image->m_Image.GetWidth() * editor.m_Zoom, image->m_Image.GetHeight() * editor.m_Zoom);
+    return QRect(view->mapToGlobal(area.topLeft()), area.size()).adjusted(8, 8, -8, -8);
+}
+
+// Counts the presses and releases the view is given, whatever becomes of them.
+class ClickCounter final : public QObject {
+public:
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ++releases;
+        return false;
+    }
+};
+} // namespace
+
+TEST(XvfbEditorWindows, WindowsOpenedRestoredAndMovedWithTheRealPointer)
+{
+    if (!haveXvfb() || !haveWindowManager() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "Xvfb, openbox or xdotool is not installed";
+    TempDir dir;
+    const std::string game = dir.file("game");
+    {
+        tolva::console::Capture quiet;
+        ASSERT_TRUE(WriteSampleFolder(game));
+    }
+    // Without the game program the mod opens without code and nothing asks about it.
+    tolva::fs::removeFile(game + "/Merrowin.exe");
+    XServer server;
+    ASSERT_TRUE(server.start()) << "Xvfb did not start";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start";
+    for (const char* child : {"XvfbEditorWindowsChild.TheDoubleClickThatOpensAPictureEditorPaintsNothingInIt",
+                              "XvfbEditorWindowsChild.EditMapBringsBackAMinimisedMapWindow",
+                              "XvfbEditorWindowsChild.ThePaletteFollowsItsEditorUnmaximisedAndMoved"}) {
+        QProcessEnvironment env = displayEnvironment(server.display());
+        env.insert(kChildVariable, QString::fromStdString(game));
+        int exitCode = -1;
+        const std::string output = runChildTest(env, QString::fromLatin1(child), exitCode);
+        EXPECT_EQ(exitCode, 0) << child << "\n" << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+        EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+    }
+}
+
+// Runs only on the display the test above starts. Edit Tile Set and Edit Background are
+// double-clicked where the editor's picture will lie: the first click opens the editor, the
+// second lands in it and paints nothing; a click after the mouse has moved paints.
+TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensAPictureEditorPaintsNothingInIt)
+{
+    if (qEnvironmentVariable(kChildVariable).isEmpty())
+        GTEST_SKIP() << "started by XvfbEditorWindows only";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ScriptedUi ui;
+    EditorOnTheDisplay editor;
+    ASSERT_TRUE(editor.start());
+    const struct {
+        QListWidget* list;
+        int button;
+        const char* which;
+    } cases[] = {{editor.window->m_TileSetList, mainwnd::IDC_EDIT_TILESET, "Edit Tile Set"},
+                 {editor.window->m_BackgroundList, mainwnd::IDC_EDIT_BACKGROUND, "Edit Background"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        ASSERT_GT(c.list->count(), 0);
+        windowinput::clickLine(c.list, 0);
+        QPushButton* button = editor.button(c.button);
+        ASSERT_TRUE(button && button->isEnabled());
+        // Where the editor shows its picture, found by opening it once; the main window is
+        // moved until the button lies there, so that the editor opens under it.
+        QRect area;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ui.answerDialog([](QDialog& d) { return d.exec(); });
+            ASSERT_TRUE(insideTheEditor([&] { button->click(); },
+                                        [&](PictureEditorBase& e) {
+                                            ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, kDeadline));
+                                            // Framed and laid out by the window manager first.
+                                            (void)QTest::qWaitFor([&] { return e.frameGeometry() != e.geometry(); },
+                                                                  kDeadline);
+                                            area = paintedArea(e);
+                                        }));
+            const QPoint at = button->mapToGlobal(button->rect().center());
+            if (area.contains(at))
+                break;
+            const QPoint target = area.center();
+            const QPoint before = editor.window->frameGeometry().topLeft();
+            editor.window->move(editor.window->pos() + (target - at));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.window->frameGeometry().topLeft() != before; }, kDeadline));
+        }
+        const QPoint at = button->mapToGlobal(button->rect().center());
+        ASSERT_TRUE(area.contains(at)) << "the button stays off the picture: button at " << point(at).toStdString()
+                                       << ", picture " << frameText(area).toStdString();
+        ASSERT_TRUE(pointerTo(at));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }, kDeadline));
+
+        // The double click, its clicks given one at a time: the second once the editor is
+        // on the screen under the pointer.
+        ui.answerDialog([](QDialog& d) { return d.exec(); });
+        bool paintedByTheSecondClick = true, paintedAfterAMove = false;
+        const bool ran = insideTheEditor(
+            [&] { ASSERT_TRUE(xdotool({"click", "1"})); },
+            [&](PictureEditorBase& e) {
+                QWidget* view = e.View();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, kDeadline));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(QCursor::pos()) == view; }, kDeadline))
+                    << "the editor is not under the pointer";
+                ClickCounter counter;
+                view->installEventFilter(&counter);
+                ASSERT_TRUE(xdotool({"click", "1"}));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return counter.releases == 1; }, kDeadline))
+                    << "the second click did not reach the editor";
+                paintedByTheSecondClick = e.m_Modified;
+                // The mouse moves a little, then clicks: that click paints.
+                ASSERT_TRUE(pointerTo(QCursor::pos() + QPoint(3, 2)));
+                ASSERT_TRUE(xdotool({"click", "1"}));
+                paintedAfterAMove = QTest::qWaitFor([&] { return e.m_Modified; }, kDeadline);
+                view->removeEventFilter(&counter);
+                // Closing asks about the dot painted after the move; No keeps the file.
+                ui.answerMessage(tolva::ui::Answer::No, QStringLiteral("Do you want to save your changes?"));
+                e.OnCommand(pictureedit::ID_FILE_EXIT);
+            });
+        ASSERT_TRUE(ran) << "no editor opened";
+        EXPECT_FALSE(paintedByTheSecondClick) << "the click that opened the editor painted in it";
+        EXPECT_TRUE(paintedAfterAMove) << "a click after the mouse moved did not paint";
+        EXPECT_EQ(ui.pending(), 0u);
+        // Away from the button for the next case.
+        ASSERT_TRUE(pointerTo(QPoint(2, 2)));
+    }
+}
+
+// Runs only on the display the test above starts. A map opened with Edit Map, its window
+// minimised through the window manager; Edit Map on another map shows the window again,
+// above the main window and active.
+TEST(XvfbEditorWindowsChild, EditMapBringsBackAMinimisedMapWindow)
+{
+    if (qEnvironmentVariable(kChildVariable).isEmpty())
+        GTEST_SKIP() << "started by XvfbEditorWindows only";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ScriptedUi ui;   // nothing is changed: no question may come
+    EditorOnTheDisplay editor;
+    ASSERT_TRUE(editor.start());
+    MapTabManager* tabs = InstallMapEditCommands(*editor.window);
+    std::vector<int> maps;
+    for (size_t i = 0; i < g_OpenMod.config.maps.size(); ++i)
+        if (!g_OpenMod.config.maps[i].isFreeSlot())
+            maps.push_back(int(i));
+    ASSERT_FALSE(maps.empty());
+    QPushButton* editMap = editor.button(mainwnd::IDC_EDIT_MAP);
+    ASSERT_TRUE(editMap);
+    auto openWithEditMap = [&](int map) {
+        windowinput::clickLine(editor.window->m_MapList, map);
+        tolva::console::Capture quiet;
+        windowinput::click(editMap, editMap->rect().center());
+    };
+    auto shownAndActive = [&] {
+        return !tabs->isMinimized() && tabs->windowHandle() && tabs->windowHandle()->isExposed() &&
+               tabs->isActiveWindow() && shareShownOnScreen(*tabs) > 0.98;
+    };
+    openWithEditMap(maps.front());
+    ASSERT_TRUE(QTest::qWaitFor(shownAndActive, kDeadline)) << "the map window did not come up";
+
+    ASSERT_TRUE(xdotool({"windowminimize", "--sync", QString::number(tabs->winId())}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isMinimized() && !tabs->windowHandle()->isExposed(); }, kDeadline))
+        << "the map window was not minimised";
+
+    // The main window has the keyboard and the mouse now; Edit Map on the next map.
+    editor.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.window.get(), kDeadline));
+    const int next = maps.size() > 1 ? maps[1] : maps.front();
+    const int tabsBefore = tabs->count();
+    openWithEditMap(next);
+    EXPECT_EQ(tabs->count(), next == maps.front() ? tabsBefore : tabsBefore + 1);
+    EXPECT_TRUE(QTest::qWaitFor(shownAndActive, kDeadline))
+        << "minimised " << tabs->isMinimized() << ", exposed " << tabs->windowHandle()->isExposed() << ", active "
+        << tabs->isActiveWindow() << ", shown on the screen " << shareShownOnScreen(*tabs);
+    tabs->CloseAllTabs();
+    tabs->hide();
+}
+
+// Runs only on the display the test above starts. The tileset editor opens maximised with
+// its palette in its corner; a double click on its title bar makes it smaller, a drag of
+// the title bar moves it: each time the palette stands beside its frame again.
+TEST(XvfbEditorWindowsChild, ThePaletteFollowsItsEditorUnmaximisedAndMoved)
+{
+    if (qEnvironmentVariable(kChildVariable).isEmpty())
+        GTEST_SKIP() << "started by XvfbEditorWindows only";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ScriptedUi ui;   // nothing is painted: no question may come
+    EditorOnTheDisplay editor;
+    ASSERT_TRUE(editor.start());
+    ASSERT_GT(editor.window->m_TileSetList->count(), 0);
+    windowinput::clickLine(editor.window->m_TileSetList, 0);
+    QPushButton* button = editor.button(mainwnd::IDC_EDIT_TILESET);
+    ASSERT_TRUE(button);
+    ui.answerDialog([](QDialog& d) { return d.exec(); });
+    const bool ran = insideTheEditor([&] { windowinput::click(button, button->rect().center()); }, [&](PictureEditorBase& e) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, kDeadline));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e.m_PalettePanel && e.m_PalettePanel->isVisible(); }, kDeadline));
+        PaletteSelectDlg& palette = *e.m_PalettePanel;
+        const QRect area = palette.screen()->availableGeometry();
+        auto beside = [&] { return besideItsOwner(palette.frameGeometry(), e.frameGeometry(), area); };
+        auto where = [&] {
+            return "palette " + frameText(palette.frameGeometry()).toStdString() + ", editor " +
+                   frameText(e.frameGeometry()).toStdString();
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e.isMaximized() && e.frameGeometry() != e.geometry() && beside(); },
+                                    kDeadline))
+            << where();
+        // The title bar: between the frame's top and the window's inside.
+        auto titleBar = [&] { return QPoint(e.frameGeometry().center().x(), (e.frameGeometry().top() + e.geometry().top()) / 2); };
+
+        const QRect maximised = e.frameGeometry();
+        ASSERT_TRUE(pointerTo(titleBar()));
+        ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !e.isMaximized() && e.frameGeometry() != maximised; }, kDeadline))
+            << "the double click on the title bar did not make the editor smaller";
+        EXPECT_TRUE(QTest::qWaitFor(beside, kDeadline)) << "made smaller: " << where();
+
+        const QRect before = e.frameGeometry();
+        const QPoint grip = titleBar();
+        ASSERT_TRUE(pointerTo(grip));
+        ASSERT_TRUE(xdotool({"mousedown", "1"}));
+        for (const QPoint step : {QPoint(20, 10), QPoint(50, 30), QPoint(70, 40)})
+            ASSERT_TRUE(pointerTo(grip + step));
+        ASSERT_TRUE(xdotool({"mouseup", "1"}));
+        // The window manager may hold the frame back at the screen's edges: moved is enough.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e.frameGeometry().topLeft() != before.topLeft(); }, kDeadline))
+            << "the drag did not move the editor: " << where();
+        EXPECT_TRUE(QTest::qWaitFor(beside, kDeadline)) << "moved: " << where();
+    });
+    EXPECT_TRUE(ran) << "no editor opened";
+}

@@ -1,0 +1,60 @@
+#include "tests/support/ScreenChecks.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+
+namespace tolva::testsupport {
+
+double shareShownOnScreen(QWidget& widget)
+{
+    QScreen* screen = widget.screen();
+    if (!screen)
+        return 0;
+    const QImage own = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = widget.mapToGlobal(QPoint(0, 0));
+    const QImage shown =
+        screen->grabWindow(0, at.x(), at.y(), own.width(), own.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != own.size() || own.isNull())
+        return 0;
+    qint64 same = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            same += own.pixel(x, y) == shown.pixel(x, y);
+    return double(same) / (double(own.width()) * own.height());
+}
+
+bool besideItsOwner(const QRect& window, const QRect& owner, const QRect& screenArea)
+{
+    const bool rows = window.top() <= owner.bottom() && window.bottom() >= owner.top();
+    const bool columns = window.left() <= owner.right() && window.right() >= owner.left();
+    if (rows && (window.left() == owner.right() + 1 || window.right() + 1 == owner.left()))
+        return true;
+    if (columns && (window.top() == owner.bottom() + 1 || window.bottom() + 1 == owner.top()))
+        return true;
+    return window.bottomRight() == owner.intersected(screenArea).bottomRight();
+}
+
+QString frameText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+bool xdotool(const QStringList& arguments, QString* output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xdotool"), arguments);
+    const bool ended = p.waitForStarted(10000) && p.waitForFinished(60000);
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll()) + p.errorString();
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace tolva::testsupport
