@@ -186,7 +186,8 @@ void TolvaMapInfoDlg::OnProperties()
         p.entity = index;
         map.properties.push_back(p);
     }
-    // Through the editor's own flag, so that the tab shows the change too.
-    if (!m_pMapEditor->m_Modified)
-        m_pMapEditor->SetModified(editor.changed());
+    // Through the editor's own flag, so that the tab shows the change too; the rows have no
+    // undo step, so an undo no longer leads back to the saved map.
+    if (editor.changed())
+        m_pMapEditor->SetModified(true);
 }

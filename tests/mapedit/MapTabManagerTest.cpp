@@ -544,7 +544,7 @@ MapEntity entityAt(int x, int y, int type)
 // asks about it; back at the saved state nothing is written or asked.
 TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromItsFile)
 {
-    enum Step { Delete, Move, AddZone, Save, Undo, Redo };
+    enum Step { Delete, Move, AddZone, AddProperty, Save, Undo, Redo };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -560,6 +560,8 @@ TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromI
         // A zone added has no undo step: redoing up to the saved place does not bring the
         // saved map back.
         {"delete, save, undo, a zone added, redo", {Delete, Save, Undo, AddZone, Redo}, true},
+        // Nor does a property row added while the map was marked already.
+        {"delete, save, move, a property added, undo", {Delete, Save, Move, AddProperty, Undo}, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -610,6 +612,24 @@ TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromI
                 clickButton(e->m_ZonePanel, mapedit::IDC_ZONE_ADD);
                 clickButton(e, mapedit::IDC_MODE_ENTITIES);
                 break;
+            case AddProperty: {
+                const MapEntity first = e->m_Map.entities[0];
+                hover(first.x, first.y);
+                windowinput::click(view, at(first.x, first.y));
+                ASSERT_EQ(e->m_SelectedEntity, 0);
+                ScriptedUi ui;
+                ui.answerDialog([&](QDialog& d) {
+                    d.show();
+                    for (int id : {3, 1})   // New Property, OK
+                        clickButton(&d, id);
+                    return d.result();
+                });
+                clickButton(e->m_EntityPanel, 1102);   // Properties
+                // The keys go to the map window again, as once the dialog has closed.
+                tabs->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(tabs.get()));
+                break;
+            }
             case Save: QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier); break;
             case Undo: QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier); break;
             case Redo: QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier); break;
@@ -621,7 +641,7 @@ TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromI
             TolvaMap file;
             console::Capture quiet;
             return file.load(e->m_Map.info) == MAP_LOAD_OK && file.entities == e->m_Map.entities &&
-                   file.zones.size() == e->m_Map.zones.size();
+                   file.zones.size() == e->m_Map.zones.size() && file.properties.size() == e->m_Map.properties.size();
         };
         EXPECT_EQ(tabTexts(), QStringList{QString::fromLatin1(c.differs ? "Plaza* [%1]" : "Plaza [%1]").arg(file)});
         EXPECT_EQ(fileHoldsTheShownMap(), !c.differs);
