@@ -38,6 +38,10 @@
 #include <memory>
 
 using tolva::testsupport::displayEnvironment;
+using tolva::testsupport::typeInto;
+using tolva::testsupport::viewableWindows;
+using tolva::testsupport::waitForViewableWindow;
+using tolva::testsupport::windowGeometry;
 using tolva::testsupport::WindowManager;
 using tolva::testsupport::XServer;
 
@@ -85,32 +89,34 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
     XServer server;
     ASSERT_TRUE(server.start()) << "Xvfb did not start";
 
-    // The built program itself: started, shown, ended by the quit-when-shown switch.
+    // The built program itself: started, shown, ended by the quit-when-shown switch once
+    // the box over its main window is answered.
     const QString buildDir = qEnvironmentVariable("TOLVA_BUILD_DIR", QCoreApplication::applicationDirPath() + "/..");
     {
-        QProcess editor;
+        tolva::testsupport::ChildProcess program;
+        QProcess& editor = program.process();
         QProcessEnvironment env = displayEnvironment(server.display());
         env.insert("TOLVA_QUIT_WHEN_SHOWN", "1");
         editor.setProcessEnvironment(env);
         editor.setWorkingDirectory(QString::fromStdString(game));
         editor.start(buildDir + "/app/tolvaeditor", QStringList());
         ASSERT_TRUE(editor.waitForStarted(10000));
-        // The box over the main window, found by its caption, focused and answered with
-        // the Return key, as the keyboard gives it.
-        QProcess answer;
-        answer.setProcessEnvironment(displayEnvironment(server.display()));
-        answer.setProcessChannelMode(QProcess::MergedChannels);
-        answer.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                 QStringLiteral("--name"), QStringLiteral("^Error - TolvaEditor 2$"),
-                                                 QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                 QStringLiteral("%1"), QStringLiteral("key"), QStringLiteral("Return")});
-        const bool answered = answer.waitForFinished(100000) && answer.exitCode() == 0;
-        if (answer.state() != QProcess::NotRunning) {
-            answer.kill();
-            answer.waitForFinished(5000);
+        // The box, found by its caption once it is on the screen.
+        const QString box = waitForViewableWindow(server.display(), QStringLiteral("^Error - TolvaEditor 2$"), 100000);
+        ASSERT_FALSE(box.isEmpty()) << "no box said why the mod opened without code";
+        // It came over the main window, which was on the screen already.
+        const QStringList main =
+            viewableWindows(server.display(), QStringLiteral("^TolvaEditor 2\\.0 - The Kestrune Multiplayer Editor$"));
+        EXPECT_EQ(main.size(), 1) << "the box came before the main window";
+        if (main.size() == 1) {
+            const QRect window = windowGeometry(server.display(), main[0]), over = windowGeometry(server.display(), box);
+            EXPECT_TRUE(window.contains(over))
+                << "main window " << window.x() << "," << window.y() << " " << window.width() << "x"
+                << window.height() << ", box " << over.x() << "," << over.y() << " " << over.width() << "x"
+                << over.height();
         }
-        EXPECT_TRUE(answered) << "no box said why the mod opened without code: "
-                              << answer.readAll().toStdString() << answer.errorString().toStdString();
+        // Answered as a user answers it, with the Return key.
+        EXPECT_TRUE(typeInto(server.display(), box, {QStringLiteral("Return")}));
         ASSERT_TRUE(editor.waitForFinished(120000)) << "the editor did not quit once shown";
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(editor.exitCode(), 0) << editor.readAllStandardError().toStdString();
@@ -259,9 +265,16 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
         ASSERT_TRUE(button);
         windowinput::click(button, QPoint(8, button->height() / 2));
         ASSERT_TRUE(QTest::qWaitFor([&] { return m.panel->isVisible(); }, 5000)) << "the panel did not show";
-        QTest::qWait(200);   // the X server's exposure and the layouts settle
         const QWidget* place = e->findChild<QWidget*>(QStringLiteral("id%1").arg(mapedit::IDC_PANEL_PLACE));
         ASSERT_TRUE(place);
+        // The layouts settle as the X server tells the window its place; the checks below
+        // say what was seen at the end.
+        (void)QTest::qWaitFor(
+            [&] {
+                return m.panel->geometry() == place->rect() && layoutFaults(m.panel).empty() &&
+                       layoutFaults(tabs).empty();
+            },
+            5000);
         EXPECT_EQ(m.panel->geometry(), place->rect());
         const QSize least = m.panel->minimumSizeHint();
         EXPECT_GE(m.panel->width(), least.width());
@@ -278,6 +291,8 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
             ASSERT_TRUE(bar && bar->isVisible());
             EXPECT_FALSE(frame.intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
         }
+        // What the screen shows once the panel has painted there.
+        EXPECT_TRUE(tolva::testsupport::waitForRepaint(m.panel, 5000));
         screenshot(m.png);
     }
     tabs->CloseAllTabs();
