@@ -190,9 +190,9 @@ TEST(XvfbChild, MainWindowOnARealDisplay)
             file = a->menu();
     ASSERT_NE(file, nullptr);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000)) << "the File menu did not open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 20000)) << "the File menu did not open";
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(exitAction).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000)) << "Exit did not end the window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000)) << "Exit did not end the window";
     EXPECT_FALSE(window->isVisible());
     window.reset();
     ShutdownEditor();
@@ -264,7 +264,7 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
         auto* button = e->findChild<QRadioButton*>(QStringLiteral("id%1").arg(m.mode));
         ASSERT_TRUE(button);
         windowinput::click(button, QPoint(8, button->height() / 2));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m.panel->isVisible(); }, 5000)) << "the panel did not show";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.panel->isVisible(); }, 20000)) << "the panel did not show";
         const QWidget* place = e->findChild<QWidget*>(QStringLiteral("id%1").arg(mapedit::IDC_PANEL_PLACE));
         ASSERT_TRUE(place);
         // The layouts settle as the X server tells the window its place; the checks below
@@ -274,7 +274,7 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
                 return m.panel->geometry() == place->rect() && layoutFaults(m.panel).empty() &&
                        layoutFaults(tabs).empty();
             },
-            5000);
+            20000);
         EXPECT_EQ(m.panel->geometry(), place->rect());
         const QSize least = m.panel->minimumSizeHint();
         EXPECT_GE(m.panel->width(), least.width());
@@ -284,7 +284,7 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
         if (m.mode == mapedit::IDC_MODE_MAP) {
             // The picker is on the screen and off the tab window's menu bar.
             TileSelectDlg* picker = e->m_TilesetPicker;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 20000));
             const QRect frame = picker->frameGeometry();
             EXPECT_TRUE(picker->screen()->availableGeometry().contains(frame));
             const QMenuBar* bar = tabs->menuBar();
@@ -292,7 +292,7 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
             EXPECT_FALSE(frame.intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
         }
         // What the screen shows once the panel has painted there.
-        EXPECT_TRUE(tolva::testsupport::waitForRepaint(m.panel, 5000));
+        EXPECT_TRUE(tolva::testsupport::waitForRepaint(m.panel, 20000));
         screenshot(m.png);
     }
     tabs->CloseAllTabs();

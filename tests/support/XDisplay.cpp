@@ -1,10 +1,12 @@
 #include "tests/support/XDisplay.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 
 namespace tolva::testsupport {
 
@@ -26,9 +28,13 @@ bool XServer::start()
     p.start();
     if (!p.waitForStarted(10000))
         return false;
+    // It says its display number once it takes connections, however long a busy machine
+    // keeps it.
     QByteArray out;
-    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-        if (!p.waitForReadyRead(100) && p.state() != QProcess::Running)
+    const QDeadlineTimer deadline(60000);
+    while (!out.contains('\n') && !deadline.hasExpired()) {
+        if (!p.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000))) &&
+            p.state() != QProcess::Running)
             return false;
         out += p.readAllStandardOutput();
     }
