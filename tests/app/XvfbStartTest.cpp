@@ -1,5 +1,6 @@
 // The editor on a real X server (Xvfb): it starts from the sample game folder, shows its
-// main window with the sample mod's lists, and quits through File > Exit with exit code 0;
+// main window with the sample mod's lists and then, over it, the box that says why the mod
+// opened without its code, and quits through File > Exit with exit code 0;
 // a map of the sample mod opens in the map editor, whose panels are checked by their
 // controls' geometry in Edit Map and Edit Zones, with a screenshot of each under the build
 // folder.
@@ -81,7 +82,8 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
     }
     // Opening a mod beside code (the game program, the base library, the mod's own) asks
     // before running it; without the game program nothing is asked or run, and one box
-    // says why, which is answered below as a user answers it.
+    // says why, once the main window is on the screen, which is answered below as a user
+    // answers it.
     tolva::fs::removeFile(game + "/Merrowin.exe");
     if (sampleStartupMod(game).empty())
         GTEST_SKIP() << "the sample game folder names no start-up mod yet";
@@ -142,7 +144,7 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
     runChild("XvfbChild.PaletteWindowsShowAboveTheirEditors");
     {
         WindowManager manager;
-        ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start";
+        ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start: " << manager.failure();
         runChild("XvfbChild.PaletteWindowsShowAboveTheirEditors");
     }
 }

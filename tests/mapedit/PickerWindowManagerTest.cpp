@@ -41,7 +41,7 @@ TEST(PickerOnAWindowManager, ThePickerKeepsItsPlaceWhileFramesBecomeKnown)
     XServer server;
     ASSERT_TRUE(server.start()) << "Xvfb did not start";
     WindowManager manager;
-    ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start";
+    ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start: " << manager.failure();
 
     QProcessEnvironment env = displayEnvironment(server.display());
     env.insert(kChildVariable, "1");

@@ -50,21 +50,26 @@ bool WindowManager::start(const QProcessEnvironment& env)
 {
     QProcess& p = m_manager.process();
     p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
     p.setProgram(QStringLiteral("openbox"));
     p.setArguments({QStringLiteral("--sm-disable")});
     p.start();
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(10000)) {
+        m_failure = p.errorString().toStdString();
         return false;
+    }
     // It has taken the display once the root window says which desktop is shown (a manager
     // sets that after it has taken the screen's windows over); one that cannot take it
     // leaves instead.
     const QString display = env.value(QStringLiteral("DISPLAY"));
-    return QTest::qWaitFor(
-               [&] {
-                   return p.state() != QProcess::Running || xdotool(display, {QStringLiteral("get_desktop")});
-               },
-               60000) &&
-           p.state() == QProcess::Running;
+    const bool taken = QTest::qWaitFor(
+        [&] { return p.state() != QProcess::Running || xdotool(display, {QStringLiteral("get_desktop")}); }, 60000);
+    if (taken && p.state() == QProcess::Running)
+        return true;
+    m_failure = p.readAll().toStdString();
+    m_failure += p.state() == QProcess::Running ? "(it did not take the display in time)"
+                                                : "(it ended with " + std::to_string(p.exitCode()) + ")";
+    return false;
 }
 
 bool haveXvfb()

@@ -48,9 +48,12 @@ public:
     // false when it could not be started, left (no display, another manager) or did not
     // take the display in time.
     bool start(const QProcessEnvironment& env);
+    // What the manager printed, and how it ended, once start failed.
+    const std::string& failure() const { return m_failure; }
 
 private:
     ChildProcess m_manager;
+    std::string m_failure;
 };
 
 // Whether Xvfb and Openbox are installed.
