@@ -53,22 +53,30 @@ bool WindowManager::start(const QProcessEnvironment& env)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setProgram(QStringLiteral("openbox"));
     p.setArguments({QStringLiteral("--sm-disable")});
-    p.start();
-    if (!p.waitForStarted(10000)) {
-        m_failure = p.errorString().toStdString();
-        return false;
-    }
-    // It has taken the display once the root window says which desktop is shown (a manager
-    // sets that after it has taken the screen's windows over); one that cannot take it
-    // leaves instead.
     const QString display = env.value(QStringLiteral("DISPLAY"));
-    const bool taken = QTest::qWaitFor(
-        [&] { return p.state() != QProcess::Running || xdotool(display, {QStringLiteral("get_desktop")}); }, 60000);
-    if (taken && p.state() == QProcess::Running)
-        return true;
-    m_failure = p.readAll().toStdString();
-    m_failure += p.state() == QProcess::Running ? "(it did not take the display in time)"
-                                                : "(it ended with " + std::to_string(p.exitCode()) + ")";
+    m_failure.clear();
+    // A manager that leaves at once is started again, a few times: what it printed says why.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        p.start();
+        if (!p.waitForStarted(10000)) {
+            m_failure += p.errorString().toStdString() + "\n";
+            continue;
+        }
+        // It has taken the display once the root window says which desktop is shown (a
+        // manager sets that after it has taken the screen's windows over); one that cannot
+        // take it leaves instead.
+        const bool taken = QTest::qWaitFor(
+            [&] { return p.state() != QProcess::Running || xdotool(display, {QStringLiteral("get_desktop")}); },
+            60000);
+        if (taken && p.state() == QProcess::Running)
+            return true;
+        m_failure += p.readAll().toStdString();
+        if (p.state() == QProcess::Running) {
+            m_failure += "(it did not take the display in time)\n";
+            return false;
+        }
+        m_failure += "(it ended with " + std::to_string(p.exitCode()) + ")\n";
+    }
     return false;
 }
 

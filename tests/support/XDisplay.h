@@ -45,8 +45,8 @@ private:
 class WindowManager {
 public:
     // Returns once the manager has taken the display (it says so on the screen's root window);
-    // false when it could not be started, left (no display, another manager) or did not
-    // take the display in time.
+    // false when it could not be started, left each time it was started (no display, another
+    // manager) or did not take the display in time.
     bool start(const QProcessEnvironment& env);
     // What the manager printed, and how it ended, once start failed.
     const std::string& failure() const { return m_failure; }
