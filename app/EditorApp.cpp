@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <clocale>
 #include <malloc.h>
@@ -57,7 +58,8 @@ private:
     ModCodeHost& m_host;
 };
 
-// Ends the event loop once the watched window has painted: the moment a user sees it.
+// Ends the event loop once the watched window has painted (the moment a user sees it) and
+// every box over it is answered: one the start holds for the window comes after its paint.
 class QuitWhenShown final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -66,13 +68,32 @@ public:
             m_fired = true;
             // Marks the moment for whoever measures the start.
             tolva::console::write("TOLVA_SHOWN\n");
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, this, &QuitWhenShown::quitOnceAnswered);
+        } else if (watched == m_box && event->type() == QEvent::Hide) {
+            m_box->removeEventFilter(this);
+            m_box = nullptr;
+            QTimer::singleShot(0, this, &QuitWhenShown::quitOnceAnswered);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void quitOnceAnswered()
+    {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            m_box = box;
+            box->installEventFilter(this);
+            return;
+        }
+        if (tolva::ui::messagesWaitForTheirWindows()) {
+            QTimer::singleShot(0, this, &QuitWhenShown::quitOnceAnswered);
+            return;
+        }
+        QCoreApplication::quit();
+    }
+
     bool m_fired = false;
+    QPointer<QWidget> m_box;
 };
 } // namespace
 

@@ -446,13 +446,12 @@ RunResult runEditor(bool withBus)
         return r;
     };
     // The main window. With no game program in the folder, the start says so in a box
-    // over the main window, answered as a user answers it.
+    // over the main window once that is shown, answered as a user answers it. Both are
+    // waited for until a deadline, however slow the start; a window is taken once viewable.
     XWindow main;
     bool answered = false;
-    int waitedForBox = 0;
-    for (int i = 0; i < 1000 && (main.id.empty() || (!answered && waitedForBox < 100)); ++i) {
-        if (!main.id.empty())
-            ++waitedForBox;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((main.id.empty() || !answered) && std::chrono::steady_clock::now() < deadline) {
         for (const XWindow& w : windowsOf(pid)) {
             if (w.w <= 0 || w.name.find(kTabTitle) != std::string::npos)
                 continue;

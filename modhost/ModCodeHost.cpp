@@ -92,10 +92,10 @@ std::string format(const char* pattern, const std::string& value)
     return text;
 }
 
+// The start-up mod loads while the main window is being built: its box waits for the window.
 void showError(QWidget* parent, const std::string& text)
 {
-    tolva::ui::messageBox(parent, tolva::text::fromBytes(text), kErrorCaption, tolva::ui::Buttons::Ok,
-                          tolva::ui::Icon::Error);
+    tolva::ui::tellOverWindow(parent, tolva::text::fromBytes(text), kErrorCaption, tolva::ui::Icon::Error);
 }
 
 bool askYesNo(const std::string& text)

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace tolva::ui {
 namespace {
@@ -122,7 +123,59 @@ public:
 QtHost g_qtHost;
 UiHost* g_host = &g_qtHost;
 
+int g_heldMessages = 0;
+
+// A message held until its window has painted (the window is on the screen then); the box
+// opens from the event loop, never from inside the paint. It goes with its window.
+class HeldMessage final : public QObject {
+public:
+    HeldMessage(QWidget* window, const QString& text, const QString& caption, Icon icon)
+        : QObject(window), m_window(window), m_text(text), m_caption(caption), m_icon(icon)
+    {
+        ++g_heldMessages;
+        window->installEventFilter(this);
+    }
+    ~HeldMessage() override
+    {
+        if (m_held)
+            --g_heldMessages;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint && !m_due) {
+            m_due = true;
+            m_window->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_held = false;
+                --g_heldMessages;
+                host().messageBox(m_window, m_text, m_caption, Buttons::Ok, m_icon);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QString m_text, m_caption;
+    Icon m_icon;
+    bool m_held = true;
+    bool m_due = false;
+};
+
 } // namespace
+
+void tellOverWindow(QWidget* parent, const QString& text, const QString& caption, Icon icon)
+{
+    if (!parent || parent->window()->isVisible()) {
+        messageBox(parent, text, caption, Buttons::Ok, icon);
+        return;
+    }
+    new HeldMessage(parent->window(), text, caption, icon);
+}
+
+bool messagesWaitForTheirWindows() { return g_heldMessages > 0; }
 
 UiHost& host() { return *g_host; }
 

@@ -60,4 +60,13 @@ inline Answer messageBox(QWidget* parent, const QString& text, const QString& ca
     return host().messageBox(parent, text, caption, buttons, icon);
 }
 
+// Tells the user something whose answer nothing waits for (a box with OK alone) over a
+// window: at once while the window is shown (or there is none); over a window that is not
+// shown yet (one that reports while it is being built), once it has been shown and has
+// painted, so that the box opens over it and not alone before it. Nothing comes when the
+// window goes first.
+void tellOverWindow(QWidget* parent, const QString& text, const QString& caption, Icon icon = Icon::None);
+// Whether a message of tellOverWindow still waits for its window to show.
+bool messagesWaitForTheirWindows();
+
 } // namespace tolva::ui

@@ -121,8 +121,11 @@ TEST_F(ModCodeCommandsTest, FailedLoadKeepsTheItemsAsTheyWere)
     // Without the game program the load fails with the loader's reason.
     ASSERT_TRUE(tolva::fs::removeFile(gameExe()));
     ui.answerMessage(Answer::Ok, "cannot open shared object file");
+    // The command of the shown window, whose box comes at once.
+    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
     tolva::console::Capture quiet;
     window->OnCommand(ID_DATA_LOAD_MOD_CODE);
+    EXPECT_EQ(ui.pending(), 0u);
     EXPECT_FALSE(host.codeLoaded());
     EXPECT_FALSE(enabled(ID_DATA_UNLOAD_MOD_CODE));
     EXPECT_TRUE(enabled(ID_DATA_LOAD_MOD_CODE));
@@ -134,10 +137,16 @@ TEST_F(ModCodeCommandsTest, AModWithoutItsGameProgramOpensWithOneBoxOverTheMainW
     const QString reason = QString::fromStdString(gameExe() + ": No such file or directory");
     const QString caption = "Error - TolvaEditor 2";
     {
-        // The start-up mod, opened as the main window opens.
+        // The start-up mod, opened while the main window is built: the box waits for the
+        // window to show, then comes over it.
         ScriptedUi ui;
         ui.answerMessage(Answer::Ok, reason);
         openWithCommands();
+        EXPECT_TRUE(ui.prompts().empty()) << "the box came before the main window";
+        EXPECT_TRUE(CTolvaEditorDlg::ModIsOpen());
+        EXPECT_FALSE(host.codeLoaded());
+        ASSERT_TRUE(windowinput::showWindowOf(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.prompts().empty(); }, 5000)) << "no box over the shown window";
         ASSERT_EQ(ui.prompts().size(), 1u);
         EXPECT_EQ(ui.prompts()[0].caption, caption);
         EXPECT_EQ(ui.prompts()[0].parent, window.get());
@@ -147,7 +156,6 @@ TEST_F(ModCodeCommandsTest, AModWithoutItsGameProgramOpensWithOneBoxOverTheMainW
     EXPECT_TRUE(enabled(ID_DATA_LOAD_MOD_CODE));
 
     // File > Load of the same mod, picked in the menu.
-    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
     QMenuBar* bar = window->findChild<QMenuBar*>();
     ASSERT_TRUE(bar);
     QAction* fileMenu = bar->actions().value(0);

@@ -47,13 +47,13 @@ void checkPaletteOfRunningEditor(const char* which)
     EXPECT_TRUE(palette.screen()->geometry().contains(palette.frameGeometry()));
     double share = 0;
     // The wait ends early once it holds; the check below says what was seen.
-    (void)QTest::qWaitFor([&] { return (share = shareShownOnScreen(palette)) > 0.98; }, 3000);
+    (void)QTest::qWaitFor([&] { return (share = shareShownOnScreen(palette)) > 0.98; }, 10000);
     EXPECT_GT(share, 0.98) << "the palette is covered at " << palette.frameGeometry().x() << ","
                            << palette.frameGeometry().y();
     // Beside its editor, as the screen shows the two frames (with a window manager, once it
     // has framed both).
     const QRect area = palette.screen()->availableGeometry();
-    (void)QTest::qWaitFor([&] { return besideItsOwner(palette.frameGeometry(), editor->frameGeometry(), area); }, 3000);
+    (void)QTest::qWaitFor([&] { return besideItsOwner(palette.frameGeometry(), editor->frameGeometry(), area); }, 10000);
     EXPECT_TRUE(besideItsOwner(palette.frameGeometry(), editor->frameGeometry(), area))
         << "palette " << frameText(palette.frameGeometry()).toStdString() << ", editor "
         << frameText(editor->frameGeometry()).toStdString() << ", screen " << frameText(area).toStdString();
@@ -63,19 +63,21 @@ void checkPaletteOfRunningEditor(const char* which)
         const int columns = palette.Columns();
         const QPoint swatch(last % columns * PaletteSelectDlg::kSwatch + 6, last / columns * PaletteSelectDlg::kSwatch + 6);
         QTest::mouseClick(&palette, Qt::LeftButton, {}, swatch);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return palette.m_Selection == last; }, 2000)) << "the swatch click was lost";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return palette.m_Selection == last; }, 10000)) << "the swatch click was lost";
     } else {
         auto* red = palette.findChild<QSlider*>(QStringLiteral("id%1").arg(PaletteSelectDlg::IDC_SLIDER_RED));
         ASSERT_TRUE(red);
         const int before = red->value();
         QTest::mouseClick(red, Qt::LeftButton, {}, QPoint(red->width() - 3, red->height() / 2));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return red->value() != before; }, 2000)) << "the slider click was lost";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return red->value() != before; }, 10000)) << "the slider click was lost";
     }
-    // It stays above when the editor comes to the front again.
+    // It stays above when the editor comes to the front again: once the editor is active
+    // (the raise asked before it is done then), as the screen shows it.
     editor->raise();
     editor->activateWindow();
-    QTest::qWait(300);
-    EXPECT_GT(shareShownOnScreen(palette), 0.98) << "the palette went under its editor";
+    (void)QTest::qWaitForWindowActive(editor, 5000);
+    (void)QTest::qWaitFor([&] { return (share = shareShownOnScreen(palette)) > 0.98; }, 10000);
+    EXPECT_GT(share, 0.98) << "the palette went under its editor";
 }
 } // namespace
 

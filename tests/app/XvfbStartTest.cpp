@@ -1,5 +1,6 @@
 // The editor on a real X server (Xvfb): it starts from the sample game folder, shows its
-// main window with the sample mod's lists, and quits through File > Exit with exit code 0;
+// main window with the sample mod's lists and then, over it, the box that says why the mod
+// opened without its code, and quits through File > Exit with exit code 0;
 // a map of the sample mod opens in the map editor, whose panels are checked by their
 // controls' geometry in Edit Map and Edit Zones, with a screenshot of each under the build
 // folder.
@@ -38,6 +39,10 @@
 #include <memory>
 
 using tolva::testsupport::displayEnvironment;
+using tolva::testsupport::typeInto;
+using tolva::testsupport::viewableWindows;
+using tolva::testsupport::waitForViewableWindow;
+using tolva::testsupport::windowGeometry;
 using tolva::testsupport::WindowManager;
 using tolva::testsupport::XServer;
 
@@ -77,7 +82,8 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
     }
     // Opening a mod beside code (the game program, the base library, the mod's own) asks
     // before running it; without the game program nothing is asked or run, and one box
-    // says why, which is answered below as a user answers it.
+    // says why, once the main window is on the screen, which is answered below as a user
+    // answers it.
     tolva::fs::removeFile(game + "/Merrowin.exe");
     if (sampleStartupMod(game).empty())
         GTEST_SKIP() << "the sample game folder names no start-up mod yet";
@@ -85,32 +91,34 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
     XServer server;
     ASSERT_TRUE(server.start()) << "Xvfb did not start";
 
-    // The built program itself: started, shown, ended by the quit-when-shown switch.
+    // The built program itself: started, shown, ended by the quit-when-shown switch once
+    // the box over its main window is answered.
     const QString buildDir = qEnvironmentVariable("TOLVA_BUILD_DIR", QCoreApplication::applicationDirPath() + "/..");
     {
-        QProcess editor;
+        tolva::testsupport::ChildProcess program;
+        QProcess& editor = program.process();
         QProcessEnvironment env = displayEnvironment(server.display());
         env.insert("TOLVA_QUIT_WHEN_SHOWN", "1");
         editor.setProcessEnvironment(env);
         editor.setWorkingDirectory(QString::fromStdString(game));
         editor.start(buildDir + "/app/tolvaeditor", QStringList());
         ASSERT_TRUE(editor.waitForStarted(10000));
-        // The box over the main window, found by its caption, focused and answered with
-        // the Return key, as the keyboard gives it.
-        QProcess answer;
-        answer.setProcessEnvironment(displayEnvironment(server.display()));
-        answer.setProcessChannelMode(QProcess::MergedChannels);
-        answer.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                 QStringLiteral("--name"), QStringLiteral("^Error - TolvaEditor 2$"),
-                                                 QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                 QStringLiteral("%1"), QStringLiteral("key"), QStringLiteral("Return")});
-        const bool answered = answer.waitForFinished(100000) && answer.exitCode() == 0;
-        if (answer.state() != QProcess::NotRunning) {
-            answer.kill();
-            answer.waitForFinished(5000);
+        // The box, found by its caption once it is on the screen.
+        const QString box = waitForViewableWindow(server.display(), QStringLiteral("^Error - TolvaEditor 2$"), 100000);
+        ASSERT_FALSE(box.isEmpty()) << "no box said why the mod opened without code";
+        // It came over the main window, which was on the screen already.
+        const QStringList main =
+            viewableWindows(server.display(), QStringLiteral("^TolvaEditor 2\\.0 - The Kestrune Multiplayer Editor$"));
+        EXPECT_EQ(main.size(), 1) << "the box came before the main window";
+        if (main.size() == 1) {
+            const QRect window = windowGeometry(server.display(), main[0]), over = windowGeometry(server.display(), box);
+            EXPECT_TRUE(window.contains(over))
+                << "main window " << window.x() << "," << window.y() << " " << window.width() << "x"
+                << window.height() << ", box " << over.x() << "," << over.y() << " " << over.width() << "x"
+                << over.height();
         }
-        EXPECT_TRUE(answered) << "no box said why the mod opened without code: "
-                              << answer.readAll().toStdString() << answer.errorString().toStdString();
+        // Answered as a user answers it, with the Return key.
+        EXPECT_TRUE(typeInto(server.display(), box, {QStringLiteral("Return")}));
         ASSERT_TRUE(editor.waitForFinished(120000)) << "the editor did not quit once shown";
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(editor.exitCode(), 0) << editor.readAllStandardError().toStdString();
@@ -136,7 +144,7 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
     runChild("XvfbChild.PaletteWindowsShowAboveTheirEditors");
     {
         WindowManager manager;
-        ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start";
+        ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start: " << manager.failure();
         runChild("XvfbChild.PaletteWindowsShowAboveTheirEditors");
     }
 }
@@ -184,9 +192,9 @@ TEST(XvfbChild, MainWindowOnARealDisplay)
             file = a->menu();
     ASSERT_NE(file, nullptr);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000)) << "the File menu did not open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 20000)) << "the File menu did not open";
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(exitAction).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000)) << "Exit did not end the window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000)) << "Exit did not end the window";
     EXPECT_FALSE(window->isVisible());
     window.reset();
     ShutdownEditor();
@@ -258,10 +266,17 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
         auto* button = e->findChild<QRadioButton*>(QStringLiteral("id%1").arg(m.mode));
         ASSERT_TRUE(button);
         windowinput::click(button, QPoint(8, button->height() / 2));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m.panel->isVisible(); }, 5000)) << "the panel did not show";
-        QTest::qWait(200);   // the X server's exposure and the layouts settle
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.panel->isVisible(); }, 20000)) << "the panel did not show";
         const QWidget* place = e->findChild<QWidget*>(QStringLiteral("id%1").arg(mapedit::IDC_PANEL_PLACE));
         ASSERT_TRUE(place);
+        // The layouts settle as the X server tells the window its place; the checks below
+        // say what was seen at the end.
+        (void)QTest::qWaitFor(
+            [&] {
+                return m.panel->geometry() == place->rect() && layoutFaults(m.panel).empty() &&
+                       layoutFaults(tabs).empty();
+            },
+            20000);
         EXPECT_EQ(m.panel->geometry(), place->rect());
         const QSize least = m.panel->minimumSizeHint();
         EXPECT_GE(m.panel->width(), least.width());
@@ -271,13 +286,15 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
         if (m.mode == mapedit::IDC_MODE_MAP) {
             // The picker is on the screen and off the tab window's menu bar.
             TileSelectDlg* picker = e->m_TilesetPicker;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 20000));
             const QRect frame = picker->frameGeometry();
             EXPECT_TRUE(picker->screen()->availableGeometry().contains(frame));
             const QMenuBar* bar = tabs->menuBar();
             ASSERT_TRUE(bar && bar->isVisible());
             EXPECT_FALSE(frame.intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
         }
+        // What the screen shows once the panel has painted there.
+        EXPECT_TRUE(tolva::testsupport::waitForRepaint(m.panel, 20000));
         screenshot(m.png);
     }
     tabs->CloseAllTabs();

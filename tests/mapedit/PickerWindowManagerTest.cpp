@@ -25,12 +25,12 @@ using namespace tolva::testsupport;
 namespace {
 const char* kChildVariable = "TOLVA_WINDOW_MANAGER_CHILD";
 
-// Waits until the window manager has framed the window and let it settle.
-bool framed(const QWidget* w)
+// Waits until the window manager has framed the window and the window is on the screen
+// (what the manager tells a window it frames comes before the window is exposed).
+bool framed(QWidget* w)
 {
-    const bool ok = QTest::qWaitFor([&] { return w->isVisible() && w->frameGeometry() != w->geometry(); }, 5000);
-    QTest::qWait(300);
-    return ok;
+    return QTest::qWaitFor([&] { return w->isVisible() && w->frameGeometry() != w->geometry(); }, 10000) &&
+           QTest::qWaitForWindowExposed(w, 10000);
 }
 } // namespace
 
@@ -41,7 +41,7 @@ TEST(PickerOnAWindowManager, ThePickerKeepsItsPlaceWhileFramesBecomeKnown)
     XServer server;
     ASSERT_TRUE(server.start()) << "Xvfb did not start";
     WindowManager manager;
-    ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start";
+    ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start: " << manager.failure();
 
     QProcessEnvironment env = displayEnvironment(server.display());
     env.insert(kChildVariable, "1");
@@ -81,8 +81,14 @@ TEST(PickerOnAWindowManagerChild, FirstMoveAndFirstTabChange)
     // The first move of the tab window carries the picker by as much.
     const QPoint pickerBefore = picker->frameGeometry().topLeft(), windowBefore = tabs.geometry().topLeft();
     tabs.move(tabs.pos() + QPoint(40, 30));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs.geometry().topLeft() != windowBefore; }, 5000));
-    QTest::qWait(300);
+    // The move is done once the manager has moved the window; the picker follows it then.
+    // The checks below say what was seen at the end.
+    (void)QTest::qWaitFor(
+        [&] {
+            return tabs.geometry().topLeft() == windowBefore + QPoint(40, 30) &&
+                   picker->frameGeometry().topLeft() == pickerBefore + QPoint(40, 30);
+        },
+        10000);
     const QPoint moved = tabs.geometry().topLeft() - windowBefore;
     EXPECT_EQ(moved, QPoint(40, 30));
     EXPECT_EQ(picker->frameGeometry().topLeft(), pickerBefore + moved);
@@ -96,6 +102,7 @@ TEST(PickerOnAWindowManagerChild, FirstMoveAndFirstTabChange)
     TolvaMapEditDlg* second = tabs.currentEditor();
     ASSERT_NE(second, first);
     ASSERT_TRUE(framed(second->m_TilesetPicker));
+    (void)QTest::qWaitFor([&] { return second->m_TilesetPicker->frameGeometry().topLeft() == place; }, 5000);
     EXPECT_EQ(second->m_TilesetPicker->frameGeometry().topLeft(), place);
     tabs.CloseAllTabs();
     tabs.hide();

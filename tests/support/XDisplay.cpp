@@ -1,7 +1,12 @@
 #include "tests/support/XDisplay.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
 #include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
 
 namespace tolva::testsupport {
 
@@ -23,9 +28,13 @@ bool XServer::start()
     p.start();
     if (!p.waitForStarted(10000))
         return false;
+    // It says its display number once it takes connections, however long a busy machine
+    // keeps it.
     QByteArray out;
-    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-        if (!p.waitForReadyRead(100) && p.state() != QProcess::Running)
+    const QDeadlineTimer deadline(60000);
+    while (!out.contains('\n') && !deadline.hasExpired()) {
+        if (!p.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000))) &&
+            p.state() != QProcess::Running)
             return false;
         out += p.readAllStandardOutput();
     }
@@ -41,14 +50,34 @@ bool WindowManager::start(const QProcessEnvironment& env)
 {
     QProcess& p = m_manager.process();
     p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
     p.setProgram(QStringLiteral("openbox"));
     p.setArguments({QStringLiteral("--sm-disable")});
-    p.start();
-    if (!p.waitForStarted(10000))
-        return false;
-    // It has taken the display once it runs on after a moment (a second manager, or none,
-    // would leave at once).
-    return !p.waitForFinished(1000);
+    const QString display = env.value(QStringLiteral("DISPLAY"));
+    m_failure.clear();
+    // A manager that leaves at once is started again, a few times: what it printed says why.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        p.start();
+        if (!p.waitForStarted(10000)) {
+            m_failure += p.errorString().toStdString() + "\n";
+            continue;
+        }
+        // It has taken the display once the root window says which desktop is shown (a
+        // manager sets that after it has taken the screen's windows over); one that cannot
+        // take it leaves instead.
+        const bool taken = QTest::qWaitFor(
+            [&] { return p.state() != QProcess::Running || xdotool(display, {QStringLiteral("get_desktop")}); },
+            60000);
+        if (taken && p.state() == QProcess::Running)
+            return true;
+        m_failure += p.readAll().toStdString();
+        if (p.state() == QProcess::Running) {
+            m_failure += "(it did not take the display in time)\n";
+            return false;
+        }
+        m_failure += "(it ended with " + std::to_string(p.exitCode()) + ")\n";
+    }
+    return false;
 }
 
 bool haveXvfb()
@@ -71,6 +100,95 @@ QProcessEnvironment displayEnvironment(const QString& display)
     const QString suppressions = qEnvironmentVariable("TOLVA_SOURCE_DIR") + "/tests/lsan.supp";
     env.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
     return env;
+}
+
+bool xdotool(const QString& display, const QStringList& args, std::string* output)
+{
+    ChildProcess child;
+    QProcess& p = child.process();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.remove("XAUTHORITY");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xdotool"), args);
+    const bool ended = p.waitForStarted(10000) && p.waitForFinished(60000);
+    if (output)
+        *output = p.readAll().toStdString() + (ended ? "" : p.errorString().toStdString());
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QStringList viewableWindows(const QString& display, const QString& namePattern)
+{
+    std::string out;
+    // Without a match xdotool ends with 1 and prints nothing.
+    xdotool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), namePattern},
+            &out);
+    QStringList ids;
+    for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts)) {
+        bool number = false;
+        line.trimmed().toULong(&number);
+        if (number)
+            ids << line.trimmed();
+    }
+    return ids;
+}
+
+QString waitForViewableWindow(const QString& display, const QString& namePattern, int timeoutMs)
+{
+    QStringList ids;
+    (void)QTest::qWaitFor([&] { return !(ids = viewableWindows(display, namePattern)).isEmpty(); }, timeoutMs);
+    return ids.value(0);
+}
+
+QRect windowGeometry(const QString& display, const QString& id)
+{
+    std::string out;
+    if (!xdotool(display, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &out))
+        return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts)) {
+        const QString key = line.section('=', 0, 0), value = line.section('=', 1);
+        if (key == QLatin1String("X"))
+            x = value.toInt();
+        else if (key == QLatin1String("Y"))
+            y = value.toInt();
+        else if (key == QLatin1String("WIDTH"))
+            width = value.toInt();
+        else if (key == QLatin1String("HEIGHT"))
+            height = value.toInt();
+    }
+    return QRect(x, y, width, height);
+}
+
+bool typeInto(const QString& display, const QString& id, const QStringList& keys)
+{
+    // Focusing a window that is not viewable fails on the server (BadMatch); so does a
+    // window that went meanwhile, which then takes no keys either.
+    if (!viewableWindows(display, QStringLiteral(".*")).contains(id))
+        return false;
+    if (!xdotool(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}))
+        return false;
+    // Without a window named, the keys go through XTest to the focused window, pressed and
+    // released as the keyboard gives them.
+    return xdotool(display, QStringList{QStringLiteral("key")} + keys);
+}
+
+bool waitForRepaint(QWidget* widget, int timeoutMs)
+{
+    struct PaintSeen final : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            seen = seen || event->type() == QEvent::Paint;
+            return false;
+        }
+    } paint;
+    widget->installEventFilter(&paint);
+    widget->update();
+    const bool painted = QTest::qWaitFor([&] { return paint.seen; }, timeoutMs);
+    widget->removeEventFilter(&paint);
+    return painted;
 }
 
 std::string runChildTest(const QProcessEnvironment& env, const QString& filter, int& exitCode)
