@@ -1,8 +1,9 @@
 #include "tests/support/ScreenChecks.h"
 
+#include "tests/support/XDisplay.h"
+
 #include <QImage>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QWidget>
 
@@ -44,17 +45,11 @@ QString frameText(const QRect& r)
 
 bool xdotool(const QStringList& arguments, QString* output)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("xdotool"), arguments);
-    const bool ended = p.waitForStarted(10000) && p.waitForFinished(60000);
+    std::string out;
+    const bool ok = xdotool(qEnvironmentVariable("DISPLAY"), arguments, output ? &out : nullptr);
     if (output)
-        *output = QString::fromLocal8Bit(p.readAll()) + p.errorString();
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        *output = QString::fromStdString(out);
+    return ok;
 }
 
 } // namespace tolva::testsupport
