@@ -56,10 +56,12 @@ struct GuardedFolders {
     uint64_t nextId = 1;
 };
 
+// Never destroyed: the open mod is a global of another file whose folder guard is released
+// when it is destroyed at exit, which may come after this file's statics are gone.
 GuardedFolders& guarded()
 {
-    static GuardedFolders g;
-    return g;
+    static GuardedFolders* const g = new GuardedFolders;
+    return *g;
 }
 
 // The absolute form of a path from its text: empty and "." components dropped, ".." kept

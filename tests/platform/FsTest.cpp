@@ -241,6 +241,18 @@ TEST(Fs, NoLinkBelowAGuardedFolderIsFollowed)
     }
 }
 
+// Held as the open mod holds its folder: a global made before any folder was guarded, and
+// released only when the program's globals go at exit.
+fs::GuardedFolder g_folderHeldUntilExit;
+
+TEST(Fs, AFolderGuardHeldByAGlobalIsReleasedAtExit)
+{
+    TempDir dir;
+    g_folderHeldUntilExit = fs::GuardedFolder(dir.path());
+    EXPECT_FALSE(fs::linkBelowGuardedFolder(dir.file("a.bin")));
+    // What is checked comes after this test: the process must end without a sanitizer report.
+}
+
 TEST(Fs, AGuardedFolderReachedThroughALinkOfTheUsersOwnIsUsed)
 {
     TempDir dir;
