@@ -667,7 +667,9 @@ TEST_F(MapEditorTest, AMapFileThatIsThereButRefusedIsNamedWithTheReasonInTheBox)
         std::function<void(const std::string&)> make;
         const char* why;
     } cases[] = {
-        {".qvm", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); }, "is larger than"},
+        // A file too large is named with its size and the limit.
+        {".qvm", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); },
+         "is 6144.0 MiB (6442450944 bytes), larger than 64 MiB, the most the editor reads for this kind of file."},
         {".qvm", [](const std::string& p) { ASSERT_TRUE(fs::removeFile(p)); ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
          "is not a regular file"},
         {".qvm", [](const std::string& p) { ASSERT_TRUE(fs::removeFile(p)); ASSERT_TRUE(fs::makeDirectories(p)); },
@@ -678,7 +680,8 @@ TEST_F(MapEditorTest, AMapFileThatIsThereButRefusedIsNamedWithTheReasonInTheBox)
              std::filesystem::create_symlink(outside, p);
          },
          "is a symbolic link"},
-        {".qve", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); }, "is larger than"},
+        {".qve", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); },
+         "is 6144.0 MiB (6442450944 bytes), larger than 256 MiB, the most the editor reads for this kind of file."},
     };
     int index = 0;
     for (const Case& c : cases) {
