@@ -58,8 +58,9 @@ struct GuardedFolders {
 
 GuardedFolders& guarded()
 {
-    static GuardedFolders g;
-    return g;
+    // Never destroyed: a guard held by a global (the open mod's) may end after it at exit.
+    static GuardedFolders* g = new GuardedFolders;
+    return *g;
 }
 
 // The absolute form of a path from its text: empty and "." components dropped, ".." kept
