@@ -30,6 +30,7 @@ void OnPlayMusic(CTolvaEditorDlg& window)
         tolva::ui::messageBox(&window, QStringLiteral("Select a piece of music first."), QStringLiteral("Error"));
         return;
     }
+    tolva::fs::clearLastReadFailure();
     PlayModMusic(selected);
     // A song refused for its size is no silent failure: the box says which file and why.
     if (!IsMusicPlaying() && tolva::fs::lastReadFailure() == tolva::fs::FileProblem::TooLarge) {

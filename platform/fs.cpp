@@ -426,8 +426,7 @@ thread_local std::string t_lastRefusal;
 std::optional<std::vector<uint8_t>> readFileCapped(const std::string& path, uint64_t maxBytes,
                                                    std::optional<FileKind> kind, FileProblem* why)
 {
-    t_lastFailure = FileProblem::None;
-    t_lastRefusal.clear();
+    clearLastReadFailure();
     const auto failed = [&] {
         if (why) {
             *why = readProblem(path, maxBytes);
@@ -476,6 +475,11 @@ std::string tooLargeMessage(const std::string& path, FileKind kind, uint64_t siz
 
 FileProblem lastReadFailure() { return t_lastFailure; }
 const std::string& lastRefusalMessage() { return t_lastRefusal; }
+void clearLastReadFailure()
+{
+    t_lastFailure = FileProblem::None;
+    t_lastRefusal.clear();
+}
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes, FileProblem* why)
 {

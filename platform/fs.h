@@ -195,6 +195,9 @@ FileProblem lastReadFailure();
 // The message for the last refusal of this thread (tooLargeMessage for TooLarge); empty
 // when the last read was not refused.
 const std::string& lastRefusalMessage();
+// Forgets the last read's failure, so that a command can tell whether a read of its own was
+// refused.
+void clearLastReadFailure();
 
 // Reads a whole mod file of a kind. A file over the kind's limit gives nothing, with an
 // ERROR line of tooLargeMessage and lastReadFailure() TooLarge; it is never read.
