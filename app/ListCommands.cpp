@@ -301,8 +301,9 @@ void ListCommands::OnEditMapProperties()
     w.MapEntryChanged(fileBefore, selection, &entryBefore);
     w.RefreshLists();
     if (!saved)
-        error(QStringLiteral("Could not write to '%1'.")
-                  .arg(QString::fromLatin1(tolva::model::ModSaveFileName(g_OpenMod.config, false))));
+        error(QStringLiteral("Could not write to '%1'.\n\n%2")
+                  .arg(QString::fromLatin1(tolva::model::ModSaveFileName(g_OpenMod.config, false)),
+                       text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, false))));
 }
 
 void ListCommands::OnEditMapScript()

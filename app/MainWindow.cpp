@@ -606,7 +606,7 @@ void CTolvaEditorDlg::tellWhichFormOpened()
     QString text = QStringLiteral("The mod was opened in its release form from '%1', because '%2' %3.")
                        .arg(QString::fromLatin1(tolva::model::kModReleaseFileName),
                             QString::fromLatin1(tolva::model::kModFullFileName),
-                            text::fromBytes(fs::problemText(problem, tolva::model::kMaxModFileBytes)));
+                            text::fromBytes(fs::readProblemText(full, tolva::model::kMaxModFileBytes)));
     if (tolva::model::IsReleaseSave(g_OpenMod.config, false))
         text += QStringLiteral("\n\nSaving writes '%1'.").arg(QString::fromLatin1(tolva::model::kModReleaseFileName));
     ui::messageBox(this, text, QStringLiteral("Warning"), ui::Buttons::Ok, ui::Icon::Warning);
@@ -619,13 +619,20 @@ bool CTolvaEditorDlg::OnSaveMod()
     bool ok = g_OpenMod.Save(false);
     QString message = ok ? QStringLiteral("Successfully wrote to '%1'!").arg(written)
                          : QStringLiteral("Could not write to '%1'.").arg(written);
-    if (g_Options.compileReleaseOnSave) {
+    // Why each failed write did not happen goes below the lines.
+    QString reasons;
+    if (!ok)
+        reasons += QStringLiteral("\n\n") + text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, false));
+    // A mod opened in its release form has just written that form: once is enough.
+    if (g_Options.compileReleaseOnSave && !tolva::model::IsReleaseSave(g_OpenMod.config, false)) {
         bool release = g_OpenMod.Save(true);
         message += release ? QStringLiteral("\nSuccessfully wrote to 'mod.qvmod'!")
                            : QStringLiteral("\nCould not write to 'mod.qvmod'.");
+        if (!release)
+            reasons += QStringLiteral("\n\n") + text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, true));
         ok = ok && release;
     }
-    ui::messageBox(this, message, QStringLiteral("Save - TolvaEditor 2.0"), ui::Buttons::Ok);
+    ui::messageBox(this, message + reasons, QStringLiteral("Save - TolvaEditor 2.0"), ui::Buttons::Ok);
     // Only a save that wrote everything makes the mod unmodified.
     if (ok)
         m_Modified = false;

@@ -151,8 +151,10 @@ void ModCommands::OnCompileReleaseMod()
         ui::messageBox(&m_window, QStringLiteral("Compiled successfully!"), QStringLiteral("Success - TolvaEditor 2.0"),
                        ui::Buttons::Ok);
     else
-        ui::messageBox(&m_window, QStringLiteral("Could not write to 'mod.qvmod'."), QStringLiteral("Error"),
-                       ui::Buttons::Ok, ui::Icon::Error);
+        ui::messageBox(&m_window,
+                       QStringLiteral("Could not write to 'mod.qvmod'.\n\n") +
+                           text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, true)),
+                       QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
 }
 
 void ModCommands::OnCompileMaps() { CompileMaps(g_OpenMod.config, 0, -1); }
@@ -237,7 +239,8 @@ bool CreateModFolder(const NewModRequest& request, ModConfigResource& out, std::
         }
     }
     if (!mod.Save(false)) {
-        error = "Could not write to '" + mod.path + "/" + tolva::model::kModFullFileName + "'.";
+        error = "Could not write to '" + mod.path + "/" + tolva::model::kModFullFileName + "'.\n\n" +
+                tolva::model::ModSaveFailureReason(mod, false);
         return false;
     }
     // The saved file must read back before the open mod is given up for it.

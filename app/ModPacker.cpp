@@ -25,11 +25,20 @@ namespace {
 constexpr const char* kSettingsFile = "ModPacker.cfg";
 constexpr size_t kMaxPath = model::kPackerMaxPath;
 
+QString OutsideModQuestion(const std::string& modPath, const std::string& folder);
+
+std::string modFolderShown(const std::string& modPath)
+{
+    std::error_code ignored;
+    return PackerFolderShown(std::filesystem::absolute(modPath, ignored).string());
+}
+
 // The packing run: each step writes its lines to the log and returns false to finish early.
 class Packer {
 public:
-    Packer(ErrorWindow& log, const PackerSettings& s, QWidget* askOver)
-        : m_log(log), m_settings(s), m_askOver(askOver), m_mod(g_OpenMod.config)
+    Packer(ErrorWindow& log, const PackerSettings& s, QWidget* askOver, PackerOutput output)
+        : m_log(log), m_settings(s), m_askOver(askOver), m_fromMod(output == PackerOutput::FromModSettings),
+          m_mod(g_OpenMod.config)
     {
     }
 
@@ -50,29 +59,60 @@ public:
     }
 
 private:
-    // Copies one file from the mod folder to the same place in the output folder. A required
-    // file that fails ends the run; an optional one only warns.
+    // Copies one file from the mod folder to the same place in the output folder, in pieces
+    // (a release can hold files far larger than the editor ever holds whole), refusing one
+    // over the limit of its kind as the editor's own readers do. A required file that fails
+    // ends the run; an optional one only warns. Either line says why.
     bool copy(const std::string& relative, bool required = true)
     {
-        if (fs::linkBelowGuardedFolder(fs::resolveCaseInsensitive(m_mod.path + "/" + relative))) {
+        const std::string source = fs::resolveCaseInsensitive(m_mod.path + "/" + relative);
+        if (fs::linkBelowGuardedFolder(source)) {
             m_log.Printf("[ WARNING ] Skipped \"%s\": it is a symbolic link\r\n", relative.c_str());
             return true;
         }
         m_log.Printf("            Copy \"%s\"\r\n", relative.c_str());
         const std::string target = m_out + "/" + relative;
-        if (fs::copyFile(fs::resolveCaseInsensitive(m_mod.path + "/" + relative), target, false))
+        const std::optional<fs::FileKind> kind = kindOf(relative);
+        const uint64_t limit = kind ? fs::sizeLimit(*kind).maxBytes : UINT64_MAX;
+        fs::CopyFailure why;
+        if (fs::copyFile(source, target, false, limit, &why))
             return true;
         // The output folder can hold a link too (a mod can ship its default output folder).
         if (const std::optional<std::string> link = fs::linkBelowGuardedFolder(target)) {
             m_log.Printf("[  ERROR  ] Refused to change \"%s\": \"%s\" is a symbolic link\r\n", target.c_str(),
                          link->c_str());
         }
+        const std::string reason = why.problem == fs::FileProblem::TooLarge && kind
+                                       ? fs::tooLargeMessage(why.path, *kind, why.size)
+                                       : fs::copyFailureText(why, limit) + ".";
         if (required) {
-            error("[  ERROR  ] Failed to copy \"%s\"!\r\n", relative.c_str());
+            ++m_failed;
+            m_log.Printf("[  ERROR  ] Failed to copy \"%s\"! %s\r\n", relative.c_str(), reason.c_str());
             return false;
         }
-        m_log.Printf("[ WARNING ] Failed to copy \"%s\"!\r\n", relative.c_str());
+        m_log.Printf("[ WARNING ] Failed to copy \"%s\"! %s\r\n", relative.c_str(), reason.c_str());
         return true;
+    }
+
+    // The kind of mod file a release file is, by its name: its size limit is the editor's.
+    // The code library and sound effects of the game's own formats have no reader here.
+    static std::optional<fs::FileKind> kindOf(const std::string& relative)
+    {
+        const size_t dot = relative.rfind('.');
+        const std::string extension = dot == std::string::npos ? std::string() : relative.substr(dot);
+        static const std::pair<const char*, fs::FileKind> kKinds[] = {
+            {".png", fs::FileKind::Picture},        {".qvm", fs::FileKind::MapLayout},
+            {".qve", fs::FileKind::MapEntities},    {".qvn", fs::FileKind::MapZones},
+            {".qvpr", fs::FileKind::MapProperties}, {".qvcm", fs::FileKind::CompiledMap},
+            {".tsc", fs::FileKind::Script},         {".qva", fs::FileKind::TileTypes},
+            {".qvmod", fs::FileKind::ModFile},      {".brl", fs::FileKind::Song},
+            {".qvt", fs::FileKind::Instrument},     {".wav", fs::FileKind::Music},
+            {".ogg", fs::FileKind::Music},          {".mp3", fs::FileKind::Music},
+        };
+        for (const auto& [known, kind] : kKinds)
+            if (text::equalsNoCase(extension, known))
+                return kind;
+        return std::nullopt;
     }
 
     // Anything but folders anywhere below the folder (a link counts, and is not followed).
@@ -109,31 +149,32 @@ private:
 
     bool makeOutputFolder()
     {
-        m_out = m_settings.outputPath;
-        for (char& c : m_out)
-            if (c == '\\')
-                c = '/';
-        if (!m_out.empty() && m_out.back() == '/')
-            m_out.pop_back();
-        // The path may come from a settings file the mod shipped: a relative one means the
-        // same folder whatever the current folder is, the one below the mod's folder.
-        if (!m_out.empty() && m_out.front() != '/')
-            m_out = fs::join(m_mod.path, m_out);
-        if (!m_out.empty() && m_out.front() != '/')
-            m_out = fs::join(fs::currentFolder(), m_out);
-        m_out = std::filesystem::path(m_out).lexically_normal().string();
-        if (m_out.size() > 1 && m_out.back() == '/')
-            m_out.pop_back();
+        m_out = PackerOutputFolder(m_mod.path, m_settings.outputPath);
+        if (m_out.empty()) {
+            error("[  ERROR  ] No output folder is given\r\n");
+            return false;
+        }
+        if (fs::exists(m_out) && !fs::isDirectory(m_out)) {
+            error("[  ERROR  ] The output path \"%s\" is a file, not a folder\r\n", m_out.c_str());
+            return false;
+        }
+        // A folder the mod's own settings name may lie anywhere its author liked: nothing is
+        // written outside the mod's folder unless the user says so, knowing where.
+        if (m_fromMod && !PackerOutputInsideMod(m_mod.path, m_out)) {
+            if (ui::messageBox(m_askOver, OutsideModQuestion(m_mod.path, m_out), QStringLiteral("TolvaEditor 2.0"),
+                               ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes) {
+                error("[  ERROR  ] Packer operation canceled by user\r\n");
+                return false;
+            }
+        }
         if (fs::isDirectory(m_out)) {
             // The path may come from a settings file that a mod shipped: files already there
             // are replaced only when the user says so, and the question names the real folder.
             if (!holdsFiles(m_out))
                 return true;
-            std::error_code ignored;
-            const std::filesystem::path real = std::filesystem::canonical(m_out, ignored);
-            const std::string shown = real.empty() ? m_out : real.string();
             if (ui::messageBox(m_askOver,
-                               QStringLiteral("The folder %1 already holds files. Replace them?").arg(text::fromBytes(shown)),
+                               QStringLiteral("The folder %1 already holds files. Replace them?")
+                                   .arg(text::fromBytes(PackerFolderShown(m_out))),
                                QStringLiteral("TolvaEditor 2.0"), ui::Buttons::YesNo,
                                ui::Icon::Question) != ui::Answer::Yes) {
                 error("[  ERROR  ] Packer operation canceled by user\r\n");
@@ -344,6 +385,7 @@ private:
     ErrorWindow& m_log;
     const PackerSettings& m_settings;
     QWidget* m_askOver;   // the packer's window: its questions open over it
+    bool m_fromMod;       // the output path is the one the mod's settings file named
     ModConfigResource& m_mod;
     ModConfigResource m_release;
     std::string m_out;
@@ -353,10 +395,57 @@ private:
 };
 } // namespace
 
-int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver)
+int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver, PackerOutput output)
 {
-    return Packer(log, settings, askOver).run();
+    return Packer(log, settings, askOver, output).run();
 }
+
+std::string PackerOutputFolder(const std::string& modPath, const std::string& outputPath)
+{
+    std::string out = fs::toSlashes(outputPath);
+    if (out.empty())
+        return out;
+    // The path may come from a settings file the mod shipped: a relative one means the
+    // same folder whatever the current folder is, the one below the mod's folder.
+    if (out.front() != '/')
+        out = fs::join(modPath, out);
+    if (out.front() != '/')
+        out = fs::join(fs::currentFolder(), out);
+    out = std::filesystem::path(out).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+std::string PackerFolderShown(const std::string& folder)
+{
+    std::error_code ignored;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(folder, ignored);
+    std::string shown = real.empty() ? folder : real.lexically_normal().string();
+    while (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    return shown;
+}
+
+bool PackerOutputInsideMod(const std::string& modPath, const std::string& folder)
+{
+    // Where both really lead: a ".." or a link on the way can take a path inside the mod's
+    // folder out of it.
+    const std::filesystem::path mod = modFolderShown(modPath);
+    const std::filesystem::path out = PackerFolderShown(folder);
+    const std::filesystem::path below = out.lexically_relative(mod);
+    return !below.empty() && *below.begin() != "..";
+}
+
+namespace {
+QString OutsideModQuestion(const std::string& modPath, const std::string& folder)
+{
+    return QStringLiteral("The mod's packer settings name the output folder %1, which is outside the mod's folder %2. "
+                          "Write the release there?")
+        .arg(text::fromBytes(PackerFolderShown(folder)),
+             text::fromBytes(modFolderShown(modPath)));
+}
+} // namespace
 
 std::string PackingFailedLine(int failedSteps)
 {
@@ -364,16 +453,27 @@ std::string PackingFailedLine(int failedSteps)
            " failed";
 }
 
-PackerSettings LoadPackerSettings(const std::string& modPath)
+PackerSettings LoadPackerSettings(const std::string& modPath, std::string* refusal)
 {
     PackerSettings s;
     s.outputPath = modPath + "/OUT/";
+    if (refusal)
+        refusal->clear();
     // Each mod keeps its own choices, so one mod's packer never offers another's folder.
     if (modPath.empty())
         return s;
-    std::optional<std::vector<uint8_t>> bytes =
-        fs::readFile(fs::join(modPath, kSettingsFile), model::kPackerSettingsMaxBytes);
-    return bytes ? model::DecodePackerSettings(*bytes, s) : s;
+    const std::string file = fs::join(modPath, kSettingsFile);
+    std::optional<std::vector<uint8_t>> bytes = fs::readFile(file, fs::FileKind::PackerSettings);
+    if (bytes)
+        return model::DecodePackerSettings(*bytes, s);
+    const fs::FileProblem why = fs::readProblem(file, model::kPackerSettingsMaxBytes);
+    if (refusal && why != fs::FileProblem::Missing)
+        *refusal = (fs::lastReadFailure() == fs::FileProblem::TooLarge
+                        ? fs::lastRefusalMessage()
+                        : "The packer settings file \"" + fs::resolveCaseInsensitive(file) + "\" " +
+                              fs::readProblemText(file, model::kPackerSettingsMaxBytes) + ".") +
+                   "\n\nThe packer starts from its defaults.";
+    return s;
 }
 
 bool SavePackerSettings(const std::string& modPath, const PackerSettings& s)
@@ -442,13 +542,24 @@ ModPackerDlg::ModPackerDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("Out Path:"), this), 2, 0);
     grid->addWidget(m_path, 2, 1);
     grid->addWidget(browse, 2, 2);
-    grid->addWidget(pack, 3, 1);
-    grid->addWidget(cancel, 3, 2);
+    // The field can hold a relative path or one through "..": this says where it leads.
+    m_folder = new QLabel(this);
+    m_folder->setWordWrap(true);
+    m_folder->setTextFormat(Qt::PlainText);
+    grid->addWidget(m_folder, 3, 1, 1, 2);
+    grid->addWidget(pack, 4, 1);
+    grid->addWidget(cancel, 4, 2);
 
-    const PackerSettings s = LoadPackerSettings(g_OpenMod.config.path);
+    const PackerSettings s = LoadPackerSettings(g_OpenMod.config.path, &m_settingsRefusal);
     m_debug->setChecked(s.includeDebug);
     m_uncompiled->setChecked(s.includeUncompiled);
     m_path->setText(text::fromBytes(s.outputPath));
+    if (fs::isRegularFile(fs::join(g_OpenMod.config.path, kSettingsFile)) && m_settingsRefusal.empty())
+        m_modsPath = s.outputPath;
+    // A path the user types or picks is the user's own choice.
+    connect(m_path, &QLineEdit::textEdited, this, [this] { m_modsPath.reset(); });
+    connect(m_path, &QLineEdit::textChanged, this, &ModPackerDlg::showFolder);
+    showFolder();
     // A mod read from its release form has no debug file to include.
     if (g_OpenMod.config.isRelease) {
         m_debug->setEnabled(false);
@@ -459,8 +570,17 @@ ModPackerDlg::ModPackerDlg(QWidget* parent) : QDialog(parent)
 void ModPackerDlg::OnBrowse()
 {
     if (std::optional<std::string> folder =
-            ui::host().chooseFolder(this, QStringLiteral("Select Output Path"), text::toBytes(m_path->text())))
+            ui::host().chooseFolder(this, QStringLiteral("Select Output Path"), text::toBytes(m_path->text()))) {
+        m_modsPath.reset();
         m_path->setText(text::fromBytes(*folder));
+    }
+}
+
+void ModPackerDlg::showFolder()
+{
+    const std::string folder = PackerOutputFolder(g_OpenMod.config.path, text::toBytes(m_path->text()));
+    m_folder->setText(folder.empty() ? QString()
+                                     : QStringLiteral("Output folder: %1").arg(text::fromBytes(PackerFolderShown(folder))));
 }
 
 void ModPackerDlg::OnPack()
@@ -476,6 +596,18 @@ void ModPackerDlg::OnPack()
                        QStringLiteral("TolvaEditor 2.0"), ui::Buttons::Ok, ui::Icon::Error);
         return;
     }
+    // Refused before anything is written, in words saying why.
+    const std::string folder = PackerOutputFolder(g_OpenMod.config.path, s.outputPath);
+    QString refusal;
+    if (folder.empty())
+        refusal = QStringLiteral("No output folder is given. Enter the folder to pack the mod into.");
+    else if (fs::exists(folder) && !fs::isDirectory(folder))
+        refusal = QStringLiteral("The output path %1 is a file, not a folder. Choose a folder.").arg(text::fromBytes(folder));
+    if (!refusal.isEmpty()) {
+        ui::messageBox(this, refusal, QStringLiteral("TolvaEditor 2.0"), ui::Buttons::Ok, ui::Icon::Error);
+        return;
+    }
+    const bool fromMod = m_modsPath && *m_modsPath == s.outputPath;
     SavePackerSettings(g_OpenMod.config.path, s);
 
     const ModConfigResource& mod = g_OpenMod.config;
@@ -492,7 +624,8 @@ void ModPackerDlg::OnPack()
     log.Show(true);
     ErrorWindow::PumpMessages();
 
-    const int failed = PackOpenMod(log, s, this);
+    const int failed =
+        PackOpenMod(log, s, this, fromMod ? PackerOutput::FromModSettings : PackerOutput::ChosenByUser);
 
     log.ShowProgress(false);
     // A failure is never reported as success.
@@ -508,6 +641,9 @@ void InstallModPacker(CTolvaEditorDlg& window)
 {
     window.SetCommandHandler(mainwnd::ID_FILE_PACK_MOD, [&window] {
         ModPackerDlg dialog(&window);
+        if (!dialog.settingsRefusal().empty())
+            ui::messageBox(&window, text::fromBytes(dialog.settingsRefusal()), QStringLiteral("TolvaEditor 2.0"),
+                           ui::Buttons::Ok, ui::Icon::Warning);
         ui::host().execDialog(dialog);
     });
 }

@@ -5,24 +5,40 @@
 #include "model/PackerSettings.h"
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
 class ErrorWindow;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class CTolvaEditorDlg;
 
 // The settings from the mod folder's ModPacker.cfg, or the defaults ("%s/OUT/" of the mod
-// path, both unticked).
-PackerSettings LoadPackerSettings(const std::string& modPath);
+// path, both unticked). A file that is there but cannot be taken (too large, a link, ...)
+// gives the defaults, and refusal, when asked for, says which file and why.
+PackerSettings LoadPackerSettings(const std::string& modPath, std::string* refusal = nullptr);
 // False, writing nothing, for an output path over 259 characters (it is never cut).
 bool SavePackerSettings(const std::string& modPath, const PackerSettings& settings);
 
+// Where the output path came from: the user picked or typed it, or the mod's own settings
+// file named it.
+enum class PackerOutput { ChosenByUser, FromModSettings };
+
 // Packs the open mod into the settings' output folder, writing each step to the log (a log
 // without a window takes nothing). Asks, over askOver, before creating a missing output
-// folder and before writing into one that already holds files. Returns the number of
-// failed steps.
-int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver = nullptr);
+// folder and before writing into one that already holds files; a folder the mod's settings
+// name outside the mod's folder is written only after a question naming it. Returns the
+// number of failed steps.
+int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver = nullptr,
+                PackerOutput output = PackerOutput::ChosenByUser);
+// The absolute folder an output path names (a relative one below the mod's folder, whatever
+// folder is current), without a trailing '/'; empty for an empty path.
+std::string PackerOutputFolder(const std::string& modPath, const std::string& outputPath);
+// Where a folder really leads (links and ".." on the way resolved as far as it exists).
+std::string PackerFolderShown(const std::string& folder);
+// The folder lies inside the mod's folder (or is it), where both really lead.
+bool PackerOutputInsideMod(const std::string& modPath, const std::string& folder);
 // The log's last line after failed steps: "[  ERROR  ] Packing failed: N steps failed".
 std::string PackingFailedLine(int failedSteps);
 
@@ -32,16 +48,23 @@ public:
     explicit ModPackerDlg(QWidget* parent = nullptr);
 
     void OnPack();
+    // Why the mod's settings file was not taken; empty when it was, or is missing.
+    const std::string& settingsRefusal() const { return m_settingsRefusal; }
 
 public slots:
     void accept() override { OnPack(); }   // Enter presses the default PACK button
 
 private:
     void OnBrowse();
+    void showFolder();
 
     QCheckBox* m_uncompiled;
     QCheckBox* m_debug;
     QLineEdit* m_path;
+    QLabel* m_folder;   // the absolute folder the path leads to
+    // The path the mod's settings file named, while the user has not changed it.
+    std::optional<std::string> m_modsPath;
+    std::string m_settingsRefusal;
 };
 
 // Registers File > Pack Mod with the main window.

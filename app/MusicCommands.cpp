@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "audio/MusicFrontEnd.h"
 #include "audio/MusicPlayer.h"
+#include "platform/fs.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "widgets/ShownLine.h"
 
@@ -28,7 +30,14 @@ void OnPlayMusic(CTolvaEditorDlg& window)
         tolva::ui::messageBox(&window, QStringLiteral("Select a piece of music first."), QStringLiteral("Error"));
         return;
     }
+    tolva::fs::clearLastReadFailure();
     PlayModMusic(selected);
+    // A song refused for its size is no silent failure: the box says which file and why.
+    if (!IsMusicPlaying() && tolva::fs::lastReadFailure() == tolva::fs::FileProblem::TooLarge) {
+        tolva::ui::messageBox(&window, tolva::text::fromBytes(tolva::fs::lastRefusalMessage()), QStringLiteral("Error"),
+                              tolva::ui::Buttons::Ok, tolva::ui::Icon::Error);
+        return;
+    }
     if (IsMusicPlaying())
         button->setText(QStringLiteral("Stop Music"));
 }

@@ -48,7 +48,10 @@ void OpenImageEditor(CTolvaEditorDlg& window, QListWidget* list, const char* mis
     PBMEditorDlg editor(148, &window);
     // A name from the mod file never leads the editor out of the mod's folder.
     if (!fs::isSafeName(*name) || !editor.m_Image.Load(path)) {
-        ui::messageBox(&window, text::fromBytes(path), QStringLiteral("Error loading file"));
+        // The path as its text, and why below it.
+        const std::string why = fs::isSafeName(*name) ? tolva::model::PictureLoadFailure(path)
+                                                      : "\"" + *name + "\" is not a safe file name.";
+        ui::messageBox(&window, text::fromBytes(path + "\n\n" + why), QStringLiteral("Error loading file"));
         return;
     }
     editor.m_Title = title;

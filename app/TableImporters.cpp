@@ -6,6 +6,7 @@
 #include "model/EditorMod.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 #include <cstdio>
@@ -26,6 +27,17 @@ size_t registeredCount(const ModConfigResource& mod)
 {
     return mod.maps.size() + mod.backgrounds.size() + mod.tilesets.size() + mod.spritesheets.size() +
            mod.music.size();
+}
+
+// The table the user picked, read whole; a table refused for its size is named in a box
+// with its size and the limit, not only on the console.
+std::optional<std::vector<uint8_t>> readPickedTable(const std::string& path)
+{
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    if (!bytes && fs::lastReadFailure() == fs::FileProblem::TooLarge)
+        ui::messageBox(g_MainDlg ? g_MainDlg->mainWidget() : nullptr, text::fromBytes(fs::lastRefusalMessage()),
+                       QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
+    return bytes;
 }
 
 std::string importingStatus(const std::string& path, size_t done, size_t count)
@@ -100,7 +112,7 @@ void importMapRows(const std::string& path, const char* title, const std::vector
 
 void ImportStageTable(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
     if (!bytes)
         return;
     importMapRows(path, "Import STAGE.TBL", ParseStageTable(*bytes), 0);
@@ -108,7 +120,7 @@ void ImportStageTable(const std::string& path)
 
 void ImportMrmapBin(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
     if (!bytes)
         return;
     uint32_t declared = 0;
@@ -118,7 +130,7 @@ void ImportMrmapBin(const std::string& path)
 
 void ImportMusicTable(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
     if (!bytes)
         return;
     runTableImport(

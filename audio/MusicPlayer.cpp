@@ -23,7 +23,6 @@ constexpr std::array<int, 12> kNoteFrequency = {262, 277, 294, 311, 330, 349, 37
 constexpr std::array<int, 13> kPanTable = {0, 43, 86, 129, 172, 215, 256, 297, 340, 383, 426, 469, 512};
 constexpr int kInstrumentRate = 22050;
 // The largest file that can hold 16 full tracks, with room for whatever follows them.
-constexpr uint64_t kMaxSongFileBytes = tolva::fs::sizeLimit(tolva::fs::FileKind::Song).maxBytes;
 
 SoundBuffer* drumSlot(int drum)
 {
@@ -130,7 +129,9 @@ void BrelodyPlayer::LoadSong(const std::string& path)
     SetMixerTickPeriod(0);
     clearSong();
     tolva::console::printf("Loading brl %s\n", path.c_str());
-    auto bytes = tolva::fs::readFile(path, kMaxSongFileBytes);
+    // A song over its kind's limit is refused with an ERROR line naming its size and the
+    // limit; the command that played it shows the same words.
+    auto bytes = tolva::fs::readFile(path, tolva::fs::FileKind::Song);
     if (!bytes) {
         tolva::console::printf("Failed to open %s\n", path.c_str());
         return;

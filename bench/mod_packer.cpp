@@ -1,16 +1,20 @@
 // Packing the full sample mod (release form, every map compiled, pictures, music and fixed
 // files copied) against copying the same files with std::filesystem::copy_file and
-// compiling the same maps.
+// compiling the same maps; and the memory a pack takes with a sound at its kind's size
+// limit, which must not follow the file (run in a process of its own: a peak only grows).
+//   bench_mod_packer --benchmark_filter=PackWithASoundAtItsLimit
 #include "app/ModPacker.h"
 #include "widgets/ErrorWindow.h"
 #include "model/EditorMod.h"
 #include "model/MapJobs.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "tests/support/HostileMod.h"
 #include "tools/SampleFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,14 @@ const std::vector<std::string>& packedFiles()
     return files;
 }
 
+// The output folder made empty, and the lines of the last pack dropped.
+void emptyFolder(const std::string& out, tolva::console::Capture& quiet)
+{
+    stdfs::remove_all(out);
+    stdfs::create_directories(out);
+    quiet.clear();
+}
+
 void PackSampleMod(benchmark::State& state)
 {
     const std::string out = sampleRoot() + "/packed";
@@ -57,9 +69,7 @@ void PackSampleMod(benchmark::State& state)
     tolva::console::Capture quiet;
     for (auto _ : state) {
         state.PauseTiming();
-        stdfs::remove_all(out);
-        stdfs::create_directories(out);
-        quiet.clear();
+        emptyFolder(out, quiet);
         state.ResumeTiming();
         ErrorWindow noWindow;
         PackOpenMod(noWindow, PackerSettings{out, true, true});
@@ -96,8 +106,36 @@ void CopyFilesAndCompileMaps(benchmark::State& state)
         }
     }
 }
+void PackWithASoundAtItsLimit(benchmark::State& state)
+{
+    const uint64_t size = tolva::fs::sizeLimit(tolva::fs::FileKind::Music).maxBytes;
+    const std::string out = sampleRoot() + "/large";
+    const std::string sound = g_OpenMod.config.path + "/Sound/Large.ogg";
+    stdfs::create_directories(g_OpenMod.config.path + "/Sound");
+    {
+        std::ofstream(sound, std::ios::binary) << "OggS";
+    }
+    stdfs::resize_file(sound, size);   // a hole: no room taken on disk
+    tolva::console::Capture quiet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyFolder(out, quiet);
+        const PeakMemoryGrowth peak;
+        state.ResumeTiming();
+        ErrorWindow noWindow;
+        PackOpenMod(noWindow, PackerSettings{out, false, false});
+        state.PauseTiming();
+        state.counters["file_MiB"] = double(size) / double(1 << 20);
+        state.counters["peak_growth_MiB"] = double(peak.bytes()) / double(1 << 20);
+        state.counters["copied"] = stdfs::file_size(out + "/Sound/Large.ogg") == size ? 1 : 0;
+        state.ResumeTiming();
+    }
+    stdfs::remove(sound);
+    stdfs::remove_all(out);
+}
 } // namespace
 
+BENCHMARK(PackWithASoundAtItsLimit)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PackSampleMod)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyFilesAndCompileMaps)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

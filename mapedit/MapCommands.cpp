@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/proc.h"
+#include "model/ModFile.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "script/ScriptEditorDlg.h"
@@ -233,9 +234,13 @@ void TolvaMapEditDlg::OnMapProperties()
         StageRecord record;
         record.FromModMap(maps[size_t(entry)], g_OpenMod.config);
         std::copy(std::begin(m_Map.info.file), std::end(m_Map.info.file), std::begin(record.file));
+        // A mod opened in its release form writes that form: the message names the file.
         if (!StoreMapRecordAndSave(record, entry))
-            ui::messageBox(this, QStringLiteral("Could not write to 'dbg-mod.qvmod'."), QStringLiteral("Error"),
-                           ui::Buttons::Ok, ui::Icon::Error);
+            ui::messageBox(this,
+                           QStringLiteral("Could not write to '%1'.\n\n%2")
+                               .arg(QString::fromLatin1(tolva::model::ModSaveFileName(g_OpenMod.config, false)),
+                                    text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, false))),
+                           QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
         m_MapIndex = entry;
         if (g_MainDlg) {
             g_MainDlg->rewriteMapListLine(entry);

@@ -2,6 +2,7 @@
 
 #include "widgets/ResizeDlg.h"
 #include "model/EditorSettings.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 #include <QAction>
@@ -308,6 +309,7 @@ bool TilesetEditorDlg::SaveFiles()
         m_Modified = false;
         return true;
     }
-    ui::messageBox(this, QStringLiteral("Error saving tileset data!"), QString::fromLatin1(kCaption));
+    ui::messageBox(this, QStringLiteral("Error saving tileset data!\n\n") + text::fromBytes(m_Tileset.saveFailure()),
+                   QString::fromLatin1(kCaption));
     return false;
 }

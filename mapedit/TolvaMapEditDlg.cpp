@@ -515,8 +515,10 @@ bool TolvaMapEditDlg::SaveMap()
         return true;
     // A map is written only into the mod it was loaded from.
     if (m_ModPath != g_OpenMod.config.path) {
-        ui::messageBox(this, QStringLiteral("Error Saving map data!"), QStringLiteral("Error"), ui::Buttons::Ok,
-                       ui::Icon::None);
+        ui::messageBox(this,
+                       QStringLiteral("Error Saving map data!\n\nThe map belongs to the mod \"%1\", which is no longer open.")
+                           .arg(text::fromBytes(m_ModPath)),
+                       QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::None);
         return false;
     }
     // The main window may have deleted or moved maps while this tab was open: the entry is
@@ -529,8 +531,10 @@ bool TolvaMapEditDlg::SaveMap()
         if (text::equalsNoCase(maps[i].file, m_Map.loadedName))
             entry = int(i);
     if (entry < 0 || !m_Map.save(true)) {
-        ui::messageBox(this, QStringLiteral("Error Saving map data!"), QStringLiteral("Error"), ui::Buttons::Ok,
-                       ui::Icon::None);
+        // The reason names the file that was not written.
+        const std::string why = entry < 0 ? "The open mod has no map \"" + m_Map.loadedName + "\"." : m_Map.saveFailure();
+        ui::messageBox(this, QStringLiteral("Error Saving map data!\n\n") + text::fromBytes(why), QStringLiteral("Error"),
+                       ui::Buttons::Ok, ui::Icon::None);
         return false;
     }
     m_MapIndex = entry;

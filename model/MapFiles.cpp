@@ -48,7 +48,9 @@ std::optional<std::vector<uint8_t>> readMapFile(const std::string& path, uint64_
 // Why a map file was not taken, as the end of a sentence about the map, naming the file.
 std::string fileRefusal(const std::string& path, fs::FileProblem why, uint64_t maxBytes)
 {
-    return "its file \"" + path + "\" " + fs::problemText(why, maxBytes);
+    return "its file \"" + path + "\" " +
+           fs::problemText(why, maxBytes, why == fs::FileProblem::TooLarge ? fs::fileSize(fs::resolveCaseInsensitive(path))
+                                                                           : std::nullopt);
 }
 
 // What the four files gave, before it replaces the map's content.
@@ -464,16 +466,21 @@ bool TolvaMap::saveAs(const std::string& name, bool compile)
 
 bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& modFolder)
 {
+    m_saveFailure.clear();
     if (modFolder.empty()) {
         console::write("ERROR: TolvaMap::saveAs() - No mod folder\r\n");
+        m_saveFailure = "No mod folder is open.";
         return false;
     }
     if (!fs::isSafeName(name)) {
         console::printf("ERROR: TolvaMap::saveAs() - \"%s\" is not a valid map file name\r\n", name.c_str());
+        m_saveFailure = "\"" + name + "\" is not a valid map file name.";
         return false;
     }
-    auto failed = [](const std::string& path) {
+    // The box the user sees says why, not only the console.
+    auto failed = [this](const std::string& path, bool clearReadOnly) {
         console::printf("ERROR: TolvaMap::saveAs() - Failed to write \"%s\"\r\n", path.c_str());
+        m_saveFailure = "\"" + path + "\" " + fs::writeProblemText(path, clearReadOnly) + ".";
         return false;
     };
 
@@ -481,7 +488,7 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
     const std::vector<uint8_t> qvm = mapfile::encodeQvm(uint16_t(width), uint16_t(height), tileLayer);
     const std::string qvmPath = stagePath(modFolder, name, ".qvm");
     if (!fs::replaceFileAtomically(qvmPath, qvm, g_Options.clearReadOnly))
-        return failed(qvmPath);
+        return failed(qvmPath, g_Options.clearReadOnly);
 
     // Entity properties.
     std::vector<mapfile::PropertyRow> rows;
@@ -504,7 +511,7 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
     mapfile::encodeQvpr(stream, rows);
     const std::string qvprPath = stagePath(modFolder, name, ".qvpr");
     if (!stream.SaveToFile(qvprPath, false))
-        return failed(qvprPath);
+        return failed(qvprPath, false);
 
     // Zones.
     std::vector<mapfile::ZoneRow> zoneRows;
@@ -514,13 +521,13 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
     const std::vector<uint8_t> qvn = mapfile::encodeQvn(zoneRows, zoneLayer);
     const std::string qvnPath = stagePath(modFolder, name, ".qvn");
     if (!fs::replaceFileAtomically(qvnPath, qvn))
-        return failed(qvnPath);
+        return failed(qvnPath, false);
 
     // Entities.
     const std::vector<uint8_t> qve = mapfile::encodeQve(entities);
     const std::string qvePath = stagePath(modFolder, name, ".qve");
     if (!fs::replaceFileAtomically(qvePath, qve, g_Options.clearReadOnly))
-        return failed(qvePath);
+        return failed(qvePath, g_Options.clearReadOnly);
 
     // Saved under a new name: the old tiles and entities go, the script moves along.
     // Only the exact old names are touched, never a file found by letter case.

@@ -915,6 +915,17 @@ void tolva::model::WriteModFile(ModConfigResource& mod, bool release, SharedBitS
     writeNpcs(w, mod, full);
 }
 
+std::string tolva::model::ModSaveFailureReason(const ModConfigResource& mod, bool release)
+{
+    if (mod.maps.size() > ModConfigResource::kMaxMaps || mod.bullets.size() > ModConfigResource::kMaxBullets)
+        return std::string("The mod has more ") + (mod.maps.size() > ModConfigResource::kMaxMaps ? "maps" : "bullets") +
+               " than its file can hold.";
+    if (mod.path.empty())
+        return "No mod folder is open.";
+    const std::string file = mod.path + "/" + ModSaveFileName(mod, release);
+    return "\"" + file + "\" " + tolva::fs::writeProblemText(file) + ".";
+}
+
 bool tolva::model::IsFolderFreeForNewMod(const std::string& modPath)
 {
     std::string path = NormaliseModPath(modPath);
@@ -955,7 +966,16 @@ bool ModConfigResource::Load(const std::string& modPath, bool checkOnly, bool re
         bytes = tolva::fs::readFile(file, kMaxModFileBytes);
     }
     if (!bytes) {
-        say("ERROR: ModConfigResource::Load() - Failed to open mod file \"%s\"\r\n", file.c_str());
+        // Why each form tried was not read (a link, a file too large with its size, ...):
+        // the line is what the user is shown.
+        std::string why;
+        for (const char* name : {kModFullFileName, kModReleaseFileName}) {
+            if (releaseOnly && name == kModFullFileName)
+                continue;
+            const std::string tried = newPath + "/" + name;
+            why += (why.empty() ? ": \"" : "; \"") + tried + "\" " + tolva::fs::readProblemText(tried, kMaxModFileBytes);
+        }
+        say("ERROR: ModConfigResource::Load() - Failed to open mod file \"%s\"%s\r\n", file.c_str(), why.c_str());
         return false;
     }
     if (bytes->size() < 5 || std::memcmp(bytes->data(), "QVMOD", 5) != 0) {

@@ -48,6 +48,10 @@ inline const char* ModSaveFileName(const ModConfigResource& mod, bool release)
     return IsReleaseSave(mod, release) ? kModReleaseFileName : kModFullFileName;
 }
 
+// Why a save of the mod that failed did not write, as a sentence naming the file: "\"<mod
+// folder>/mod.qvmod\" is read-only."
+std::string ModSaveFailureReason(const ModConfigResource& mod, bool release);
+
 // A new mod must not be created over an existing mod (a folder holding either mod file)
 // or into the game's own "data" folder; prints why when it is refused.
 bool IsFolderFreeForNewMod(const std::string& modPath);

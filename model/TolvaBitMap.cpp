@@ -279,14 +279,24 @@ bool TolvaTileset::Save() { return SaveAttributes(name); }
 
 bool TolvaTileset::SaveAttributes(const std::string& newName)
 {
-    if (!fs::isSafeName(newName) || folder.empty())
+    m_saveFailure.clear();
+    if (!fs::isSafeName(newName) || folder.empty()) {
+        m_saveFailure = folder.empty() ? "The tileset was loaded from no mod folder."
+                                       : "\"" + newName + "\" is not a valid tileset name.";
         return false;
+    }
     name = newName;
-    if (!picture.SaveToLoadedPath())
+    // Each failure names the file that was not written.
+    const auto failed = [this](const std::string& file) {
+        m_saveFailure = "\"" + file + "\" " + fs::writeProblemText(file, g_Options.clearReadOnly) + ".";
         return false;
+    };
+    if (!picture.SaveToLoadedPath())
+        return failed(picture.path);
     const int columns = Columns(), rows = picture.GetHeight() / kTileSize;
     std::vector<uint8_t> bytes = tolva::model::EncodeTileAttributes(attributes, columns, rows);
-    return fs::replaceFileAtomically(stagePath(folder, name + ".qva"), bytes, g_Options.clearReadOnly);
+    const std::string qva = stagePath(folder, name + ".qva");
+    return fs::replaceFileAtomically(qva, bytes, g_Options.clearReadOnly) || failed(qva);
 }
 
 void TolvaTileset::DrawTile(int index, int x, int y, gfx::Bitmap& dc, bool transparent)
@@ -323,4 +333,16 @@ bool TolvaTileset::Resize(int count)
     attributes.resize(size_t(rounded), 0);
     tileCount = int32_t(rounded);
     return true;
+}
+
+std::string tolva::model::PictureLoadFailure(const std::string& path)
+{
+    const uint64_t limit = fs::sizeLimit(fs::FileKind::Picture).maxBytes;
+    const fs::FileProblem problem = fs::readProblem(path, limit);
+    if (problem == fs::FileProblem::TooLarge)
+        return fs::tooLargeMessage(path, fs::FileKind::Picture, fs::fileSize(fs::resolveCaseInsensitive(path)).value_or(0));
+    if (problem != fs::FileProblem::None)
+        return "\"" + path + "\" " + fs::problemText(problem) + ".";
+    return "\"" + path + "\" holds no picture the editor reads: a whole PNG or BMP file of at most " +
+           std::to_string(gfx::kMaxSide) + " x " + std::to_string(gfx::kMaxSide) + " dots.";
 }

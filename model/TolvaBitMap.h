@@ -128,6 +128,9 @@ public:
     // "<folder>/Stage/<name>.qva" (the folder of the last Load); false when either write
     // fails or the name is not a safe file name.
     bool SaveAttributes(const std::string& newName);
+    // Why the last save failed, as a sentence naming the file that was not written and why;
+    // empty after a save that wrote.
+    const std::string& saveFailure() const { return m_saveFailure; }
 
     // Draws tile `index` (the tileset's own numbering) to (x, y); nothing for an index
     // outside the tileset.
@@ -156,9 +159,15 @@ public:
 
 private:
     static int s_liveCount;
+    std::string m_saveFailure;
 };
 
 namespace tolva::model {
+
+// Why the picture at the path did not load, as a sentence naming it: what stands in the way
+// of reading it (a file too large with its size and the limit), or that it holds no picture
+// the editor reads.
+std::string PictureLoadFailure(const std::string& path);
 
 // The .qva layout: 16 bytes per tile row of the picture, column c of row r at r * 16 + c;
 // columns at or beyond the picture's width in tiles are 0 in the file and skipped on reading.

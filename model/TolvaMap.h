@@ -75,6 +75,9 @@ public:
     // .qve and moves the old script. True only when all four files were written.
     bool saveAs(const std::string& name, bool compile);
     bool saveAs(const std::string& name, bool compile, const std::string& modFolder);
+    // Why the last save failed, as a sentence naming the file that was not written and why;
+    // empty after a save that wrote.
+    const std::string& saveFailure() const { return m_saveFailure; }
     // Renames all six files of a map (.qvm .qve .qvpr .qvn .tsc .qvcm) in the mod's Stage
     // folder; files that do not exist are skipped. Refused, with nothing renamed, when a
     // name is not a safe file name or any target file exists; a rename that fails half way
@@ -162,6 +165,7 @@ public:
 
 private:
     std::string m_loadRefusal;
+    std::string m_saveFailure;
     // The cell index of (x, y), or -1 when the map has no cells or the number is negative.
     int64_t cellIndex(int x, int y) const;
     bool loadPictures(const std::string& modFolder, int& result);

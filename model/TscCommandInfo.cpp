@@ -67,6 +67,7 @@ struct ReadCatalogues {
     std::optional<tolva::fs::FileStamp> editorFile, modFile;
     std::vector<TscCommandEntry> entries;
     int count = 0;
+    std::string refusal;
 };
 ReadCatalogues g_lastRead;
 
@@ -79,7 +80,7 @@ std::optional<tolva::fs::FileStamp> stampOf(const std::string& folder, const cha
 
 // Reads a catalogue file whole, with the messages of the editor's catalogue for a short
 // read or a buffer that cannot be had.
-ReadResult readCatalogueFile(const std::string& path, const char* shownName, std::string& out)
+ReadResult readCatalogueFile(const std::string& path, const char* shownName, std::string& out, std::string& refusal)
 {
     tolva::fs::File file = tolva::fs::openRegular(path, "rb");
     if (!file)
@@ -95,6 +96,9 @@ ReadResult readCatalogueFile(const std::string& path, const char* shownName, std
     if (uint64_t(size) > tolva::fs::sizeLimit(tolva::fs::FileKind::Catalogue).maxBytes) {
         tolva::console::printf(
             "ERROR: %s\n", tolva::fs::tooLargeMessage(shownName, tolva::fs::FileKind::Catalogue, uint64_t(size)).c_str());
+        // The window whose command read it shows this, naming the whole path.
+        refusal += (refusal.empty() ? "" : "\n") +
+                   tolva::fs::tooLargeMessage(path, tolva::fs::FileKind::Catalogue, uint64_t(size));
         return ReadResult::Failed;
     }
     ++g_catalogueFileReads;
@@ -273,6 +277,7 @@ TscCommandInfo::TscCommandInfo() : entries(kTscMaxCommands)
         && g_lastRead.modFile == stampOf(modFolder, kModCatalogueName)) {
         std::copy(g_lastRead.entries.begin(), g_lastRead.entries.end(), entries.begin());
         count = g_lastRead.count;
+        m_refusal = g_lastRead.refusal;
     } else {
         Parse();
     }
@@ -280,6 +285,8 @@ TscCommandInfo::TscCommandInfo() : entries(kTscMaxCommands)
     if (auto text = tolva::fs::readTextFile(tolva::fs::join(g_StartDirectory, kArgNamesName),
                                             tolva::fs::FileKind::Catalogue))
         ReadTscArgNames(*text);
+    else if (tolva::fs::lastReadFailure() == tolva::fs::FileProblem::TooLarge)
+        m_refusal += (m_refusal.empty() ? "" : "\n") + tolva::fs::lastRefusalMessage();
 }
 
 TscCommandInfo::~TscCommandInfo()
@@ -296,6 +303,7 @@ TscCommandInfo::~TscCommandInfo()
 void TscCommandInfo::Parse()
 {
     count = 0;
+    m_refusal.clear();
     // What the files are before they are read: a file that changes while it is read is
     // read again by the next catalogue.
     g_lastRead.valid = false;
@@ -306,13 +314,15 @@ void TscCommandInfo::Parse()
     parseFiles();
     g_lastRead.entries.assign(entries.begin(), entries.begin() + count);
     g_lastRead.count = count;
+    g_lastRead.refusal = m_refusal;
     g_lastRead.valid = true;
 }
 
 void TscCommandInfo::parseFiles()
 {
     std::string text;
-    switch (readCatalogueFile(tolva::fs::join(g_StartDirectory, kEditorCatalogueName), kEditorCatalogueName, text)) {
+    switch (readCatalogueFile(tolva::fs::join(g_StartDirectory, kEditorCatalogueName), kEditorCatalogueName, text,
+                              m_refusal)) {
     case ReadResult::Failed:
         return;
     case ReadResult::Missing: {
@@ -338,7 +348,7 @@ void TscCommandInfo::parseFiles()
     // there but does not open as a file is reported too, or the mod's commands would go
     // missing without a sign.
     const std::string modFile = tolva::fs::join(folder, kModCatalogueName);
-    switch (readCatalogueFile(modFile, modFile.c_str(), text)) {
+    switch (readCatalogueFile(modFile, modFile.c_str(), text, m_refusal)) {
     case ReadResult::Missing:
         if (tolva::fs::exists(modFile))
             tolva::console::printf("ERROR: Failed to open '%s'!\n", modFile.c_str());

@@ -120,6 +120,10 @@ public:
     static bool FindCommandOfKind(const TscCommandInfo& catalogue, std::string_view script, int n, int kind,
                                   std::string& result);
 
+    // The catalogue files refused for their size at the last read, one message (naming the
+    // file, its size and the limit) a line; empty when none was.
+    const std::string& refusal() const { return m_refusal; }
+
     TscCommandInfo* next = nullptr;
     TscCommandInfo* prev = nullptr;
     std::vector<TscCommandEntry> entries;   // always kTscMaxCommands slots
@@ -127,6 +131,8 @@ public:
 
 private:
     void parseFiles();
+
+    std::string m_refusal;
 };
 
 // Every live catalogue, the one constructed last first.

@@ -88,6 +88,21 @@ std::string absoluteForm(std::string_view path)
     return out.empty() ? std::string("/") : out;
 }
 
+// A size with its exact count: "600.0 MiB (629145600 bytes)".
+std::string sizeText(uint64_t bytes)
+{
+    char text[64];
+    if (bytes >= (1ull << 20))
+        std::snprintf(text, sizeof text, "%.1f MiB (%llu bytes)", double(bytes) / double(1ull << 20),
+                      static_cast<unsigned long long>(bytes));
+    else if (bytes >= 1024)
+        std::snprintf(text, sizeof text, "%.1f KiB (%llu bytes)", double(bytes) / 1024.0,
+                      static_cast<unsigned long long>(bytes));
+    else
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    return text;
+}
+
 // A read through a link finds nothing: the link is named once.
 bool refusedRead(const std::string& path)
 {
@@ -363,8 +378,11 @@ std::string shortSizeText(uint64_t bytes)
     return text;
 }
 
-std::string problemText(FileProblem problem, uint64_t maxBytes)
+std::string problemText(FileProblem problem, uint64_t maxBytes, std::optional<uint64_t> size)
 {
+    if (problem == FileProblem::TooLarge && size && maxBytes)
+        return "is " + sizeText(*size) + ", larger than " + shortSizeText(maxBytes) +
+               ", the most the editor reads for this kind of file";
     switch (problem) {
     case FileProblem::None: return "is usable";
     case FileProblem::Missing: return "is missing";
@@ -381,6 +399,27 @@ std::string problemText(FileProblem problem, uint64_t maxBytes)
     return "cannot be used";
 }
 
+std::string readProblemText(const std::string& path, uint64_t maxBytes)
+{
+    const FileProblem problem = readProblem(path, maxBytes);
+    if (problem == FileProblem::None)
+        return problemText(FileProblem::Unreadable);
+    return problemText(problem, maxBytes, fileSize(resolveCaseInsensitive(path)));
+}
+
+std::string writeProblemText(const std::string& path, bool clearRO)
+{
+    const FileProblem problem = writeProblem(path, clearRO);
+    return problemText(problem == FileProblem::None ? FileProblem::Unwritable : problem);
+}
+
+std::string copyFailureText(const CopyFailure& failure, uint64_t maxBytes)
+{
+    const FileProblem problem = failure.problem == FileProblem::None ? FileProblem::Unwritable : failure.problem;
+    return "\"" + failure.path + "\" " +
+           problemText(problem, maxBytes, problem == FileProblem::TooLarge ? std::optional(failure.size) : std::nullopt);
+}
+
 namespace {
 thread_local FileProblem t_lastFailure = FileProblem::None;
 thread_local std::string t_lastRefusal;
@@ -388,8 +427,7 @@ thread_local std::string t_lastRefusal;
 std::optional<std::vector<uint8_t>> readFileCapped(const std::string& path, uint64_t maxBytes,
                                                    std::optional<FileKind> kind, FileProblem* why)
 {
-    t_lastFailure = FileProblem::None;
-    t_lastRefusal.clear();
+    clearLastReadFailure();
     const auto failed = [&] {
         if (why) {
             *why = readProblem(path, maxBytes);
@@ -427,19 +465,6 @@ std::optional<std::vector<uint8_t>> readFileCapped(const std::string& path, uint
     return bytes;
 }
 
-std::string sizeText(uint64_t bytes)
-{
-    char text[64];
-    if (bytes >= (1ull << 20))
-        std::snprintf(text, sizeof text, "%.1f MiB (%llu bytes)", double(bytes) / double(1ull << 20),
-                      static_cast<unsigned long long>(bytes));
-    else if (bytes >= 1024)
-        std::snprintf(text, sizeof text, "%.1f KiB (%llu bytes)", double(bytes) / 1024.0,
-                      static_cast<unsigned long long>(bytes));
-    else
-        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-    return text;
-}
 } // namespace
 
 std::string tooLargeMessage(const std::string& path, FileKind kind, uint64_t size)
@@ -451,6 +476,11 @@ std::string tooLargeMessage(const std::string& path, FileKind kind, uint64_t siz
 
 FileProblem lastReadFailure() { return t_lastFailure; }
 const std::string& lastRefusalMessage() { return t_lastRefusal; }
+void clearLastReadFailure()
+{
+    t_lastFailure = FileProblem::None;
+    t_lastRefusal.clear();
+}
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, uint64_t maxBytes, FileProblem* why)
 {
@@ -483,8 +513,10 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     return replaceFileAtomically(path, bytes, clearRO, {});
 }
 
-bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes, bool clearRO,
-                           const std::function<std::optional<LateBytes>()>& late)
+namespace {
+// The one way a file is replaced: fill() writes the new content into a temporary in the
+// target's folder, which then takes the target's place.
+bool replaceThroughTemporary(const std::string& path, bool clearRO, const std::function<bool(int fd)>& fill)
 {
     // Checked before anything is looked at: the temporary goes into the target's folder,
     // and the rename would replace a link (or write through a linked folder).
@@ -525,13 +557,7 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     int fd = ::mkstemp(name.data());
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    if (ok && late) {
-        const std::optional<LateBytes> patch = late();
-        ok = patch && patch->offset <= bytes.size() && patch->bytes.size() <= bytes.size() - patch->offset &&
-             ::lseek(fd, off_t(patch->offset), SEEK_SET) == off_t(patch->offset) &&
-             writeAll(fd, patch->bytes.data(), patch->bytes.size());
-    }
+    bool ok = fill(fd);
     ok = ok && ::fchmod(fd, mode) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(name.data(), path.c_str()) == 0)
@@ -540,6 +566,22 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     ::unlink(name.data());
     errno = why;
     return false;
+}
+} // namespace
+
+bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes, bool clearRO,
+                           const std::function<std::optional<LateBytes>()>& late)
+{
+    return replaceThroughTemporary(path, clearRO, [&](int fd) {
+        if (!writeAll(fd, bytes.data(), bytes.size()))
+            return false;
+        if (!late)
+            return true;
+        const std::optional<LateBytes> patch = late();
+        return patch && patch->offset <= bytes.size() && patch->bytes.size() <= bytes.size() - patch->offset &&
+               ::lseek(fd, off_t(patch->offset), SEEK_SET) == off_t(patch->offset) &&
+               writeAll(fd, patch->bytes.data(), patch->bytes.size());
+    });
 }
 
 bool replaceFileAtomically(const std::string& path, std::string_view bytes, bool clearRO)
@@ -568,14 +610,53 @@ bool renameNoReplace(const std::string& from, const std::string& to)
     return true;
 }
 
-bool copyFile(const std::string& from, const std::string& to, bool noReplace)
+bool copyFile(const std::string& from, const std::string& to, bool noReplace, uint64_t maxBytes, CopyFailure* why)
 {
+    CopyFailure ignored;
+    CopyFailure& failure = why ? *why : ignored;
+    failure = {};
+    const auto failedAt = [&](const std::string& path, FileProblem problem) {
+        failure.path = path;
+        failure.problem = problem;
+        return false;
+    };
     if (noReplace && exists(to))
-        return false;
-    auto bytes = readFile(from);
-    if (!bytes)
-        return false;
-    return replaceFileAtomically(to, std::span<const uint8_t>(*bytes), false);
+        return failedAt(to, FileProblem::None);
+    File source = openRegular(from, "rb");
+    struct stat st;
+    if (!source || ::fstat(fileno(source.get()), &st) != 0) {
+        const FileProblem problem = readProblem(from, maxBytes);
+        return failedAt(resolveCaseInsensitive(from), problem == FileProblem::None ? FileProblem::Unreadable : problem);
+    }
+    // A file still growing is copied as it was when it opened.
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > maxBytes) {
+        failure.size = size;
+        return failedAt(resolveCaseInsensitive(from), FileProblem::TooLarge);
+    }
+    bool readFailed = false;
+    const bool copied = replaceThroughTemporary(to, false, [&](int out) {
+        const int in = fileno(source.get());
+        std::vector<uint8_t> buffer(size_t(256) << 10);
+        for (uint64_t left = size; left > 0;) {
+            const ssize_t got = ::read(in, buffer.data(), size_t(std::min<uint64_t>(left, buffer.size())));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                readFailed = true;   // the file shrank, or the disk failed
+                return false;
+            }
+            if (!writeAll(out, buffer.data(), size_t(got)))
+                return false;
+            left -= uint64_t(got);
+        }
+        return true;
+    });
+    if (copied)
+        return true;
+    if (readFailed)
+        return failedAt(resolveCaseInsensitive(from), FileProblem::Unreadable);
+    return failedAt(to, writeProblem(to));
 }
 
 bool removeFile(const std::string& path) { return !refusedWrite(path) && ::unlink(path.c_str()) == 0; }

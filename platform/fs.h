@@ -101,8 +101,15 @@ FileProblem readProblem(const std::string& path, uint64_t maxBytes = kDefaultMax
 // None when nothing stands in the way. Prints nothing.
 FileProblem writeProblem(const std::string& path, bool clearReadOnly = false);
 // The problem as the end of a sentence about the file: "is a symbolic link", "is larger
-// than 64 MiB" (maxBytes gives the limit for TooLarge).
-std::string problemText(FileProblem problem, uint64_t maxBytes = 0);
+// than 64 MiB" (maxBytes gives the limit for TooLarge; with the file's size, "is 600.0 MiB
+// (629145600 bytes), larger than 64 MiB").
+std::string problemText(FileProblem problem, uint64_t maxBytes = 0, std::optional<uint64_t> size = std::nullopt);
+// Why the path cannot be read whole within maxBytes, as the end of a sentence about it (a
+// file too large with its size); "cannot be read" when nothing known stands in the way.
+std::string readProblemText(const std::string& path, uint64_t maxBytes = kDefaultMaxReadBytes);
+// Why the path cannot be replaced, as the end of a sentence about it; "cannot be written"
+// when nothing known stands in the way (a full disk, say).
+std::string writeProblemText(const std::string& path, bool clearReadOnly = false);
 // A size in the units a person reads: "512 bytes", "64 KiB", "1.5 GiB".
 std::string shortSizeText(uint64_t bytes);
 
@@ -188,6 +195,9 @@ FileProblem lastReadFailure();
 // The message for the last refusal of this thread (tooLargeMessage for TooLarge); empty
 // when the last read was not refused.
 const std::string& lastRefusalMessage();
+// Forgets the last read's failure, so that a command can tell whether a read of its own was
+// refused.
+void clearLastReadFailure();
 
 // Reads a whole mod file of a kind. A file over the kind's limit gives nothing, with an
 // ERROR line of tooLargeMessage and lastReadFailure() TooLarge; it is never read.
@@ -217,8 +227,22 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
 // Renames without ever replacing an existing file; false when the target exists.
 bool renameNoReplace(const std::string& from, const std::string& to);
 
-// Copies a file; with noReplace an existing target is left alone and false returned.
-bool copyFile(const std::string& from, const std::string& to, bool noReplace);
+// Why a copy failed: what stood in the way, and the file it concerns (the source or the
+// target); for a source too large, its size.
+struct CopyFailure {
+    FileProblem problem = FileProblem::None;
+    std::string path;
+    uint64_t size = 0;
+};
+// The failure as the end of a sentence about the copy: ""<path>" is read-only".
+std::string copyFailureText(const CopyFailure& failure, uint64_t maxBytes);
+
+// Copies a regular file in pieces, never holding it whole, into a temporary beside the
+// target that then takes its place, so a failed copy leaves the target as it was. The
+// source is copied to the size it had when it opened; a source over maxBytes is refused.
+// With noReplace an existing target is left alone and false returned.
+bool copyFile(const std::string& from, const std::string& to, bool noReplace,
+              uint64_t maxBytes = UINT64_MAX, CopyFailure* why = nullptr);
 
 bool removeFile(const std::string& path);
 

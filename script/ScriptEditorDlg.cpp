@@ -433,6 +433,13 @@ void ScriptEditorDlg::DiscardChanges()
 
 bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
 {
+    // A catalogue refused for its size leaves commands unknown to the checks and colours:
+    // the user who opens a script is told which file and why, once for each refusal.
+    if (!m_Commands.refusal().empty() && m_Commands.refusal() != m_shownCatalogueRefusal) {
+        m_shownCatalogueRefusal = m_Commands.refusal();
+        ui::messageBox(this, text::fromBytes(m_shownCatalogueRefusal), QString::fromLatin1(kApplicationTitle),
+                       ui::Buttons::Ok, ui::Icon::Warning);
+    }
     if (!MaybeSaveChanges())
         return false;
     // Read and decode first: a file that cannot be read leaves the open script as it was.

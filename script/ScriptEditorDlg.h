@@ -225,6 +225,7 @@ private:
     TolvaMap m_Map;
     std::unique_ptr<NpcNameTable> m_NpcNames;
     TscCommandInfo m_Commands;
+    std::string m_shownCatalogueRefusal;   // the catalogue refusal the user was last shown
     std::string m_ScriptPath;
     int m_FileLength = 0;
     bool m_DetailsShown = true;

@@ -74,6 +74,7 @@ run mod_file bench_mod_file 'BM_ModLoad|BM_BaselineFreadAndFill'
 run undo bench_map_tools 'BM_RingMemory100WholeMapEdits/1'
 run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
 run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
+run_fresh pack_memory bench_mod_packer 'PackWithASoundAtItsLimit'
 
 if [ "$all" = 1 ]; then
   for f in bench/*.cpp; do
@@ -195,6 +196,8 @@ row("640 NPCs tick + draw, share of a 16 ms frame", frame, 16.0, goal_ratio=0.05
 o = medians("open_mod")
 row("mod open with sound effects", ms(o, "OpenSampleModWithEffects"), ms(o, "ReadAndDecodeFilesWithEffects"),
     goal_ratio=2.5, goal_s="<= 2.5x read+decode")
+row("pack with a 256 MiB sound, growth of the peak memory", fresh("pack_memory", "peak_growth_MiB"), 256.0,
+    goal_abs=16.0, unit_s="MiB", base_s="file 256 MiB", goal_s="<= 16 MiB, whatever the file")
 
 heads = ("goal", "median", "baseline", "ratio", "goal", "")
 w = [max(len(str(l[i])) for l in lines + [heads]) for i in range(6)]

@@ -589,3 +589,116 @@ TEST_F(ModCommandsTest, AModWhoseFullFormIsALinkOpensInItsReleaseFormSaysSoAndSa
     EXPECT_TRUE(fs::isSymbolicLink(mod + "/dbg-mod.qvmod"));
     EXPECT_EQ(readText(outside), before);
 }
+
+TEST_F(ModCommandsTest, EveryFailedWriteOfTheModFileSaysWhichFileAndWhy)
+{
+    makeGame();
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    openWithCommands();
+    {
+        tolva::console::Capture quiet;
+        ASSERT_TRUE(g_OpenMod.config.Save(true));   // the release form is there to be refused
+    }
+    const bool releaseSetting = g_Options.compileReleaseOnSave;
+    struct Case {
+        const char* what;
+        int command;
+        bool releaseToo;        // "save the release form too"
+        const char* readOnly;   // the mod file that cannot be replaced
+        std::string message;
+    } cases[] = {
+        {"save", ID_FILE_SAVE, false, "dbg-mod.qvmod",
+         "Could not write to 'dbg-mod.qvmod'.\n\n\"" + mod + "/dbg-mod.qvmod\" is read-only."},
+        {"save with the release form", ID_FILE_SAVE, true, "mod.qvmod",
+         "Successfully wrote to 'dbg-mod.qvmod'!\nCould not write to 'mod.qvmod'.\n\n\"" + mod +
+             "/mod.qvmod\" is read-only."},
+        {"compile release", ID_FILE_COMPILE_RELEASE, false, "mod.qvmod",
+         "Could not write to 'mod.qvmod'.\n\n\"" + mod + "/mod.qvmod\" is read-only."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Options.compileReleaseOnSave = c.releaseToo;
+        const std::string file = mod + "/" + c.readOnly;
+        const std::string before = readText(file);
+        ASSERT_TRUE(fs::setReadOnly(file, true));
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, "Could not write to");
+        command(c.command);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].text.toStdString(), c.message);
+        EXPECT_EQ(readText(file), before);
+        fs::setReadOnly(file, false);
+    }
+    g_Options.compileReleaseOnSave = releaseSetting;
+}
+
+TEST_F(ModCommandsTest, AReleaseFormModWithTheReleaseFormSavedTooSaysItsOneWriteOnce)
+{
+    const std::string mod = makeMod();
+    {
+        ModConfigResource release;
+        ASSERT_TRUE(release.Load(mod, false, false, false));
+        ASSERT_TRUE(release.Save(true));
+    }
+    ASSERT_TRUE(fs::removeFile(mod + "/dbg-mod.qvmod"));
+    setStartupMod(mod);
+    openWithCommands();
+    ASSERT_EQ(g_OpenMod.config.isRelease, 1);
+    const bool releaseSetting = g_Options.compileReleaseOnSave;
+    g_Options.compileReleaseOnSave = true;
+    ScriptedUi ui;
+    ui.answerMessage(Answer::Ok, "Successfully wrote");
+    command(ID_FILE_SAVE);
+    g_Options.compileReleaseOnSave = releaseSetting;
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_EQ(ui.prompts()[0].text.toStdString(), "Successfully wrote to 'mod.qvmod'!");
+    EXPECT_FALSE(fs::exists(mod + "/dbg-mod.qvmod"));
+}
+
+TEST_F(ModCommandsTest, AModFileThatCannotBeReadIsNamedWithWhyAndItsSize)
+{
+    const std::string mod = makeMod();
+    {
+        ModConfigResource release;
+        ASSERT_TRUE(release.Load(mod, false, false, false));
+        ASSERT_TRUE(release.Save(true));
+    }
+    openWithCommands();
+    const std::string full = mod + "/dbg-mod.qvmod", release = mod + "/mod.qvmod";
+    const std::string linkWhy = "is a symbolic link, which the editor does not follow inside a mod";
+    // Both forms are links to files outside the mod.
+    {
+        SCOPED_TRACE("both forms links");
+        for (const std::string& f : {full, release}) {
+            std::filesystem::rename(f, f + ".outside");
+            std::filesystem::create_symlink(f + ".outside", f);
+        }
+        ScriptedUi ui;
+        ui.answerOpenFile(release);
+        ui.answerMessage(Answer::Ok, "Failed to open mod file");
+        command(ID_FILE_LOAD);
+        ASSERT_EQ(ui.prompts().size(), 2u);
+        EXPECT_EQ(ui.prompts()[1].text.toStdString(),
+                  "ERROR: ModConfigResource::Load() - Failed to open mod file \"" + release + "\": \"" + full + "\" " +
+                      linkWhy + "; \"" + release + "\" " + linkWhy);
+        for (const std::string& f : {full, release}) {
+            std::filesystem::remove(f);
+            std::filesystem::rename(f + ".outside", f);
+        }
+    }
+    {
+        SCOPED_TRACE("a full form over its limit");
+        WriteSparseFile(full, "QVMOD\x16", 300ull << 20);
+        ScriptedUi ui;
+        ui.answerOpenFile(release);
+        ui.answerMessage(Answer::Ok, "The mod was opened in its release form");
+        ui.answerMessage(Answer::No, "as the startup mod?");
+        command(ID_FILE_LOAD);
+        ASSERT_GE(ui.prompts().size(), 2u);
+        EXPECT_EQ(ui.prompts()[1].text.toStdString(),
+                  "The mod was opened in its release form from 'mod.qvmod', because 'dbg-mod.qvmod' is 300.0 MiB "
+                  "(314572800 bytes), larger than 256 MiB, the most the editor reads for this kind of file.\n\n"
+                  "Saving writes 'mod.qvmod'.");
+    }
+}

@@ -7,9 +7,12 @@
 #include "tests/support/HostileMod.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 struct ModPackerTest : MainWindowTest {
@@ -30,7 +33,11 @@ struct ModPackerTest : MainWindowTest {
                           std::string* console = nullptr)
     {
         ModPackerDlg dlg(window.get());
-        dlg.findChild<QLineEdit*>("id1163")->setText(QString::fromStdString(out));
+        // Typed as the user types it: the path is the user's own choice.
+        auto* field = dlg.findChild<QLineEdit*>("id1163");
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QString::fromStdString(out));
         dlg.findChild<QCheckBox*>("id1381")->setChecked(debug);
         dlg.findChild<QCheckBox*>("id1380")->setChecked(uncompiled);
         ScriptedUi ui;
@@ -199,6 +206,7 @@ TEST_F(ModPackerTest, AShippedSettingsFileCannotReplaceFilesUnasked)
     ASSERT_TRUE(SavePackerSettings(mod, PackerSettings{victim + "/", false, false}));
     const std::string question =
         "The folder " + std::filesystem::canonical(victim).string() + " already holds files. Replace them?";
+    const std::string outsideQuestion = "name the output folder " + std::filesystem::canonical(victim).string() + ",";
     struct Case {
         tolva::ui::Answer answer;
         bool packed;
@@ -209,13 +217,15 @@ TEST_F(ModPackerTest, AShippedSettingsFileCannotReplaceFilesUnasked)
         ModPackerDlg dlg(window.get());
         ASSERT_EQ(dlg.findChild<QLineEdit*>("id1163")->text().toStdString(), victim + "/");
         ScriptedUi ui;
+        // The folder lies outside the mod, which is asked first.
+        ui.answerMessage(tolva::ui::Answer::Yes, QString::fromStdString(outsideQuestion));
         ui.answerMessage(c.answer, QString::fromStdString(question));
         LogWindowWatcher w;
         tolva::console::Capture quiet;
         dlg.OnPack();
         ASSERT_TRUE(w.seen);
-        ASSERT_EQ(ui.prompts().size(), 1u);
-        EXPECT_EQ(ui.prompts()[0].parent, &dlg);
+        ASSERT_EQ(ui.prompts().size(), 2u);
+        EXPECT_EQ(ui.prompts()[1].parent, &dlg);
         if (c.packed) {
             EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
             EXPECT_TRUE(tolva::fs::isRegularFile(victim + "/mod.qvmod"));
@@ -377,4 +387,215 @@ TEST_F(ModPackerTest, ARelativeOutputPathIsBelowTheModFolderWhateverFolderIsCurr
         EXPECT_FALSE(tolva::fs::exists(gameFolder() + "/" + relative));
         EXPECT_FALSE(tolva::fs::exists(dir.file(relative)));
     }
+}
+
+TEST_F(ModPackerTest, EveryFailedCopySaysWhyAndAFileOverItsKindsLimitStaysOut)
+{
+    const std::string out = dir.file("Release");
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8);
+    struct Case {
+        const char* what;
+        std::function<void()> make;   // after the output folder exists
+        std::string line;             // the log line that says why
+        bool replaceAsked;            // the output folder holds files
+    } cases[] = {
+        {"a picture of 500 MiB",
+         [&] { WriteSparseFile(mod + "/Face.png", png, 500ull << 20); },
+         "[ WARNING ] Failed to copy \"Face.png\"! The picture \"" + mod +
+             "/Face.png\" is too large: 500.0 MiB (524288000 bytes); a picture may be at most 64.0 MiB (67112960 "
+             "bytes).\r\n",
+         false},
+        {"a picture of 600 MiB",
+         [&] { WriteSparseFile(mod + "/Face.png", png, 600ull << 20); },
+         "[ WARNING ] Failed to copy \"Face.png\"! The picture \"" + mod +
+             "/Face.png\" is too large: 600.0 MiB (629145600 bytes); a picture may be at most 64.0 MiB (67112960 "
+             "bytes).\r\n",
+         false},
+        {"a pipe in the output folder in the picture's place",
+         [&] {
+             writeBytes(mod + "/Face.png", png);
+             ASSERT_EQ(::mkfifo((out + "/Face.png").c_str(), 0644), 0);
+         },
+         "[ WARNING ] Failed to copy \"Face.png\"! \"" + out +
+             "/Face.png\" is not a regular file (a pipe, a device or a socket).\r\n",
+         true},
+        {"a folder in the mod file's place in the output folder",
+         [&] { std::filesystem::create_directories(out + "/mod.qvmod"); },
+         "[  ERROR  ] Failed to copy \"mod.qvmod\"! \"" + out + "/mod.qvmod\" is a folder, not a file.\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(out);
+        std::filesystem::remove(mod + "/Face.png");
+        std::filesystem::create_directories(out);
+        c.make();
+        LogWindowWatcher w = pack(out, std::nullopt, false, false,
+                                  c.replaceAsked ? std::optional(tolva::ui::Answer::Yes) : std::nullopt);
+        EXPECT_NE(w.log.find(c.line), std::string::npos) << w.log;
+        EXPECT_FALSE(tolva::fs::isRegularFile(out + "/Face.png"));
+    }
+    std::filesystem::remove(mod + "/Face.png");
+}
+
+TEST_F(ModPackerTest, ALargeFileIsCopiedInPiecesNotHeldWhole)
+{
+    // A sound within its kind's limit, far larger than anything the packer needs to hold.
+    constexpr uint64_t kSize = 160ull << 20;
+    std::filesystem::create_directories(mod + "/Sound");
+    WriteSparseFile(mod + "/Sound/Big.ogg", "OggS", kSize);
+    const std::string out = dir.file("Release");
+    uint64_t growth = 0;
+    {
+        PeakMemoryGrowth peak;
+        LogWindowWatcher w = pack(out, tolva::ui::Answer::Yes);
+        growth = peak.bytes();
+        EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
+    }
+    EXPECT_EQ(tolva::fs::fileSize(out + "/Sound/Big.ogg"), kSize);
+    EXPECT_LT(growth, 48ull << 20) << "the peak grew by " << (growth >> 20) << " MiB";
+    std::filesystem::remove(out + "/Sound/Big.ogg");
+}
+
+namespace {
+// Runs File > Pack Mod, checks what the dialog says the folder is, and presses PACK.
+struct PackThroughTheMenu {
+    ScriptedUi ui;
+    std::string shownFolder;
+    LogWindowWatcher watcher;
+    explicit PackThroughTheMenu(std::function<void(QDialog&)> edit = {})
+    {
+        ui.answerDialog([this, edit](QDialog& d) {
+            if (edit)
+                edit(d);
+            for (QLabel* label : d.findChildren<QLabel*>())
+                if (label->text().startsWith("Output folder: "))
+                    shownFolder = label->text().mid(15).toStdString();
+            d.findChild<QPushButton*>("id1384")->click();
+            return d.result();
+        });
+    }
+};
+} // namespace
+
+TEST_F(ModPackerTest, AFolderTheModsSettingsNameOutsideItIsWrittenOnlyAfterAQuestion)
+{
+    const std::string empty = dir.file("emptydir");
+    struct Case {
+        std::string path;   // as the mod's settings file holds it
+        tolva::ui::Answer answer;
+    } cases[] = {
+        {"../../emptydir", tolva::ui::Answer::No},
+        {"../../emptydir", tolva::ui::Answer::Yes},
+        {empty, tolva::ui::Answer::No},
+        {empty + "/", tolva::ui::Answer::Yes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + (c.answer == tolva::ui::Answer::Yes ? " yes" : " no"));
+        std::filesystem::remove_all(empty);
+        std::filesystem::create_directories(empty);
+        ASSERT_TRUE(SavePackerSettings(mod, PackerSettings{c.path, false, false}));
+        FolderSnapshot outside(dir.path(), {mod});
+        tolva::console::Capture quiet;
+        PackThroughTheMenu run;
+        run.ui.answerMessage(c.answer, "outside the mod's folder");
+        window->OnCommand(mainwnd::ID_FILE_PACK_MOD);
+        const std::string real = std::filesystem::canonical(empty).string();
+        // The dialog shows where the path leads, and the question names it.
+        EXPECT_EQ(run.shownFolder, real);
+        ASSERT_EQ(run.ui.prompts().size(), 2u);
+        EXPECT_EQ(run.ui.prompts()[1].text.toStdString(),
+                  "The mod's packer settings name the output folder " + real +
+                      ", which is outside the mod's folder " + std::filesystem::canonical(mod).string() +
+                      ". Write the release there?");
+        if (c.answer == tolva::ui::Answer::No) {
+            EXPECT_EQ(outside.changesSince(), std::vector<std::string>{});
+            EXPECT_TRUE(std::filesystem::is_empty(empty));
+            EXPECT_EQ(run.watcher.status, "[  ERROR  ] Packing failed: 1 step failed");
+        } else {
+            EXPECT_EQ(run.watcher.status, "Finished packing your mod!") << run.watcher.log;
+            EXPECT_TRUE(tolva::fs::isRegularFile(empty + "/mod.qvmod"));
+        }
+    }
+}
+
+TEST_F(ModPackerTest, AFolderTheUserTypesOrPicksOutsideTheModNeedsNoQuestion)
+{
+    const std::string shipped = dir.file("shipped"), typed = dir.file("typed"), picked = dir.file("picked");
+    for (const std::string& f : {shipped, typed, picked})
+        std::filesystem::create_directories(f);
+    ASSERT_TRUE(SavePackerSettings(mod, PackerSettings{shipped, false, false}));
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::function<void(QDialog&)> edit;
+    } cases[] = {
+        {"typed", typed,
+         [&](QDialog& d) {
+             auto* field = d.findChild<QLineEdit*>("id1163");
+             field->selectAll();
+             QTest::keyClick(field, Qt::Key_Delete);
+             QTest::keyClicks(field, QString::fromStdString(typed));
+         }},
+        {"picked", picked, [](QDialog& d) { d.findChild<QPushButton*>("id1122")->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SavePackerSettings(mod, PackerSettings{shipped, false, false}));
+        tolva::console::Capture quiet;
+        PackThroughTheMenu run(c.edit);
+        if (std::string(c.what) == "picked")
+            run.ui.answerFolder(picked);
+        window->OnCommand(mainwnd::ID_FILE_PACK_MOD);
+        EXPECT_EQ(run.shownFolder, std::filesystem::canonical(c.folder).string());
+        EXPECT_EQ(run.watcher.status, "Finished packing your mod!") << run.watcher.log;
+        EXPECT_TRUE(tolva::fs::isRegularFile(c.folder + "/mod.qvmod"));
+        EXPECT_TRUE(std::filesystem::is_empty(shipped));
+    }
+}
+
+TEST_F(ModPackerTest, AnEmptyPathOrAFileInTheFoldersPlaceIsRefusedSayingWhy)
+{
+    writeBytes(dir.file("Plain"), "a file");
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"", "No output folder is given. Enter the folder to pack the mod into."},
+        {dir.file("Plain"), "The output path " + dir.file("Plain") + " is a file, not a folder. Choose a folder."},
+        {dir.file("Plain") + "/", "The output path " + dir.file("Plain") + " is a file, not a folder. Choose a folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ModPackerDlg dlg(window.get());
+        dlg.findChild<QLineEdit*>("id1163")->setText(QString::fromStdString(c.path));
+        ScriptedUi ui;
+        ui.answerMessage(tolva::ui::Answer::Ok, QString::fromStdString(c.message));
+        LogWindowWatcher w;
+        tolva::console::Capture quiet;
+        dlg.OnPack();
+        EXPECT_FALSE(w.seen);
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].text.toStdString(), c.message);
+        EXPECT_FALSE(tolva::fs::exists(mod + "/ModPacker.cfg"));
+        EXPECT_EQ(readBytes(dir.file("Plain")), "a file");
+    }
+}
+
+TEST_F(ModPackerTest, ASettingsFileOverItsLimitIsNamedInABox)
+{
+    WriteSparseFile(mod + "/ModPacker.cfg", std::string("\x01\0\0\0", 4), 8192);
+    ScriptedUi ui;
+    ui.answerMessage(tolva::ui::Answer::Ok);
+    ui.answerDialog([](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>("id1163")->text().toStdString(), g_OpenMod.config.path + "/OUT/");
+        return int(QDialog::Rejected);
+    });
+    tolva::console::Capture quiet;
+    window->OnCommand(mainwnd::ID_FILE_PACK_MOD);
+    ASSERT_EQ(ui.prompts().size(), 2u);
+    EXPECT_EQ(ui.prompts()[0].text.toStdString(),
+              "The packer settings file \"" + mod +
+                  "/ModPacker.cfg\" is too large: 8.0 KiB (8192 bytes); a packer settings file may be at most 4.0 KiB "
+                  "(4096 bytes).\n\nThe packer starts from its defaults.");
 }

@@ -1,4 +1,5 @@
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/HostileMod.h"
 
 #include "app/MusicCommands.h"
 #include "audio/MediaPlayer.h"
@@ -115,6 +116,30 @@ TEST_F(MusicCommandsTest, AModLoadStopsTheSongOnceAndItPlaysAgainAfterwards)
     click();   // the button still reads "Stop Music", but nothing plays: it starts the song
     EXPECT_TRUE(BrelodyIsPlaying());
     EXPECT_EQ(buttonText(), QStringLiteral("Stop Music"));
+}
+
+TEST_F(MusicCommandsTest, ASongOverItsLimitIsNamedInABoxWithItsSize)
+{
+    openWithMusic();
+    ASSERT_TRUE(g_SoundInitialised);
+    const std::string song = g_OpenMod.config.path + "/Music/" +
+                             std::string(g_OpenMod.config.music[0].name, strnlen(g_OpenMod.config.music[0].name,
+                                                                                 sizeof g_OpenMod.config.music[0].name)) +
+                             ".brl";
+    ASSERT_TRUE(tolva::fs::isRegularFile(song));
+    WriteSparseFile(song, "BRL", 65ull << 20);
+    const std::string message = "The song \"" + song +
+                                "\" is too large: 65.0 MiB (68157440 bytes); a song may be at most 64.0 MiB (67108864 bytes).";
+    select(0);
+    ScriptedUi ui;
+    ui.answerMessage(tolva::ui::Answer::Ok, QString::fromStdString(message));
+    tolva::console::Capture lines;
+    click();
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_EQ(ui.prompts()[0].text.toStdString(), message);
+    EXPECT_TRUE(lines.contains("ERROR: " + message)) << lines.text();
+    EXPECT_FALSE(BrelodyIsPlaying());
+    EXPECT_EQ(buttonText(), QStringLiteral("Play Music"));
 }
 
 } // namespace

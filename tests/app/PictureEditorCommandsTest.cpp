@@ -3,11 +3,14 @@
 #include "mapedit/ImageEditor.h"
 #include "mapedit/TilesetEditor.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/HostileMod.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/WindowInput.h"
 
 #include <QAction>
 #include <QSlider>
+#include <filesystem>
+#include <functional>
 
 using namespace mainwnd;
 using tolva::ui::Answer;
@@ -164,17 +167,37 @@ TEST_F(PictureEditorCommandsTest, TheLineReachedByTheMouseIsThePictureOpened)
     }
 }
 
-TEST_F(PictureEditorCommandsTest, APictureThatDoesNotLoadIsReportedWithItsPath)
+TEST_F(PictureEditorCommandsTest, APictureThatDoesNotLoadIsReportedWithItsPathAndWhy)
 {
     openModWithPictures();
-    ASSERT_TRUE(writeBytes(modPath + "/Npc/NpcMine.png", "not a picture"));
-    select(window->m_SpriteSetList, "Mine");
-    ScriptedUi ui;
-    ui.answerMessage(Answer::Ok, QString::fromStdString(modPath + "/Npc/NpcMine.png"));
-    window->OnCommand(ID_CTX_EDIT_SPRITESET);
-    ASSERT_EQ(ui.prompts().size(), 1u);
-    EXPECT_EQ(ui.prompts()[0].caption, "Error loading file");
-    EXPECT_EQ(readBytes(modPath + "/Npc/NpcMine.png"), "not a picture");
+    const std::string path = modPath + "/Npc/NpcMine.png";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string why;
+    } cases[] = {
+        {"no picture", [&] { ASSERT_TRUE(writeBytes(path, "not a picture")); },
+         "\"" + path + "\" holds no picture the editor reads: a whole PNG or BMP file of at most 16384 x 16384 dots."},
+        {"over the picture limit", [&] { WriteSparseFile(path, std::string("\x89PNG\r\n\x1a\n", 8), 100ull << 20); },
+         "The picture \"" + path + "\" is too large: 100.0 MiB (104857600 bytes); a picture may be at most 64.0 MiB "
+                                   "(67112960 bytes)."},
+        {"a folder", [&] { std::filesystem::create_directories(path); }, "\"" + path + "\" is a folder, not a file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        c.make();
+        select(window->m_SpriteSetList, "Mine");
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, QString::fromStdString(path));
+        tolva::console::Capture quiet;
+        window->OnCommand(ID_CTX_EDIT_SPRITESET);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].caption, "Error loading file");
+        // The path as the text, and why below it.
+        EXPECT_EQ(ui.prompts()[0].text.toStdString(), path + "\n\n" + c.why);
+    }
+    std::filesystem::remove_all(path);
 }
 
 TEST_F(PictureEditorCommandsTest, TheTilesetOpensInTheTilesetEditorAndItsTypesAreSaved)

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "script/ScriptEditorDlg.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/HostileMod.h"
 #include "tests/support/WindowInput.h"
 
 #include <QApplication>
@@ -329,3 +330,35 @@ TEST_F(ScriptCommandsTest, AScriptLargerThanTheLimitIsRefusedWithItsSize)
 }
 
 } // namespace
+
+TEST_F(ScriptCommandsTest, ACatalogueOverItsLimitIsNamedInABoxWhenAScriptOpens)
+{
+    const std::string mod = makeMod();
+    const std::string catalogue = mod + "/TE_Commands.txt";
+    WriteSparseFile(catalogue, "<ABC\t0\t0\t0\t\tabc\tabc\n", 2ull << 20);
+    setStartupMod(mod);
+    {
+        tolva::console::Capture quiet;
+        open();
+    }
+    window->show();
+    ASSERT_TRUE(MainScriptEditor());
+    ASSERT_GT(window->m_ScriptList->count(), 0);
+    window->m_ScriptList->setCurrentRow(0);
+    const std::string message = "The command catalogue \"" + catalogue +
+                                "\" is too large: 2.0 MiB (2097152 bytes); a command catalogue may be at most 1.0 MiB "
+                                "(1048576 bytes).";
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, QString::fromStdString(message));
+        tolva::console::Capture quiet;
+        window->OnCommand(ID_CTX_EDIT_SCRIPT);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].text.toStdString(), message);
+    }
+    EXPECT_TRUE(MainScriptEditor()->isVisible());
+    // Said once: the next script opens without it.
+    ScriptedUi quietUi;
+    window->OnCommand(ID_CTX_EDIT_SCRIPT);
+    EXPECT_TRUE(quietUi.prompts().empty());
+}

@@ -2,6 +2,7 @@
 #include "widgets/ErrorWindow.h"
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/HostileMod.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -90,4 +91,24 @@ TEST_F(MainWindowTest, UnreadableTablesAreIgnoredWithoutAWindow)
     EXPECT_FALSE(window->m_Modified);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<DlgErrorWindow*>(w), nullptr);
+}
+
+TEST_F(MainWindowTest, ATableOverItsLimitPickedForImportIsNamedInABox)
+{
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    open();
+    const std::string table = dir.file("stage.tbl");
+    WriteSparseFile(table, stageRow("0", "Cave1", "First Cave"), 5ull << 20);
+    const size_t before = g_OpenMod.config.maps.size();
+    ScriptedUi ui;
+    ui.answerOpenFiles(std::vector<std::string>{table});
+    ui.answerMessage(tolva::ui::Answer::Ok, "is too large");
+    tolva::console::Capture quiet;
+    window->OnCommand(mainwnd::IDC_IMPORT_MAP);
+    ASSERT_EQ(ui.prompts().size(), 2u);
+    EXPECT_EQ(ui.prompts()[1].text.toStdString(),
+              "The table \"" + table + "\" is too large: 5.0 MiB (5242880 bytes); a table may be at most 4.0 MiB (4194304 bytes).");
+    EXPECT_EQ(g_OpenMod.config.maps.size(), before);
+    EXPECT_FALSE(window->m_Modified);
 }

@@ -723,3 +723,39 @@ TEST_F(MapCommandsTest, ClosingTheTabAsksAboutTheMapsUnsavedScript)
         EXPECT_EQ(saved.empty(), std::string(c.onDisk).empty());
     }
 }
+
+TEST_F(MapCommandsTest, ARenameWhoseModFileCannotBeWrittenNamesTheFormTheModOpenedInAndWhy)
+{
+    struct Case {
+        const char* what;
+        int isRelease;
+        const char* file;   // the form the mod's saves write
+    } cases[] = {{"full form", 0, "dbg-mod.qvmod"}, {"release form", 1, "mod.qvmod"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        ASSERT_TRUE(open());
+        g_OpenMod.config.isRelease = c.isRelease;
+        const std::string modFile = g_OpenMod.config.path + "/" + c.file;
+        {
+            tolva::console::Capture quiet;
+            ASSERT_TRUE(g_OpenMod.config.Save(false));
+        }
+        ASSERT_TRUE(fs::setReadOnly(modFile, true));
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            d.show();
+            d.findChild<QLineEdit*>("id1070")->setText(QString::fromStdString(std::string("renamed") + c.file[0]));
+            d.findChild<QPushButton*>("id1")->click();
+            return d.result();
+        });
+        ui.answerMessage(Answer::Ok, "Could not write to");
+        tolva::console::Capture quiet;
+        editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
+        ASSERT_EQ(ui.prompts().size(), 2u);
+        EXPECT_EQ(ui.prompts()[1].text.toStdString(),
+                  std::string("Could not write to '") + c.file + "'.\n\n\"" + modFile + "\" is read-only.");
+        fs::setReadOnly(modFile, false);
+        g_OpenMod.config.isRelease = 0;
+    }
+}

@@ -345,20 +345,44 @@ TEST_F(MapEditorTest, SavingWritesTheMapTheEntryAndTheListLine)
     EXPECT_EQ(back.tileLayer[5], 3);
 }
 
-TEST_F(MapEditorTest, AFailedSaveSaysSoAndKeepsTheChanges)
+TEST_F(MapEditorTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheChanges)
 {
-    fixture.addMap("m1", "A map", 10, 8);
-    ASSERT_TRUE(open(0));
-    editor->SetModified(true);
-    // A folder where the map file goes: the write cannot replace it.
-    fs::removeFile(fixture.stage("m1.qvm"));
-    fs::makeDirectories(fixture.stage("m1.qvm"));
-    ScriptedUi ui;
-    ui.answerMessage(ui::Answer::Ok, QStringLiteral("Error Saving map data!"));
-    EXPECT_FALSE(editor->SaveMap());
-    EXPECT_TRUE(editor->m_Modified);
-    EXPECT_FALSE(mainWindow.modified);
-    EXPECT_TRUE(mainWindow.rewrittenLines.empty());
+    struct Case {
+        const char* what;
+        const char* file;    // of the map file that cannot be replaced
+        bool folder;         // a folder in its place, else the file is read-only
+        const char* why;
+    } cases[] = {
+        {"a folder in the tile file's place", ".qvm", true, "is a folder, not a file."},
+        {"a read-only tile file", ".qvm", false, "is read-only."},
+        {"a read-only entity file", ".qve", false, "is read-only."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "m" + std::to_string(g_OpenMod.config.maps.size());
+        const int index = fixture.addMap(name, "A map", 10, 8);
+        ASSERT_TRUE(open(index));
+        editor->SetModified(true);
+        const std::string blocked = fixture.stage(name + c.file);
+        if (c.folder) {
+            fs::removeFile(blocked);
+            fs::makeDirectories(blocked);
+        } else {
+            ASSERT_TRUE(fs::setReadOnly(blocked, true));
+        }
+        ScriptedUi ui;
+        ui.answerMessage(ui::Answer::Ok, QStringLiteral("Error Saving map data!"));
+        console::Capture quiet;
+        editor->Action(mapedit::ID_MAP_SAVE)->trigger();
+        // The reason is in the box, not only on the console.
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].text.toStdString(), "Error Saving map data!\n\n\"" + blocked + "\" " + c.why);
+        EXPECT_TRUE(editor->m_Modified);
+        EXPECT_FALSE(mainWindow.modified);
+        EXPECT_TRUE(mainWindow.rewrittenLines.empty());
+        if (!c.folder)
+            fs::setReadOnly(blocked, false);
+    }
 }
 
 TEST_F(MapEditorTest, ASaveAfterTheListChangedFindsItsOwnEntry)
@@ -643,7 +667,9 @@ TEST_F(MapEditorTest, AMapFileThatIsThereButRefusedIsNamedWithTheReasonInTheBox)
         std::function<void(const std::string&)> make;
         const char* why;
     } cases[] = {
-        {".qvm", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); }, "is larger than"},
+        // A file too large is named with its size and the limit.
+        {".qvm", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); },
+         "is 6144.0 MiB (6442450944 bytes), larger than 64 MiB, the most the editor reads for this kind of file."},
         {".qvm", [](const std::string& p) { ASSERT_TRUE(fs::removeFile(p)); ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
          "is not a regular file"},
         {".qvm", [](const std::string& p) { ASSERT_TRUE(fs::removeFile(p)); ASSERT_TRUE(fs::makeDirectories(p)); },
@@ -654,7 +680,8 @@ TEST_F(MapEditorTest, AMapFileThatIsThereButRefusedIsNamedWithTheReasonInTheBox)
              std::filesystem::create_symlink(outside, p);
          },
          "is a symbolic link"},
-        {".qve", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); }, "is larger than"},
+        {".qve", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); },
+         "is 6144.0 MiB (6442450944 bytes), larger than 256 MiB, the most the editor reads for this kind of file."},
     };
     int index = 0;
     for (const Case& c : cases) {

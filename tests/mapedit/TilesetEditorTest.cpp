@@ -324,6 +324,10 @@ TEST_F(TilesetEditorTest, AFailedSaveSaysSoKeepsTheFilesAndTheEditorOpen)
     ui.answerMessage(Answer::Ok, "Error saving tileset data!");
     editor->OnCommand(ID_FILE_SAVE);
     EXPECT_TRUE(editor->m_Modified);
+    // The box names the file that was not written, and why.
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_EQ(ui.prompts()[0].text.toStdString(),
+              "Error saving tileset data!\n\n\"" + dir.file("Stage/Test.qva") + "\" is read-only.");
     ui.answerMessage(Answer::Yes, "Do you want to save your changes?");
     ui.answerMessage(Answer::Ok, "Error saving tileset data!");
     editor->close();

@@ -651,7 +651,9 @@ TEST(ModFile, LoadFailuresPrintTheirMessageAndKeepTheMod)
     EXPECT_EQ(cap.text(), "ERROR: ModConfigResource::Load() - Failed to find mod path \"" + dir.path() + "/none/\".\r\n");
     cap.clear();
     EXPECT_FALSE(mod.Load(dir.path(), false, false, true));
-    EXPECT_EQ(cap.text(), "ERROR: ModConfigResource::Load() - Failed to open mod file \"" + dir.path() + "/mod.qvmod\"\r\n");
+    // Why, for each form tried.
+    EXPECT_EQ(cap.text(), "ERROR: ModConfigResource::Load() - Failed to open mod file \"" + dir.path() + "/mod.qvmod\": \"" +
+                              dir.path() + "/dbg-mod.qvmod\" is missing; \"" + dir.path() + "/mod.qvmod\" is missing\r\n");
     cap.clear();
     writeBytes(dir.file("dbg-mod.qvmod"), "QVMAD\x16");
     EXPECT_FALSE(mod.Load(dir.path(), false, false, true));

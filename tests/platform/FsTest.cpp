@@ -3,6 +3,8 @@
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <optional>
+#include <vector>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -324,6 +326,58 @@ TEST(Fs, EveryReadRefusalHasItsReason)
     EXPECT_EQ(fs::shortSizeText(1), "1 byte");
     EXPECT_EQ(fs::shortSizeText(1536), "1.5 KiB");
     EXPECT_EQ(fs::shortSizeText(6ull << 30), "6 GiB");
+}
+
+// A copy goes in pieces through a temporary beside the target: a failed copy leaves the
+// target as it was and says which of the two files stood in the way, and why.
+TEST(Fs, CopyFileReplacesTheTargetWholeOrNotAndSaysWhyItFailed)
+{
+    TempDir dir;
+    console::Capture quiet;
+    const std::string source = dir.file("source.bin"), target = dir.file("target.bin");
+    std::string content(700 * 1024 + 3, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 + i / 4096);
+    ASSERT_TRUE(fs::replaceFileAtomically(source, std::string_view(content)));
+    ASSERT_TRUE(fs::replaceFileAtomically(target, std::string_view("old")));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    ASSERT_TRUE(fs::makeDirectories(dir.file("folder")));
+    struct Case {
+        const char* what;
+        std::string from, to;
+        uint64_t maxBytes;
+        fs::CopyFailure failure;   // problem None: the copy works
+        std::string text;
+    } cases[] = {
+        {"over the limit", source, target, content.size() - 1, {fs::FileProblem::TooLarge, source, content.size()},
+         "\"" + source + "\" is 700.0 KiB (716803 bytes), larger than 700.0 KiB, the most the editor reads for this kind of file"},
+        {"a pipe to read", dir.file("fifo"), target, UINT64_MAX, {fs::FileProblem::NotRegular, dir.file("fifo"), 0}, ""},
+        {"a missing source", dir.file("none"), target, UINT64_MAX, {fs::FileProblem::Missing, dir.file("none"), 0},
+         "\"" + dir.file("none") + "\" is missing"},
+        {"a pipe in the target's place", source, dir.file("fifo"), UINT64_MAX,
+         {fs::FileProblem::NotRegular, dir.file("fifo"), 0}, ""},
+        {"a folder in the target's place", source, dir.file("folder"), UINT64_MAX,
+         {fs::FileProblem::Folder, dir.file("folder"), 0}, "\"" + dir.file("folder") + "\" is a folder, not a file"},
+        {"at the limit", source, target, content.size(), {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::CopyFailure why{fs::FileProblem::Unreadable, "stale", 1};
+        const bool copied = fs::copyFile(c.from, c.to, false, c.maxBytes, &why);
+        EXPECT_EQ(copied, c.failure.problem == fs::FileProblem::None);
+        EXPECT_EQ(why.problem, c.failure.problem);
+        EXPECT_EQ(why.path, c.failure.path);
+        if (c.failure.problem == fs::FileProblem::TooLarge) {
+            EXPECT_EQ(why.size, c.failure.size);
+        }
+        if (!c.text.empty()) {
+            EXPECT_EQ(fs::copyFailureText(why, c.maxBytes), c.text);
+        }
+        const std::optional<std::string> now = fs::readTextFile(target);
+        EXPECT_EQ(now, copied ? content : std::string("old"));
+    }
+    // Nothing is left beside the target.
+    EXPECT_EQ(fs::listFiles(dir.path(), ".tolva-*"), std::vector<std::string>{});
 }
 
 // Every kind of mod file has one row in the table of limits, and a file over its kind's

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -398,4 +399,40 @@ bool MakeHostileMod(const std::string& modPath, HostileMod& out, LinkedFolder li
     for (const std::string& file : out.aboveMod)
         markAndLock(file, "");
     return linksMade;
+}
+
+void WriteSparseFile(const std::string& path, const std::string& head, uint64_t size)
+{
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(head.data(), std::streamsize(std::min<uint64_t>(head.size(), size)));
+    }
+    stdfs::resize_file(path, size);
+}
+
+namespace {
+// A field of /proc/self/status ("VmRSS", "VmHWM") in bytes.
+uint64_t statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+            return std::stoull(line.substr(n + 1)) * 1024;
+    return 0;
+}
+} // namespace
+
+PeakMemoryGrowth::PeakMemoryGrowth()
+{
+    // Writing 5 sets the peak back to the resident memory of now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    m_start = statusBytes("VmRSS");
+}
+
+uint64_t PeakMemoryGrowth::bytes() const
+{
+    const uint64_t peak = statusBytes("VmHWM");
+    return peak > m_start ? peak - m_start : 0;
 }

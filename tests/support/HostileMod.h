@@ -1,6 +1,7 @@
 #pragma once
 // A mod that tries to lead the editor out of its folder, and a record of a folder tree for
 // checking that nothing outside the places a command may write has changed.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,4 +73,20 @@ private:
     int m_fd = -1;
     std::map<int, std::string> m_watched;
     std::vector<std::string> m_opened;
+};
+
+// A file of the given size that takes no room on disk past its first bytes (a hole): files
+// at and over the size limits, without writing them.
+void WriteSparseFile(const std::string& path, const std::string& head, uint64_t size);
+
+// The growth of the process's peak resident memory while alive, from its resident memory
+// when it began (the peak is set back to it).
+class PeakMemoryGrowth {
+public:
+    PeakMemoryGrowth();
+    // In bytes, so far.
+    uint64_t bytes() const;
+
+private:
+    uint64_t m_start = 0;
 };
