@@ -33,13 +33,15 @@ namespace {
 
 struct Folder {
     std::string path;
-    size_t made = 0;   // pictures made so far; the folder starts anew past a bound
+    // Pictures made so far; the folder starts anew past a bound, so that the look-ups of a
+    // name in another letter case stay short.
+    size_t made = 0;
 };
 
 Folder& modFolder()
 {
     static Folder folder;
-    if (folder.path.empty() || folder.made > 20000) {
+    if (folder.path.empty() || folder.made > 1000) {
         folder.path = fuzz::scratchFolder("mod");
         folder.made = 0;
         std::filesystem::create_directories(folder.path + "/Stage");
