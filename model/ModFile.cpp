@@ -77,7 +77,7 @@ public:
     // A stored string longer than its field is cut to the field; the rest is skipped so
     // that later fields stay aligned. Reads past the end set the stream's overrun flag.
     template <size_t N>
-    void text(char (&field)[N], int m)
+    void storedText(char (&field)[N], int m)
     {
         uint64_t length = static_cast<uint64_t>(m_s.ReadRangedInt(0, m));
         uint64_t keep = std::min<uint64_t>(length, N - 1);
@@ -121,6 +121,15 @@ public:
         m_s.ReadBits(field, keep * 8);
         field[keep] = '\0';
         m_s.ReadBits(nullptr, (length - keep) * 8);
+    }
+    // The text ends at its first zero byte, and so does what a save writes of it: the bytes
+    // after that zero are cleared, so the model read is the model the file means.
+    template <size_t N>
+    void text(char (&field)[N], int m)
+    {
+        storedText(field, m);
+        const size_t used = strnlen(field, N);
+        std::memset(field + used, 0, N - used);
     }
 
     // A count the rest of the file cannot hold is refused.

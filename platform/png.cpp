@@ -176,6 +176,26 @@ bool bmpCoversItsSize(std::span<const uint8_t> b)
     return rowBytes * uint64_t(rows) <= data.size();
 }
 
+// A BMP of 8 bits or fewer whose header counts more colours than its dots can name: the
+// same file with the count cut to what the depth holds (the dots start where the file
+// header says, so the entries past it are skipped). Qt would warn for every entry it cannot
+// keep. Nothing when the count fits.
+std::optional<std::vector<uint8_t>> bmpWithFittingColourCount(std::span<const uint8_t> b)
+{
+    if (b.size() < 54 || bytes::getLe32(b.data() + 14) < 40)
+        return std::nullopt;   // the old core header has no colour count
+    const int bits = bytes::getLe16(b.data() + 28);
+    if (bits < 1 || bits > 8)
+        return std::nullopt;
+    const uint32_t holds = uint32_t(1) << bits;
+    if (bytes::getLe32(b.data() + 46) <= holds)
+        return std::nullopt;
+    std::vector<uint8_t> fitted(b.begin(), b.end());
+    for (int i = 0; i < 4; ++i)
+        fitted[46 + size_t(i)] = uint8_t(holds >> (8 * i));
+    return fitted;
+}
+
 // A grey ramp of n entries as a colour table.
 QList<QRgb> greyRamp(int n)
 {
@@ -280,6 +300,9 @@ bool Bitmap::loadBytes(std::span<const uint8_t> bytes)
     } else {
         return false;
     }
+    const std::optional<std::vector<uint8_t>> fitted = png ? std::nullopt : bmpWithFittingColourCount(bytes);
+    if (fitted)
+        bytes = *fitted;
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               qsizetype(bytes.size()));
     QBuffer buffer(&data);

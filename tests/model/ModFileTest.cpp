@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <filesystem>
 
 using modtest::put;
@@ -375,6 +376,30 @@ TEST(ModFile, FullRoundTripKeepsEveryField)
     ModConfigResource back;
     ASSERT_TRUE(saveAndLoad(mod, back));
     EXPECT_EQ(back, mod);
+}
+
+// A stored text holding a zero byte ends there, and so does what a save writes of it: the
+// model read holds nothing after that zero, so it is the model its save reads back to.
+TEST(ModFile, AStoredTextEndsAtItsZeroByte)
+{
+    TempDir dir;
+    ModConfigResource mod = modtest::smallMod(dir.path());
+    mod.SetTitle("abXcd");
+    SharedBitStream s;
+    tolva::model::WriteModFile(mod, false, s);
+    // The title's characters follow the magic, the version, the form and its 9-bit length.
+    s.SetCursor(40 + 8 + 2 + 9 + 2 * 8);
+    s.WriteInt(0, 8);
+    ModConfigResource read;
+    ASSERT_EQ(tolva::model::ParseModFile(s.GetBytes(), dir.path(), read), tolva::model::ModFileStatus::Ok);
+    EXPECT_STREQ(read.title, "ab");
+    const char none[sizeof read.title] = {};
+    EXPECT_EQ(std::memcmp(read.title + 2, none, sizeof read.title - 2), 0) << "bytes kept after the text's end";
+    SharedBitStream again;
+    tolva::model::WriteModFile(read, false, again);
+    ModConfigResource back;
+    ASSERT_EQ(tolva::model::ParseModFile(again.GetBytes(), dir.path(), back), tolva::model::ModFileStatus::Ok);
+    EXPECT_EQ(back, read);
 }
 
 TEST(ModFile, NpcFlagBitsTwelveAndFourteenFoldBackOnSave)

@@ -317,6 +317,27 @@ TEST(GfxPng, BmpsLoadWhenTheirDataCoversThemAndAreRefusedWhenNot)
     EXPECT_FALSE(b.loadBytes(huge));
 }
 
+// A BMP whose header counts more colours than its depth holds (a 1-bit picture "of 3
+// colours"), its extra entries stored before the dots: it reads with the colours its dots
+// can name and the dots where the file header puts them, and without Qt's warning for each
+// entry it cannot keep.
+TEST(GfxPng, BmpCountingMoreColoursThanItsDepthHolds)
+{
+    struct Case {
+        int bits, counted;
+    };
+    for (const Case c : {Case{1, 3}, Case{1, 256}, Case{4, 17}, Case{4, 200}}) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.counted) + " colours");
+        Bitmap b;
+        ASSERT_TRUE(b.loadBytes(bmpCountingColours(6, 4, c.bits, uint32_t(c.counted))));
+        EXPECT_EQ(b.bitsPerPixel(), c.bits);
+        EXPECT_EQ(b.colorCount(), 1 << c.bits);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                ASSERT_EQ(b.pixel(x, y), indexColour(x, y, 4, c.bits)) << "dot " << x << "," << y;
+    }
+}
+
 // A mod's pictures are PNG or BMP: the other formats Qt's plugins know are not read.
 TEST(GfxPng, OnlyPngAndBmpAreRead)
 {

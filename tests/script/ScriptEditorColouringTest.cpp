@@ -9,6 +9,7 @@
 #include "tests/support/Digest.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/TempDir.h"
+#include "tools/fuzz/ColouringOracle.h"
 
 #include <QApplication>
 #include <QTextBlock>
@@ -101,21 +102,7 @@ bool coloured(const QTextBlock& b) { return !b.layout()->formats().isEmpty(); }
 // The whole pass over the control's text, as each character's colour and weight.
 void expectColoursOfTheWholePass(QTextDocument& document, const TscCommandInfo& catalogue)
 {
-    const std::string bytes = script::scriptBytesOf(document.toRawText());
-    std::vector<int> expected(bytes.size(), -1), shown(bytes.size(), -1);
-    for (const script::ColourSpan& s : script::colourSpans(bytes, catalogue))
-        for (int i = s.start; i < s.start + s.length; ++i)
-            expected[size_t(i)] = int(script::formatColour(s.format)) * 2 + script::formatBold(s.format);
-    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
-        for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
-            const QColor c = r.format.foreground().color();
-            const int colour = c.red() | c.green() << 8 | c.blue() << 16;
-            for (int i = r.start; i < r.start + r.length; ++i)
-                shown[size_t(b.position() + i)] = colour * 2 + (r.format.fontWeight() == QFont::Bold);
-        }
-    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
-        for (int i = b.position(); i < b.position() + b.length() - 1; ++i)
-            ASSERT_EQ(shown[size_t(i)], expected[size_t(i)]) << "character " << i;
+    ASSERT_EQ(colouringoracle::firstColourDifference(document, catalogue), -1) << "the character shown otherwise";
 }
 
 TEST_F(ScriptEditorColouring, AnOpenedScriptIsColouredFromTheTopInIdleSlices)

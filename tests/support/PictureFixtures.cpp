@@ -133,6 +133,18 @@ std::vector<uint8_t> bmpFile(int width, int height, int bits, int compression, c
     return out;
 }
 
+std::vector<uint8_t> bmpCountingColours(int width, int height, int bits, uint32_t counted)
+{
+    std::vector<uint8_t> file = bmpFile(width, height, bits, 0, bmpIndexRows(width, height, bits));
+    const size_t extra = 4 * (size_t(counted) - (size_t(1) << bits));
+    const size_t dataAt = 14 + 40 + 4 * (size_t(1) << bits);
+    file.insert(file.begin() + ptrdiff_t(dataAt), extra, 0x5A);
+    putLe(file, 2, uint32_t(file.size()), 4);
+    putLe(file, 10, uint32_t(dataAt + extra), 4);
+    putLe(file, 46, counted, 4);
+    return file;
+}
+
 std::vector<uint8_t> bmpIndexRows(int width, int rows, int bits)
 {
     const size_t rowBytes = (size_t(width) * size_t(bits) + 31) / 32 * 4;

@@ -37,6 +37,10 @@ int answerResize(QDialog& dialog, const char* value1, const char* value2 = nullp
 // 3 colour masks (for 16 bits 5-6-5, for 32 bits 8-8-8).
 std::vector<uint8_t> bmpFile(int width, int height, int bits, int compression, const std::vector<uint8_t>& data,
                              int headerSize = 40);
+// A BMP of 8 bits or fewer (the rows of bmpIndexRows) whose header counts `counted`
+// colours, more than its depth holds: the entries past 2^bits (all 0x5A) stand between the
+// table and the dots, where the file header says the dots start.
+std::vector<uint8_t> bmpCountingColours(int width, int height, int bits, uint32_t counted);
 // The plain rows of a BMP of 8 bits or fewer, in the order they are stored, whose dot
 // (x, row) holds index (x + 3 * row) mod 2^bits.
 std::vector<uint8_t> bmpIndexRows(int width, int rows, int bits);

@@ -1,14 +1,20 @@
 // The committed seeds of the fuzz targets that read a whole map, pictures, songs, music
-// files, a mod's command file and the packer's settings (tools/fuzz/). They are written by
-// the disabled test below (run it with --gtest_also_run_disabled_tests
+// files, a mod's command file and the packer's settings (tools/fuzz/), and the seeds of the
+// length of real files for every target whose committed seeds fall short of it: files of
+// the sample game folder, and maps, songs and scripts of a large game's size. They are
+// written by the disabled test below (run it with --gtest_also_run_disabled_tests
 // --gtest_filter=*WriteSeeds* to renew them); inputs the fuzzer found are added by hand.
 #include "model/CompiledMapResource.h"
+#include "model/EditorSettings.h"
 #include "model/MapFileFormats.h"
 #include "model/PackerSettings.h"
 #include "model/SharedBitStream.h"
+#include "platform/fs.h"
 #include "platform/gfx.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tools/SampleContent.h"
+#include "tools/SampleFolder.h"
 #include "tools/SampleMusic.h"
 #include "tools/fuzz/FuzzSupport.h"
 
@@ -210,6 +216,8 @@ std::vector<Seed> pictureSeeds()
     seeds.push_back({"model/corpus/picture", "cut_rows.bmp", bmpFile(64, 64, 8, 0, bmpIndexRows(64, 1, 8))});
     seeds.push_back({"model/corpus/picture", "cut_rle8.bmp", bmpFile(16, 4, 8, 1, {16, 3, 0, 0, 4, 5, 0, 1})});
     seeds.push_back({"model/corpus/picture", "cut_huge.bmp", bmpFile(4865, 4865, 24, 0, Bytes(93, 0))});
+    // A 1-bit BMP whose header counts 3 colours.
+    seeds.push_back({"model/corpus/picture", "colours_past_depth.bmp", bmpCountingColours(6, 4, 1, 3)});
     return seeds;
 }
 
@@ -342,10 +350,171 @@ std::vector<Seed> packerSeeds()
     return seeds;
 }
 
+// ---- seeds of the length of real files -------------------------------------------------
+
+// A script of a whole game: the sample game's own scripts and one of every map, joined.
+std::string gameScript()
+{
+    std::string s = sample::headScript() + sample::armsItemScript() + sample::stageSelectScript() +
+                    sample::creditScript();
+    for (int map = 0; map < 110; ++map)
+        s += sample::mapScript(map, "Map " + std::to_string(map));
+    return s;
+}
+
+// A large level, compiled: 200 x 120 cells of many tiles, 500 entities (the file holds 512)
+// with properties, zone rectangles and its script.
+Bytes largeCompiledMap()
+{
+    CompiledMapResource map;
+    map.Create(200, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x)
+            map.SetTile(uint16_t((x * 7 + y * 13) % 256), x, y);
+    for (int e = 0; e < 500; ++e) {
+        map.entities.push_back({uint16_t(e % 360), uint16_t(e % 200), uint16_t(e / 5 % 120), uint16_t(e * 3 % 10000),
+                                uint16_t(e * 7 % 10000), uint32_t(e) * 0x01010101u, {}});
+        if (e % 3 == 0)
+            map.SetEntityProperty(e, "speed", std::to_string(e % 9).c_str());
+        if (e % 10 == 0)
+            map.SetEntityProperty(e, "caption", ("Entity number " + std::to_string(e)).c_str());
+    }
+    for (uint16_t z = 0; z < 40; ++z)
+        map.AddNetGroupRect(uint16_t(z % 7), uint16_t(z * 5), uint16_t(z * 3 % 120), 5, uint16_t(120 - z * 3 % 120));
+    const std::string script = sample::mapScript(5, "A large level");
+    map.AppendScript(script.data(), int64_t(script.size()));
+    return map.SaveToBytes();
+}
+
+// A large map as the map editor opens it: 200 x 120 cells, 2000 entities, a property for
+// every tenth, zones over every cell.
+MapParts largeMap(const std::string& script)
+{
+    MapParts m;
+    m.width = 200;
+    m.height = 120;
+    m.tiles.resize(size_t(m.width) * m.height);
+    m.zoneCells.resize(m.tiles.size());
+    for (size_t i = 0; i < m.tiles.size(); ++i) {
+        m.tiles[i] = uint16_t((i * 11) % 256);
+        m.zoneCells[i] = uint16_t((i % m.width) / 20 + (i / m.width) / 30 * 10);
+    }
+    static std::vector<std::string> names;   // the rows only point at them
+    names.clear();
+    for (int z = 0; z < 50; ++z)
+        names.push_back("Zone " + std::to_string(z));
+    for (int z = 0; z < 50; ++z)
+        m.zones.push_back({z, names[size_t(z)]});
+    for (int e = 0; e < 2000; ++e) {
+        m.entities.push_back({uint16_t(e % 200), uint16_t(e / 20 % 120), uint16_t(e % 10000), uint16_t(e * 3 % 10000),
+                              uint16_t(e % 360), uint32_t(e)});
+        if (e % 10 == 0)
+            m.properties.push_back({uint32_t(e), "speed", "4"});
+    }
+    m.qva = Bytes(256, 0);
+    for (size_t i = 0; i < m.qva.size(); ++i)
+        m.qva[i] = uint8_t(i % 0x50);
+    m.script = script;
+    return m;
+}
+
+// A long song: every track full of notes.
+Bytes longSong()
+{
+    SampleSong song = MakeDemoSong();
+    for (int t = 0; t < 16; ++t) {
+        song.tracks[size_t(t)].notes.clear();
+        for (int n = 0; n < 400; ++n)
+            note(song, t, n * 4 + t % 4, t < 8 ? 36 + (n * 5 + t) % 48 : (n + t) % 12, t < 8 ? 3 : 0);
+    }
+    song.endTick = 1600;
+    return EncodeBrelodySong(song);
+}
+
+Bytes fileOf(const std::string& path)
+{
+    std::optional<std::vector<uint8_t>> bytes = tolva::fs::readFile(path);
+    EXPECT_TRUE(bytes) << path;
+    return bytes.value_or(Bytes());
+}
+
+Bytes withPrefix(Bytes prefix, const Bytes& rest)
+{
+    prefix.insert(prefix.end(), rest.begin(), rest.end());
+    return prefix;
+}
+
+std::vector<Seed> realSizeSeeds()
+{
+    std::vector<Seed> seeds;
+    TempDir dir;
+    if (!WriteSampleFolder(dir.path())) {
+        ADD_FAILURE() << "the sample game folder could not be written";
+        return seeds;
+    }
+    const std::string mod = dir.file(kSampleModName);
+    auto add = [&](const char* folder, const std::string& name, Bytes bytes) {
+        seeds.push_back({folder, name, std::move(bytes)});
+    };
+    // The sample game's own files: its largest of each kind.
+    // Not named .qvmod: the mod file folder's .qvmod files are the damaged ones its corpus
+    // test loads, and these load.
+    add("model/corpus/modfile", "sample_full.bin", fileOf(mod + "/dbg-mod.qvmod"));
+    add("model/corpus/modfile", "sample_release.bin", fileOf(mod + "/mod.qvmod"));
+    add("model/corpus/compiledmap", "sample_Stage005.qvcm", fileOf(mod + "/Stage/Stage005.qvcm"));
+    add("model/corpus/qvm", "sample_Stage005.qvm", fileOf(mod + "/Stage/Stage005.qvm"));
+    add("model/corpus/qvn", "sample_Stage005.qvn", fileOf(mod + "/Stage/Stage005.qvn"));
+    add("model/corpus/picture", "sample_Prt0.png", fileOf(mod + "/Stage/Prt0.png"));
+    add("model/corpus/settings", "sample_TolvaEditor.ini", fileOf(dir.file("TolvaEditor.ini")));
+    add("audio/corpus/brelodysong", "sample_XXXX.brl", fileOf(mod + "/Music/XXXX.brl"));
+    add("audio/corpus/songplay", "sample_XXXX.brl", fileOf(mod + "/Music/XXXX.brl"));
+    add("audio/corpus/musicfile", "sample_SampleOgg.ogg", fileOf(mod + "/Music/SampleOgg.ogg"));
+    const char* tables[] = {"stage.tbl", "mrmap.bin", "music.tbl"};
+    for (uint8_t kind = 0; kind < 3; ++kind)
+        add("model/corpus/tableimport", std::string("sample_") + tables[kind],
+            withPrefix({kind}, fileOf(dir.file(std::string("data/") + tables[kind]))));
+
+    // Of a large game's size, made here.
+    add("model/corpus/compiledmap", "large_level.qvcm", largeCompiledMap());
+    const std::string script = gameScript();
+    const MapParts large = largeMap(script);
+    add("model/corpus/mapopen", "large_level.map", large.join());
+    add("model/corpus/qve", "many_entities.qve", mapfile::encodeQve(large.entities));
+    {
+        SharedBitStream props;
+        mapfile::encodeQvpr(props, large.properties);
+        const auto p = props.GetBytes();
+        add("model/corpus/qvpr", "many_properties.qvpr", Bytes(p.begin(), p.end()));
+    }
+    add("audio/corpus/brelodysong", "full_tracks.brl", longSong());
+    {
+        EditorOptions options;
+        options.startupModPath = std::string(tolva::model::kStartupModPathField - 1, 'm');
+        SharedBitStream s;
+        WriteEditorSettings(s, options);
+        const auto b = s.GetBytes();
+        add("model/corpus/settings", "longest_start_path.ini", Bytes(b.begin(), b.end()));
+    }
+    // Not named .tsc: the script check's corpus test mutates the small .tsc seeds of the
+    // folder hundreds of times each.
+    add("script/corpus", "game_script.txt", bytesOf(script));
+    add("script/corpus-events", "game.bin", withPrefix({0x64, 0x00}, bytesOf(script)));
+    add("script/corpus-preview", "game.bin", withPrefix({0x64, 0x00, 0x00, 0x40, 0x11, 0x22, 0x44, 0x88}, bytesOf(script)));
+    // The highlighter's: options, blocks at once, the edit's place and length, then the
+    // script and the inserted text.
+    const Bytes inserted = bytesOf("<FLJ0002:0300\n#0300\n<MSG");
+    for (uint8_t options = 0; options < 4; ++options)
+        add("script/corpus-highlighter", "game_" + std::to_string(options) + ".bin",
+            withPrefix({options, 40, 0x10, 0x27, 9}, fuzz::joinParts({bytesOf(script), inserted})));
+    add("script/corpus-highlighter", "short.bin",
+        withPrefix({0, 1, 3, 0, 2}, fuzz::joinParts({bytesOf("#0100\n<TRA0001:0002:\n0003:0004<END\n"), bytesOf("\n")})));
+    return seeds;
+}
+
 std::vector<Seed> allSeeds()
 {
     std::vector<Seed> all;
-    for (auto make : {mapSeeds, pictureSeeds, songSeeds, musicSeeds, commandSeeds, packerSeeds})
+    for (auto make : {mapSeeds, pictureSeeds, songSeeds, musicSeeds, commandSeeds, packerSeeds, realSizeSeeds})
         for (Seed& s : make())
             all.push_back(std::move(s));
     return all;

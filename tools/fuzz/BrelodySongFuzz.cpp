@@ -1,9 +1,14 @@
 // libFuzzer target: any bytes through the song reader. A song that reads must hold exactly
 // the notes its headers count, and every note must have come from inside the file.
 #include "audio/BrelodySong.h"
+#include "tools/fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+// A song of the game's own length holds thousands of notes on its sixteen tracks, 8 bytes
+// each.
+TOLVA_FUZZ_MAX_LEN(256u << 10)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,7 @@
 // reads has every row and every field in range; one that does not keeps the table before.
 #include "modhost/InstructionDecoder.h"
 #include "platform/console.h"
+#include "tools/fuzz/FuzzSupport.h"
 #include "tools/SampleOpcodes.h"
 
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+// The opcode table is about 30 KB.
+TOLVA_FUZZ_MAX_LEN(128u << 10)
 
 using tolva::modhost::X86Disassembler;
 

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-TOLVA_FUZZ_MAX_LEN(32u << 10)
+TOLVA_FUZZ_MAX_LEN(128u << 10)
 
 namespace {
 void fail(const char* what, size_t at = 0)

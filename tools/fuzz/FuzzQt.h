@@ -3,12 +3,10 @@
 // platform, with the embedded resources, made at the first call. A Qt warning is a finding
 // like any other: it stops the run.
 #include "res/Resources.h"
+#include "tools/fuzz/FuzzQtMessages.h"
 #include "tools/fuzz/FuzzSupport.h"
 
 #include <QApplication>
-#include <QByteArray>
-#include <QString>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -24,12 +22,7 @@ inline void qtApplication()
         static const std::string runtime = fuzz::scratchFolder("xdg");
         ::chmod(runtime.c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            const QByteArray bytes = text.toLocal8Bit();
-            std::fprintf(stderr, "Qt: %s\n", bytes.constData());
-            if (type != QtDebugMsg && type != QtInfoMsg)
-                std::abort();
-        });
+        fuzz::abortOnQtWarnings();
         static int argc = 1;
         static char name[] = "fuzz";
         static char* argv[] = {name, nullptr};

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the fuzz targets: a scratch file for readers that take a path, a scratch folder
-// for readers that take a mod folder, and a larger default input length for readers whose
-// files are longer than libFuzzer's default of 4096 bytes.
+// for readers that take a mod folder, and each target's input length: that of the kind's
+// real files, without libFuzzer's length control.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -92,30 +92,38 @@ inline std::vector<uint8_t> joinParts(const std::vector<std::vector<uint8_t>>& p
     return out;
 }
 
-// For LLVMFuzzerInitialize: adds -max_len=<bytes> to the arguments unless one is given,
-// so that the mutations may grow an input past libFuzzer's default (the largest seed, at
-// least 4096 bytes) and reach the long lists of a reader.
-inline void defaultMaxLen(int* argc, char*** argv, size_t bytes)
+// For LLVMFuzzerInitialize: adds -max_len=<bytes> and -len_control=0 to the arguments
+// unless they are given. The length a kind's real files reach, not libFuzzer's default (the
+// largest seed, at least 4096 bytes); and without length control, which keeps the inputs
+// near the largest seed for hours, the mutations grow an input to that length at once, so
+// that the long lists of a reader are reached within minutes.
+inline void defaultLengths(int* argc, char*** argv, size_t bytes)
 {
-    for (int i = 1; i < *argc; ++i)
-        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0)
-            return;
+    bool maxLenGiven = false, lenControlGiven = false;
+    for (int i = 1; i < *argc; ++i) {
+        maxLenGiven = maxLenGiven || std::strncmp((*argv)[i], "-max_len=", 9) == 0;
+        lenControlGiven = lenControlGiven || std::strncmp((*argv)[i], "-len_control=", 13) == 0;
+    }
     static std::vector<char*> args;
-    static std::string flag;
-    flag = "-max_len=" + std::to_string(bytes);
+    static std::string maxLen, lenControl = "-len_control=0";
+    maxLen = "-max_len=" + std::to_string(bytes);
     args.assign(*argv, *argv + *argc);
-    args.insert(args.begin() + 1, flag.data());
+    if (!lenControlGiven)
+        args.insert(args.begin() + 1, lenControl.data());
+    if (!maxLenGiven)
+        args.insert(args.begin() + 1, maxLen.data());
+    *argc = int(args.size());
     args.push_back(nullptr);
-    *argc += 1;
     *argv = args.data();
 }
 
 } // namespace fuzz
 
-// The target's LLVMFuzzerInitialize: inputs of up to `bytes` unless -max_len is given.
+// The target's LLVMFuzzerInitialize: inputs of up to `bytes` without length control, unless
+// -max_len or -len_control is given.
 #define TOLVA_FUZZ_MAX_LEN(bytes)                                                                   \
     extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                    \
     {                                                                                               \
-        fuzz::defaultMaxLen(argc, argv, (bytes));                                                   \
+        fuzz::defaultLengths(argc, argv, (bytes));                                                  \
         return 0;                                                                                   \
     }

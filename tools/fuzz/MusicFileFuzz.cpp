@@ -164,7 +164,7 @@ int16_t clamped(int16_t v) { return std::max<int16_t>(v, -32767); }
 
 } // namespace
 
-TOLVA_FUZZ_MAX_LEN(64u << 10)
+TOLVA_FUZZ_MAX_LEN(256u << 10)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,8 +5,10 @@
 // dots; it must draw; and saved (PNG with the game's trailer) and read again it must keep
 // its size, depth, alpha, colour table and dots. Opaque dots keep their colour through the
 // first save; translucent ones may round once, after which a second save changes nothing.
+// A Qt warning on the way stops the run.
 #include "model/TolvaBitMap.h"
 #include "platform/gfx.h"
+#include "tools/fuzz/FuzzQtMessages.h"
 #include "tools/fuzz/FuzzSupport.h"
 
 #include <cstdint>
@@ -84,10 +86,13 @@ void expectSame(const Bitmap& a, const Bitmap& b, bool opaqueOnly)
 
 } // namespace
 
-TOLVA_FUZZ_MAX_LEN(64u << 10)
+// The sample game's largest tileset is 13,863 bytes; room for pictures of many times its
+// dots, within what a run decodes quickly.
+TOLVA_FUZZ_MAX_LEN(256u << 10)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::abortOnQtWarnings();   // a warning of Qt's decoders is a picture read wrongly
     TolvaBitMap picture;
     if (!picture.Load(fuzz::scratchFile(data, size, ".png")))
         return 0;

@@ -4,12 +4,16 @@
 #include "model/EditorSettings.h"
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
+#include "tools/fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
+
+// The settings hold a path of up to 260 characters; the editor reads whatever follows too.
+TOLVA_FUZZ_MAX_LEN(16u << 10)
 
 namespace {
 auto fields(const EditorOptions& o)

@@ -84,7 +84,7 @@ struct Setup {
 
 } // namespace
 
-TOLVA_FUZZ_MAX_LEN(64u << 10)
+TOLVA_FUZZ_MAX_LEN(128u << 10)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

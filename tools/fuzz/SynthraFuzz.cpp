@@ -8,6 +8,7 @@
 #include "audio/SoundBuffer.h"
 #include "audio/Synthra.h"
 #include "platform/console.h"
+#include "tools/fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// An instrument file may be up to 64 KiB.
+TOLVA_FUZZ_MAX_LEN(64u << 10)
 
 namespace {
 void fail(const char* what, int channel = -1)

@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-// A script of a few events runs past 4096 bytes.
-TOLVA_FUZZ_MAX_LEN(32u << 10)
+// A script of the game's many events runs to tens of kilobytes.
+TOLVA_FUZZ_MAX_LEN(128u << 10)
 
 namespace {
 void fail(const char* what, int tick)

@@ -3,12 +3,16 @@
 #include "model/EditorSettings.h"
 #include "model/TscCommandInfo.h"
 #include "platform/console.h"
+#include "tools/fuzz/FuzzSupport.h"
 #include "tools/fuzz/TscCheckOracle.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+// Scripts of the game's own length run to tens of kilobytes.
+TOLVA_FUZZ_MAX_LEN(128u << 10)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

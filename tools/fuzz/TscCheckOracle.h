@@ -7,6 +7,7 @@
 #include "model/TscLanguage.h"
 #include "script/ScriptColouring.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,16 +57,32 @@ inline std::optional<int> naiveValue(std::string_view field, bool withRange = tr
     return static_cast<int>(std::strtol(buffer, nullptr, 10));
 }
 
-// The first fault by the plain reading of the rules: (position, length), or (-1, 0).
-inline std::pair<int, int> naiveCheck(std::string_view text, int start, const TscCommandInfo& catalogue)
+inline std::string_view naiveField(std::string_view text, int at)
+{
+    return at >= static_cast<int>(text.size()) ? std::string_view() : text.substr(static_cast<size_t>(at), 4);
+}
+
+// The event number a check from start takes as the last one: that of the last '#' before
+// start whose field reads as a number (the format only). Goes on from an earlier start.
+struct LastEventBefore {
+    int scanned = 0;
+    int last = 0;
+    int at(std::string_view text, int start)
+    {
+        for (; scanned < start && scanned < static_cast<int>(text.size()); ++scanned)
+            if (text[static_cast<size_t>(scanned)] == '#')
+                if (auto v = naiveValue(naiveField(text, scanned + 1), false))
+                    last = *v;
+        return last;
+    }
+};
+
+// The first fault from start by the plain reading of the rules, given the event number
+// before start: (position, length), or (-1, 0).
+inline std::pair<int, int> naiveCheck(std::string_view text, int start, int last, const TscCommandInfo& catalogue)
 {
     const int n = static_cast<int>(text.size());
-    auto field = [&](int at) { return at >= n ? std::string_view() : text.substr(static_cast<size_t>(at), 4); };
-    int last = 0;
-    for (int p = 0; p < start && p < n; ++p)
-        if (text[static_cast<size_t>(p)] == '#')
-            if (auto v = naiveValue(field(p + 1), false))   // before the start: the format only
-                last = *v;
+    auto field = [&](int at) { return naiveField(text, at); };
     int p = start;
     while (p < n) {
         const char c = text[static_cast<size_t>(p)];
@@ -102,14 +119,17 @@ inline bool messageWellFormed(const std::string& message, int line)
     return false;
 }
 
+inline constexpr int kFaultsWalked = 128;
+
 inline std::string checkAll(std::string_view text, const TscCommandInfo& catalogue)
 {
     const int n = static_cast<int>(text.size());
     const TscCodeLookup lookup(catalogue);
     int start = 0;
+    LastEventBefore before;   // the starts rise, so the scan before them goes on
     for (int round = 0; round <= n + 1; ++round) {
         std::optional<ScriptError> error = FindScriptError(text, start, catalogue, lookup);
-        const auto [position, length] = naiveCheck(text, start, catalogue);
+        const auto [position, length] = naiveCheck(text, start, before.at(text, start), catalogue);
         if (!error) {
             if (position != -1)
                 return "the check missed a fault";
@@ -126,7 +146,11 @@ inline std::string checkAll(std::string_view text, const TscCommandInfo& catalog
         const int next = error->position + error->length;
         if (next <= start)
             return "the check loop does not move on";
-        start = next;
+        // Each fault's message counts the lines before it, so walking every fault of a long
+        // text of thousands takes minutes: the first faults are walked one by one as the
+        // Check Syntax loop walks them, then the starts leap on by an eighth of what
+        // remains (a check from any start must agree), a few dozen more checks.
+        start = round < kFaultsWalked ? next : std::max(next, start + (n - start) / 8);
     }
 
     const std::vector<script::ColourSpan> spans = script::colourSpans(text, catalogue);

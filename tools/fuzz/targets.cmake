@@ -29,4 +29,6 @@ set(TOLVA_FUZZ_TARGETS
   "textpreview|TextPreviewFuzz|tests/script/corpus-preview|script"
   "eventselector|EventSelectorFuzz|tests/script/corpus-events|script"
   "commanddetails|CommandDetailsFuzz|tests/script/corpus-details|script"
-  "mixer|MixerFuzz|tests/audio/corpus/mixer|mixer")
+  "mixer|MixerFuzz|tests/audio/corpus/mixer|mixer"
+  "scripthighlighter|ScriptHighlighterFuzz|tests/script/corpus-highlighter|script"
+  "tableimport|TableImportFuzz|tests/model/corpus/tableimport|model")
