@@ -95,12 +95,22 @@ QValidator::State NumberFieldValidator::validate(QString& input, int& pos) const
         return Acceptable;
     }
     const int64_t value = p.negative ? -p.magnitude : p.magnitude;
+    // A 0 that the range lacks is a whole number past it: digits typed after it replace it.
+    if (value == 0 && !p.negative && (m_range.min > 0 || m_range.max < 0))
+        return Invalid;
     if (value < m_range.min || value > m_range.max || (p.negative && value == 0))
         return Intermediate;   // more digits may still reach the range; "-0" is not yet a number
     return Acceptable;
 }
 
-void NumberFieldValidator::fixup(QString& input) const { input = QString::number(valueOf(input)); }
+void NumberFieldValidator::fixup(QString& input) const
+{
+    // Only where an empty field stands for a number of the range (0); elsewhere what was
+    // typed stays, for a dialog's OK to refuse.
+    if (m_range.min > 0 || m_range.max < 0)
+        return;
+    input = QString::number(valueOf(input));
+}
 
 int64_t NumberFieldValidator::valueOf(const QString& text) const
 {

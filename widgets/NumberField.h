@@ -33,8 +33,9 @@ enum class PastRange {
 
 // Takes an optional '-' (when the range has negative numbers) and digits; leading zeros are
 // dropped as they are typed, so the text is the number's own. A field left empty, or with a
-// number short of a range that lies all on one side of 0, reads as the number nearest to 0
-// in range and shows it once it loses the focus.
+// lone sign, reads as 0 and shows it once it loses the focus. In a range that lies all on
+// one side of 0, 0 is refused like any number past the range, and a number still short of
+// it stays as typed (a dialog's OK refuses it) and reads as the end nearest to 0.
 class NumberFieldValidator final : public QValidator {
     Q_OBJECT
 public:
