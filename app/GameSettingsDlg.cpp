@@ -212,7 +212,10 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
         m_rectLabels[i] = new QLabel(collect);
         m_rectLabels[i]->setBuddy(m_rect[i]);
         collectForm->addRow(m_rectLabels[i], m_rect[i]);
-        connect(m_rect[i], &QLineEdit::textChanged, this, &GameSettingsDlg::drawPreview);
+        connect(m_rect[i], &QLineEdit::textChanged, this, [this] {
+            keepRectInRange();
+            drawPreview();
+        });
     }
     labelRect();
     m_preview = new QLabel(collect);
@@ -333,15 +336,16 @@ void GameSettingsDlg::OnInitDialog()
     }
     updateCollectableEnabling();
     labelRect();
-    // A mod file may hold any 32-bit edges: the size wraps as the game's own arithmetic does,
-    // and reading it back adds the same way, so every rectangle comes back as it was.
+    // A mod file may hold any 32-bit edges: a size is shown as their difference, whatever
+    // it is, and the fields then take only what keeps the far edges within 32 bits.
     const bool xywh = g_Options.editRectsAsXYWH;
     m_rect[0]->setText(QString::number(collectableRect[0]));
     m_rect[1]->setText(QString::number(collectableRect[1]));
     m_rect[2]->setText(
-        QString::number(xywh ? tables::WrapSub(collectableRect[2], collectableRect[0]) : collectableRect[2]));
+        QString::number(xywh ? SpanSize(collectableRect[0], collectableRect[2]) : collectableRect[2]));
     m_rect[3]->setText(
-        QString::number(xywh ? tables::WrapSub(collectableRect[3], collectableRect[1]) : collectableRect[3]));
+        QString::number(xywh ? SpanSize(collectableRect[1], collectableRect[3]) : collectableRect[3]));
+    keepRectInRange();
 
     m_carry->setChecked(allowCarryingPlayers);
     m_special->setChecked(allowSpecialMove);
@@ -432,8 +436,21 @@ void GameSettingsDlg::readRect(int32_t out[4]) const
     const bool xywh = g_Options.editRectsAsXYWH;
     out[0] = number(m_rect[0]);
     out[1] = number(m_rect[1]);
-    out[2] = tables::WrapAdd(number(m_rect[2]), xywh ? out[0] : 0);
-    out[3] = tables::WrapAdd(number(m_rect[3]), xywh ? out[1] : 0);
+    out[2] = xywh ? SpanFarEdge(out[0], NumberFieldValue(m_rect[2])) : number(m_rect[2]);
+    out[3] = xywh ? SpanFarEdge(out[1], NumberFieldValue(m_rect[3])) : number(m_rect[3]);
+}
+
+void GameSettingsDlg::keepRectInRange()
+{
+    if (!g_Options.editRectsAsXYWH) {
+        for (QLineEdit* e : m_rect)
+            SetNumberRange<int32_t>(e);
+        return;
+    }
+    for (int i : {0, 1}) {
+        const auto position = static_cast<int32_t>(NumberFieldValue(m_rect[i]));
+        SetSpanRanges(m_rect[i], m_rect[i + 2], position, SpanFarEdge(position, NumberFieldValue(m_rect[i + 2])));
+    }
 }
 
 void GameSettingsDlg::labelRect()

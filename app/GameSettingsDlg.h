@@ -56,6 +56,9 @@ private:
     void updateHudBoxes();
     void updateCollectableEnabling();
     void readRect(int32_t out[4]) const;
+    // In width-and-height form each field of the rectangle takes what keeps its far edges
+    // within 32 bits.
+    void keepRectInRange();
     void labelRect();
     void drawPreview();
 

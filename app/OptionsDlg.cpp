@@ -1,6 +1,7 @@
 #include "app/OptionsDlg.h"
 
-#include "widgets/NumberField.h"
+#include "mapedit/TileSelectDlg.h"
+#include "mapedit/TolvaMapEditDlg.h"
 #include "widgets/WidgetHelpers.h"
 #include "model/EditorSettings.h"
 #include "platform/console.h"
@@ -11,6 +12,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -68,11 +70,16 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("id153"));
     setWindowTitle(QStringLiteral("Options"));
 
-    m_zoom = named(new QLineEdit(this), 1163);
-    m_tilesetZoom = named(new QLineEdit(this), 1164);
-    // Number fields: digits only, no more than the options' signed 32-bit fields hold.
-    for (QLineEdit* box : {m_zoom, m_tilesetZoom})
-        SetNumberRange(box, {0, RangeOf<int32_t>().max});
+    // The zooms offered are the steps the map editor and the tileset picker have: a zoom
+    // they would not use cannot be chosen.
+    m_zoom = named(new QComboBox(this), 1163);
+    m_tilesetZoom = named(new QComboBox(this), 1164);
+    m_zoom->setAccessibleName(QStringLiteral("Default Zoom:"));
+    m_tilesetZoom->setAccessibleName(QStringLiteral("Default Tileset Zoom:"));
+    for (int step : mapedit::kDefaultZoomSteps)
+        m_zoom->addItem(QString::number(step), step);
+    for (int step : kTilesetZoomSteps)
+        m_tilesetZoom->addItem(QString::number(step), step);
     auto* wheelGroup = new QGroupBox(QStringLiteral("Mouse Wheel Function"), this);
     m_wheelZoom = named(new QRadioButton(QStringLiteral("Zoom"), wheelGroup), 1165);
     m_wheelScroll = named(new QRadioButton(QStringLiteral("Scroll"), wheelGroup), 1166);
@@ -134,12 +141,16 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent)
     connect(m_opacity, &QSlider::valueChanged, this, &OptionsDlg::OnOpacityChanged);
 
     auto* left = new QGridLayout;
-    left->addWidget(new QLabel(QStringLiteral("Default Zoom:"), this), 0, 0);
+    auto* zoomLabel = new QLabel(QStringLiteral("Default Zoom:"), this);
+    zoomLabel->setBuddy(m_zoom);
+    auto* tilesetZoomLabel = new QLabel(QStringLiteral("Default Tileset Zoom:"), this);
+    tilesetZoomLabel->setBuddy(m_tilesetZoom);
+    left->addWidget(zoomLabel, 0, 0);
     left->addWidget(m_zoom, 0, 1);
     left->addWidget(new QLabel(QStringLiteral("x"), this), 0, 2);
     left->addWidget(wheelGroup, 1, 0, 1, 3);
     left->addWidget(m_separateTileset, 2, 0, 1, 3);
-    left->addWidget(new QLabel(QStringLiteral("Default Tileset Zoom:"), this), 3, 0);
+    left->addWidget(tilesetZoomLabel, 3, 0);
     left->addWidget(m_tilesetZoom, 3, 1);
     left->addWidget(new QLabel(QStringLiteral("x"), this), 3, 2);
     left->addWidget(opacityGroup, 4, 0, 1, 3);
@@ -169,8 +180,11 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent)
 void OptionsDlg::OnInitDialog()
 {
     const EditorOptions& o = g_Options;
-    m_zoom->setText(QString::number(o.defaultZoom));
-    m_tilesetZoom->setText(QString::number(o.defaultTilesetZoom));
+    // A zoom from the settings file shows as the step its editor opens at.
+    const int mapSteps = int(std::size(mapedit::kDefaultZoomSteps));
+    m_zoom->setCurrentIndex(m_zoom->findData(std::clamp(o.defaultZoom, mapedit::kDefaultZoomSteps[0],
+                                                         mapedit::kDefaultZoomSteps[mapSteps - 1])));
+    m_tilesetZoom->setCurrentIndex(m_tilesetZoom->findData(o.defaultTilesetZoom == 2 ? 2 : 1));
     m_colorDepth->setText(QString::number(o.colorDepth));
     m_wheelZoom->setChecked(o.wheelZooms);
     m_wheelScroll->setChecked(!o.wheelZooms);
@@ -228,10 +242,10 @@ void OptionsDlg::OnStartupModButton()
 void OptionsDlg::accept()
 {
     EditorOptions& o = g_Options;
-    o.defaultZoom = static_cast<int32_t>(NumberFieldValue(m_zoom));
+    o.defaultZoom = m_zoom->currentData().toInt();
     o.wheelZooms = m_wheelZoom->isChecked();
     o.separateTilesetWindow = m_separateTileset->isChecked();
-    o.defaultTilesetZoom = static_cast<int32_t>(NumberFieldValue(m_tilesetZoom));
+    o.defaultTilesetZoom = m_tilesetZoom->currentData().toInt();
     o.tileTypeOpacity = static_cast<uint8_t>(m_opacity->value());
     o.colorDepth = ReadSignedNumber(m_colorDepth->text());
     o.compileReleaseOnSave = m_compileRelease->isChecked();

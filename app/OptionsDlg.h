@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,11 +41,11 @@ private:
     void showStartupMod();
     void OnOpacityChanged(int value);
 
-    QLineEdit* m_zoom;
+    QComboBox* m_zoom;
     QRadioButton* m_wheelZoom;
     QRadioButton* m_wheelScroll;
     QCheckBox* m_separateTileset;
-    QLineEdit* m_tilesetZoom;
+    QComboBox* m_tilesetZoom;
     QSlider* m_opacity;
     QLabel* m_opacityValue;
     OpacityPreview* m_preview;

@@ -86,13 +86,19 @@ void PBMEditorDlg::OnResize()
     ResizeDlg dlg(this);
     dlg.m_Value1 = m_Image.GetWidth();
     dlg.m_Value2 = m_Image.GetHeight();
+    // A picture larger than the editor can load again would be saved and then lost: the
+    // box refuses such a size and keeps what was typed.
+    dlg.m_Range1 = dlg.m_Range2 = {1, gfx::kMaxSide};
+    const int bits = std::max(1, m_Image.GetBPP());
+    dlg.m_Refusal = [bits](int32_t w, int32_t h) {
+        return int64_t(w) * h * bits / 8 > gfx::kMaxPixelBytes
+                   ? QStringLiteral("Invalid picture size: %1 x %2").arg(w).arg(h)
+                   : QString();
+    };
     if (ui::host().execDialog(dlg) != QDialog::Accepted)
         return;
     const int64_t w = dlg.m_Value1, h = dlg.m_Value2;
-    const int64_t bytes = w * h * std::max(1, m_Image.GetBPP()) / 8;
-    // A picture larger than the editor can load again would be saved and then lost.
-    if (w <= 0 || h <= 0 || w > gfx::kMaxSide || h > gfx::kMaxSide || bytes > gfx::kMaxPixelBytes
-        || !m_Image.ResizeCanvas(int(w), int(h))) {
+    if (!m_Image.ResizeCanvas(int(w), int(h))) {
         ui::messageBox(this, QStringLiteral("Invalid picture size: %1 x %2").arg(w).arg(h),
                        QString::fromLatin1(kCaption), ui::Buttons::Ok, ui::Icon::Error);
         return;

@@ -1,6 +1,7 @@
 #include "mapedit/MapPropertiesDlg.h"
 
 #include "widgets/MainWindowLink.h"
+#include "widgets/NumberField.h"
 #include "widgets/WidgetHelpers.h"
 #include "model/EditorMod.h"
 #include "model/StageRecord.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -171,11 +171,12 @@ TolvaMapPropertiesDlg::TolvaMapPropertiesDlg(QWidget* parent) : QDialog(parent)
     m_file->setMaxLength(31);
     m_caption = makeEdit(general, 1071, "Caption");
     m_caption->setMaxLength(33);
-    m_width = makeEdit(general, 1078, "Map Size");
-    m_height = makeEdit(general, 1079, "X");
-    const QRegularExpression digits(QStringLiteral("[0-9]*"));
-    m_width->setValidator(new QRegularExpressionValidator(digits, m_width));
-    m_height->setValidator(new QRegularExpressionValidator(digits, m_height));
+    m_width = makeEdit(general, 1078, "Map Size width");
+    m_height = makeEdit(general, 1079, "Map Size height");
+    // Digits only, and no size the map cannot take: a map is at least one tile and its
+    // layer pictures at most the largest picture side.
+    for (QLineEdit* side : {m_width, m_height})
+        SetNumberRange(side, {1, TolvaMap::kMaxSideTiles});
     auto* sizeRow = new QHBoxLayout;
     sizeRow->addWidget(m_width);
     sizeRow->addWidget(new QLabel(QStringLiteral("X"), general));
@@ -443,8 +444,11 @@ void TolvaMapPropertiesDlg::accept()
 
     int32_t width = m_Width, height = m_Height;
     if (m_width->isEnabled()) {
-        width = ReadSignedNumber(m_width->text());
-        height = ReadSignedNumber(m_height->text());
+        // A size field left empty or at 0 is refused, and the dialog stays open.
+        if (!NumberFieldsComplete(this, {m_width, m_height}))
+            return;
+        width = static_cast<int32_t>(NumberFieldValue(m_width));
+        height = static_cast<int32_t>(NumberFieldValue(m_height));
         if (width != m_Width || height != m_Height)
             changed = true;
     }

@@ -10,6 +10,9 @@
 class TolvaMapEditDlg;
 class TolvaTileset;
 
+// The zooms the tileset picker shows its tiles at (its default zoom of 2, else 1).
+inline constexpr int kTilesetZoomSteps[] = {1, 2};
+
 class TileSelectDlg final : public QDialog {
     Q_OBJECT
 public:

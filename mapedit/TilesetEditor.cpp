@@ -291,6 +291,8 @@ void TilesetEditorDlg::OnResize()
     ResizeDlg dlg(this);
     dlg.m_Label1 = "Tile Count";
     dlg.m_Value1 = m_Tileset.tileCount;
+    // No more tiles than whole rows of the largest picture side hold.
+    dlg.m_Range1 = {1, std::max<int64_t>(1, int64_t(m_Tileset.Columns()) * (gfx::kMaxSide / TolvaTileset::kTileSize))};
     if (ui::host().execDialog(dlg) != QDialog::Accepted)
         return;
     if (!m_Tileset.Resize(dlg.m_Value1)) {

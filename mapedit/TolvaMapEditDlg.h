@@ -58,6 +58,8 @@ enum class EditMode { Entities, Map, Zones };
 
 // The zoom steps the wheel walks: 1/5 .. 1/2, 1 .. 5.
 double boundedZoom(double zoom);
+// The steps a map can open at that the whole-number default zoom of the settings names.
+inline constexpr int kDefaultZoomSteps[] = {1, 2, 3, 4, 5};
 } // namespace mapedit
 
 class TolvaMapEditDlg final : public QDialog {

@@ -285,7 +285,7 @@ bool TolvaMap::sizeFits(int64_t w, int64_t h)
 {
     if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
         return false;
-    if (w * kTileSize > gfx::kMaxSide || h * kTileSize > gfx::kMaxSide)
+    if (w > kMaxSideTiles || h > kMaxSideTiles)
         return false;
     return layerPictureBytes(w, h) <= gfx::kMaxCreatedPixelBytes;
 }

@@ -47,6 +47,8 @@ public:
     // bits; a map whose layers would not fit the largest picture cannot be shown, so it is
     // refused on load, creation and resize.
     static bool sizeFits(int64_t width, int64_t height);
+    // The widest (and tallest) map whose layer pictures stay within the largest picture side.
+    static constexpr int kMaxSideTiles = tolva::gfx::kMaxSide / kTileSize;
     // Bytes of one 32-bit layer picture of a map of that size.
     static int64_t layerPictureBytes(int64_t width, int64_t height) { return width * height * 16 * 16 * 4; }
 

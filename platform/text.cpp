@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -81,8 +82,9 @@ std::optional<double> parseDouble(std::string_view text)
     return v;
 }
 
-int32_t leadingInt(std::string_view text)
+int64_t leadingNumber(std::string_view text)
 {
+    constexpr int64_t kLimit = int64_t(1) << 62;
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;
@@ -90,16 +92,15 @@ int32_t leadingInt(std::string_view text)
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         negative = text[i++] == '-';
     int64_t v = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        v = v * 10 + (text[i++] - '0');
-        if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1)
-            v = int64_t(std::numeric_limits<int32_t>::max()) + 1;
-    }
-    if (negative)
-        v = -v;
-    if (v > std::numeric_limits<int32_t>::max())
-        v = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(v);
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v >= kLimit / 10 ? kLimit : v * 10 + (text[i] - '0');
+    return negative ? -v : v;
+}
+
+int32_t leadingInt(std::string_view text)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(leadingNumber(text), std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b)

@@ -20,6 +20,8 @@ std::optional<double> parseDouble(std::string_view text);
 // Like C's atoi/strtol: the leading number of the text (after blanks and a sign), 0 when
 // there is none; values beyond 32 bits are clamped.
 int32_t leadingInt(std::string_view text);
+// The same leading number, clamped to +-2^62 instead.
+int64_t leadingNumber(std::string_view text);
 
 std::string_view trim(std::string_view text);
 bool equalsNoCase(std::string_view a, std::string_view b);

@@ -192,12 +192,14 @@ void DlgBulletEditor::ShowSelected()
         return;
     QVMOD_BULLET_STRUCT* b = selected();
     if (!b) {
+        showNoRecord();
         DrawPreview();   // a deleted or deselected bullet leaves the preview
         return;
     }
     m_Loading = true;
+    setRecordControlsEnabled(true);
     m_Name->setText(text::fromBytes(tables::NameFieldText(b->name)));
-    auto show = [this](int field, int value) { m_Fields[field]->setText(QString::asprintf("%d", value)); };
+    auto show = [this](int field, int64_t value) { m_Fields[field]->setText(QString::number(value)); };
     for (int lock = 0; lock < LOCK_COUNT; ++lock) {
         if (m_Locks[lock]) {
             runGroupHandlers(lock);
@@ -224,12 +226,45 @@ void DlgBulletEditor::ShowSelected()
         case LOCK_SPRITE:
             show(F_SPRITE_X, b->spriteLeft);
             show(F_SPRITE_Y, b->spriteTop);
-            show(F_SPRITE_W, tables::WrapSub(b->spriteRight, b->spriteLeft));
-            show(F_SPRITE_H, tables::WrapSub(b->spriteBottom, b->spriteTop));
+            show(F_SPRITE_W, SpanSize(b->spriteLeft, b->spriteRight));
+            show(F_SPRITE_H, SpanSize(b->spriteTop, b->spriteBottom));
             break;
         }
     }
+    keepSpriteInRange(*b);
     DrawPreview();
+    m_Loading = false;
+}
+
+void DlgBulletEditor::setRecordControlsEnabled(bool on)
+{
+    m_Name->setEnabled(on);
+    for (QLineEdit* field : m_Fields)
+        field->setEnabled(on);
+    for (QCheckBox* box : m_FlagBoxes)
+        box->setEnabled(on);
+}
+
+void DlgBulletEditor::showNoRecord()
+{
+    // Fields left showing a bullet that no line is selected for would take edits that reach
+    // nothing: with no line selected no bullet is shown. A locked group keeps its values to
+    // give the next bullet selected.
+    m_Loading = true;
+    m_Name->clear();
+    const int groups[LOCK_COUNT][4] = {{F_DAMAGE, F_HITS, F_RANGE, -1},
+                                       {-1, -1, -1, -1},
+                                       {F_BOUND_W, F_BOUND_H, -1, -1},
+                                       {F_COLL_W, F_COLL_H, -1, -1},
+                                       {F_SPRITE_X, F_SPRITE_Y, F_SPRITE_W, F_SPRITE_H}};
+    for (int lock = 0; lock < LOCK_COUNT; ++lock)
+        for (int field : groups[lock])
+            if (field >= 0 && !m_Locks[lock])
+                m_Fields[field]->clear();
+    if (!m_Locks[LOCK_FLAGS])
+        for (QCheckBox* box : m_FlagBoxes)
+            box->setChecked(false);
+    setRecordControlsEnabled(false);
     m_Loading = false;
 }
 
@@ -284,7 +319,10 @@ void DlgBulletEditor::OnChangeField(int field)
     if (!b || m_Loading)
         return;
     const QVMOD_BULLET_STRUCT before = *b;
-    const auto v = static_cast<int32_t>(NumberFieldValue(m_Fields[field]));
+    // Each field takes only what its record holds; the sprite's fields what keeps its far
+    // edges within their 32 bits.
+    const int64_t wide = NumberFieldValue(m_Fields[field]);
+    const auto v = static_cast<int32_t>(wide);
     bool redraw = true;
     switch (field) {
     case F_DAMAGE: b->damage = v; redraw = false; break;
@@ -296,20 +334,28 @@ void DlgBulletEditor::OnChangeField(int field)
     case F_COLL_H: b->collisionHeight = v; break;
     case F_SPRITE_X:
         // The width stays: the right edge moves with the left one.
-        b->spriteRight = tables::WrapAdd(b->spriteRight, tables::WrapSub(v, b->spriteLeft));
+        b->spriteRight = SpanFarEdge(v, SpanSize(b->spriteLeft, b->spriteRight));
         b->spriteLeft = v;
         break;
     case F_SPRITE_Y:
-        b->spriteBottom = tables::WrapAdd(b->spriteBottom, tables::WrapSub(v, b->spriteTop));
+        b->spriteBottom = SpanFarEdge(v, SpanSize(b->spriteTop, b->spriteBottom));
         b->spriteTop = v;
         break;
-    case F_SPRITE_W: b->spriteRight = tables::WrapAdd(b->spriteLeft, v); break;
-    case F_SPRITE_H: b->spriteBottom = tables::WrapAdd(b->spriteTop, v); break;
+    case F_SPRITE_W: b->spriteRight = SpanFarEdge(b->spriteLeft, wide); break;
+    case F_SPRITE_H: b->spriteBottom = SpanFarEdge(b->spriteTop, wide); break;
     }
+    if (field >= F_SPRITE_X)
+        keepSpriteInRange(*b);
     if (!(before == *b))
         markUnsaved();
     if (redraw)
         DrawPreview();
+}
+
+void DlgBulletEditor::keepSpriteInRange(const QVMOD_BULLET_STRUCT& b)
+{
+    SetSpanRanges(m_Fields[F_SPRITE_X], m_Fields[F_SPRITE_W], b.spriteLeft, b.spriteRight);
+    SetSpanRanges(m_Fields[F_SPRITE_Y], m_Fields[F_SPRITE_H], b.spriteTop, b.spriteBottom);
 }
 
 void DlgBulletEditor::OnFlag(int bit, bool on)

@@ -54,6 +54,12 @@ private:
     void OnSave();
     void selectLast();
     void runGroupHandlers(int lock);
+    // With no line selected: the bullet's controls are emptied (but for locked groups) and
+    // disabled.
+    void showNoRecord();
+    void setRecordControlsEnabled(bool on);
+    // The sprite's fields take what keeps its edges within their fields.
+    void keepSpriteInRange(const QVMOD_BULLET_STRUCT& b);
     void markUnsaved() { m_Unsaved = true; }
 
     std::vector<QVMOD_BULLET_STRUCT> m_Bullets;

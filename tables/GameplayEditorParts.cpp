@@ -44,8 +44,9 @@ QPushButton* MakeButton(int id, const char* text, QWidget* parent)
 QLineEdit* MakeNumberEdit(int id, const QString& label, QWidget* parent, NumberRange range)
 {
     auto* e = Named(new QLineEdit(parent), id, label);
-    SetNumberRange(e, range);
+    // Compact, yet wide enough for the widest number the field takes.
     e->setMaximumWidth(60);
+    SetNumberRange(e, range);
     return e;
 }
 

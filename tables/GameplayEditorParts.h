@@ -17,10 +17,6 @@ namespace tolva::tables {
 // A 64-byte name field: at most 63 bytes, the rest zero.
 void SetNameField(char (&field)[64], std::string_view text);
 std::string NameFieldText(const char (&field)[64]);
-// Rectangle edges are 32-bit values that the file may fill to the limits: the size shown
-// and the edges moved by an edit wrap around as 32-bit arithmetic does, without overflow.
-inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 // Rectangles from a mod file or typed digits can hold any 32-bit value; the previews draw
 // only those whose edges and size stay within this many pixels of the origin, so that no

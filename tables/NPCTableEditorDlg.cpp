@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -270,7 +271,6 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
     const char* spriteNames[4] = {"Position x", "Position y", "Size w", "Size h"};
     for (int i = 0; i < 4; ++i) {
         m_spriteEdits[size_t(i)] = makeEdit(spriteIds[i], QString::fromLatin1(spriteNames[i]), spriteGroup);
-        m_spriteEdits[size_t(i)]->setMaximumWidth(56);
         SetNumberRange<int32_t>(m_spriteEdits[size_t(i)]);
     }
     spriteGrid->addWidget(new QLabel(QStringLiteral("Position:"), spriteGroup), 0, 0);
@@ -327,6 +327,7 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
         if (!m_loading)
             ShowSelectedNpc();
     });
+    m_npcList->viewport()->installEventFilter(this);
     connect(m_npcList, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { OnContextMenu(m_npcList->viewport()->mapToGlobal(pos)); });
     connect(m_actList, &QListWidget::currentRowChanged, this, [this] {
@@ -445,6 +446,20 @@ void NPCTableEditorDlg::Reopen()
     ShowSelectedNpc();
 }
 
+bool NPCTableEditorDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // A right click off every line selects the nearest line for the context menu; the list's
+    // own handling of that click would then take the selection away again on release.
+    if (watched == m_npcList->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && !m_npcList->itemAt(mouse->position().toPoint()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void NPCTableEditorDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -558,12 +573,25 @@ void NPCTableEditorDlg::showRecordFields(const QVMOD_NPC_STRUCT& r)
     m_spriteEdits[0]->setText(QString::number(r.spriteLeft));
     m_spriteEdits[1]->setText(QString::number(r.spriteTop));
     if (g_Options.editRectsAsXYWH) {
-        m_spriteEdits[2]->setText(QString::number(tables::WrapSub(r.spriteRight, r.spriteLeft)));
-        m_spriteEdits[3]->setText(QString::number(tables::WrapSub(r.spriteBottom, r.spriteTop)));
+        m_spriteEdits[2]->setText(QString::number(SpanSize(r.spriteLeft, r.spriteRight)));
+        m_spriteEdits[3]->setText(QString::number(SpanSize(r.spriteTop, r.spriteBottom)));
     } else {
         m_spriteEdits[2]->setText(QString::number(r.spriteRight));
         m_spriteEdits[3]->setText(QString::number(r.spriteBottom));
     }
+    keepSpritePlacesInRange(r);
+}
+
+void NPCTableEditorDlg::keepSpritePlacesInRange(const QVMOD_NPC_STRUCT& r)
+{
+    if (g_Options.editRectsAsXYWH) {
+        SetSpanRanges(m_spriteEdits[0], m_spriteEdits[2], r.spriteLeft, r.spriteRight);
+        SetSpanRanges(m_spriteEdits[1], m_spriteEdits[3], r.spriteTop, r.spriteBottom);
+        return;
+    }
+    // Edges edited as they are stored.
+    for (QLineEdit* edit : m_spriteEdits)
+        SetNumberRange<int32_t>(edit);
 }
 
 QString NPCTableEditorDlg::actEntry(const QVMOD_NPC_ACT_STRUCT& act) const
@@ -578,10 +606,14 @@ void NPCTableEditorDlg::ShowSelectedNpc()
     if (m_displayed >= 0 && size_t(m_displayed) < m_records.size())
         storePages(m_records[size_t(m_displayed)], m_currentAct - 1);
     const int sel = selection();
-    if (sel < 0)
+    if (sel < 0) {
+        showNoRecord();
         return;
+    }
     m_displayed = sel;
     m_loading = true;
+    for (QWidget* control : recordControls())
+        control->setEnabled(true);
     QVMOD_NPC_STRUCT& record = m_records[size_t(sel)];
     fillTestingSheets(record);
     setWindowTitle(QStringLiteral("NPC Table Editor - Entity %1").arg(sel));
@@ -601,6 +633,52 @@ void NPCTableEditorDlg::ShowSelectedNpc()
     redrawPreview();
     m_loading = false;
     OnSelChangeActList();
+}
+
+std::vector<QWidget*> NPCTableEditorDlg::recordControls() const
+{
+    std::vector<QWidget*> controls{m_name, m_surface, m_hurtSound, m_deathSound, m_deathGraphic, m_testingSheet,
+                                   m_tabs, m_actList, m_actName, m_actNumber};
+    controls.insert(controls.end(), m_stats.begin(), m_stats.end());
+    controls.insert(controls.end(), m_boxEdits.begin(), m_boxEdits.end());
+    controls.insert(controls.end(), m_spriteEdits.begin(), m_spriteEdits.end());
+    for (int id : {1358, 1359})
+        if (auto* button = findChild<QPushButton*>(idName(id)))
+            controls.push_back(button);
+    return controls;
+}
+
+void NPCTableEditorDlg::showNoRecord()
+{
+    // Fields left showing a record that no line is selected for would take edits that
+    // reach nothing: with no line selected no record is shown.
+    m_displayed = -1;
+    const bool was = m_loading;
+    m_loading = true;
+    setWindowTitle(QStringLiteral("NPC Table Editor"));
+    for (QLineEdit* edit : {m_name, m_actName, m_actNumber})
+        edit->clear();
+    for (QLineEdit* edit : m_stats)
+        edit->clear();
+    for (QLineEdit* edit : m_boxEdits)
+        edit->clear();
+    for (QLineEdit* edit : m_spriteEdits)
+        edit->clear();
+    for (QComboBox* combo : {m_surface, m_hurtSound, m_deathSound, m_deathGraphic})
+        combo->setCurrentIndex(-1);
+    m_testingSheet->clear();
+    m_actList->clear();
+    m_currentAct = 0;
+    for (QWidget* control : recordControls())
+        control->setEnabled(false);
+    m_loading = was;
+    redrawPreview();
+}
+
+void NPCTableEditorDlg::showLineAgain(int row)
+{
+    select(row >= 0 && row < m_npcList->count() ? row : -1);
+    ShowSelectedNpc();
 }
 
 void NPCTableEditorDlg::showActEdits()
@@ -723,20 +801,24 @@ void NPCTableEditorDlg::OnFieldEdited(int id, const QLineEdit* edit)
     case 1149: r.displayBoxTop = static_cast<uint8_t>(v); break;
     case 1151: r.displayBoxRight = static_cast<uint8_t>(v); break;
     case 1152: r.displayBoxBottom = static_cast<uint8_t>(v); break;
+    // Moving keeps the size in width-and-height mode; the fields take only what keeps the
+    // far edges within their 32 bits.
     case 1350:
-        if (g_Options.editRectsAsXYWH)   // moving keeps the size
-            r.spriteRight = tables::WrapAdd(r.spriteRight, tables::WrapSub(static_cast<int32_t>(v), r.spriteLeft));
+        if (g_Options.editRectsAsXYWH)
+            r.spriteRight = SpanFarEdge(v, SpanSize(r.spriteLeft, r.spriteRight));
         r.spriteLeft = static_cast<int32_t>(v);
         break;
     case 1351:
         if (g_Options.editRectsAsXYWH)
-            r.spriteBottom = tables::WrapAdd(r.spriteBottom, tables::WrapSub(static_cast<int32_t>(v), r.spriteTop));
+            r.spriteBottom = SpanFarEdge(v, SpanSize(r.spriteTop, r.spriteBottom));
         r.spriteTop = static_cast<int32_t>(v);
         break;
-    case 1352: r.spriteRight = tables::WrapAdd(static_cast<int32_t>(v), g_Options.editRectsAsXYWH ? r.spriteLeft : 0); break;
-    case 1353: r.spriteBottom = tables::WrapAdd(static_cast<int32_t>(v), g_Options.editRectsAsXYWH ? r.spriteTop : 0); break;
+    case 1352: r.spriteRight = g_Options.editRectsAsXYWH ? SpanFarEdge(r.spriteLeft, v) : static_cast<int32_t>(v); break;
+    case 1353: r.spriteBottom = g_Options.editRectsAsXYWH ? SpanFarEdge(r.spriteTop, v) : static_cast<int32_t>(v); break;
     default: return;
     }
+    if (id >= 1350)
+        keepSpritePlacesInRange(r);
     if (id >= 1145)
         redrawPreview();
 }

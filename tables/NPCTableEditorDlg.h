@@ -92,6 +92,7 @@ public slots:
     void reject() override;     // Escape and the close box: the save question
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -105,8 +106,17 @@ private:
     void storePages(QVMOD_NPC_STRUCT& record, int act);
     void loadPages(const QVMOD_NPC_STRUCT& record, int act);
     void showRecordFields(const QVMOD_NPC_STRUCT& record);
+    // The sprite fields take what keeps the record's edges within their fields.
+    void keepSpritePlacesInRange(const QVMOD_NPC_STRUCT& record);
     void fillTestingSheets(const QVMOD_NPC_STRUCT& record);
     void showActEdits();
+    // The controls that show and edit the record of the selected line.
+    std::vector<QWidget*> recordControls() const;
+    // With no line selected: the record's controls are emptied and disabled.
+    void showNoRecord();
+    // After a refresh of the list: selects the line again (none when it is gone) and shows
+    // its record as it now is.
+    void showLineAgain(int row);
     void OnFieldEdited(int id, const QLineEdit* edit);
     void OnChangeName();
     void OnComboChanged(int id);

@@ -1,7 +1,8 @@
 // The NPC table editor's commands on the list as a whole: the context menu, Add and Delete
 // NPC, and importing an NPC table file. Each command that overwrites, moves or removes
 // records first forgets the displayed record, so that the pages are not stored into the
-// wrong one; every change raises the editor's unsaved flag.
+// wrong one; every change raises the editor's unsaved flag. After each refresh of the list
+// the fields show the record of a selected line, or none.
 #include "tables/NPCTableEditorDlg.h"
 
 #include "model/BaseGameTables.h"
@@ -232,7 +233,9 @@ void NPCTableEditorDlg::OnMenuDeleteNpc()
     m_records.erase(m_records.begin() + sel);
     m_unsaved = true;
     RefreshNpcList();
-    ShowSelectedNpc();
+    // The record that took the deleted one's place (the last, for the last) is shown with
+    // its line.
+    showLineAgain(std::min(sel, int(m_records.size()) - 1));
 }
 
 void NPCTableEditorDlg::OnAddNpc()
@@ -275,6 +278,9 @@ void NPCTableEditorDlg::OnImportNpcTable()
                        QStringLiteral("FAIL"));
         return;
     }
+    // The shown record's line is selected again once the list is refilled, and shows what
+    // the import gave that record.
+    const int shown = m_displayed;
     forgetDisplayed();
     ApplyNpcTableRows(m_records, table);
     if (table.tblCount > 0)   // a table without rows changes nothing
@@ -285,4 +291,5 @@ void NPCTableEditorDlg::OnImportNpcTable()
                    QStringLiteral("Successfully imported %1 NPC%2!").arg(imported).arg(imported == 1 ? "" : "s"),
                    QStringLiteral("Success!"));
     RefreshNpcList();
+    showLineAgain(shown);
 }

@@ -240,27 +240,53 @@ void DlgWeaponEditor::ShowSelected()
     QVMOD_WEAPON_STRUCT* w = selected();
     if (!w) {
         // A deleted or deselected weapon leaves the icon and the preview.
+        showNoRecord();
         DrawIcon();
         DrawPreview();
         return;
     }
     m_Loading = true;
+    setRecordControlsEnabled(true);
     m_LevelButtons[0]->setEnabled(false);
     m_LevelButtons[1]->setEnabled(true);
     m_LevelButtons[2]->setEnabled(true);
     m_Level = 0;
     ShowLevel();
     m_Loading = true;
-    auto show = [this](int field, int value) { m_Fields[field]->setText(QString::asprintf("%d", value)); };
+    auto show = [this](int field, int64_t value) { m_Fields[field]->setText(QString::number(value)); };
     m_Name->setText(text::fromBytes(tables::NameFieldText(w->name)));
     show(F_ARMS_X, w->armsLeft);
     show(F_ARMS_Y, w->armsTop);
-    show(F_ARMS_W, tables::WrapSub(w->armsRight, w->armsLeft));
-    show(F_ARMS_H, tables::WrapSub(w->armsBottom, w->armsTop));
+    show(F_ARMS_W, SpanSize(w->armsLeft, w->armsRight));
+    show(F_ARMS_H, SpanSize(w->armsTop, w->armsBottom));
+    keepArmsInRange(*w);
     show(F_HOLD_X, w->holdOffsetX);
     show(F_HOLD_Y, w->holdOffsetY);
     DrawIcon();
     DrawPreview();
+    m_Loading = false;
+}
+
+void DlgWeaponEditor::setRecordControlsEnabled(bool on)
+{
+    m_Name->setEnabled(on);
+    m_Bullet->setEnabled(on);
+    for (QLineEdit* field : m_Fields)
+        field->setEnabled(on);
+    for (QPushButton* level : m_LevelButtons)
+        level->setEnabled(on);
+}
+
+void DlgWeaponEditor::showNoRecord()
+{
+    // Fields left showing a weapon that no line is selected for would take edits that reach
+    // nothing: with no line selected no weapon is shown.
+    m_Loading = true;
+    m_Name->clear();
+    for (QLineEdit* field : m_Fields)
+        field->clear();
+    m_Bullet->setCurrentIndex(-1);
+    setRecordControlsEnabled(false);
     m_Loading = false;
 }
 
@@ -314,7 +340,10 @@ void DlgWeaponEditor::OnChangeField(int field)
     if (!w || m_Loading)
         return;
     const QVMOD_WEAPON_STRUCT before = *w;
-    const auto v = static_cast<int32_t>(NumberFieldValue(m_Fields[field]));
+    // Each field takes only what its record holds; the arms rectangle's fields what keeps
+    // its far edges within their 32 bits.
+    const int64_t wide = NumberFieldValue(m_Fields[field]);
+    const auto v = static_cast<int32_t>(wide);
     QVMOD_WEAPON_LEVEL_STRUCT& level = w->levels[m_Level];
     bool redraw = false;
     switch (field) {
@@ -326,22 +355,30 @@ void DlgWeaponEditor::OnChangeField(int field)
     case F_HOLD_X: w->holdOffsetX = v; redraw = true; break;
     case F_HOLD_Y: w->holdOffsetY = v; redraw = true; break;
     case F_ARMS_X:
-        w->armsRight = tables::WrapAdd(w->armsRight, tables::WrapSub(v, w->armsLeft));
+        w->armsRight = SpanFarEdge(v, SpanSize(w->armsLeft, w->armsRight));
         w->armsLeft = v;
         redraw = true;
         break;
     case F_ARMS_Y:
-        w->armsBottom = tables::WrapAdd(w->armsBottom, tables::WrapSub(v, w->armsTop));
+        w->armsBottom = SpanFarEdge(v, SpanSize(w->armsTop, w->armsBottom));
         w->armsTop = v;
         redraw = true;
         break;
-    case F_ARMS_W: w->armsRight = tables::WrapAdd(w->armsLeft, v); redraw = true; break;
-    case F_ARMS_H: w->armsBottom = tables::WrapAdd(w->armsTop, v); redraw = true; break;
+    case F_ARMS_W: w->armsRight = SpanFarEdge(w->armsLeft, wide); redraw = true; break;
+    case F_ARMS_H: w->armsBottom = SpanFarEdge(w->armsTop, wide); redraw = true; break;
     }
+    if (field >= F_ARMS_X)
+        keepArmsInRange(*w);
     if (!(before == *w))
         m_Unsaved = true;
     if (redraw)
         DrawPreview();
+}
+
+void DlgWeaponEditor::keepArmsInRange(const QVMOD_WEAPON_STRUCT& w)
+{
+    SetSpanRanges(m_Fields[F_ARMS_X], m_Fields[F_ARMS_W], w.armsLeft, w.armsRight);
+    SetSpanRanges(m_Fields[F_ARMS_Y], m_Fields[F_ARMS_H], w.armsTop, w.armsBottom);
 }
 
 void DlgWeaponEditor::OnSelChangeBullet(int index)

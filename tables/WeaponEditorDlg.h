@@ -64,6 +64,11 @@ private:
     void OnSave();
     void selectLast();
     void setPlayerControls(bool loaded);
+    // With no line selected: the weapon's controls are emptied and disabled.
+    void showNoRecord();
+    void setRecordControlsEnabled(bool on);
+    // The arms rectangle's fields take what keeps its edges within their fields.
+    void keepArmsInRange(const QVMOD_WEAPON_STRUCT& w);
 
     std::vector<QVMOD_WEAPON_STRUCT> m_Weapons;
     int m_Level = 0;

@@ -1,7 +1,7 @@
 #include "widgets/ResizeDlg.h"
 
-#include "widgets/WidgetHelpers.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -69,6 +69,10 @@ void ResizeDlg::OnInitDialog()
     setWindowTitle(fromBytes(m_Caption));
     m_label1->setText(fromBytes(m_Label1));
     m_label2->setText(fromBytes(m_Label2));
+    m_edit1->setAccessibleName(fromBytes(m_Label1));
+    m_edit2->setAccessibleName(fromBytes(m_Label2));
+    SetNumberRange(m_edit1, m_Range1);
+    SetNumberRange(m_edit2, m_Range2);
     m_edit1->setText(QString::number(m_Value1));
     m_edit2->setText(QString::number(m_Value2));
     if (m_Value2 == kNoValue) {
@@ -91,8 +95,18 @@ void ResizeDlg::accept()
 {
     if (!m_initialised)
         OnInitDialog();
-    const int32_t v1 = ReadSignedNumber(m_edit1->text());
-    const int32_t v2 = ReadSignedNumber(m_edit2->text());
+    const bool second = m_Value2 != kNoValue;
+    if (!NumberFieldsComplete(this, {m_edit1, second ? m_edit2 : nullptr}))
+        return;
+    const auto v1 = static_cast<int32_t>(NumberFieldValue(m_edit1));
+    const int32_t v2 = second ? static_cast<int32_t>(NumberFieldValue(m_edit2)) : m_Value2;
+    if (m_Refusal) {
+        const QString reason = m_Refusal(v1, v2);
+        if (!reason.isEmpty()) {
+            tolva::ui::messageBox(this, reason, windowTitle(), tolva::ui::Buttons::Ok, tolva::ui::Icon::Error);
+            return;
+        }
+    }
     // Nothing to do when neither number changed, whatever the check boxes show.
     if (v1 == m_Value1 && v2 == m_Value2) {
         QDialog::reject();

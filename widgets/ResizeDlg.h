@@ -1,9 +1,15 @@
 #pragma once
 // A small box asking for one or two whole numbers, each with a label, and up to two check
 // boxes. The caller sets the members, runs the box and reads them back after OK; OK with
-// both numbers unchanged counts as Cancel.
+// both numbers unchanged counts as Cancel. Each field takes only the numbers of its range,
+// and OK is refused, the box staying open with what was typed, while a field holds none or
+// the caller's check gives a reason.
+#include "widgets/NumberField.h"
+
 #include <QDialog>
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -27,6 +33,10 @@ public:
     std::string m_Check2Text;
     bool m_Check1 = false;
     bool m_Check2 = false;
+    NumberRange m_Range1 = RangeOf<int32_t>();
+    NumberRange m_Range2 = RangeOf<int32_t>();
+    // Why two numbers cannot be taken together (shown in a message), or empty.
+    std::function<QString(int32_t, int32_t)> m_Refusal;
 
 public slots:
     void accept() override;   // OK, also Enter

@@ -362,6 +362,48 @@ TEST_F(GameSettingsTest, RectanglesInXywhAndTheHudBoxes)
     EXPECT_FALSE(g_OpenMod.config.drawHealth);
 }
 
+// The collectable rectangle in width-and-height form, typed as a user types it: a size
+// whose far edge 32 bits cannot hold is refused at the key, and OK, a save and a load keep
+// the edges the fields show, with nothing wrapped.
+TEST_F(GameSettingsTest, ACollectableSizePastTheFarEdgeIsRefused)
+{
+    g_Options.editRectsAsXYWH = true;
+    ModConfigResource& mod = g_OpenMod.config;
+    mod.allowCollectables = true;
+    mod.collectableLeft = 0;
+    mod.collectableTop = 0;
+    mod.collectableRight = 16;
+    mod.collectableBottom = 16;
+    const std::pair<int, const char*> typed[] = {
+        {1133, "2000000000"}, {1135, "2000000000"}, {1134, "-2000000000"}, {1136, "-2000000000"}};
+    const std::pair<int, const char*> shown[] = {
+        {1133, "2000000000"}, {1135, "20000000"}, {1134, "-2000000000"}, {1136, "-20000000"}};
+    EXPECT_EQ(run([&](GameSettingsDlg& d) {
+                  for (const auto& [id, text] : typed) {
+                      auto* box = field<QLineEdit>(d, id);
+                      box->selectAll();
+                      QTest::keyClick(box, Qt::Key_Backspace);
+                      QTest::keyClicks(box, QString::fromLatin1(text));
+                  }
+                  for (const auto& [id, text] : shown)
+                      EXPECT_EQ(field<QLineEdit>(d, id)->text(), text) << id;
+              }),
+              QDialog::Accepted);
+    const std::string folder = mod.path;
+    ASSERT_TRUE(mod.Save(false));
+    ModConfigResource back;
+    ASSERT_TRUE(back.Load(folder, false, false, false));
+    EXPECT_EQ(back.collectableLeft, 2000000000);
+    EXPECT_EQ(back.collectableRight, 2020000000) << "no wrap";
+    EXPECT_EQ(back.collectableTop, -2000000000);
+    EXPECT_EQ(back.collectableBottom, -2020000000) << "no wrap";
+    g_OpenMod.config = back;
+    run([&](GameSettingsDlg& d) {
+        for (const auto& [id, text] : shown)
+            EXPECT_EQ(field<QLineEdit>(d, id)->text(), text) << id << " after a save and a load";
+    });
+}
+
 TEST(GameSettingsPreview, RectangleIsScaledAndCentred)
 {
     struct Case {

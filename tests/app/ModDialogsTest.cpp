@@ -7,7 +7,9 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,12 +184,12 @@ TEST_F(OptionsDlgTest, EveryControlShowsAndStoresItsSetting)
     OptionsDlg dialog;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Options");
-    EXPECT_EQ(child<QLineEdit>(dialog, 1163)->text(), "3");
+    EXPECT_EQ(child<QComboBox>(dialog, 1163)->currentText(), "3");
     EXPECT_TRUE(child<QRadioButton>(dialog, 1165)->isChecked());
     EXPECT_FALSE(child<QRadioButton>(dialog, 1166)->isChecked());
     EXPECT_FALSE(child<QCheckBox>(dialog, 1167)->isChecked());
     EXPECT_FALSE(child(dialog, 1167)->isEnabled());
-    EXPECT_EQ(child<QLineEdit>(dialog, 1164)->text(), "-2");
+    EXPECT_EQ(child<QComboBox>(dialog, 1164)->currentText(), "1");   // the picker's zoom for it
     EXPECT_EQ(child<QSlider>(dialog, 1170)->minimum(), 0);
     EXPECT_EQ(child<QSlider>(dialog, 1170)->maximum(), 255);
     EXPECT_EQ(child<QSlider>(dialog, 1170)->value(), 77);
@@ -203,9 +205,9 @@ TEST_F(OptionsDlgTest, EveryControlShowsAndStoresItsSetting)
     EXPECT_TRUE(child<QCheckBox>(dialog, 1210)->isChecked());
     EXPECT_FALSE(child<QCheckBox>(dialog, 1211)->isChecked());
 
-    child<QLineEdit>(dialog, 1163)->setText("4");
+    child<QComboBox>(dialog, 1163)->setCurrentText("4");
     child<QRadioButton>(dialog, 1166)->setChecked(true);
-    child<QLineEdit>(dialog, 1164)->setText("zoom");   // not a number: 0
+    child<QComboBox>(dialog, 1164)->setCurrentText("2");
     child<QSlider>(dialog, 1170)->setValue(200);
     EXPECT_EQ(child<QLabel>(dialog, 1169)->text(), "200");
     child<QCheckBox>(dialog, 1205)->setChecked(true);
@@ -220,7 +222,7 @@ TEST_F(OptionsDlgTest, EveryControlShowsAndStoresItsSetting)
     EXPECT_EQ(o.defaultZoom, 4);
     EXPECT_FALSE(o.wheelZooms);
     EXPECT_FALSE(o.separateTilesetWindow);
-    EXPECT_EQ(o.defaultTilesetZoom, 0);
+    EXPECT_EQ(o.defaultTilesetZoom, 2);
     EXPECT_EQ(o.tileTypeOpacity, 200);
     EXPECT_EQ(o.colorDepth, 16);
     EXPECT_TRUE(o.compileReleaseOnSave);
@@ -242,41 +244,60 @@ TEST_F(OptionsDlgTest, EveryControlShowsAndStoresItsSetting)
     EXPECT_FALSE(g_Options.clearReadOnly);
 }
 
-TEST_F(OptionsDlgTest, ZoomFieldsTakeDigitsOnly)
+// The zoom fields offer the steps their editors have, and only those: the map editor's whole
+// zooms and the tileset picker's two. A zoom in the settings file that no editor uses shows
+// as the step its editor opens at; the step chosen with the keyboard is what the settings
+// file then holds and what the dialog shows again. Each is labelled by its label's text.
+TEST_F(OptionsDlgTest, ZoomFieldsOfferTheZoomStepsOfTheirEditors)
 {
-    OptionsDlg dialog;
-    dialog.show();
-    for (int id : {1163, 1164}) {
-        SCOPED_TRACE(id);
-        auto* box = child<QLineEdit>(dialog, id);
-        box->clear();
-        QTest::keyClicks(box, "-2x4 ");
-        EXPECT_EQ(box->text(), "24");
-    }
-}
-
-// A zoom typed past what its signed 32-bit option holds is refused at the key, so the
-// dialog opened again, and the settings read again from their file, show what was typed.
-TEST_F(OptionsDlgTest, ZoomFieldsKeepWhatTheyShow)
-{
-    for (int id : {1163, 1164}) {
-        SCOPED_TRACE(id);
-        g_Options = EditorOptions();
-        {
+    struct Field {
+        int id;
+        const char* name;
+        QStringList steps;
+        int32_t EditorOptions::*option;
+        const char* shownFor70000;   // the step the editor opens at; 1 for 0 and below
+    };
+    const Field fields[] = {
+        {1163, "Default Zoom:", {"1", "2", "3", "4", "5"}, &EditorOptions::defaultZoom, "5"},
+        {1164, "Default Tileset Zoom:", {"1", "2"}, &EditorOptions::defaultTilesetZoom, "1"},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        for (int32_t stored : {0, 70000, -3}) {
+            SCOPED_TRACE(stored);
+            g_Options = EditorOptions();
+            g_Options.*f.option = stored;
+            {
+                OptionsDlg dialog;
+                dialog.show();
+                auto* box = child<QComboBox>(dialog, f.id);
+                QAccessibleInterface* read = QAccessible::queryAccessibleInterface(box);
+                ASSERT_NE(read, nullptr);
+                // On this platform a drop-down's name is its text; its label comes as the
+                // relation an assistive tool reads it by.
+                QStringList labels;
+                for (const auto& [other, relation] : read->relations(QAccessible::Label))
+                    labels << other->text(QAccessible::Name);
+                EXPECT_TRUE(labels.contains(f.name)) << labels.join(", ").toStdString();
+                QStringList offered;
+                for (int i = 0; i < box->count(); ++i)
+                    offered << box->itemText(i);
+                EXPECT_EQ(offered, f.steps);
+                EXPECT_EQ(box->currentText(), stored > 0 ? f.shownFor70000 : "1");
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Home);
+                QTest::keyClick(box, Qt::Key_Down);
+                EXPECT_EQ(box->currentText(), "2");
+                QTest::keyClick(box, Qt::Key_Return);
+                EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            }
+            g_Options = EditorOptions();
+            g_Options.*f.option = -1;
+            ASSERT_TRUE(LoadEditorSettings());
+            EXPECT_EQ(g_Options.*f.option, 2);
             OptionsDlg dialog;
-            dialog.show();
-            auto* box = child<QLineEdit>(dialog, id);
-            box->selectAll();
-            QTest::keyClick(box, Qt::Key_Backspace);
-            QTest::keyClicks(box, "99999999999");
-            EXPECT_EQ(box->text(), "999999999");
-            QTest::keyClick(box, Qt::Key_Return);
-            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(child<QComboBox>(dialog, f.id)->currentText(), "2");
         }
-        g_Options = EditorOptions();
-        ASSERT_TRUE(LoadEditorSettings());
-        OptionsDlg dialog;
-        EXPECT_EQ(child<QLineEdit>(dialog, id)->text(), "999999999");
     }
 }
 
@@ -287,7 +308,7 @@ TEST_F(OptionsDlgTest, OkWithoutChangesWritesTheSettingsFileAndCancelWritesNothi
     {
         OptionsDlg dialog;
         dialog.show();
-        child<QLineEdit>(dialog, 1163)->setText("5");
+        child<QComboBox>(dialog, 1163)->setCurrentText("5");
         QTest::keyClick(child(dialog, 1163), Qt::Key_Escape);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }

@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSlider>
 #include "widgets/ResizeDlg.h"
@@ -235,17 +236,27 @@ TEST_F(ImageEditorTest, ResizeKeepsTheOldDotsMarksModifiedAndRefusesBadSizes)
 {
     open(flatPicture(20, 10, kGround));
     const std::string before = readBytes(path);
+    // The box refuses a size the picture cannot take: it stays open with what was typed.
     struct Case {
         const char* w;
         const char* h;
-        bool accepted;
+        const char* why;
+        const char* shownW;   // 0 is refused at the key
     };
-    const Case refused[] = {{"0", "10", false}, {"20", "-5", false}, {"20000", "10", false}, {"16000", "16000", false}};
+    const Case refused[] = {{"0", "10", "Width takes a number from 1 to 16384.", ""},
+                            {"20", "", "Height takes a number from 1 to 16384.", "20"},
+                            {"16000", "16000", "Invalid picture size: 16000 x 16000", "16000"}};
     for (const Case& c : refused) {
         SCOPED_TRACE(std::string(c.w) + "x" + c.h);
         ScriptedUi ui;
-        ui.answerDialog([&](QDialog& d) { return answerResize(d, c.w, c.h); });
-        ui.answerMessage(Answer::Ok, "Invalid picture size");
+        ui.answerDialog([&](QDialog& d) {
+            const int result = answerResize(d, c.w, c.h);
+            EXPECT_TRUE(d.isVisible()) << "the box stays open";
+            EXPECT_EQ(d.findChild<QLineEdit*>("id1127")->text(), c.shownW);
+            EXPECT_EQ(d.findChild<QLineEdit*>("id1128")->text(), c.h);
+            return result;
+        });
+        ui.answerMessage(Answer::Ok, c.why);
         editor->OnCommand(ID_TOOLS_RESIZE);
         EXPECT_EQ(editor->m_Image.GetWidth(), 20);
         EXPECT_EQ(editor->m_Image.GetHeight(), 10);
@@ -267,6 +278,26 @@ TEST_F(ImageEditorTest, ResizeKeepsTheOldDotsMarksModifiedAndRefusesBadSizes)
     EXPECT_EQ(editor->m_Image.GetPixel(20, 0), 0u);
     EXPECT_TRUE(editor->m_Modified);
     EXPECT_EQ(editor->Canvas().pixel(60, 0), kMagenta);   // the new extent, 30 dots at zoom 2
+
+    // Letters and numbers past the largest side are refused at the key: the size shown is
+    // the size taken.
+    {
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) {
+            const int result = answerResize(d, "12x", "300000");
+            EXPECT_EQ(d.findChild<QLineEdit*>("id1127")->text(), "12");
+            EXPECT_EQ(d.findChild<QLineEdit*>("id1128")->text(), "3000");
+            return result;
+        });
+        editor->OnCommand(ID_TOOLS_RESIZE);
+    }
+    EXPECT_EQ(editor->m_Image.GetWidth(), 12);
+    EXPECT_EQ(editor->m_Image.GetHeight(), 3000);
+    {
+        ScriptedUi ui;
+        ui.answerDialog([](QDialog& d) { return answerResize(d, "30", "5"); });
+        editor->OnCommand(ID_TOOLS_RESIZE);
+    }
 
     // The resize is work: closing asks, and Yes writes the resized picture.
     ScriptedUi ui;

@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <chrono>
 #include <fcntl.h>
@@ -355,7 +356,6 @@ TEST_F(MapCommandsTest, PropertiesResizeTheMapAndItsLayers)
         {"larger", 14, 9, true},
         {"smaller", 4, 3, true},
         {"wider, same height", 12, H, true},
-        {"a zero height keeps the size", 12, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,15 +402,72 @@ TEST_F(MapCommandsTest, AResizeBeyondTheSizeLimitIsRefusedAndChangesNothing)
         d.findChild<QPushButton*>("id1")->click();
         return d.result();
     });
-    ui.answerMessage(Answer::Ok, QStringLiteral("A map of 2000 x 9 tiles is too large"));
+    ui.answerMessage(Answer::Ok, QStringLiteral("Map Size width takes a number from 1 to 1024."));
     editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
-    EXPECT_EQ(ui.prompts().back().caption, QStringLiteral("Error"));
+    EXPECT_EQ(ui.prompts().back().caption, QStringLiteral("Map Properties"));
     EXPECT_EQ(editor->m_Map.width, W);
     EXPECT_EQ(editor->m_Map.height, H);
     EXPECT_EQ(tilesNow(), tiles);
     EXPECT_EQ(editor->m_Map.zoneLayer, zones);
     EXPECT_FALSE(editor->CanUndo());
     EXPECT_FALSE(editor->m_Modified);
+}
+
+// Map > Properties typed into as a user does: a width past what a map can be and a height
+// of 0 are refused at the key, and OK without a height keeps the dialog open with the map
+// unmarked; what OK then takes is what the fields show, and the dialog opened again shows it.
+TEST_F(MapCommandsTest, PropertiesTakeOnlyASizeTheMapCanHave)
+{
+    ASSERT_TRUE(open());
+    auto typeOver = [](QDialog& d, const char* id, const char* text) {
+        auto* edit = d.findChild<QLineEdit*>(QString::fromLatin1(id));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    };
+    {
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            d.show();
+            typeOver(d, "id1078", "12345678901234567890");
+            EXPECT_EQ(d.findChild<QLineEdit*>("id1078")->text(), "123");
+            typeOver(d, "id1079", "0");
+            EXPECT_EQ(d.findChild<QLineEdit*>("id1079")->text(), "") << "a height of 0 is refused at the key";
+            QTest::keyClick(d.findChild<QLineEdit*>("id1079"), Qt::Key_Return);
+            EXPECT_TRUE(d.isVisible()) << "OK without a height is refused";
+            EXPECT_EQ(d.findChild<QLineEdit*>("id1078")->text(), "123");
+            QTest::mouseClick(d.findChild<QPushButton*>("id2"), Qt::LeftButton);
+            return d.result();
+        });
+        ui.answerMessage(Answer::Ok, QStringLiteral("Map Size height takes a number from 1 to 1024."));
+        editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
+    }
+    EXPECT_EQ(editor->m_Map.width, W);
+    EXPECT_EQ(editor->m_Map.height, H);
+    EXPECT_FALSE(editor->m_Modified) << "no \"*\" for a refused size";
+    {
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            d.show();
+            typeOver(d, "id1078", "12345678901234567890");
+            typeOver(d, "id1079", "7");
+            QTest::keyClick(d.findChild<QLineEdit*>("id1079"), Qt::Key_Return);
+            return d.result();
+        });
+        editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
+    }
+    EXPECT_EQ(editor->m_Map.width, 123);
+    EXPECT_EQ(editor->m_Map.height, 7);
+    EXPECT_TRUE(editor->m_Modified);
+    ScriptedUi ui;
+    ui.answerDialog([&](QDialog& d) {
+        d.show();
+        EXPECT_EQ(d.findChild<QLineEdit*>("id1078")->text(), "123");
+        EXPECT_EQ(d.findChild<QLineEdit*>("id1079")->text(), "7");
+        return int(QDialog::Rejected);
+    });
+    editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
 }
 
 TEST_F(MapCommandsTest, PropertiesRenameTheMapSoThatItStillSaves)

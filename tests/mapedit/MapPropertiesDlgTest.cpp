@@ -11,6 +11,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -263,6 +264,17 @@ TEST_F(MapPropertiesTest, TheSizeFieldsReportTheTypedSize)
     EXPECT_EQ(pressOk(*dialog), QDialog::Accepted);
     EXPECT_EQ(dialog->m_Width, 40);
     EXPECT_EQ(dialog->m_Height, 16);
+}
+
+// An assistive tool reads each size field by what it holds, not by the "X" between them.
+TEST_F(MapPropertiesTest, TheSizeFieldsAreReadByTheirOwnNames)
+{
+    auto dialog = openDialog(21, 16);
+    for (const auto& [id, name] : {std::pair{1078, "Map Size width"}, std::pair{1079, "Map Size height"}}) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(child<QLineEdit>(*dialog, id));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), name);
+    }
 }
 
 TEST_F(MapPropertiesTest, ANewNameRenamesEveryFileOfTheMap)

@@ -293,11 +293,16 @@ TEST_F(TilesetEditorTest, TileCountGoesThroughTheResizeDialogAndClosingAsks)
     EXPECT_EQ(editor->m_Tileset.tileCount, 40);
     EXPECT_EQ(editor->m_Tileset.picture.GetHeight(), 80);
     EXPECT_TRUE(editor->m_Modified);
-    for (const char* bad : {"0", "-3", "100000"}) {
+    // No count, or none of the tiles, is refused by the box, which stays open.
+    for (const char* bad : {"0", "", "-"}) {
         SCOPED_TRACE(bad);
         ScriptedUi ui;
-        ui.answerDialog([bad](QDialog& d) { return answerResize(d, bad); });
-        ui.answerMessage(Answer::Ok, "Invalid tile count");
+        ui.answerDialog([bad](QDialog& d) {
+            const int result = answerResize(d, bad);
+            EXPECT_TRUE(d.isVisible());
+            return result;
+        });
+        ui.answerMessage(Answer::Ok, "Tile Count takes a number from 1 to 8192.");
         editor->OnCommand(ID_TOOLS_RESIZE);
         EXPECT_EQ(editor->m_Tileset.tileCount, 40);
     }

@@ -6,6 +6,8 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QWheelEvent>
 
 using namespace tolva;
@@ -73,11 +75,20 @@ int answerResize(QDialog& dialog, const char* value1, const char* value2)
     if (!resize)
         return QDialog::Rejected;
     resize->show();
-    if (auto* e = resize->findChild<QLineEdit*>(QStringLiteral("id1127")); e && value1)
-        e->setText(QString::fromLatin1(value1));
-    if (auto* e = resize->findChild<QLineEdit*>(QStringLiteral("id1128")); e && value2)
-        e->setText(QString::fromLatin1(value2));
-    resize->accept();
+    // Typed key by key over each field's text, then OK clicked, as a user does.
+    auto typeOver = [resize](const char* id, const char* value) {
+        auto* e = resize->findChild<QLineEdit*>(QString::fromLatin1(id));
+        if (!e || !value)
+            return;
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, QString::fromLatin1(value));
+    };
+    typeOver("id1127", value1);
+    typeOver("id1128", value2);
+    if (auto* ok = resize->findChild<QPushButton*>(QStringLiteral("id1")))
+        QTest::mouseClick(ok, Qt::LeftButton);
     return resize->result();
 }
 

@@ -27,7 +27,8 @@ void sendMove(QWidget* w, QPoint p, Qt::MouseButtons held);
 void sendWheel(QWidget* w, QPoint p, int delta);
 void sendContextMenu(QWidget* w, QPoint p);
 
-// A handler for ScriptedUi::answerDialog that fills a ResizeDlg's numbers and presses OK.
+// A handler for ScriptedUi::answerDialog that types a ResizeDlg's numbers key by key and clicks
+// OK; the result is Rejected while the box refuses what was typed and stays open.
 int answerResize(QDialog& dialog, const char* value1, const char* value2 = nullptr);
 
 // A BMP file written field by field: an info header of headerSize bytes (12: the old core

@@ -1,4 +1,5 @@
 #include "tests/support/WindowLayout.h"
+#include "widgets/NumberField.h"
 #include "widgets/WidestText.h"
 
 #include <QAbstractButton>
@@ -10,12 +11,14 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextDocument>
 #include <cstdlib>
@@ -115,13 +118,34 @@ int comboNeededWidth(const QComboBox& combo)
     return combo.style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, &combo).width();
 }
 
-// The width the text of a label, button or drop-down needs, or -1 when it has no plain text
-// to check.
+// A number field must show the widest number of its range (or the widest it declares)
+// whole, without scrolling: the width that takes, from the room the field's style leaves
+// its text (the frame, the text margins, the field's own 2 dots each side, the cursor).
+int numberFieldNeededWidth(const QLineEdit& edit)
+{
+    const auto* numbers = qobject_cast<const NumberFieldValidator*>(edit.validator());
+    if (!numbers)
+        return -1;
+    const QString widest = measuredText(edit, WidestNumberOf(&edit, numbers->range()));
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = edit.contentsRect();
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    const QMargins margins = edit.textMargins();
+    const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
+    return edit.fontMetrics().horizontalAdvance(widest) + 1 + (edit.width() - room);
+}
+
+// The width the text of a label, button, drop-down or number field needs, or -1 when it
+// has no plain text to check.
 int neededWidth(const QWidget& w)
 {
     const QFontMetrics metrics = w.fontMetrics();
     if (auto* combo = qobject_cast<const QComboBox*>(&w))
         return comboNeededWidth(*combo);
+    if (auto* edit = qobject_cast<const QLineEdit*>(&w))
+        return numberFieldNeededWidth(*edit);
     if (auto* label = qobject_cast<const QLabel*>(&w)) {
         const QString text = measuredText(w, label->text());
         if (label->wordWrap() || text.isEmpty() || Qt::mightBeRichText(text))

@@ -414,8 +414,9 @@ TEST_F(NpcEditorTest, PreviewDrawsNothingWithoutAPictureOrASize)
 
 TEST_F(NpcEditorTest, ExtremeSpriteRectanglesShowEditAndDrawWithoutOverflow)
 {
-    // A mod file may hold any 32-bit edges: the size shown and the edges an edit moves wrap
-    // as 32-bit arithmetic does, and the preview draws only its background.
+    // A mod file may hold any 32-bit edges: a size is shown as their true difference, an
+    // edit that would carry an edge past 32 bits is refused, and the preview draws only its
+    // background.
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
     const bool savedMode = g_Options.editRectsAsXYWH;
     for (bool xywh : {true, false}) {
@@ -428,8 +429,8 @@ TEST_F(NpcEditorTest, ExtremeSpriteRectanglesShowEditAndDrawWithoutOverflow)
         far.spriteBottom = kMin;
         NPCTableEditorDlg editor;
         if (xywh) {
-            EXPECT_EQ(control<QLineEdit>(editor, 1352)->text(), QStringLiteral("-1"));   // signed, as stored
-            EXPECT_EQ(control<QLineEdit>(editor, 1353)->text(), QStringLiteral("1"));
+            EXPECT_EQ(control<QLineEdit>(editor, 1352)->text(), QStringLiteral("4294967295"));
+            EXPECT_EQ(control<QLineEdit>(editor, 1353)->text(), QStringLiteral("-4294967295"));
         }
         const QImage shown = editor.previewBox()->grab().toImage();
         EXPECT_EQ(countColour(shown, qRgb(0, 0, 0)), 128 * 128);
@@ -437,9 +438,9 @@ TEST_F(NpcEditorTest, ExtremeSpriteRectanglesShowEditAndDrawWithoutOverflow)
         type(editor, 1350, "2147483647");
         type(editor, 1353, "2147483647");
         const QVMOD_NPC_STRUCT& r = editor.records()[1];
-        EXPECT_EQ(r.spriteLeft, kMax);
-        EXPECT_EQ(r.spriteRight, xywh ? kMax - 1 : kMax);
-        EXPECT_EQ(r.spriteBottom, xywh ? -2 : kMax);
+        EXPECT_EQ(r.spriteLeft, xywh ? kMin : kMax);   // the right edge cannot move further
+        EXPECT_EQ(r.spriteRight, kMax);
+        EXPECT_EQ(r.spriteBottom, kMax);   // in width-and-height form the emptied size reads as 0
         editor.previewBox()->grab();
     }
     g_Options.editRectsAsXYWH = savedMode;

@@ -224,7 +224,7 @@ TEST_F(NpcEditorTest, MovingDropsUnstoredPageValuesOfTheShownRecord)
     EXPECT_EQ(s.editor.records()[2].life, 77);
 }
 
-TEST_F(NpcEditorTest, DeletingFromTheMenuAsksAndLeavesNoSelection)
+TEST_F(NpcEditorTest, DeletingFromTheMenuAsksAndShowsTheRecordInItsPlace)
 {
     Shown s;
     contextCommand(s.editor, 2, QStringLiteral("Copy"));
@@ -240,11 +240,14 @@ TEST_F(NpcEditorTest, DeletingFromTheMenuAsksAndLeavesNoSelection)
     EXPECT_EQ(s.editor.copyIndex(), -1);
     auto* list = control<QListWidget>(s.editor, 1354);
     EXPECT_EQ(list->item(2)->text(), QStringLiteral("[002] Type 3"));
-    EXPECT_TRUE(list->selectedItems().isEmpty());
-    // Edits are ignored until a type is chosen.
+    // The line of the record that took the deleted one's place is selected and shown, and
+    // an edit goes into that record.
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->row(list->selectedItems().first()), 2);
+    EXPECT_EQ(s.editor.windowTitle(), QStringLiteral("NPC Table Editor - Entity 2"));
+    EXPECT_EQ(control<QLineEdit>(s.editor, 1138)->text(), QStringLiteral("Type 3"));
     type(s.editor, 1135, "5");
-    for (const QVMOD_NPC_STRUCT& r : s.editor.records())
-        EXPECT_NE(r.life, 5);
+    EXPECT_EQ(s.editor.records()[2].life, 5);
 }
 
 TEST_F(NpcEditorTest, DeleteButtonNeedsASelectionAndSelectsTheLastAfterwards)
@@ -359,7 +362,11 @@ TEST_F(NpcEditorTest, ImportReadsEachTableForm)
                 EXPECT_EQ(r.transmitNodes, f.hasTransmit ? row.transmitNodes : 0u);
             }
         }
-        EXPECT_TRUE(control<QListWidget>(s.editor, 1354)->selectedItems().isEmpty());
+        // The line shown before is selected again, with its imported record.
+        auto* list = control<QListWidget>(s.editor, 1354);
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->row(list->selectedItems().first()), 1);
+        EXPECT_EQ(control<QLineEdit>(s.editor, 1135)->text(), QString::number(rows[1].life));
         EXPECT_TRUE(s.editor.isUnsaved());
     }
 }
@@ -455,7 +462,7 @@ TEST_F(NpcEditorTest, ATableWithoutRowsImportsNothingAndSaysSo)
             EXPECT_EQ(ui.prompts()[1].caption, QStringLiteral("Success!"));
         }
         EXPECT_EQ(s.editor.records(), before);
-        EXPECT_TRUE(control<QListWidget>(s.editor, 1354)->selectedItems().isEmpty());
+        EXPECT_EQ(control<QListWidget>(s.editor, 1354)->currentRow(), 1);   // still shown and selected
         EXPECT_FALSE(s.editor.isUnsaved());   // nothing changed: closing asks nothing
     }
 }

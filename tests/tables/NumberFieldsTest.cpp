@@ -7,12 +7,15 @@
 #include "tables/BulletEditorDlg.h"
 #include "tables/WeaponEditorDlg.h"
 #include "tests/support/GameplayFixture.h"
+#include "tests/support/WindowInput.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 // One row per kind of stored field (width and sign) and kind of typing.
@@ -213,4 +216,115 @@ TEST_F(BulletAndWeaponNumbersTest, WeaponFieldsKeepWhatTheyShow)
         DlgWeaponEditor dlg;
         EXPECT_EQ(shownText(dlg, c.id), c.shown) << "saved and loaded again";
     }
+}
+
+// ---- Rectangles edited as a position and a size ----
+
+namespace {
+struct Edges {
+    int32_t left, top, right, bottom;
+};
+
+// One editor whose rectangle is edited as a position and a size: how it opens, its list,
+// its four fields (x, y, w, h), its SAVE button and where the open mod keeps the edges of
+// the record on a line.
+struct RectangleEditor {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> open;
+    int list;
+    int fields[4];
+    int save;
+    std::function<Edges(int line)> stored;
+};
+
+// What the user typed into x, w, y, h, in that order, and what each field then shows: a
+// size whose far edge 32 bits cannot hold is refused at the key that would carry it past.
+struct TypedRectangle {
+    const char* typed[4];
+    const char* shown[4];
+};
+constexpr TypedRectangle kFarEdges[] = {
+    {{"2000000000", "2000000000", "-2000000000", "-2000000000"},
+     {"2000000000", "20000000", "-2000000000", "-20000000"}},
+    {{"-2147483648", "-1", "2147483631", "17"}, {"-2147483648", "1", "2147483631", "1"}},
+    {{"100", "2147483547", "-100", "-2147483548"}, {"100", "2147483547", "-100", "-2147483548"}},
+};
+
+void typeRectangle(QDialog& editor, const RectangleEditor& e, const TypedRectangle& t)
+{
+    const int order[4] = {0, 2, 1, 3};   // x, w, y, h as the user went
+    for (int i = 0; i < 4; ++i)
+        typeOver(editor, e.fields[order[i]], t.typed[i]);
+}
+
+void expectShown(QDialog& editor, const RectangleEditor& e, const TypedRectangle& t, const char* when)
+{
+    const int order[4] = {0, 2, 1, 3};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(shownText(editor, e.fields[order[i]]), t.shown[i]) << when << ", field " << e.fields[order[i]];
+}
+} // namespace
+
+// NPC [003], the bullet and weapon lines: the user clicks the line, types a position and a
+// size whose far edge the stored field cannot hold, clicks SAVE, saves the mod and opens it
+// again; the fields show what they showed, and the file holds edges that are exactly the
+// position plus the shown size.
+TEST_F(NpcEditorTest, RectanglesNeverWrapTheirFarEdge)
+{
+    const bool savedMode = g_Options.editRectsAsXYWH;
+    g_Options.editRectsAsXYWH = true;
+    auto& cfg = g_OpenMod.config;
+    for (const char* name : {"Spark", "Flame", "Orb", "Blast"})
+        cfg.bullets.push_back(GameplayModFixture::bullet(name, 0, 0, 16, 16));
+    for (const char* name : {"Blaster", "Lobber", "Wand", "Staff"})
+        cfg.weapons.push_back(GameplayModFixture::weapon(name, 1));
+    ASSERT_TRUE(cfg.Save(false));
+    const ModConfigResource start = cfg;
+
+    const RectangleEditor editors[] = {
+        {"NPC editor", [] { return std::make_unique<NPCTableEditorDlg>(); }, 1354, {1350, 1351, 1352, 1353}, 1059,
+         [](int line) {
+             const QVMOD_NPC_STRUCT& r = g_OpenMod.config.npcs[size_t(line)];
+             return Edges{r.spriteLeft, r.spriteTop, r.spriteRight, r.spriteBottom};
+         }},
+        {"bullet editor", [] { return std::make_unique<DlgBulletEditor>(); }, 1318, {1324, 1325, 1326, 1327}, 1317,
+         [](int line) {
+             const QVMOD_BULLET_STRUCT& b = g_OpenMod.config.bullets[size_t(line)];
+             return Edges{b.spriteLeft, b.spriteTop, b.spriteRight, b.spriteBottom};
+         }},
+        {"weapon editor", [] { return std::make_unique<DlgWeaponEditor>(); }, 1279, {1291, 1295, 1298, 1299}, 1283,
+         [](int line) {
+             const QVMOD_WEAPON_STRUCT& w = g_OpenMod.config.weapons[size_t(line)];
+             return Edges{w.armsLeft, w.armsTop, w.armsRight, w.armsBottom};
+         }},
+    };
+    constexpr int kLine = 3;
+    for (const RectangleEditor& e : editors) {
+        for (const TypedRectangle& t : kFarEdges) {
+            SCOPED_TRACE(std::string(e.name) + ": " + t.typed[0] + ", " + t.typed[1] + ", " + t.typed[2] + ", " +
+                         t.typed[3]);
+            g_OpenMod.config = start;
+            {
+                std::unique_ptr<QDialog> editor = e.open();
+                ASSERT_TRUE(windowinput::showWindowOf(editor.get()));
+                windowinput::clickLine(control<QListWidget>(*editor, e.list), kLine);
+                typeRectangle(*editor, e, t);
+                expectShown(*editor, e, t, "typed");
+                clickButton(*editor, e.save);
+            }
+            saveAndLoadAgain();
+            const Edges edges = e.stored(kLine);
+            auto number = [](const char* text) { return std::strtoll(text, nullptr, 10); };
+            EXPECT_EQ(edges.left, number(t.shown[0]));
+            EXPECT_EQ(edges.top, number(t.shown[2]));
+            EXPECT_EQ(int64_t(edges.right), number(t.shown[0]) + number(t.shown[1])) << "no wrap";
+            EXPECT_EQ(int64_t(edges.bottom), number(t.shown[2]) + number(t.shown[3])) << "no wrap";
+            std::unique_ptr<QDialog> editor = e.open();
+            ASSERT_TRUE(windowinput::showWindowOf(editor.get()));
+            windowinput::clickLine(control<QListWidget>(*editor, e.list), kLine);
+            expectShown(*editor, e, t, "saved and loaded again");
+        }
+    }
+    g_OpenMod.config = start;
+    g_Options.editRectsAsXYWH = savedMode;
 }

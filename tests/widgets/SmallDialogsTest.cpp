@@ -23,6 +23,15 @@ T* child(QWidget& dialog, int id)
     EXPECT_NE(w, nullptr) << "control id" << id;
     return w;
 }
+
+// Types over a field's whole text key by key, as a user does.
+void typeOver(QLineEdit* edit, const char* text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+}
 } // namespace
 
 TEST(TextEntryDlg, OkTakesTheEditAndEveryOtherCloseKeepsThePresetText)
@@ -124,8 +133,7 @@ TEST(ResizeDlg, OkCountsOnlyWhenANumberChanged)
         {"first number changed, boxes read", 5, "12", "5", true, false, true, QDialog::Accepted, 12, 5, true, true},
         {"second number changed, box 2 cleared", 5, "10", " -7 ", false, true, true, QDialog::Accepted, 10, -7, false,
          false},
-        {"not a number reads as 0", 5, "abc", "5", false, false, true, QDialog::Accepted, 0, 5, false, true},
-        {"digits then letters read as 0", 5, "12px", "5", false, false, true, QDialog::Accepted, 0, 5, false, true},
+        {"letters are refused at the key", 5, "12px", "5", false, false, true, QDialog::Accepted, 12, 5, false, true},
         {"cancel keeps every member", 5, "99", "98", true, false, false, QDialog::Rejected, 10, 5, false, true},
     };
     for (const Case& c : cases) {
@@ -138,9 +146,9 @@ TEST(ResizeDlg, OkCountsOnlyWhenANumberChanged)
         dialog.m_Check1 = false;
         dialog.m_Check2 = true;
         dialog.show();
-        child<QLineEdit>(dialog, 1127)->setText(QString::fromLatin1(c.edit1));
+        typeOver(child<QLineEdit>(dialog, 1127), c.edit1);
         if (c.edit2)
-            child<QLineEdit>(dialog, 1128)->setText(QString::fromLatin1(c.edit2));
+            typeOver(child<QLineEdit>(dialog, 1128), c.edit2);
         if (c.tick1)
             child<QCheckBox>(dialog, 1161)->setChecked(true);
         if (c.untick2)
@@ -151,6 +159,49 @@ TEST(ResizeDlg, OkCountsOnlyWhenANumberChanged)
         EXPECT_EQ(dialog.m_Value2, c.out2);
         EXPECT_EQ(dialog.m_Check1, c.check1);
         EXPECT_EQ(dialog.m_Check2, c.check2);
+    }
+}
+
+// A field without a number of its range, or numbers the caller refuses together, keep the
+// box open with what was typed, and a message says why.
+TEST(ResizeDlg, OkRefusesWhatTheFieldsCannotTakeAndKeepsItOnShow)
+{
+    struct Case {
+        const char* label;
+        const char* edit1;
+        const char* edit2;
+        const char* why;
+        const char* shown1;
+    };
+    const Case cases[] = {
+        {"an empty field", "", "5", "Width takes a number from 1 to 300.", ""},
+        {"a lone sign", "7", "-", "Height takes a number from -5 to 5.", "7"},
+        {"a 0 the range lacks is refused at the key", "0", "5", "Width takes a number from 1 to 300.", ""},
+        {"refused together", "200", "5", "Too large: 200 x 5", "200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResizeDlg dialog;
+        dialog.m_Value1 = 10;
+        dialog.m_Value2 = 2;
+        dialog.m_Range1 = {1, 300};
+        dialog.m_Range2 = {-5, 5};
+        dialog.m_Refusal = [](int32_t w, int32_t h) {
+            return w * h > 500 ? QStringLiteral("Too large: %1 x %2").arg(w).arg(h) : QString();
+        };
+        dialog.show();
+        typeOver(child<QLineEdit>(dialog, 1127), c.edit1);
+        typeOver(child<QLineEdit>(dialog, 1128), c.edit2);
+        {
+            ScriptedUi ui;
+            ui.answerMessage(tolva::ui::Answer::Ok, QString::fromLatin1(c.why));
+            QTest::mouseClick(child<QPushButton>(dialog, 1), Qt::LeftButton);
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(child<QLineEdit>(dialog, 1127)->text(), c.shown1);
+        EXPECT_EQ(child<QLineEdit>(dialog, 1128)->text(), c.edit2);
+        EXPECT_EQ(dialog.m_Value1, 10);
+        EXPECT_EQ(dialog.m_Value2, 2);
     }
 }
 

@@ -1,10 +1,12 @@
 #include "tests/support/WindowLayout.h"
+#include "widgets/NumberField.h"
 #include "widgets/WidestText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -96,4 +98,32 @@ TEST(WindowLayoutCheck, MeasuresChangingTextsAtTheirWidest)
     EXPECT_FALSE(reported(faults, "roomy", ""));
     EXPECT_FALSE(reported(faults, "roomyLabel", ""));
     EXPECT_EQ(roomyLabel->property(kWidestTextProperty).toString(), QStringLiteral("Red: 255"));
+}
+
+// A number field too narrow for the widest number of its range scrolls its text, showing
+// 2000000000 as "00000000": the check reports it, measured with the widest number; a field
+// given room for it is no fault.
+TEST(WindowLayoutCheck, FindsNumberFieldsTooNarrowForTheirWidestNumber)
+{
+    QWidget window;
+    window.resize(400, 100);
+    auto* narrow = new QLineEdit(&window);
+    narrow->setObjectName("narrow");
+    SetNumberRange<int32_t>(narrow);
+    narrow->setText(QStringLiteral("1"));
+    narrow->setFixedWidth(60);
+    narrow->move(5, 5);
+    auto* roomy = new QLineEdit(&window);
+    roomy->setObjectName("roomy");
+    SetNumberRange<int32_t>(roomy);
+    roomy->move(5, 40);
+    roomy->resize(roomy->minimumWidth(), roomy->sizeHint().height());
+    auto* plain = new QLineEdit(&window);   // no range: a text field, not measured here
+    plain->setObjectName("plain");
+    plain->setGeometry(200, 5, 20, 24);
+    window.show();
+    const QStringList faults = LayoutFaults(window);
+    EXPECT_TRUE(reported(faults, QStringLiteral("narrow"), QStringLiteral("text cut"))) << faults.join('\n').toStdString();
+    EXPECT_FALSE(reported(faults, QStringLiteral("roomy"), QStringLiteral("text cut"))) << faults.join('\n').toStdString();
+    EXPECT_FALSE(reported(faults, QStringLiteral("plain"), QStringLiteral("text cut")));
 }
