@@ -242,8 +242,8 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
     }
 }
 
-bool ScrollMapView(gfx::Bitmap& view, gfx::Bitmap& strip, TolvaMap& map, MapLayerStore& layers,
-                   const MapViewState& s, int dx, int dy, const NpcNameTable* names)
+bool ScrollMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx, int dy,
+                   const NpcNameTable* names)
 {
     const int w = view.width(), h = view.height();
     // At one view dot per map dot every part of the compose (fills, layers, grid, sprites,
@@ -255,18 +255,7 @@ bool ScrollMapView(gfx::Bitmap& view, gfx::Bitmap& strip, TolvaMap& map, MapLaye
         return false;
     if (dx == 0 && dy == 0)
         return true;
-    const gfx::Rect uncovered = dy > 0   ? gfx::Rect{0, h - dy, w, dy}
-                                : dy < 0 ? gfx::Rect{0, 0, w, -dy}
-                                : dx > 0 ? gfx::Rect{w - dx, 0, dx, h}
-                                         : gfx::Rect{0, 0, -dx, h};
-    if (strip.width() != uncovered.w || strip.height() != uncovered.h)
-        strip = gfx::Bitmap(uncovered.w, uncovered.h, 32);
-    if (strip.isNull())
-        return false;
-    MapViewState at = s;
-    at.scrollX += uncovered.x;
-    at.scrollY += uncovered.y;
-    RenderMapView(strip, map, layers, at, names, nullptr);
+    // The dots still shown move first.
     view.detach();
     const qsizetype stride = view.pixels32().stride;
     uint32_t* const top = view.row32(0);
@@ -282,9 +271,16 @@ bool ScrollMapView(gfx::Bitmap& view, gfx::Bitmap& strip, TolvaMap& map, MapLaye
             else
                 std::memmove(row - dx, row, size_t(w + dx) * 4);
         }
-    for (int y = 0; y < uncovered.h; ++y)
-        std::memcpy(top + qsizetype(uncovered.y + y) * stride + uncovered.x, strip.row32(y),
-                    size_t(uncovered.w) * 4);
+    // Then the uncovered strip is composed in place.
+    const gfx::Rect uncovered = dy > 0   ? gfx::Rect{0, h - dy, w, dy}
+                                : dy < 0 ? gfx::Rect{0, 0, w, -dy}
+                                : dx > 0 ? gfx::Rect{w - dx, 0, dx, h}
+                                         : gfx::Rect{0, 0, -dx, h};
+    gfx::Bitmap strip = view.area(uncovered);
+    MapViewState at = s;
+    at.scrollX += uncovered.x;
+    at.scrollY += uncovered.y;
+    RenderMapView(strip, map, layers, at, names, nullptr);
     return true;
 }
 
@@ -348,7 +344,7 @@ bool MapViewWidget::scrollPicture(TolvaMap& map, MapLayerStore& layers, const Ma
                                   const NpcNameTable* names)
 {
     if (!m_composeOnly || m_picture.width() != width() || m_picture.height() != height()
-        || !ScrollMapView(m_picture, m_strip, map, layers, s, dx, dy, names))
+        || !ScrollMapView(m_picture, map, layers, s, dx, dy, names))
         return false;
     // The window's own dots move with the view (where the window system cannot move them,
     // the whole view is painted again); the uncovered strip is painted from the picture.

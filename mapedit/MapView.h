@@ -45,11 +45,11 @@ void RenderMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layer
 
 // The view, holding the compose of s scrolled back by (dx, dy) map dots, made the compose of
 // s: at one view dot per map dot the dots still shown move and only the strip the step
-// uncovers is composed (into strip, a picture kept for it), which gives the whole compose's
-// dots, overlays included. False, with the view untouched, where the whole view must be
-// composed: other zooms, a step across both axes or of a whole view, NPCs drawn by mod code.
-bool ScrollMapView(tolva::gfx::Bitmap& view, tolva::gfx::Bitmap& strip, TolvaMap& map, MapLayerStore& layers,
-                   const MapViewState& s, int dx, int dy, const NpcNameTable* names);
+// uncovers is composed, in place, which gives the whole compose's dots, overlays included.
+// False, with the view untouched, where the whole view must be composed: other zooms, a
+// step across both axes or of a whole view, NPCs drawn by mod code.
+bool ScrollMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx,
+                   int dy, const NpcNameTable* names);
 
 // What a preview tick lays under the NPCs in a region of the view (view dots), drawn into
 // out (the region's size): black, the background layer unless blackBackground, then the
@@ -96,7 +96,6 @@ protected:
 private:
     TolvaMapEditDlg* m_editor;
     tolva::gfx::Bitmap m_picture;
-    tolva::gfx::Bitmap m_strip;   // the strip a scroll uncovers, composed apart
     bool m_composeOnly = false;   // the picture holds a compose and the hover frame alone
     int m_wheelRest = 0;
 };

@@ -322,29 +322,29 @@ TEST_F(MapViewTest, AScrolledViewHoldsTheWholeComposeAfterStepsOfAnySize)
         s.entities = s.entityText = s.entitySprites = s.grid = true;
         s.selectedEntity = 9;
         s.tileTypes = s.editZones = overlays;
-        gfx::Bitmap view = compose(s), strip;
+        gfx::Bitmap view = compose(s);
         for (const auto& step : steps) {
             MapViewState next = s;
             next.scrollX += step.dx;
             next.scrollY += step.dy;
             SCOPED_TRACE(testing::Message() << (overlays ? "tile types and zones, " : "") << "from " << s.scrollX
                                             << "," << s.scrollY << " by " << step.dx << "," << step.dy);
-            ASSERT_TRUE(mapedit::ScrollMapView(view, strip, wide, layers, next, step.dx, step.dy, names.get()));
+            ASSERT_TRUE(mapedit::ScrollMapView(view, wide, layers, next, step.dx, step.dy, names.get()));
             EXPECT_TRUE(view.image() == compose(next).image());
             s = next;
         }
         const gfx::Bitmap before = view;
         MapViewState next = s;
         next.scrollX += 150;
-        EXPECT_FALSE(mapedit::ScrollMapView(view, strip, wide, layers, next, 150, 0, names.get()));
+        EXPECT_FALSE(mapedit::ScrollMapView(view, wide, layers, next, 150, 0, names.get()));
         next = s;
         next.scrollX += 5;
         next.scrollY += 5;
-        EXPECT_FALSE(mapedit::ScrollMapView(view, strip, wide, layers, next, 5, 5, names.get()));
+        EXPECT_FALSE(mapedit::ScrollMapView(view, wide, layers, next, 5, 5, names.get()));
         next = s;
         next.zoom = 2;
         next.scrollY += 5;
-        EXPECT_FALSE(mapedit::ScrollMapView(view, strip, wide, layers, next, 0, 5, names.get()));
+        EXPECT_FALSE(mapedit::ScrollMapView(view, wide, layers, next, 0, 5, names.get()));
         EXPECT_TRUE(view.image() == before.image());
     }
 }
