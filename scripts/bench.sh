@@ -135,13 +135,6 @@ def spread(name, run, *keys):
     vals = [abs(v) for v in vals if v is not None]
     return max(vals) if vals else None
 
-def fresh_spread(name, key):
-    vals = []
-    for path in sorted(glob.glob(os.path.join(out, name + ".*.json"))):
-        for b in json.load(open(path)).get("benchmarks", []):
-            if key in b:
-                vals.append(b[key])
-    return statistics.pstdev(vals) / statistics.mean(vals) if len(vals) > 1 and statistics.mean(vals) else None
 
 def ms(rows, run):
     b = rows.get(run)
@@ -151,13 +144,22 @@ def counter(rows, run, key):
     b = rows.get(run)
     return None if b is None else b.get(key)
 
-def fresh(name, key):
+def fresh_values(name, key):
+    """A figure of each fresh process's run."""
     vals = []
     for path in sorted(glob.glob(os.path.join(out, name + ".*.json"))):
         for b in json.load(open(path)).get("benchmarks", []):
             if key in b:
                 vals.append(b[key])
+    return vals
+
+def fresh(name, key):
+    vals = fresh_values(name, key)
     return statistics.median(vals) if vals else None
+
+def fresh_spread(name, key):
+    vals = fresh_values(name, key)
+    return statistics.pstdev(vals) / statistics.mean(vals) if len(vals) > 1 and statistics.mean(vals) else None
 
 try:
     last = json.load(open(last_path))
