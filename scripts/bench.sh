@@ -202,6 +202,12 @@ row("page step on Xvfb (half a view), CPU per step", counter(d, "BM_PageStepOnDi
     counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_blit") or counter(d, "BM_BlitViewOnDisplay", "cpu_ms_blit_median"),
     goal_ratio=3, goal_s="<= 3x blit of the view",
     cv=spread("display", "BM_PageStepOnDisplay", "cpu_ms_step_median", "cpu_ms_per_blit"))
+# The same step against the blits taken twenty in a row with no step between: a blit right
+# after a step that moved the window's dots costs more than one after a blit.
+row("page step on Xvfb against the blit alone", counter(d, "BM_PageStepOnDisplay", "cpu_ms_step_median") if shown else None,
+    counter(d, "BM_BlitViewOnDisplay", "cpu_ms_blit_median"), goal_ratio=3, goal_s="<= 3x blit of the view",
+    cv=max(filter(None, [spread("display", "BM_PageStepOnDisplay", "cpu_ms_step_median"),
+                         spread("display", "BM_BlitViewOnDisplay", "cpu_ms_blit_median")]), default=None))
 dt = medians("display_apart")
 shown_t = counter(dt, "BM_PageStepOnDisplay", "screen_matches") == 1
 row("the same, X server on a processor of its own", counter(dt, "BM_PageStepOnDisplay", "cpu_ms_step_median") if shown_t else None,
