@@ -14,7 +14,12 @@
 // the editor twice, interleaved: with no accessibility bus, and with a session bus and
 // an accessibility bus on which an assistive technology has switched accessibility on (as
 // a screen reader does). The editor, the X server and this program each run on a
-// processor of their own.
+// processor of their own; with TOLVA_BENCH_PLACE=system they run where the system places
+// them, as on a user's machine, and only the run with no bus is made.
+//
+// Every program a run starts (xdotool, the buses, the editor) leads a process group of its
+// own, and the group goes with it: the accessibility bus launcher starts a bus daemon of its
+// own, which would outlive the launcher.
 #include "bench/BenchFolders.h"
 #include "bench/BenchXServer.h"
 #include "mapedit/MapLayerStore.h"
@@ -33,6 +38,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -56,18 +62,23 @@ const char* const kTabTitle = "Kestrune Multiplayer Map Editor";
 const char* const kErrorCaption = "Error - TolvaEditor 2";
 
 int g_editorCpu = -1, g_serverCpu = -1, g_ownCpu = -1;
+bool g_withBusRun = true;
 std::string g_display;
 
 // --- child processes ------------------------------------------------------------------
 
 // Starts a program with extra environment entries (value null: removed) in a folder,
 // pinned to a processor when cpu >= 0; its stdout to outFd when >= 0, else to /dev/null.
+// The program leads a process group of its own, which its own children join.
 pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, const char*>& env,
             const std::string& folder, int cpu, int outFd = -1)
 {
     const pid_t pid = ::fork();
+    if (pid > 0)
+        ::setpgid(pid, pid);   // here too, so that the group is there before the child runs
     if (pid != 0)
         return pid;
+    ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (cpu >= 0)
         benchx::pinTo(cpu);
@@ -107,11 +118,14 @@ std::string output(const std::vector<std::string>& argv, const std::map<std::str
     return text;
 }
 
+// Ends a program started by spawn and every process of its group, and waits until they are
+// gone: those whose parent went first are this program's to reap (see main).
 void endChild(pid_t& pid)
 {
     if (pid > 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(-pid, nullptr, 0) > 0 || errno == EINTR) {
+        }
         pid = -1;
     }
 }
@@ -594,18 +608,22 @@ void BM_WholeEditorScroll(benchmark::State& state)
     for (auto _ : state) {
         plain = runEditor(false);
         // A profile is of the run with no bus.
-        bus = std::getenv("TOLVA_BENCH_PERF") ? plain : runEditor(true);
+        bus = std::getenv("TOLVA_BENCH_PERF") || !g_withBusRun ? plain : runEditor(true);
     }
     if (!plain.ok)
         return state.SkipWithError(("without a bus: " + plain.error).c_str());
     if (!bus.ok)
         return state.SkipWithError(("with a bus: " + bus.error).c_str());
     state.counters["cpu_ms_per_screen"] = mean(plain.screenCpu);
-    state.counters["cpu_ms_per_screen_bus"] = mean(bus.screenCpu);
-    state.counters["cpu_ms_first_down"] = plain.screenCpu[0];
-    state.counters["cpu_ms_first_right"] = plain.screenCpu[kScreens];
-    state.counters["cpu_ms_later_screens_median"] =
-        benchx::median({plain.screenCpu.begin() + 1, plain.screenCpu.begin() + kScreens});
+    if (g_withBusRun)
+        state.counters["cpu_ms_per_screen_bus"] = mean(bus.screenCpu);
+    const auto& screens = plain.screenCpu;
+    const double laterDown = benchx::median({screens.begin() + 1, screens.begin() + kScreens});
+    const double laterRight = benchx::median({screens.begin() + kScreens + 1, screens.end()});
+    state.counters["cpu_ms_first_down"] = screens[0];
+    state.counters["cpu_ms_first_right"] = screens[kScreens];
+    state.counters["cpu_ms_later_screens_median"] = laterDown;
+    state.counters["cpu_ms_later_right_median"] = laterRight;
     state.counters["cpu_ms_idle_500ms"] = plain.idleCpu;
     state.counters["ms_to_main_window"] = plain.openMs;
     state.counters["MB_shown"] = plain.shownMb;
@@ -613,6 +631,8 @@ void BM_WholeEditorScroll(benchmark::State& state)
     state.counters["screens_shown"] = 1;
     if (std::getenv("TOLVA_BENCH_SCREENS")) {
         for (const RunResult* run : {&plain, &bus}) {
+            if (run == &bus && !g_withBusRun)
+                break;
             std::fprintf(stderr, run == &plain ? "no bus:" : "bus:   ");
             for (double v : run->screenCpu)
                 std::fprintf(stderr, " %.2f", v);
@@ -627,8 +647,13 @@ int main(int argc, char** argv)
 {
     // The editor on the last processor this program may use, the X server on the one
     // before it (as a desktop's server runs apart), this program and its helpers on the
-    // one before that.
-    if (const std::vector<int> cpus = benchx::allowedCpus(); cpus.size() >= 3) {
+    // one before that; or each where the system places it.
+    // A helper's children whose parent ends come to this program, so that it can wait for them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const char* place = std::getenv("TOLVA_BENCH_PLACE");
+    const bool placedBySystem = place && std::strcmp(place, "system") == 0;
+    g_withBusRun = !placedBySystem;
+    if (const std::vector<int> cpus = benchx::allowedCpus(); cpus.size() >= 3 && !placedBySystem) {
         g_editorCpu = cpus[cpus.size() - 1];
         g_serverCpu = cpus[cpus.size() - 2];
         g_ownCpu = cpus[cpus.size() - 3];

@@ -271,52 +271,64 @@ void MapLayerStore::layCells(const CellStack& c, int64_t mapX0, int64_t mapY0, i
     // The background repeats from (8 - width, 8 - height) on.
     const int64_t ox = 8 - bw, oy = 8 - bh;
     const uint32_t* const bgDots = m_background.dots.data();
-    // The background's dots of map row mapY from map dot mapX on, when count of them lie
-    // within one repeat; null otherwise.
-    auto backgroundRun = [&](int64_t mapX, int64_t mapY, int count) -> const uint32_t* {
-        if (mapY < oy || mapX < ox)
-            return nullptr;
-        const int sx = int((mapX - ox) % bw);
-        return sx + count <= bw ? bgDots + size_t((mapY - oy) % bh) * size_t(bw) + sx : nullptr;
-    };
-    // count dots of the background's map row mapY, from map dot mapX on.
-    auto backgroundRow = [&](uint32_t* __restrict d, int64_t mapX, int64_t mapY, int count) {
-        if (mapY < oy) {
+    // count dots of a background row (null: above the repeat's start) from map dot mapX on,
+    // which lies at sx in the repeat; dots left of the repeat's start are 0, and the repeat
+    // starts at its own dot 0.
+    auto backgroundRow = [&](uint32_t* __restrict d, const uint32_t* row, int64_t mapX, int sx, int count) {
+        if (!row) {
             std::fill_n(d, count, 0u);
             return;
         }
-        const uint32_t* row = bgDots + size_t((mapY - oy) % bh) * size_t(bw);
-        if (mapX >= ox) {
-            const int sx = int((mapX - ox) % bw);
-            if (sx + count <= bw) {   // within one repeat
-                std::memcpy(d, row + sx, size_t(count) * 4);
-                return;
-            }
+        int i = 0;
+        if (mapX < ox) {
+            i = int(std::min<int64_t>(count, ox - mapX));
+            std::fill_n(d, i, 0u);
+            sx = 0;
         }
-        for (int i = 0; i < count;) {
-            const int64_t x = mapX + i;
-            if (x < ox) {
-                d[i++] = 0;
-                continue;
-            }
-            const int sx = int((x - ox) % bw);
+        while (i < count) {
             const int n = std::min(count - i, bw - sx);
             std::memcpy(d + i, row + sx, size_t(n) * 4);
             i += n;
+            sx = 0;
         }
     };
     const auto& shownRow = g_TileTypeTable[tolva::model::kTileTypeShownRow];
     const auto& frontRow = g_TileTypeTable[tolva::model::kTileTypeFrontRow];
     const int64_t mapX1 = mapX0 + w, mapY1 = mapY0 + h;
+    // Where the first cell column lies in the background's repeat (counted on from the
+    // repeat's start, left of it too): a division here, then each cell moves it on.
+    const int64_t firstCellX = mapX0 / T * T;
+    const int startSx = c.background ? int(((firstCellX - ox) % bw + bw) % bw) : 0;
+    const uint32_t* bgRows[T] = {};
     for (int64_t cellY = mapY0 / T * T; cellY < mapY1; cellY += T) {
         // The cell's rows that lie in the rectangle.
         const int ya = int(std::max<int64_t>(mapY0 - cellY, 0)), yb = int(std::min<int64_t>(mapY1 - cellY, T));
         const uint16_t* cells = map.tileLayer.data() + size_t(cellY / T) * size_t(map.width);
         uint32_t* const rowOut = out + qsizetype(cellY + ya - mapY0) * stride;
-        for (int64_t cellX = mapX0 / T * T; cellX < mapX1; cellX += T) {
+        // The background's rows for the band's rows (null above the repeat's start).
+        if (c.background) {
+            int sy = cellY + ya >= oy ? int((cellY + ya - oy) % bh) : 0;
+            for (int y = ya; y < yb; ++y) {
+                bgRows[y] = cellY + y >= oy ? bgDots + size_t(sy) * size_t(bw) : nullptr;
+                if (cellY + y >= oy && ++sy == bh)
+                    sy = 0;
+            }
+        }
+        int cellSx = startSx;   // the cell's first dot in the repeat
+        for (int64_t cellX = firstCellX; cellX < mapX1; cellX += T) {
             const int xa = int(std::max<int64_t>(mapX0 - cellX, 0)), xb = int(std::min<int64_t>(mapX1 - cellX, T));
             const int cw = xb - xa;
             uint32_t* const d = rowOut + (cellX + xa - mapX0);
+            // Where the cell's first dot in the rectangle lies in the repeat.
+            int sx = 0;
+            if (c.background) {
+                sx = cellSx + xa;
+                if (sx >= bw)
+                    sx %= bw;
+                cellSx += T;
+                if (cellSx >= bw)
+                    cellSx %= bw;
+            }
             uint8_t kind = kTileEmpty;
             const uint32_t* tile = nullptr;
             if (c.back || c.front) {
@@ -335,20 +347,20 @@ void MapLayerStore::layCells(const CellStack& c, int64_t mapX0, int64_t mapY0, i
                         std::memcpy(d + qsizetype(y - ya) * stride, tile + y * T + xa, size_t(cw) * 4);
                 continue;
             }
+            // The tile over the background in one pass where the cell's dots lie within one
+            // repeat of it.
+            const bool oneRun = c.background && cellX + xa >= ox && sx + cw <= bw;
             for (int y = ya; y < yb; ++y) {
                 uint32_t* __restrict row = d + qsizetype(y - ya) * stride;
-                if (kind == kTilePartial && c.background) {
-                    // The tile over the background in one pass where the cell's row lies
-                    // within one repeat of it.
-                    if (const uint32_t* __restrict b = backgroundRun(cellX + xa, cellY + y, cw)) {
-                        const uint32_t* __restrict t = tile + y * T + xa;
-                        for (int x = 0; x < cw; ++x)
-                            row[x] = (t[x] & kRgb) ? t[x] : b[x];
-                        continue;
-                    }
+                if (kind == kTilePartial && oneRun && bgRows[y]) {
+                    const uint32_t* __restrict t = tile + y * T + xa;
+                    const uint32_t* __restrict b = bgRows[y] + sx;
+                    for (int x = 0; x < cw; ++x)
+                        row[x] = (t[x] & kRgb) ? t[x] : b[x];
+                    continue;
                 }
                 if (c.background)
-                    backgroundRow(row, cellX + xa, cellY + y, cw);
+                    backgroundRow(row, bgRows[y], cellX + xa, sx, cw);
                 else
                     std::fill_n(row, cw, 0u);
                 if (kind == kTilePartial) {

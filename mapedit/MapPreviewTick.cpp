@@ -174,20 +174,16 @@ void TolvaMapEditDlg::drawPreviewArea(const gfx::Rect& box, int magnification, i
     for (int k : m_previewIndices)
         if (k < count)
             preview.drawNpc(k, *this, m_NpcScratch, area);
-    gfx::Bitmap& picture = m_View->picture();
+    gfx::Bitmap& picture = m_View->pictureForOverlay();
     if (picture.isNull())
         return;
     // The hover frame is inverted on the picture: take it off, and put it back over the
     // new dots.
     const bool frameShown = !m_ViewDrawn && !m_hoverFrame.isEmpty();
-    auto invertHover = [&] {
-        const gfx::Rect outer{m_hoverFrame.x(), m_hoverFrame.y(), m_hoverFrame.width(), m_hoverFrame.height()};
-        gfx::invertFrame(picture, outer, {outer.x + 1, outer.y + 1, outer.w - 2, outer.h - 2});
-    };
     if (frameShown)
-        invertHover();
+        invertOnView(m_hoverFrame);
     gfx::copyKeyed(picture, box.x, box.y, area, area.rect(), gfx::kKeyNearBlack);
     if (frameShown)
-        invertHover();
+        invertOnView(m_hoverFrame);
     m_View->update(QRect(box.x, box.y, box.w, box.h));
 }

@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 using namespace tolva;
 
@@ -240,6 +242,48 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
     }
 }
 
+bool ScrollMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx, int dy,
+                   const NpcNameTable* names)
+{
+    const int w = view.width(), h = view.height();
+    // At one view dot per map dot every part of the compose (fills, layers, grid, sprites,
+    // boxes and names, the selected frame) lies where the scroll puts it, so a strip of the
+    // view is the compose of a view of the strip's size scrolled to the strip. NPCs drawn by
+    // mod code are not known to.
+    if (view.isNull() || s.zoom != 1 || (dx != 0 && dy != 0) || std::abs(dx) >= w || std::abs(dy) >= h
+        || (npcPreview().codeLoaded() && s.entitySprites))
+        return false;
+    if (dx == 0 && dy == 0)
+        return true;
+    // The dots still shown move first.
+    view.detach();
+    const qsizetype stride = view.pixels32().stride;
+    uint32_t* const top = view.row32(0);
+    if (dy > 0)
+        std::memmove(top, top + qsizetype(dy) * stride, size_t(stride) * size_t(h - dy) * 4);
+    else if (dy < 0)
+        std::memmove(top - qsizetype(dy) * stride, top, size_t(stride) * size_t(h + dy) * 4);
+    else
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = top + qsizetype(y) * stride;
+            if (dx > 0)
+                std::memmove(row, row + dx, size_t(w - dx) * 4);
+            else
+                std::memmove(row - dx, row, size_t(w + dx) * 4);
+        }
+    // Then the uncovered strip is composed in place.
+    const gfx::Rect uncovered = dy > 0   ? gfx::Rect{0, h - dy, w, dy}
+                                : dy < 0 ? gfx::Rect{0, 0, w, -dy}
+                                : dx > 0 ? gfx::Rect{w - dx, 0, dx, h}
+                                         : gfx::Rect{0, 0, -dx, h};
+    gfx::Bitmap strip = view.area(uncovered);
+    MapViewState at = s;
+    at.scrollX += uncovered.x;
+    at.scrollY += uncovered.y;
+    RenderMapView(strip, map, layers, at, names, nullptr);
+    return true;
+}
+
 void RenderPreviewBackdrop(gfx::Bitmap& out, gfx::Rect region, int viewW, int viewH, MapLayerStore& layers,
                            const MapViewState& s, bool blackBackground)
 {
@@ -292,7 +336,20 @@ gfx::Bitmap& MapViewWidget::pictureForCompose()
     const int w = std::max(1, width()), h = std::max(1, height());
     if (m_picture.width() != w || m_picture.height() != h)
         m_picture = gfx::Bitmap(w, h, 32);
+    m_composeOnly = true;
     return m_picture;
+}
+
+bool MapViewWidget::scrollPicture(TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx, int dy,
+                                  const NpcNameTable* names)
+{
+    if (!m_composeOnly || m_picture.width() != width() || m_picture.height() != height()
+        || !ScrollMapView(m_picture, map, layers, s, dx, dy, names))
+        return false;
+    // The window's own dots move with the view (where the window system cannot move them,
+    // the whole view is painted again); the uncovered strip is painted from the picture.
+    scroll(-dx, -dy);
+    return true;
 }
 
 void MapViewWidget::paintEvent(QPaintEvent*)

@@ -28,6 +28,7 @@ struct MapViewState {
     bool entities = true, entityText = true, entitySprites = false, grid = false;
     bool editZones = false;
     int selectedEntity = -1;
+    bool operator==(const MapViewState&) const = default;
 };
 
 // The visible extent in map dots: the map dots that reach the view, the last one perhaps
@@ -42,6 +43,14 @@ ViewExtent visibleExtent(int viewW, int viewH, int mapW, int mapH, const MapView
 void RenderMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s,
                    const NpcNameTable* names, TolvaMapEditDlg* editor);
 
+// The view, holding the compose of s scrolled back by (dx, dy) map dots, made the compose of
+// s: at one view dot per map dot the dots still shown move and only the strip the step
+// uncovers is composed, in place, which gives the whole compose's dots, overlays included.
+// False, with the view untouched, where the whole view must be composed: other zooms, a
+// step across both axes or of a whole view, NPCs drawn by mod code.
+bool ScrollMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx,
+                   int dy, const NpcNameTable* names);
+
 // What a preview tick lays under the NPCs in a region of the view (view dots), drawn into
 // out (the region's size): black, the background layer unless blackBackground, then the
 // back and front tile layers, mapped to the view as the full compose maps them; dots outside
@@ -55,11 +64,26 @@ class MapViewWidget final : public QWidget {
     Q_OBJECT
 public:
     explicit MapViewWidget(TolvaMapEditDlg* editor, QWidget* parent);
-    // The picture on screen, as the last compose left it plus the hover frame.
+    // The picture on screen, as the last compose left it plus the hover frame (which its
+    // editor takes off before a scroll).
     tolva::gfx::Bitmap& picture() { return m_picture; }
     const tolva::gfx::Bitmap& picture() const { return m_picture; }
-    // A picture of the widget's present size (kept when the size has not changed).
+    // The picture, for dots drawn over the compose other than the hover frame (a preview
+    // tick's NPCs, an entity's frame): the next scroll composes the whole view.
+    tolva::gfx::Bitmap& pictureForOverlay()
+    {
+        m_composeOnly = false;
+        return m_picture;
+    }
+    // A picture of the widget's present size (kept when the size has not changed), to be
+    // composed whole.
     tolva::gfx::Bitmap& pictureForCompose();
+    // The picture, a compose of s scrolled back by (dx, dy) map dots and nothing drawn over
+    // it since but the hover frame (taken off), made the compose of s by ScrollMapView, and
+    // the dots still shown moved on the screen too: only the uncovered strip is painted
+    // afresh. False where the whole view must be composed.
+    bool scrollPicture(TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx, int dy,
+                       const NpcNameTable* names);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +96,7 @@ protected:
 private:
     TolvaMapEditDlg* m_editor;
     tolva::gfx::Bitmap m_picture;
+    bool m_composeOnly = false;   // the picture holds a compose and the hover frame alone
     int m_wheelRest = 0;
 };
 

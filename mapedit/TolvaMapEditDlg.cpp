@@ -604,10 +604,46 @@ void TolvaMapEditDlg::Redraw(bool rebuild)
     if (!m_Loaded)
         return;
     gfx::Bitmap& picture = m_View->pictureForCompose();
-    RenderMapView(picture, m_Map, m_Layers, viewState(), m_NpcNameTable.get(), this);
+    m_composedState = viewState();
+    RenderMapView(picture, m_Map, m_Layers, m_composedState, m_NpcNameTable.get(), this);
     m_ViewDrawn = true;
     m_hoverFrame = {};
     m_View->update();
+}
+
+void TolvaMapEditDlg::RedrawScrolled()
+{
+    if (!m_Loaded)
+        return;
+    // Only the scroll may differ from what the view shows.
+    const MapViewState now = viewState();
+    MapViewState shown = m_composedState;
+    const int dx = now.scrollX - shown.scrollX, dy = now.scrollY - shown.scrollY;
+    shown.scrollX = now.scrollX;
+    shown.scrollY = now.scrollY;
+    if (!m_ViewDrawn && !m_hoverFrame.isEmpty()) {
+        // The hover frame comes off the picture first, and off the screen after the move.
+        invertOnView(m_hoverFrame);
+        m_ViewDrawn = true;
+    } else {
+        m_hoverFrame = {};
+    }
+    if (!(shown == now) || !m_View->scrollPicture(m_Map, m_Layers, now, dx, dy, m_NpcNameTable.get())) {
+        Redraw(false);
+        return;
+    }
+    m_composedState = now;
+    m_ViewDrawn = true;
+    if (!m_hoverFrame.isEmpty())
+        m_View->update(m_hoverFrame.translated(-dx, -dy));
+    m_hoverFrame = {};
+}
+
+void TolvaMapEditDlg::invertOnView(const QRect& frame)
+{
+    gfx::Bitmap& picture = m_View->picture();
+    const gfx::Rect outer{frame.x(), frame.y(), frame.width(), frame.height()};
+    gfx::invertFrame(picture, outer, {outer.x + 1, outer.y + 1, outer.w - 2, outer.h - 2});
 }
 
 void TolvaMapEditDlg::RedrawCell(int x, int y)
@@ -740,7 +776,7 @@ void TolvaMapEditDlg::OnHScroll(ScrollCode code, int thumb)
     m_settingBars = true;
     m_HScroll->setValue(next);
     m_settingBars = false;
-    Redraw(false);
+    RedrawScrolled();
 }
 
 void TolvaMapEditDlg::OnVScroll(ScrollCode code, int thumb)
@@ -754,7 +790,7 @@ void TolvaMapEditDlg::OnVScroll(ScrollCode code, int thumb)
     m_settingBars = true;
     m_VScroll->setValue(next);
     m_settingBars = false;
-    Redraw(false);
+    RedrawScrolled();
 }
 
 void TolvaMapEditDlg::OnMouseWheel(int delta, Qt::KeyboardModifiers modifiers, QPoint p)
@@ -926,16 +962,11 @@ void TolvaMapEditDlg::OnViewMouseMove(QPoint p)
 
 void TolvaMapEditDlg::drawHoverFrame()
 {
-    gfx::Bitmap& picture = m_View->picture();
-    if (picture.isNull())
+    if (m_View->picture().isNull())
         return;
-    auto invert = [&](const QRect& r) {
-        const gfx::Rect outer{r.x(), r.y(), r.width(), r.height()};
-        gfx::invertFrame(picture, outer, {outer.x + 1, outer.y + 1, outer.w - 2, outer.h - 2});
-    };
     // The old frame is inverted back unless a compose has already replaced it.
     if (!m_ViewDrawn && !m_hoverFrame.isEmpty())
-        invert(m_hoverFrame);
+        invertOnView(m_hoverFrame);
     // Size by state, the first rule that applies winning.
     int w = 1, h = 1, fromX = m_HoverX, fromY = m_HoverY;
     if (editMode() != EditMode::Entities) {
@@ -967,7 +998,7 @@ void TolvaMapEditDlg::drawHoverFrame()
     const int left = int((x0 * T - m_ScrollX) * m_Zoom), right = int((x1 * T - m_ScrollX) * m_Zoom);
     const int top = int((y0 * T - m_ScrollY) * m_Zoom), bottom = int((y1 * T - m_ScrollY) * m_Zoom);
     m_hoverFrame = QRect(left, top, right - left, bottom - top);
-    invert(m_hoverFrame);
+    invertOnView(m_hoverFrame);
     m_ViewDrawn = false;
     m_View->update();
 }

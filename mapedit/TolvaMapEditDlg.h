@@ -84,6 +84,9 @@ public:
     void SetModified(bool modified);
     // Composes the view again; with rebuild every layer is drawn afresh.
     void Redraw(bool rebuild);
+    // The view again after a scroll: where the view can, the dots still shown move and only
+    // the strip the scroll uncovers is composed and painted; elsewhere Redraw(false).
+    void RedrawScrolled();
     // Layers 1 to 4 of one cell drawn again after an edit of that cell, then a compose.
     void RedrawCell(int x, int y);
     // "Kestrune Multiplayer Map Editor - <caption> (<file>)", the title of the window showing it.
@@ -339,6 +342,9 @@ private:
     std::map<int, QAction*> m_actions;
     bool m_zoneLayerShown = false;   // the zones mode (and its panel) is up
     QRect m_hoverFrame;              // the inverted frame on the view, empty when none
+    // Inverts a hover frame on the view's picture (drawn, or taken off again).
+    void invertOnView(const QRect& frame);
+    mapedit::MapViewState m_composedState;   // what the last compose of the view showed
     bool m_settingBars = false;
     bool m_settingButtons = false;   // buttons and boxes set by the editor itself: no command
     QTimer* m_PreviewTimer = nullptr;

@@ -71,7 +71,7 @@ void TolvaMapEditDlg::setInfoTitle(const QString& title)
 void TolvaMapEditDlg::frameEntityCell(int index, gfx::Color colour)
 {
     const MapEntity* e = entityAt(index);
-    gfx::Bitmap& picture = m_View->picture();
+    gfx::Bitmap& picture = m_View->pictureForOverlay();
     if (!e || picture.isNull())
         return;
     const int left = int((e->x * T - m_ScrollX) * m_Zoom), top = int((e->y * T - m_ScrollY) * m_Zoom);

@@ -211,6 +211,20 @@ void Bitmap::detach()
         m_image.detach();
 }
 
+Bitmap Bitmap::area(Rect r)
+{
+    Bitmap out;
+    if (m_bits != 32 || r.isEmpty() || r.x < 0 || r.y < 0 || r.right() > width() || r.bottom() > height())
+        return out;
+    changed();
+    const qsizetype stride = m_image.bytesPerLine();
+    uchar* first = m_image.bits() + qsizetype(r.y) * stride + qsizetype(r.x) * 4;
+    out.m_image = QImage(first, r.w, r.h, stride, m_image.format());
+    out.m_bits = 32;
+    out.m_alpha = m_alpha;
+    return out;
+}
+
 uint32_t* Bitmap::row32(int y)
 {
     if (m_bits != 32 || y < 0 || y >= height())

@@ -132,6 +132,10 @@ public:
     uint32_t* row32(int y);
     const uint32_t* row32(int y) const;
     void detach();
+    // A 32-bit bitmap whose dots are those of r in this one: drawing into it draws here (this
+    // bitmap is made its own first). Valid while this bitmap is not resized, assigned to or
+    // copied; null where this bitmap is not 32-bit or r does not lie inside it.
+    Bitmap area(Rect r);
 
     // The picture as 32-bit rows (0x00RRGGBB for pictures without alpha, premultiplied
     // 0xAARRGGBB with it). Cached for all but 32-bit pictures, so drawing a tile from an

@@ -2,7 +2,11 @@
 # Builds the benchmarks optimised, without sanitizers, in build/bench and runs the ones
 # behind the editor's speed and memory goals with repetitions; prints one line per goal:
 # the measured median, the baseline measured in the same run, their ratio, the goal and
-# whether it is met. Every figure is the median of the repetitions.
+# whether it is met. Every figure is the median of the repetitions. Beside each goal: how far
+# its repetitions spread (their coefficient of variation) and how far it moved from the last
+# run of this script on this checkout; the rows that spread or moved more than 15 % are named.
+# Each benchmark program runs in a session of its own: whatever it leaves running is ended
+# and named.
 #
 #   scripts/bench.sh [--reps N] [--all] [--no-build]
 #     --reps N    repetitions of each benchmark (default 5)
@@ -10,6 +14,7 @@
 #     --no-build  use the benchmarks already built
 set -euo pipefail
 cd "$(dirname "$0")/.."
+started=$(date +%s)
 reps=5
 all=0
 build=1
@@ -40,19 +45,37 @@ if [ "$build" = 1 ]; then
   cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >/dev/null
 fi
 mkdir -p "$out"
-rm -f "$out"/*.json
+rm -f "$out"/*.json "$out"/left_running.txt
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
-# run NAME PROGRAM FILTER: the filtered benchmarks of a program, reps times, as JSON.
+# in_session NAME COMMAND...: the command in a session of its own (a background job of this
+# script leads no process group, so setsid makes its session without a fork and its pid is
+# the session's); whatever of the session is still there when it ends is named and ended.
+in_session() {
+  local name=$1 rc=0 sid left
+  shift
+  setsid "$@" &
+  sid=$!
+  wait "$sid" || rc=$?
+  left=$(ps -o pid=,comm= -s "$sid" || true)
+  if [ -n "$left" ]; then
+    echo "$name:" $left >>"$out/left_running.txt"
+    # shellcheck disable=SC2046
+    kill -KILL $(echo "$left" | awk '{print $1}') 2>/dev/null || true
+  fi
+  return "$rc"
+}
+# run NAME PROGRAM FILTER [REPS]: the filtered benchmarks of a program, REPS (default reps)
+# times, as JSON.
 run() {
-  "$dir/bench/$2" --benchmark_filter="$3" --benchmark_repetitions="$reps" \
+  in_session "$1" "$dir/bench/$2" --benchmark_filter="$3" --benchmark_repetitions="${4:-$reps}" \
     --benchmark_report_aggregates_only=true --benchmark_out_format=json \
     --benchmark_out="$out/$1.json" >/dev/null 2>"$out/$1.log" || { echo "$2 failed: see $out/$1.log" >&2; }
 }
 # Memory is read in a fresh process each time.
 run_fresh() {
   for i in $(seq 1 "$reps"); do
-    "$dir/bench/$2" --benchmark_filter="$3" --benchmark_out_format=json \
+    in_session "$1" "$dir/bench/$2" --benchmark_filter="$3" --benchmark_out_format=json \
       --benchmark_out="$out/$1.$i.json" >/dev/null 2>"$out/$1.$i.log" || { echo "$2 failed: see $out/$1.$i.log" >&2; }
   done
 }
@@ -63,8 +86,10 @@ run scroll bench_map_view 'BM_Scroll999TenScreens'
 run display bench_map_view_display 'BM_PageStepOnDisplay|BM_BlitViewOnDisplay'
 # The same steps with the X server on a processor of its own, as a desktop's server runs.
 TOLVA_BENCH_XCORE=apart run display_apart bench_map_view_display 'BM_PageStepOnDisplay$'
-# The whole editor, started as a user starts it, scrolled through the X server.
+# The whole editor, started as a user starts it, scrolled through the X server: each program
+# on a processor of its own, then where the system places them (at least five times).
 run editor bench_editor_scroll 'BM_WholeEditorScroll'
+TOLVA_BENCH_PLACE=system run editor_system bench_editor_scroll 'BM_WholeEditorScroll' $((reps < 5 ? 5 : reps))
 run_fresh resident bench_map_view 'BM_ResidentScrolled999'
 run compose bench_map_view 'BM_ReadFourViewAreas|BM_Compose200/0$'
 run script bench_script_open '.'
@@ -85,21 +110,32 @@ if [ "$all" = 1 ]; then
 fi
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
-python3 - "$out" "$reps" <<'PY'
-import json, glob, os, statistics, sys
-out, reps = sys.argv[1], sys.argv[2]
+python3 - "$out" "$reps" "$dir/last_table.json" "$(( $(date +%s) - started ))" <<'PY'
+import json, glob, os, statistics, sys, time
+out, reps, last_path, took = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
-def medians(name):
-    """run name -> the median aggregate's record, from one JSON file."""
+def medians(name, aggregate="median"):
+    """run name -> the median aggregate's record (or another aggregate's), from one JSON file."""
     path = os.path.join(out, name + ".json")
     if not os.path.exists(path):
         return {}
     rows = {}
     for b in json.load(open(path)).get("benchmarks", []):
-        if b.get("aggregate_name", "median") == "median" and not b.get("error_occurred"):
+        if b.get("aggregate_name", "median") == aggregate and not b.get("error_occurred"):
             rows[b.get("run_name", b["name"])] = b
     return rows
+
+def spread(name, run, *keys):
+    """The largest coefficient of variation of the figures (counters, or the time for None) of
+    a run's repetitions."""
+    b = medians(name, "cv").get(run)
+    if b is None:
+        return None
+    vals = [b.get(k) if k else b.get("real_time") for k in keys]
+    vals = [abs(v) for v in vals if v is not None]
+    return max(vals) if vals else None
+
 
 def ms(rows, run):
     b = rows.get(run)
@@ -109,99 +145,175 @@ def counter(rows, run, key):
     b = rows.get(run)
     return None if b is None else b.get(key)
 
-def fresh(name, key):
+def fresh_values(name, key):
+    """A figure of each fresh process's run."""
     vals = []
     for path in sorted(glob.glob(os.path.join(out, name + ".*.json"))):
         for b in json.load(open(path)).get("benchmarks", []):
             if key in b:
                 vals.append(b[key])
+    return vals
+
+def fresh(name, key):
+    vals = fresh_values(name, key)
     return statistics.median(vals) if vals else None
 
+def fresh_spread(name, key):
+    vals = fresh_values(name, key)
+    return statistics.pstdev(vals) / statistics.mean(vals) if len(vals) > 1 and statistics.mean(vals) else None
+
+try:
+    last = json.load(open(last_path))
+except (OSError, ValueError):
+    last = {}
+now = {"when": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), "load": open("/proc/loadavg").read().split()[:3],
+       "rows": {}}
 lines = []
-def row(what, value, base, goal_ratio=None, goal_abs=None, unit_s="ms", base_s=None, goal_s=""):
+def row(what, value, base, goal_ratio=None, goal_abs=None, unit_s="ms", base_s=None, goal_s="", cv=None):
     if value is None or (base is None and goal_abs is None):
-        lines.append((what, "missing", "", "", goal_s, "NOT RUN"))
+        lines.append((what, "missing", "", "", goal_s, "NOT RUN", "", ""))
         return
     ratio = value / base if base else None
     met = (ratio <= goal_ratio) if goal_ratio is not None else (value <= goal_abs)
+    # What the goal is on: the ratio, or the figure itself.
+    judged = ratio if goal_ratio is not None else value
+    now["rows"][what] = judged
+    before = last.get("rows", {}).get(what)
+    moved = f"{(judged / before - 1) * 100:+.0f} %" if before else ""
     lines.append((what, f"{value:.3f} {unit_s}", base_s or (f"{base:.3f} {unit_s}" if base is not None else ""),
-                  f"{ratio:.2f}x" if ratio is not None else "", goal_s, "met" if met else "NOT MET"))
+                  f"{ratio:.2f}x" if ratio is not None else "", goal_s, "met" if met else "NOT MET",
+                  f"{cv * 100:.0f} %" if cv is not None else "", moved))
 
 s = medians("scroll")
 row("scroll 999x999, 948x851 view, CPU per screen (offscreen)", counter(s, "BM_Scroll999TenScreens", "cpu_ms_per_screen"),
-    10.0, goal_abs=10.0, base_s="peer 10 ms", goal_s="<= 10 ms")
+    10.0, goal_abs=10.0, base_s="peer 10 ms", goal_s="<= 10 ms",
+    cv=spread("scroll", "BM_Scroll999TenScreens", "cpu_ms_per_screen"))
 d = medians("display")
 # A figure whose screen did not show a fresh compose's dots counts as not run.
 shown = counter(d, "BM_PageStepOnDisplay", "screen_matches") == 1
-row("scroll on Xvfb, clicks in the bar, CPU per screen",
-    counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_screen") if shown else None, 6.0, goal_abs=6.0,
-    base_s="peer 6 ms", goal_s="<= 6 ms")
+view_alone = counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_screen") if shown else None
+view_cv = spread("display", "BM_PageStepOnDisplay", "cpu_ms_per_screen")
+row("scroll on Xvfb, clicks in the bar, CPU per screen", view_alone, 6.0, goal_abs=6.0,
+    base_s="peer 6 ms", goal_s="<= 6 ms", cv=view_cv)
 # The step's median against the median of the blits taken between its steps (same window,
 # same size, same moment), the blit program's own median where that is missing; the X server
 # on the program's processor, where a blit costs the same from run to run (the blit with the
 # server apart swings with what else the machine runs).
 row("page step on Xvfb (half a view), CPU per step", counter(d, "BM_PageStepOnDisplay", "cpu_ms_step_median") if shown else None,
     counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_blit") or counter(d, "BM_BlitViewOnDisplay", "cpu_ms_blit_median"),
-    goal_ratio=3, goal_s="<= 3x blit of the view")
+    goal_ratio=3, goal_s="<= 3x blit of the view",
+    cv=spread("display", "BM_PageStepOnDisplay", "cpu_ms_step_median", "cpu_ms_per_blit"))
+# The same step against the blits taken twenty in a row with no step between: a blit right
+# after a step that moved the window's dots costs more than one after a blit.
+row("page step on Xvfb against the blit alone", counter(d, "BM_PageStepOnDisplay", "cpu_ms_step_median") if shown else None,
+    counter(d, "BM_BlitViewOnDisplay", "cpu_ms_blit_median"), goal_ratio=3, goal_s="<= 3x blit of the view",
+    cv=max(filter(None, [spread("display", "BM_PageStepOnDisplay", "cpu_ms_step_median"),
+                         spread("display", "BM_BlitViewOnDisplay", "cpu_ms_blit_median")]), default=None))
 dt = medians("display_apart")
 shown_t = counter(dt, "BM_PageStepOnDisplay", "screen_matches") == 1
 row("the same, X server on a processor of its own", counter(dt, "BM_PageStepOnDisplay", "cpu_ms_step_median") if shown_t else None,
-    counter(dt, "BM_PageStepOnDisplay", "cpu_ms_per_blit"), goal_ratio=3, goal_s="<= 3x blit of the view")
+    counter(dt, "BM_PageStepOnDisplay", "cpu_ms_per_blit"), goal_ratio=3, goal_s="<= 3x blit of the view",
+    cv=spread("display_apart", "BM_PageStepOnDisplay", "cpu_ms_step_median", "cpu_ms_per_blit"))
 e = medians("editor")
 we = "BM_WholeEditorScroll/iterations:1"
+def ecv(*keys):
+    return spread("editor", we, *keys)
 row("whole editor: scroll on Xvfb, XTest clicks in the bars, CPU per screen", counter(e, we, "cpu_ms_per_screen"),
-    6.9, goal_abs=6.0, base_s="peer 6.9 ms", goal_s="<= 6 ms")
+    6.9, goal_abs=6.0, base_s="peer 6.9 ms", goal_s="<= 6 ms", cv=ecv("cpu_ms_per_screen"))
+row("whole editor: the same against the view alone on Xvfb", counter(e, we, "cpu_ms_per_screen"), view_alone,
+    goal_ratio=2, goal_s="<= 2x the view alone", cv=max(filter(None, [ecv("cpu_ms_per_screen"), view_cv]), default=None))
 row("whole editor: the same, first screen down", counter(e, we, "cpu_ms_first_down"), 6.0, goal_abs=6.0,
-    base_s="peer 5-6 ms", goal_s="<= 6 ms")
+    base_s="peer 5-6 ms", goal_s="<= 6 ms", cv=ecv("cpu_ms_first_down"))
 row("whole editor: the same, first screen right", counter(e, we, "cpu_ms_first_right"), 6.0, goal_abs=6.0,
-    base_s="peer 5-6 ms", goal_s="<= 6 ms")
+    base_s="peer 5-6 ms", goal_s="<= 6 ms", cv=ecv("cpu_ms_first_right"))
 plain, bus = counter(e, we, "cpu_ms_per_screen"), counter(e, we, "cpu_ms_per_screen_bus")
 row("whole editor: the same with an accessibility bus on, per screen", bus, plain, goal_ratio=1.25,
-    goal_s="<= 1.25x without a bus")
+    goal_s="<= 1.25x without a bus", cv=ecv("cpu_ms_per_screen_bus", "cpu_ms_per_screen"))
 row("whole editor: resident after 5 screens down, 5 right", counter(e, we, "MB_after_scroll"), 131.0,
-    goal_abs=90.0, unit_s="MB", base_s="peer 131 MB", goal_s="<= 90 MB")
+    goal_abs=90.0, unit_s="MB", base_s="peer 131 MB", goal_s="<= 90 MB", cv=ecv("MB_after_scroll"))
+# The same editor with its processes where the system places them, as on a user's machine.
+es = medians("editor_system")
+def scv(*keys):
+    return spread("editor_system", we, *keys)
+placed = counter(es, we, "cpu_ms_per_screen")
+row("whole editor, placed by the system: CPU per screen", placed, 6.9, goal_abs=6.0, base_s="peer 6.9 ms",
+    goal_s="<= 6 ms", cv=scv("cpu_ms_per_screen"))
+row("whole editor, placed by the system: against the view alone on Xvfb", placed, view_alone, goal_ratio=2,
+    goal_s="<= 2x the view alone", cv=max(filter(None, [scv("cpu_ms_per_screen"), view_cv]), default=None))
+row("whole editor, placed by the system: first screen down against the later ones",
+    counter(es, we, "cpu_ms_first_down"), counter(es, we, "cpu_ms_later_screens_median"), goal_ratio=1.5,
+    goal_s="<= 1.5x the later screens", cv=scv("cpu_ms_first_down", "cpu_ms_later_screens_median"))
+row("whole editor, placed by the system: first screen right against the later ones",
+    counter(es, we, "cpu_ms_first_right"), counter(es, we, "cpu_ms_later_right_median"), goal_ratio=1.5,
+    goal_s="<= 1.5x the later screens", cv=scv("cpu_ms_first_right", "cpu_ms_later_right_median"))
 named = counter(d, "BM_PageStepOnDisplayWithEntities", "screen_matches") == 1
 row("the same with ~50 named entities in view, per screen",
     counter(d, "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen") if named else None, 6.0, goal_abs=6.0,
-    base_s="peer 6 ms", goal_s="<= 6 ms")
+    base_s="peer 6 ms", goal_s="<= 6 ms", cv=spread("display", "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen"))
 after, opened = fresh("resident", "MB_after_scroll"), fresh("resident", "MB_open")
 row("resident after 5 screens down, 5 right", after, 130.0, goal_abs=90.0, unit_s="MB", base_s="peer 130 MB",
-    goal_s="<= 90 MB")
+    goal_s="<= 90 MB", cv=fresh_spread("resident", "MB_after_scroll"))
 row("resident after opening the 999x999 map", opened, 77.0, goal_abs=85.0, unit_s="MB", base_s="today 77 MB",
-    goal_s="~77 MB (<= 85)")
+    goal_s="~77 MB (<= 85)", cv=fresh_spread("resident", "MB_open"))
 c = medians("compose")
 row("compose 1920x1080 at zoom 1/2", ms(c, "BM_Compose200/0"), ms(c, "BM_ReadFourViewAreas"), goal_ratio=6,
-    goal_s="<= 6x reading 4 view areas")
+    goal_s="<= 6x reading 4 view areas", cv=max(filter(None, [spread("compose", "BM_Compose200/0", None),
+                                                               spread("compose", "BM_ReadFourViewAreas", None)]), default=None))
+def both(name, a, b):
+    return max(filter(None, [spread(name, a, None), spread(name, b, None)]), default=None)
 sc = medians("script")
 row("open 500 KB script to first frame", ms(sc, "BM_OpenScriptToFirstFrame"), ms(sc, "BM_QtOpenSameTextNoColouring"),
-    goal_ratio=1.5, goal_s="<= 1.5x Qt open")
+    goal_ratio=1.5, goal_s="<= 1.5x Qt open", cv=both("script", "BM_OpenScriptToFirstFrame", "BM_QtOpenSameTextNoColouring"))
 n = medians("npc_table")
 row("NPC table editor open, 408 types", ms(n, "OpenEditorAndWriteBackAllTypes"), ms(n, "BaselineSaveModFile"),
-    goal_ratio=2, goal_s="<= 2x mod save")
+    goal_ratio=2, goal_s="<= 2x mod save", cv=both("npc_table", "OpenEditorAndWriteBackAllTypes", "BaselineSaveModFile"))
 cm = medians("compiled_map")
 row("compiled map save 999x999", ms(cm, "SaveLargestMap"), ms(cm, "WriteAndHashSameBytes"), goal_ratio=3,
-    goal_s="<= 3x fwrite + grid hash")
+    goal_s="<= 3x fwrite + grid hash", cv=both("compiled_map", "SaveLargestMap", "WriteAndHashSameBytes"))
 mf = medians("mod_file")
 row("mod file load", ms(mf, "BM_ModLoad"), ms(mf, "BM_BaselineFreadAndFill"), goal_ratio=3,
-    goal_s="<= 3x fread + records filled")
+    goal_s="<= 3x fread + records filled", cv=both("mod_file", "BM_ModLoad", "BM_BaselineFreadAndFill"))
 u = medians("undo")
 row("undo ring, 100 whole-map random edits", counter(u, "BM_RingMemory100WholeMapEdits/1/iterations:1", "ring_MiB")
     or counter(u, "BM_RingMemory100WholeMapEdits/1", "ring_MiB"), 256.0, goal_abs=256.0, unit_s="MiB",
-    base_s="goal 256 MiB", goal_s="<= 256 MiB")
+    base_s="goal 256 MiB", goal_s="<= 256 MiB",
+    cv=spread("undo", "BM_RingMemory100WholeMapEdits/1/iterations:1", "ring_MiB")
+    or spread("undo", "BM_RingMemory100WholeMapEdits/1", "ring_MiB"))
 p = medians("npcs")
 tick, draw24, draw32 = ms(p, "TickAllNpcs"), ms(p, "DrawAllNpcs/24"), ms(p, "DrawAllNpcs/32")
 frame = None if None in (tick, draw24, draw32) else tick + max(draw24, draw32)
 row("640 NPCs tick + draw, share of a 16 ms frame", frame, 16.0, goal_ratio=0.05, base_s="16 ms frame",
-    goal_s="< 5 % (0.05x)")
+    goal_s="< 5 % (0.05x)", cv=max(filter(None, [spread("npcs", k, None) for k in
+                                                 ("TickAllNpcs", "DrawAllNpcs/24", "DrawAllNpcs/32")]), default=None))
 o = medians("open_mod")
 row("mod open with sound effects", ms(o, "OpenSampleModWithEffects"), ms(o, "ReadAndDecodeFilesWithEffects"),
-    goal_ratio=2.5, goal_s="<= 2.5x read+decode")
+    goal_ratio=2.5, goal_s="<= 2.5x read+decode",
+    cv=both("open_mod", "OpenSampleModWithEffects", "ReadAndDecodeFilesWithEffects"))
 row("pack with a 256 MiB sound, growth of the peak memory", fresh("pack_memory", "peak_growth_MiB"), 256.0,
-    goal_abs=16.0, unit_s="MiB", base_s="file 256 MiB", goal_s="<= 16 MiB, whatever the file")
+    goal_abs=16.0, unit_s="MiB", base_s="file 256 MiB", goal_s="<= 16 MiB, whatever the file",
+    cv=fresh_spread("pack_memory", "peak_growth_MiB"))
 
-heads = ("goal", "median", "baseline", "ratio", "goal", "")
-w = [max(len(str(l[i])) for l in lines + [heads]) for i in range(6)]
-print(f"medians of {reps} repetitions")
+heads = ("goal", "median", "baseline", "ratio", "goal", "", "spread", "vs last run")
+w = [max(len(str(l[i])) for l in lines + [heads]) for i in range(len(heads))]
+print(f"medians of {reps} repetitions (the whole editor placed by the system: at least 5)")
 for l in [heads] + lines:
-    print("  ".join(str(l[i]).ljust(w[i]) for i in range(6)).rstrip())
+    print("  ".join(str(l[i]).ljust(w[i]) for i in range(len(heads))).rstrip())
+
+# Rows to read with care: repetitions that spread, and figures that moved since the last run.
+limit = 0.15
+spread_rows = [l[0] for l in lines if l[6] and float(l[6].split()[0]) > limit * 100]
+print("repetitions spread more than 15 %: " + ("; ".join(spread_rows) if spread_rows else "none"))
+if last.get("rows"):
+    moved = [l[0] + f" ({l[7]})" for l in lines if l[7] and abs(float(l[7].split()[0])) > limit * 100]
+    print(f"moved more than 15 % since the last run ({last.get('when')}, load {' '.join(last.get('load', []))}): "
+          + ("; ".join(moved) if moved else "none"))
+else:
+    print("no earlier run to compare with")
+left = os.path.join(out, "left_running.txt")
+if os.path.exists(left):
+    print("left running by the benchmarks, and ended: " + "; ".join(l.strip() for l in open(left) if l.strip()))
+else:
+    print("no process left running by the benchmarks")
+print(f"took {took // 60} min {took % 60} s")
+json.dump(now, open(last_path, "w"), indent=1)
 PY

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -554,9 +555,11 @@ TEST_F(MapEditorTest, TheMagentaEdgeIsOnlyWhereTheMapEnds)
     }
 }
 
-// Page steps clicked in the bars' troughs: after each, the view (its picture and what it
-// paints on the window) holds what a fresh compose at the position reached shows, dot for
-// dot, from layers drawn anew; the step is half the view.
+// Page steps clicked in the bars' troughs: after each, the view (its picture, what it paints
+// and what the window shows) holds what a fresh compose at the position reached shows, dot
+// for dot, from layers drawn anew; the step is half the view. Before each step the mouse
+// passes over the view, leaving its hover frame there, as a user's pointer does on its way
+// to the bar.
 TEST_F(MapEditorTest, APageStepShowsWhatAFreshComposeShows)
 {
     fixture.addMap("m1", "A map", 120, 90, [](int x, int y) { return (x * 3 + y * 5) % 8; },
@@ -595,6 +598,8 @@ TEST_F(MapEditorTest, APageStepShowsWhatAFreshComposeShows)
         for (int step = 0; step < 3; ++step) {
             SCOPED_TRACE(testing::Message() << "step " << step);
             const int before = position;
+            windowinput::move(editor->view(), {90 + 37 * step, 60 + 29 * step});
+            QCoreApplication::processEvents();
             windowinput::click(bar, trough);
             QCoreApplication::processEvents();
             ASSERT_EQ(position, c.back ? std::max(0, before - half) : before + half);
@@ -610,6 +615,12 @@ TEST_F(MapEditorTest, APageStepShowsWhatAFreshComposeShows)
             EXPECT_TRUE(shownPicture.displayImage() == expected.displayImage()) << "the view's picture";
             const QImage painted = editor->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_TRUE(painted == expected.displayImage()) << "what the view paints";
+            const QPoint at = editor->view()->mapTo(editor.get(), QPoint(0, 0));
+            const QImage onWindow = editor->screen()
+                                        ->grabWindow(editor->winId(), at.x(), at.y(), view.width(), view.height())
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(onWindow == expected.displayImage()) << "what the window shows";
         }
     }
 }

@@ -403,23 +403,38 @@ TEST(MapLayerStore, AtOneDotPerDotTheViewIsLaidFromTheCellsAtAnyOffset)
         int sx, sy, w, h;
     } views[] = {{0, 0, 301, 203}, {5, 7, 301, 203}, {474, 1, 166, 319}, {15, 17, 33, 9}, {639, 319, 40, 30},
                  {3, 250, 700, 400}};
-    for (const auto& v : views)
-        for (int layers = 0; layers < 8; ++layers) {
-            mapedit::MapViewState s;
-            s.zoom = 1;
-            s.scrollX = v.sx;
-            s.scrollY = v.sy;
-            s.background = layers & 1;
-            s.backTiles = layers & 2;
-            s.frontTiles = layers & 4;
-            s.entities = s.entityText = false;
-            SCOPED_TRACE(testing::Message() << "scroll " << v.sx << "," << v.sy << " view " << v.w << "x" << v.h
-                                            << " layers " << layers);
-            gfx::Bitmap view(v.w, v.h, 32);
-            gfx::fillRect(view, view.rect(), gfx::rgb(1, 2, 3));
-            mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
-            EXPECT_TRUE(view.image() == plainCompose(m, s, v.w, v.h).image());
+    // The fixture's background, then one narrower and lower than the cell's half (its repeat
+    // starts right of and below the map's first dot) and one whose repeat is no whole number
+    // of cells, each of dots that differ from their neighbours.
+    const struct {
+        int w, h;
+    } backgrounds[] = {{0, 0}, {5, 3}, {37, 23}};
+    for (const auto& bk : backgrounds) {
+        if (bk.w > 0) {
+            gfx::Bitmap& picture = m.map.background.bitmap();
+            picture = gfx::Bitmap(bk.w, bk.h, 32);
+            for (int y = 0; y < bk.h; ++y)
+                for (int x = 0; x < bk.w; ++x)
+                    picture.setPixel(x, y, gfx::rgb(10 + x * 6, 20 + y * 9, 200 - x - y));
         }
+        for (const auto& v : views)
+            for (int layers = 0; layers < 8; ++layers) {
+                mapedit::MapViewState s;
+                s.zoom = 1;
+                s.scrollX = v.sx;
+                s.scrollY = v.sy;
+                s.background = layers & 1;
+                s.backTiles = layers & 2;
+                s.frontTiles = layers & 4;
+                s.entities = s.entityText = false;
+                SCOPED_TRACE(testing::Message() << "background " << bk.w << "x" << bk.h << " scroll " << v.sx << ","
+                                                << v.sy << " view " << v.w << "x" << v.h << " layers " << layers);
+                gfx::Bitmap view(v.w, v.h, 32);
+                gfx::fillRect(view, view.rect(), gfx::rgb(1, 2, 3));
+                mapedit::RenderMapView(view, m.map, store, s, nullptr, nullptr);
+                EXPECT_TRUE(view.image() == plainCompose(m, s, v.w, v.h).image());
+            }
+    }
     EXPECT_EQ(store.blocksDrawn(), 0);
     EXPECT_EQ(store.residentBytes(), 0);
 

@@ -280,3 +280,71 @@ TEST_F(MapViewTest, TheGridIsAFrameAroundEveryCell)
             EXPECT_TRUE(render(s, 150, 110).image() == expected.image());
         }
 }
+
+// A scroll at one view dot per map dot moves the dots still shown and composes only the
+// strip it uncovers: after steps of many sizes either way on both axes, to the map's edges
+// and past them, the view holds the whole compose's dots: layers (tile types and zones
+// blended too), grid, sprites, boxes and names cut by the strip's edge, the selected frame.
+// Other zooms, steps on both axes and steps of a whole view are left to the whole compose.
+TEST_F(MapViewTest, AScrolledViewHoldsTheWholeComposeAfterStepsOfAnySize)
+{
+    std::vector<MapEntity> entities;
+    for (int y = 0; y < 20; y += 3)
+        for (int x = y % 2; x < 30; x += 4)
+            entities.push_back(MapEntity{uint16_t(x), uint16_t(y), 0, 0, uint16_t((x + y) % 3 ? 0 : 9999), 0});
+    const int index = fixture->addMap("m2", "Wide", 30, 20, [](int x, int y) { return storedTile((x * 3 + y) % 8); },
+                                      entities);
+    TolvaMap wide;
+    {
+        console::Capture quiet;
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+        ASSERT_EQ(wide.load(r), MAP_LOAD_OK) << quiet.text();
+    }
+    for (size_t i = 0; i < wide.zoneLayer.size(); ++i)
+        wide.zoneLayer[i] = uint16_t(i % 7);
+    mapedit::MapLayerStore layers(wide);
+    layers.recreate();
+    g_TileTypeIcons = iconSheet(32, gfx::rgb(30, 200, 90));
+    auto compose = [&](const MapViewState& s) {
+        gfx::Bitmap whole(150, 110, 32);
+        mapedit::RenderMapView(whole, wide, layers, s, names.get(), nullptr);
+        return whole;
+    };
+    // 480 x 320 map dots in a 150 x 110 view.
+    const struct {
+        int dx, dy;
+    } steps[] = {{0, 55}, {0, 1}, {0, 109}, {0, 37}, {75, 0}, {149, 0}, {-3, 0}, {0, -52}, {7, 0},
+                 {0, 100}, {0, 40}, {0, 30}, {140, 0}, {50, 0}, {0, -109}, {-149, 0}, {0, -33}};
+    for (bool overlays : {false, true}) {
+        MapViewState s;
+        s.zoom = 1;
+        s.entities = s.entityText = s.entitySprites = s.grid = true;
+        s.selectedEntity = 9;
+        s.tileTypes = s.editZones = overlays;
+        gfx::Bitmap view = compose(s);
+        for (const auto& step : steps) {
+            MapViewState next = s;
+            next.scrollX += step.dx;
+            next.scrollY += step.dy;
+            SCOPED_TRACE(testing::Message() << (overlays ? "tile types and zones, " : "") << "from " << s.scrollX
+                                            << "," << s.scrollY << " by " << step.dx << "," << step.dy);
+            ASSERT_TRUE(mapedit::ScrollMapView(view, wide, layers, next, step.dx, step.dy, names.get()));
+            EXPECT_TRUE(view.image() == compose(next).image());
+            s = next;
+        }
+        const gfx::Bitmap before = view;
+        MapViewState next = s;
+        next.scrollX += 150;
+        EXPECT_FALSE(mapedit::ScrollMapView(view, wide, layers, next, 150, 0, names.get()));
+        next = s;
+        next.scrollX += 5;
+        next.scrollY += 5;
+        EXPECT_FALSE(mapedit::ScrollMapView(view, wide, layers, next, 5, 5, names.get()));
+        next = s;
+        next.zoom = 2;
+        next.scrollY += 5;
+        EXPECT_FALSE(mapedit::ScrollMapView(view, wide, layers, next, 0, 5, names.get()));
+        EXPECT_TRUE(view.image() == before.image());
+    }
+}

@@ -464,3 +464,28 @@ TEST(GfxDraw, BlendsOfEveryWidthKeepTheirPixels)
             }
     EXPECT_EQ(digestHex(h), "986de4e74b11c1ac");
 }
+
+// An area of a 32-bit bitmap draws into that bitmap's own dots, at the area's place, and
+// nowhere else; a bitmap sharing the pixels before keeps its own.
+TEST(GfxArea, DrawingIntoAnAreaDrawsIntoTheBitmapAtItsPlace)
+{
+    Bitmap b(20, 10, 32);
+    fillRect(b, b.rect(), rgb(1, 2, 3));
+    const Bitmap before = b;
+    Bitmap a = b.area({4, 3, 6, 5});
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.width(), 6);
+    EXPECT_EQ(a.height(), 5);
+    fillRect(a, {-2, -2, 4, 4}, rgb(200, 0, 0));
+    a.row32(4)[5] = 0x00ABCDEF;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool filled = x >= 4 && x < 6 && y >= 3 && y < 5;
+            const Color want = filled ? rgb(200, 0, 0) : (x == 9 && y == 7) ? rgb(0xAB, 0xCD, 0xEF) : rgb(1, 2, 3);
+            EXPECT_EQ(b.pixel(x, y), want) << x << "," << y;
+            EXPECT_EQ(before.pixel(x, y), rgb(1, 2, 3)) << x << "," << y;
+        }
+    EXPECT_TRUE(b.area({15, 0, 6, 5}).isNull());
+    EXPECT_TRUE(b.area({-1, 0, 6, 5}).isNull());
+    EXPECT_TRUE(Bitmap(8, 8, 8).area({0, 0, 2, 2}).isNull());
+}
