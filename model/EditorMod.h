@@ -52,8 +52,15 @@ public:
     EditorMod(const EditorMod&) = delete;
     EditorMod& operator=(const EditorMod&) = delete;
 
+    // What all of a mod's own pictures that a load reads may decode to: twice a 4096 x 4096
+    // picture at 32 bits (the game's pictures take a few MiB; the game's own, which stand in
+    // for those a mod lacks, are not counted).
+    static constexpr int64_t kPictureBudget = 128ll << 20;
+
     // Opens a mod folder; false only when the mod file cannot be read (then nothing else
-    // changes). While a mod is open, no symbolic link below its folder is followed.
+    // changes). While a mod is open, no symbolic link below its folder is followed. A
+    // picture that would take more than is left of kPictureBudget is refused undecoded,
+    // with a message box naming it and why.
     bool Load(const std::string& modPath);
     bool Save(bool release) { return config.Save(release); }
     void Clear()

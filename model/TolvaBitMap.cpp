@@ -18,14 +18,14 @@ const char* const g_NetGridIconsFile = "TE_NetGrid.png";
 
 // ---- TolvaBitMap ---------------------------------------------------------------------------
 
-bool TolvaBitMap::Load(const std::string& file)
+bool TolvaBitMap::Load(const std::string& file, int64_t maxPixelBytes)
 {
     m_bitmap = {};
     m_transparentIndex = -1;
     m_modified = false;
     path = file;
     gfx::Bitmap loaded;
-    if (!loaded.loadFile(file))
+    if (!loaded.loadFile(file, maxPixelBytes))
         return false;
     m_bitmap = std::move(loaded);
     return true;

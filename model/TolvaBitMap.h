@@ -18,8 +18,9 @@ public:
     TolvaBitMap& operator=(const TolvaBitMap&) = default;
 
     // Drops the current picture, stores the path and decodes the file (PNG, BMP and the
-    // other formats the codec reads). On failure the picture stays empty.
-    bool Load(const std::string& path);
+    // other formats the codec reads). On failure the picture stays empty. A picture whose
+    // pixels at 32 bits would take more than maxPixelBytes is refused undecoded.
+    bool Load(const std::string& path, int64_t maxPixelBytes = tolva::gfx::kMaxPixelBytes);
     // As Load, from bytes (an embedded resource); the path becomes "resource".
     bool LoadFromStream(std::span<const uint8_t> bytes);
     // Writes the picture as PNG followed by 8 zero bytes, atomically; a read-only file is

@@ -180,3 +180,33 @@ TEST_F(MainWindowMapTest, ScreenshotOfAMapTabWithTheSampleMod)
             lit += p.pixel(x, y) != 0;
     EXPECT_GT(lit, 100);
 }
+
+// Edit Map on a map whose entity file holds more entities than a compiled map carries: the
+// box names the file and the count, and no tab opens; at the most a map holds, all on one
+// cell, the map opens.
+TEST_F(MainWindowMapTest, EditMapRefusesAnEntityFileOfMoreEntitiesThanAMapHolds)
+{
+    openWithMaps();
+    const std::string qve = pictures.stage("first") + ".qve";
+    struct Case {
+        int entities;
+        bool opens;
+    };
+    for (const Case c : {Case{TolvaMap::kMaxEntities + 1, false}, Case{TolvaMap::kMaxEntities, true}}) {
+        SCOPED_TRACE(c.entities);
+        ASSERT_TRUE(fs::replaceFileAtomically(
+            qve, mapfile::encodeQve(std::vector<MapEntity>(size_t(c.entities), MapEntity{2, 3, 0, 0, 0, 0}))));
+        {
+            ScriptedUi ui;
+            if (!c.opens)
+                ui.answerMessage(tolva::ui::Answer::Ok,
+                                 QString::fromStdString("its file \"" + qve + "\" holds 65536 entities; a map holds "
+                                                        "at most 65535"));
+            console::Capture quiet;
+            select(first);
+            window->OnCommand(mainwnd::IDC_EDIT_MAP);
+        }
+        ASSERT_EQ(tabs->count(), c.opens ? 1 : 0);
+    }
+    EXPECT_EQ(tabs->currentEditor()->m_Map.entities.size(), size_t(TolvaMap::kMaxEntities));
+}
