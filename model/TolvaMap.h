@@ -139,9 +139,9 @@ public:
     bool buildNetGroups(std::vector<NetGroupRect>& rects, int& maximum) const;
 
     // --- Entities ---
-    int appendEmptyEntity();
     // The adds give the new entity's index, or -1 (nothing added) when the map already
     // holds kMaxEntities; an insert into such a map does nothing.
+    int appendEmptyEntity();
     int appendEntity(const MapEntity& entity);
     // Inserts at the index (clamped to 0..count); property rows of the entities at or
     // after the index move with them. Returns the old count.
