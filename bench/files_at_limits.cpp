@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tolva;
@@ -105,6 +106,20 @@ void measureOnce(benchmark::State& state, uint64_t fileBytes, Job&& job)
 
 uint64_t limitOf(fs::FileKind kind) { return fs::sizeLimit(kind).maxBytes; }
 
+// A new mod below a fresh game folder of the small sample data; its folder.
+std::string makeMod(const std::string& tag)
+{
+    const std::string root = makeBenchRoot(tag);
+    console::Capture quiet;
+    SampleFolderOptions small;
+    small.full = false;
+    WriteSampleFolder(root, small);
+    ModConfigResource mod;
+    mod.CreateNewMod(root + "/Mod", false, "Title", "Author", 1, false);
+    mod.Save(false);
+    return root + "/Mod";
+}
+
 // A property file at its limit of the smallest rows: entity 0 and two empty texts (48 bits).
 void BM_MapPropertiesAtLimit(benchmark::State& state)
 {
@@ -175,19 +190,19 @@ BENCHMARK(BM_MapEntitiesAtLimit)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()
 // A mod whose 21 pictures are each one small PNG of 8192 x 4096 dots (128 MiB decoded).
 void BM_ModPicturesAtLimit(benchmark::State& state)
 {
-    const std::string root = makeBenchRoot("pictures");
-    {
-        console::Capture quiet;
-        SampleFolderOptions small;
-        small.full = false;
-        WriteSampleFolder(root, small);
-    }
-    const std::string mod = root + "/" + kSampleModName;
+    const std::string mod = makeMod("pictures");
+    const std::string root = fs::parentFolder(mod);
     const std::string big = root + "/big.png";
-    {
+    // Made in a child process, so that its 128 MiB of dots do not raise this one's peak.
+    if (const pid_t child = ::fork(); child == 0) {
         gfx::Bitmap picture(8192, 4096, 32);
-        picture.savePng(big);
+        ::_exit(picture.savePng(big) ? 0 : 1);
+    } else if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
     }
+    if (!fs::isRegularFile(big))
+        return state.SkipWithError("no picture");
     for (const SurfaceFile& s : g_SurfaceFiles) {
         fs::makeDirectories(fs::parentFolder(mod + "/" + s.file + ".png"));
         fs::copyFile(big, mod + "/" + s.file + ".png", false);
@@ -195,9 +210,11 @@ void BM_ModPicturesAtLimit(benchmark::State& state)
     QuietUi quietUi;
     {
         console::Capture quiet;
+        // The pictures stay with the open mod: measured while it holds them.
+        EditorMod opened;
         measureOnce(state, 21 * fs::fileSize(big).value_or(0), [&] {
-            EditorMod opened;
-            opened.Load(mod);
+            if (!opened.Load(mod))
+                state.SkipWithError("mod not opened");
             benchmark::DoNotOptimize(opened.surfaces.data());
         });
     }
@@ -210,19 +227,20 @@ BENCHMARK(BM_ModPicturesAtLimit)->Iterations(1)->UseManualTime()->Unit(benchmark
 // its own (arg 1), imported into the open mod through the log window.
 void BM_StageTableAtLimit(benchmark::State& state)
 {
-    const std::string root = makeBenchRoot("stagetbl");
+    const std::string mod = makeMod("stagetbl");
+    const std::string root = fs::parentFolder(mod);
     {
         console::Capture quiet;
-        SampleFolderOptions small;
-        small.full = false;
-        WriteSampleFolder(root, small);
-        g_OpenMod.Load(root + "/" + kSampleModName);
+        if (!g_OpenMod.Load(mod))
+            return state.SkipWithError("mod not opened");
     }
+    const size_t mapsBefore = g_OpenMod.config.maps.size();
     const uint64_t size = limitOf(fs::FileKind::Table);
     std::string table(size, '\0');
     if (state.range(0) == 1)
         for (size_t at = 0, i = 0; at + 229 <= size; at += 229, ++i) {
-            const std::string name = "M" + std::to_string(i);
+            std::string name(1, 'M');
+            name += std::to_string(i);
             std::memcpy(&table[at], "0", 1);
             std::memcpy(&table[at + 32], name.data(), name.size());
             std::memcpy(&table[at + 197], name.data(), name.size());
@@ -236,7 +254,7 @@ void BM_StageTableAtLimit(benchmark::State& state)
             ImportStageTable(path);
         });
     }
-    state.counters["maps"] = double(g_OpenMod.config.maps.size());
+    state.counters["maps_added"] = double(g_OpenMod.config.maps.size() - mapsBefore);
     g_OpenMod.Clear();
     std::filesystem::remove_all(root);
 }
