@@ -247,13 +247,12 @@ void BM_StageTableAtLimit(benchmark::State& state)
         }
     const std::string path = root + "/stage.tbl";
     fs::replaceFileAtomically(path, table);
-    {
-        console::Capture quiet;
-        measureOnce(state, size, [&] {
-            LogWindowWatcher watcher;
-            ImportStageTable(path);
-        });
-    }
+    // The console lines go where the editor's go (standard output), not into a capture
+    // that would hold them all.
+    measureOnce(state, size, [&] {
+        LogWindowWatcher watcher;
+        ImportStageTable(path);
+    });
     state.counters["maps_added"] = double(g_OpenMod.config.maps.size() - mapsBefore);
     g_OpenMod.Clear();
     std::filesystem::remove_all(root);
