@@ -84,41 +84,38 @@ bool EditorMod::Load(const std::string& modPath)
     // stands in for it, as for a picture the mod does not have.
     struct Plan {
         std::string path;
-        int64_t bytes = 0;
-        Source source = Source::None;
+        std::optional<PictureBudget::Share> share;
     };
     std::array<Plan, kCount> plans;
-    int64_t left = kPictureBudget;
     std::string refusals;
-    auto reserve = [&](const std::string& path, Plan& plan) {
-        const std::optional<int64_t> bytes = gfx::pictureFileBytes(fs::resolveCaseInsensitive(path));
-        if (!bytes)
-            return false;   // no picture: the decode would fail on it too
-        if (*bytes > left) {
-            refusals += "The picture \"" + path + "\" was not loaded: it takes " + fs::shortSizeText(uint64_t(*bytes)) +
-                        " in memory, more than the " + fs::shortSizeText(uint64_t(left)) + " left of the " +
-                        fs::shortSizeText(uint64_t(kPictureBudget)) + " all pictures of a mod may take.\n";
-            return false;
-        }
-        left -= *bytes;
-        plan = {path, *bytes, Source::Own};
-        return true;
-    };
+    // The pictures of the mod before give their shares back: every one is replaced.
+    for (TolvaBitMap& surface : surfaces)
+        surface = TolvaBitMap();
     for (size_t k = 0; k < kCount; ++k) {
         const std::string own = config.path + "/" + g_SurfaceFiles[k].file + ".png";
-        if (fs::isRegularFile(fs::resolveCaseInsensitive(own)))
-            reserve(own, plans[k]);
+        if (!fs::isRegularFile(fs::resolveCaseInsensitive(own)))
+            continue;
+        const std::optional<int64_t> bytes = gfx::pictureFileBytes(fs::resolveCaseInsensitive(own));
+        if (!bytes)
+            continue;   // no picture: the decode would fail on it too
+        plans[k].path = own;
+        plans[k].share = pictureBudget.take(*bytes);
+        if (!plans[k].share)
+            refusals += "The picture \"" + own + "\" was not loaded: it " + pictureBudget.overText(*bytes) + ".\n";
     }
     std::atomic<size_t> next{0};
     auto loadPictures = [&] {
         for (size_t k = next++; k < kCount; k = next++) {
-            const Plan& plan = plans[k];
+            Plan& plan = plans[k];
             TolvaBitMap& picture = read[k];
-            if (plan.source == Source::Own && picture.Load(plan.path, plan.bytes))
+            if (plan.share && picture.Load(plan.path, plan.share->bytes())) {
+                picture.keepShare(std::move(*plan.share));
                 source[k] = Source::Own;
-            else
-                source[k] = picture.Load(parent + "/data/" + g_SurfaceFiles[k].file + ".png") ? Source::Default
-                                                                                                : Source::None;
+                continue;
+            }
+            plan.share.reset();   // a picture that did not decode after all gives it back
+            source[k] = picture.Load(parent + "/data/" + g_SurfaceFiles[k].file + ".png") ? Source::Default
+                                                                                            : Source::None;
         }
     };
     std::vector<std::thread> workers;

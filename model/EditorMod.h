@@ -52,9 +52,9 @@ public:
     EditorMod(const EditorMod&) = delete;
     EditorMod& operator=(const EditorMod&) = delete;
 
-    // What all of a mod's own pictures that a load reads may decode to: twice a 4096 x 4096
-    // picture at 32 bits (the game's pictures take a few MiB; the game's own, which stand in
-    // for those a mod lacks, are not counted).
+    // What all of a mod's own pictures may decode to, its game pictures and the pictures of
+    // its open maps: twice a 4096 x 4096 picture at 32 bits (a mod's pictures take a few
+    // MiB). The game's own pictures, which stand in for those a mod lacks, are not counted.
     static constexpr int64_t kPictureBudget = 128ll << 20;
 
     // Opens a mod folder; false only when the mod file cannot be read (then nothing else
@@ -81,6 +81,9 @@ public:
     TolvaBitMap* Surface(int id);
 
     ModConfigResource config;
+    // What the mod's own pictures (these and its maps') decode to comes out of it; it
+    // outlives every picture that holds a share of it.
+    PictureBudget pictureBudget{kPictureBudget};
     std::array<TolvaBitMap, SURFACE_ID_COUNT> surfaces;
 
 private:

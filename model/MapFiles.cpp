@@ -6,6 +6,7 @@
 // the map in memory as it was.
 #include "model/TolvaMap.h"
 
+#include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/MapCompileHook.h"
 #include "model/MapFileFormats.h"
@@ -264,7 +265,7 @@ int parseQve(const std::string& path, ParsedMap& out)
 // A picture file named from a prefix, a name from the mod and ".png": only when the
 // whole file name is a single safe path component.
 bool loadNamedPicture(TolvaBitMap& picture, const std::string& folder, const std::string& prefix,
-                      const std::string& name)
+                      const std::string& name, std::string* refusal = nullptr)
 {
     const std::string file = prefix + name + ".png";
     if (!fs::isSafeName(file)) {
@@ -272,7 +273,14 @@ bool loadNamedPicture(TolvaBitMap& picture, const std::string& folder, const std
         picture = TolvaBitMap();
         return false;
     }
-    return picture.Load(fs::resolveCaseInsensitive(folder + "/" + file));
+    // A map's pictures are the open mod's: they come out of its one budget.
+    const std::string path = fs::resolveCaseInsensitive(folder + "/" + file);
+    std::string why;
+    if (picture.Load(path, g_OpenMod.pictureBudget, &why))
+        return true;
+    if (!why.empty() && refusal)
+        *refusal = "its picture \"" + path + "\" " + why;
+    return false;
 }
 
 } // namespace
@@ -398,21 +406,25 @@ int TolvaMap::load(const StageRecord& record, const std::string& modFolder)
 
 bool TolvaMap::loadPictures(const std::string& modFolder, int& result)
 {
-    if (!tileset.Load(modFolder, fieldText(info.tileset, sizeof info.tileset))) {
+    std::string why;
+    if (!tileset.Load(modFolder, fieldText(info.tileset, sizeof info.tileset), &g_OpenMod.pictureBudget, &why)) {
+        if (!why.empty())
+            m_loadRefusal = "its picture \"" + tileset.picture.path + "\" " + why;
         result = MAP_LOAD_NO_TILESET;
         return false;
     }
-    if (!loadNamedPicture(background, modFolder, "bk", fieldText(info.background, sizeof info.background))) {
+    if (!loadNamedPicture(background, modFolder, "bk", fieldText(info.background, sizeof info.background),
+                          &m_loadRefusal)) {
         result = MAP_LOAD_NO_BACKGROUND;
         return false;
     }
     if (!loadNamedPicture(spritesheet1, modFolder + "/Npc", "Npc",
-                          fieldText(info.spritesheet1, sizeof info.spritesheet1))) {
+                          fieldText(info.spritesheet1, sizeof info.spritesheet1), &m_loadRefusal)) {
         result = MAP_LOAD_NO_SPRITESHEET1;
         return false;
     }
     if (!loadNamedPicture(spritesheet2, modFolder + "/Npc", "Npc",
-                          fieldText(info.spritesheet2, sizeof info.spritesheet2))) {
+                          fieldText(info.spritesheet2, sizeof info.spritesheet2), &m_loadRefusal)) {
         result = MAP_LOAD_NO_SPRITESHEET2;
         return false;
     }
@@ -446,7 +458,8 @@ bool TolvaMap::loadTilesetAndBackground()
 bool TolvaMap::loadTilesetAndBackground(const std::string& modFolder)
 {
     // A changed tileset may hold fewer tiles than the map uses.
-    const bool tilesetLoaded = tileset.Load(modFolder, fieldText(info.tileset, sizeof info.tileset));
+    const bool tilesetLoaded =
+        tileset.Load(modFolder, fieldText(info.tileset, sizeof info.tileset), &g_OpenMod.pictureBudget, nullptr);
     if (tilesetLoaded)
         checkTilesAgainstTileset();
     const bool backgroundLoaded =

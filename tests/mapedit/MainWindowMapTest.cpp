@@ -210,3 +210,37 @@ TEST_F(MainWindowMapTest, EditMapRefusesAnEntityFileOfMoreEntitiesThanAMapHolds)
     }
     EXPECT_EQ(tabs->currentEditor()->m_Map.entities.size(), size_t(TolvaMap::kMaxEntities));
 }
+
+// A map's pictures come out of the open mod's one picture budget: Edit Map on a map whose
+// background is a small file of 16384 x 16384 dots says which picture and why, and opens
+// nothing; with the mod's game pictures and another map's open, the budget they leave is
+// what is named.
+TEST_F(MainWindowMapTest, EditMapRefusesAPictureOverWhatIsLeftOfTheModsBudget)
+{
+    openWithMaps();
+    const std::string background = pictures.modPath + "/bkBlue.png";
+    ASSERT_TRUE(fs::isRegularFile(background));
+    select(second);
+    window->OnCommand(mainwnd::IDC_EDIT_MAP);
+    ASSERT_EQ(tabs->count(), 1);
+    const int64_t left = g_OpenMod.pictureBudget.left();
+    EXPECT_LT(left, EditorMod::kPictureBudget);
+    // A header of 16384 x 16384 dots and nothing after it.
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x40\0\x08\x06\0\0\0\0\0\0\0", 33);
+    ASSERT_TRUE(fs::replaceFileAtomically(background, png));
+    {
+        ScriptedUi ui;
+        ui.answerMessage(tolva::ui::Answer::Ok,
+                         QString::fromStdString("This stage cannot be loaded: its picture \"" + background +
+                                                "\" takes 1 GiB in memory, more than the " +
+                                                fs::shortSizeText(uint64_t(left)) + " left of the 128 MiB all "
+                                                "pictures of a mod may take."));
+        console::Capture quiet;
+        select(first);
+        window->OnCommand(mainwnd::IDC_EDIT_MAP);
+    }
+    EXPECT_EQ(tabs->count(), 1);
+    // What the refused map's pictures took is back once its editor is gone.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(g_OpenMod.pictureBudget.left(), left);
+}
