@@ -69,7 +69,7 @@ bool EditorMod::Load(const std::string& modPath)
     // A mod path without a folder part lies in the current folder.
     std::string parent = fs::parentFolder(config.path);
     if (parent.empty())
-        parent = ".";
+        parent.push_back('.');
     // The pictures are decoded on worker threads, into pictures of their own, and replace
     // the mod's once all are read; the console lines come out in list order. The workers
     // are done before the sound system starts: its start may fork (the session bus), and
