@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 
+#include <QElapsedTimer>
 #include <cstdio>
 
 using namespace tolva;
@@ -67,14 +68,25 @@ void runTableImport(const std::string& path, const char* title, const Rows& rows
     ErrorWindow::PumpMessages();
 
     bool changed = false;
-    const ImportLog write = [&log](const std::string& line) { log.Printf("%s", line.c_str()); };
+    // A table may hold thousands of rows: the window takes their lines, the progress and
+    // the events in batches, at most ten times a second, so that the import costs what its
+    // rows cost and not a window update each.
+    std::string pending;
+    const ImportLog write = [&pending](const std::string& line) { pending += line; };
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
     for (size_t i = 0; i < count; ++i) {
         // Cancel is only remembered: every row is imported, and the final wait ends at once.
         changed = importRow(rows[i], i, write) || changed;
+        pending += "\r\n";
+        if (i + 1 < count && sinceUpdate.elapsed() < 100)
+            continue;
+        log.Printf("%s", pending.c_str());
+        pending.clear();
         log.SetProgressPos(static_cast<int>(i + 1));
         log.SetStatus(importingStatus(path, i + 1, count).c_str());
-        log.Printf("\r\n");
         ErrorWindow::PumpMessages();
+        sinceUpdate.restart();
     }
     char done[4096];
     std::snprintf(done, sizeof done, "Imported \"%s\"!\n\n(DONE)", path.c_str());

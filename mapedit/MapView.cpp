@@ -14,6 +14,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 using namespace tolva;
 
@@ -100,6 +103,32 @@ void drawEntitySprite(gfx::Bitmap& view, gfx::Bitmap& scratch, TolvaMap& map, co
     const_cast<TolvaBitMap*>(source)->DrawRect(npc.spriteLeft, npc.spriteTop, npc.spriteRight, npc.spriteBottom,
                                                scratch, 0, 0, w, h, true);
     gfx::copyKeyed(view, left, top, scratch, {0, 0, w, h}, gfx::kKeyBlack);
+}
+
+// The entities a paint draws, in their order. Many on one cell look like their topmost
+// few: of each cell only the last entity of each type is drawn (a copy draws the same
+// sprite, box and names again), and of those at most the kMaxKindsPerCell topmost, so that
+// a paint costs the same however many entities share a cell.
+constexpr int kMaxKindsPerCell = 16;
+std::vector<int> entitiesToDraw(const TolvaMap& map)
+{
+    const int count = int(map.entities.size());
+    std::vector<int> drawn;
+    drawn.reserve(size_t(count));
+    std::unordered_map<uint32_t, int> kindsOfCell;
+    std::unordered_set<uint64_t> cellTypes;
+    kindsOfCell.reserve(size_t(count));
+    for (int i = count - 1; i >= 0; --i) {
+        const MapEntity& e = map.entities[size_t(i)];
+        const uint32_t cell = uint32_t(e.x) << 16 | e.y;
+        int& kinds = kindsOfCell[cell];
+        if (kinds >= kMaxKindsPerCell || !cellTypes.insert(uint64_t(cell) << 16 | e.type).second)
+            continue;
+        ++kinds;
+        drawn.push_back(i);
+    }
+    std::reverse(drawn.begin(), drawn.end());
+    return drawn;
 }
 
 void drawEntityBoxes(gfx::Bitmap& view, const TolvaMap& map, const MapViewState& s, const NpcNameTable* names,
@@ -216,15 +245,18 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
 
     NpcPreview& preview = npcPreview();
     const int count = int(map.entities.size());
+    std::vector<int> drawn;
+    if ((s.entitySprites && !preview.codeLoaded()) || s.entities || s.entityText)
+        drawn = entitiesToDraw(map);
     if (s.entitySprites && !preview.codeLoaded()) {
         gfx::Bitmap scratch(512, 512, 32);
-        for (int i = 0; i < count; ++i)
+        for (int i : drawn)
             drawEntitySprite(view, scratch, map, s, i);
     }
 
     if ((s.entities || s.entityText) && count > 0) {
         const gfx::Font font = gfx::Font::fromPointTenths("Arial Narrow", cut(40 * z));
-        for (int i = 0; i < count; ++i)
+        for (int i : drawn)
             drawEntityBoxes(view, map, s, names, font, i);
         if (s.selectedEntity >= 0 && s.selectedEntity < count) {
             const MapEntity& e = map.entities[size_t(s.selectedEntity)];

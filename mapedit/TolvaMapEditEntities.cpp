@@ -238,10 +238,7 @@ void TolvaMapEditDlg::OnDeleteEntity()
     const MapEntity* e = entityAt(m_SelectedEntity);
     if (!e)
         return;
-    std::vector<EntityProperty> rows;
-    for (const EntityProperty& p : m_Map.properties)
-        if (p.entity == m_SelectedEntity)
-            rows.push_back(p);
+    std::vector<EntityProperty> rows = m_Map.properties.rowsOf(m_SelectedEntity);
     recordEntityStep("Delete Entity", UNDO_ENTITY_DELETED, m_SelectedEntity, *e, std::move(rows));
     m_Map.deleteEntity(m_SelectedEntity);
     m_SelectedEntity = -1;
@@ -256,10 +253,7 @@ void TolvaMapEditDlg::OnCopyEntity()
     if (!e)
         return;
     m_CopiedEntity = *e;
-    m_CopiedProperties.clear();
-    for (const EntityProperty& p : m_Map.properties)
-        if (p.entity == m_SelectedEntity)
-            m_CopiedProperties.push_back(p);
+    m_CopiedProperties = m_Map.properties.rowsOf(m_SelectedEntity);
 }
 
 void TolvaMapEditDlg::OnPasteEntity()
@@ -270,6 +264,8 @@ void TolvaMapEditDlg::OnPasteEntity()
     m_CopiedEntity.x = uint16_t(std::clamp(m_HoverX, 0, m_Map.width - 1));
     m_CopiedEntity.y = uint16_t(std::clamp(m_HoverY, 0, m_Map.height - 1));
     const int index = m_Map.appendEntity(m_CopiedEntity);
+    if (index < 0)
+        return;   // the map holds the most entities a map holds
     m_SelectedEntity = index;
     m_EntityPanel->ShowEntity(entityAt(index), index);
     for (EntityProperty& p : m_CopiedProperties) {

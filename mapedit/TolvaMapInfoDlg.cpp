@@ -170,15 +170,14 @@ void TolvaMapInfoDlg::OnProperties()
         return;
     TolvaMap& map = m_pMapEditor->m_Map;
     DlgEntPropertyEditor editor(this);
-    for (const EntityProperty& p : map.properties)
-        if (p.entity == m_EntityIndex)
-            editor.AddProperty(std::string_view(p.name, strnlen(p.name, sizeof p.name)),
-                               std::string_view(p.value, strnlen(p.value, sizeof p.value)));
+    for (size_t i = 0; i < map.properties.size(); ++i)
+        if (map.properties.entity(i) == m_EntityIndex)
+            editor.AddProperty(map.properties.name(i), map.properties.value(i));
     editor.SetNpcType(entity->type);
     if (ui::host().execDialog(editor) != QDialog::Accepted)
         return;
     const int index = m_EntityIndex;
-    std::erase_if(map.properties, [index](const EntityProperty& p) { return p.entity == index; });
+    map.properties.eraseEntity(index);
     for (int i = 0; i < editor.rowCount(); ++i) {
         EntityProperty p;
         p.setName(editor.row(i).name);

@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -108,16 +109,23 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
         SharedBitStream s;
         s.LoadFromMemory(qvpr->data(), qvpr->size());
         uint32_t announced = 0;
-        const mapfile::QvprStatus status = mapfile::decodeQvpr(s, announced, [&](const EntityProperty& row) {
-            const uint32_t entity = static_cast<uint32_t>(row.entity);
-            if (entity >= map.entities.size())
-                return;
-            CompiledEntityProperty p;
-            p.name = row.name;
-            p.value = row.value;
-            p.hash = HashPropertyName(p.name);
-            map.entities[entity].properties.push_back(std::move(p));
-        });
+        mapfile::QvprStatus status = mapfile::QvprStatus::Truncated;
+        try {
+            status = mapfile::decodeQvpr(s, announced, [&](const EntityProperty& row) {
+                const uint32_t entity = static_cast<uint32_t>(row.entity);
+                if (entity >= map.entities.size())
+                    return;
+                CompiledEntityProperty p;
+                p.name = row.name;
+                p.value = row.value;
+                p.hash = HashPropertyName(p.name);
+                map.entities[entity].properties.push_back(std::move(p));
+            });
+        } catch (const std::bad_alloc&) {
+            tolva::console::printf("ERROR: CompiledMapResource::CompileMap() - \"%s\" does not fit in memory\r\n",
+                                   path.c_str());
+            return false;
+        }
         if (status == mapfile::QvprStatus::BadMagic)
             tolva::console::printf("WARNING: CompiledMapResource::CompileMap() - Unable to open qvpr file @ \"%s\"! "
                                    "(INVALID VERSION\r\n)",

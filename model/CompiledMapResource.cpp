@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <new>
 #include <optional>
 
 // ---------------------------------------------------------------------------------------
@@ -1060,6 +1061,10 @@ bool CompiledMapResource::loadFromStream(SharedBitStream& s, bool checkOnly, con
     } catch (const LoadError& e) {
         tolva::console::printf("ERROR: CompiledMapResource::Load() - Damaged file \"%s\": %s\r\n", path.c_str(),
                                e.reason.c_str());
+        return false;
+    } catch (const std::bad_alloc&) {
+        // What a file within its limit holds can still be more than the machine has.
+        tolva::console::printf("ERROR: CompiledMapResource::Load() - \"%s\" does not fit in memory\r\n", path.c_str());
         return false;
     }
 }

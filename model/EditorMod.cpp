@@ -7,6 +7,9 @@
 #include "model/TscCommandInfo.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/gfx.h"
+#include "platform/text.h"
+#include "platform/ui.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,24 +69,53 @@ bool EditorMod::Load(const std::string& modPath)
     // A mod path without a folder part lies in the current folder.
     std::string parent = fs::parentFolder(config.path);
     if (parent.empty())
-        parent = ".";
+        parent.push_back('.');
     // The pictures are decoded on worker threads, into pictures of their own, and replace
     // the mod's once all are read; the console lines come out in list order. The workers
     // are done before the sound system starts: its start may fork (the session bus), and
     // a fork while other threads allocate can leave the child on a held lock.
     enum class Source { Own, Default, None };
-    std::array<Source, std::tuple_size_v<decltype(g_SurfaceFiles)>> source{};
-    std::array<TolvaBitMap, std::tuple_size_v<decltype(g_SurfaceFiles)>> read;
+    constexpr size_t kCount = std::tuple_size_v<decltype(g_SurfaceFiles)>;
+    std::array<Source, kCount> source{};
+    std::array<TolvaBitMap, kCount> read;
+    // What the mod's own pictures decode to comes out of its one budget, taken in list
+    // order from the files' headers before anything is decoded (a small file can stand for
+    // a huge picture): a picture over what is left is refused, and the game's own picture
+    // stands in for it, as for a picture the mod does not have.
+    struct Plan {
+        std::string path;
+        std::optional<PictureBudget::Share> share;
+    };
+    std::array<Plan, kCount> plans;
+    std::string refusals;
+    // The pictures of the mod before give their shares back: every one is replaced.
+    for (TolvaBitMap& surface : surfaces)
+        surface = TolvaBitMap();
+    for (size_t k = 0; k < kCount; ++k) {
+        const std::string own = config.path + "/" + g_SurfaceFiles[k].file + ".png";
+        if (!fs::isRegularFile(fs::resolveCaseInsensitive(own)))
+            continue;
+        const std::optional<int64_t> bytes = gfx::pictureFileBytes(fs::resolveCaseInsensitive(own));
+        if (!bytes)
+            continue;   // no picture: the decode would fail on it too
+        plans[k].path = own;
+        plans[k].share = pictureBudget.take(*bytes);
+        if (!plans[k].share)
+            refusals += "The picture \"" + own + "\" was not loaded: it " + pictureBudget.overText(*bytes) + ".\n";
+    }
     std::atomic<size_t> next{0};
     auto loadPictures = [&] {
-        for (size_t k = next++; k < g_SurfaceFiles.size(); k = next++) {
-            const SurfaceFile& s = g_SurfaceFiles[k];
+        for (size_t k = next++; k < kCount; k = next++) {
+            Plan& plan = plans[k];
             TolvaBitMap& picture = read[k];
-            const std::string own = config.path + "/" + s.file + ".png";
-            if (fs::isRegularFile(fs::resolveCaseInsensitive(own)) && picture.Load(own))
+            if (plan.share && picture.Load(plan.path, plan.share->bytes())) {
+                picture.keepShare(std::move(*plan.share));
                 source[k] = Source::Own;
-            else
-                source[k] = picture.Load(parent + "/data/" + s.file + ".png") ? Source::Default : Source::None;
+                continue;
+            }
+            plan.share.reset();   // a picture that did not decode after all gives it back
+            source[k] = picture.Load(parent + "/data/" + g_SurfaceFiles[k].file + ".png") ? Source::Default
+                                                                                            : Source::None;
         }
     };
     std::vector<std::thread> workers;
@@ -92,12 +124,18 @@ bool EditorMod::Load(const std::string& modPath)
         workers.emplace_back(loadPictures);
     for (std::thread& w : workers)
         w.join();
-    for (size_t k = 0; k < g_SurfaceFiles.size(); ++k) {
+    for (size_t k = 0; k < kCount; ++k) {
         surfaces[g_SurfaceFiles[k].id] = std::move(read[k]);
         if (source[k] == Source::Own)
             console::printf("Loaded custom surface \"%s\"\r\n", g_SurfaceFiles[k].name);
         else if (source[k] == Source::None)
             console::printf("Failed to load default surface for \"%s\"", g_SurfaceFiles[k].name);
+    }
+    if (!refusals.empty()) {
+        refusals.pop_back();
+        console::printf("ERROR: EditorMod::Load() - %s\r\n", refusals.c_str());
+        ui::messageBox(nullptr, text::fromBytes(refusals), QStringLiteral("TolvaEditor"), ui::Buttons::Ok,
+                       ui::Icon::Warning);
     }
 
     if (SoundSystem* sound = GetSoundSystem(); sound && !sound->IsInitialised())

@@ -52,8 +52,15 @@ public:
     EditorMod(const EditorMod&) = delete;
     EditorMod& operator=(const EditorMod&) = delete;
 
+    // What all of a mod's own pictures may decode to, its game pictures and the pictures of
+    // its open maps: twice a 4096 x 4096 picture at 32 bits (a mod's pictures take a few
+    // MiB). The game's own pictures, which stand in for those a mod lacks, are not counted.
+    static constexpr int64_t kPictureBudget = 128ll << 20;
+
     // Opens a mod folder; false only when the mod file cannot be read (then nothing else
-    // changes). While a mod is open, no symbolic link below its folder is followed.
+    // changes). While a mod is open, no symbolic link below its folder is followed. A
+    // picture that would take more than is left of kPictureBudget is refused undecoded,
+    // with a message box naming it and why.
     bool Load(const std::string& modPath);
     bool Save(bool release) { return config.Save(release); }
     void Clear()
@@ -74,6 +81,9 @@ public:
     TolvaBitMap* Surface(int id);
 
     ModConfigResource config;
+    // What the mod's own pictures (these and its maps') decode to comes out of it; it
+    // outlives every picture that holds a share of it.
+    PictureBudget pictureBudget{kPictureBudget};
     std::array<TolvaBitMap, SURFACE_ID_COUNT> surfaces;
 
 private:

@@ -3,6 +3,10 @@
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+#include <sys/stat.h>
 
 using namespace tolva::model;
 
@@ -89,6 +93,20 @@ bool LoadEditorSettings()
     tolva::fs::File f = tolva::fs::openRegular(path, "rb");
     if (!f) {
         SaveEditorSettings();
+        return false;
+    }
+    // Whatever lies in the start folder under this name is read whole at every start: a
+    // file larger than any settings file is refused unread, and the editor starts with the
+    // defaults (writing them over it at the next save, as over any file that is no settings
+    // file).
+    struct stat st;
+    if (::fstat(fileno(f.get()), &st) == 0 &&
+        uint64_t(st.st_size) > tolva::fs::sizeLimit(tolva::fs::FileKind::Settings).maxBytes) {
+        f.reset();
+        const std::string why = tolva::fs::tooLargeMessage(path, tolva::fs::FileKind::Settings, uint64_t(st.st_size));
+        tolva::console::printf("ERROR: LoadEditorSettings() - %s Using the defaults\r\n", why.c_str());
+        tolva::ui::messageBox(nullptr, tolva::text::fromBytes(why + "\n\nThe editor starts with its default settings."),
+                              QStringLiteral("TolvaEditor"), tolva::ui::Buttons::Ok, tolva::ui::Icon::Warning);
         return false;
     }
     SharedBitStream s;

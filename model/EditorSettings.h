@@ -44,7 +44,8 @@ std::string EditorSettingsPath();
 
 // Reads the settings file into g_Options. A missing file is replaced by one with the
 // current (default) settings. A file too short for its fields leaves g_Options as it was
-// and the file untouched. Returns whether the file was read.
+// and the file untouched; a file larger than any settings file is refused unread, with a
+// message box saying so, and leaves g_Options as it was. Returns whether the file was read.
 bool LoadEditorSettings();
 // Writes g_Options atomically; false when the file could not be written.
 bool SaveEditorSettings();

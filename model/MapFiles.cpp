@@ -6,6 +6,7 @@
 // the map in memory as it was.
 #include "model/TolvaMap.h"
 
+#include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/MapCompileHook.h"
 #include "model/MapFileFormats.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -58,7 +60,7 @@ struct ParsedMap {
     int32_t width = 0, height = 0;
     std::vector<uint16_t> tiles, zoneCells;
     std::vector<MapZone> zones;
-    std::vector<EntityProperty> properties;
+    PropertyList properties;
     std::vector<MapEntity> entities;
     std::string refusal;   // why a '.qvm' or '.qve' that is there was not taken
 };
@@ -132,7 +134,10 @@ void parseQvpr(const std::string& path, ParsedMap& out)
     if (!stream.LoadFromFile(resolved, false))
         return;
     uint32_t count = 0;
-    std::vector<EntityProperty> list;
+    PropertyList list;
+    // Room for every row the file can hold (each takes at least 48 bits), not for what its
+    // count says.
+    list.reserve(size_t(std::min<uint64_t>(stream.bitsRemaining() / 48, 0xFFFFFFFFu)));
     switch (mapfile::decodeQvpr(stream, count, [&](const EntityProperty& property) { list.push_back(property); })) {
     case mapfile::QvprStatus::Ok:
         out.properties = std::move(list);
@@ -247,6 +252,14 @@ int parseQve(const std::string& path, ParsedMap& out)
                         path.c_str(), decoded.announced, decoded.room);
         return MAP_LOAD_BAD_QVE;
     }
+    // A compiled map keeps its entity count in 16 bits: more are entities the game never sees.
+    if (decoded.list.size() > size_t(TolvaMap::kMaxEntities)) {
+        console::printf("ERROR: TolvaMap::load() - \"%s\" holds %zu entities; a map holds at most %d\r\n",
+                        path.c_str(), decoded.list.size(), TolvaMap::kMaxEntities);
+        out.refusal = "its file \"" + path + "\" holds " + std::to_string(decoded.list.size()) +
+                      " entities; a map holds at most " + std::to_string(TolvaMap::kMaxEntities);
+        return MAP_LOAD_BAD_QVE;
+    }
     out.entities = std::move(decoded.list);
     return MAP_LOAD_OK;
 }
@@ -254,7 +267,7 @@ int parseQve(const std::string& path, ParsedMap& out)
 // A picture file named from a prefix, a name from the mod and ".png": only when the
 // whole file name is a single safe path component.
 bool loadNamedPicture(TolvaBitMap& picture, const std::string& folder, const std::string& prefix,
-                      const std::string& name)
+                      const std::string& name, std::string* refusal = nullptr)
 {
     const std::string file = prefix + name + ".png";
     if (!fs::isSafeName(file)) {
@@ -262,7 +275,14 @@ bool loadNamedPicture(TolvaBitMap& picture, const std::string& folder, const std
         picture = TolvaBitMap();
         return false;
     }
-    return picture.Load(fs::resolveCaseInsensitive(folder + "/" + file));
+    // A map's pictures are the open mod's: they come out of its one budget.
+    const std::string path = fs::resolveCaseInsensitive(folder + "/" + file);
+    std::string why;
+    if (picture.Load(path, g_OpenMod.pictureBudget, &why))
+        return true;
+    if (!why.empty() && refusal)
+        *refusal = "its picture \"" + path + "\" " + why;
+    return false;
 }
 
 } // namespace
@@ -335,15 +355,23 @@ int TolvaMap::load(const StageRecord& record, const std::string& modFolder)
 
     ParsedMap parsed;
     m_loadRefusal.clear();
-    if (int result = parseQvm(stagePath(modFolder, name, ".qvm"), parsed); result != MAP_LOAD_OK) {
-        m_loadRefusal = std::move(parsed.refusal);
-        return result;
-    }
-    parseQvpr(stagePath(modFolder, name, ".qvpr"), parsed);
-    parseQvn(stagePath(modFolder, name, ".qvn"), parsed);
-    if (int result = parseQve(stagePath(modFolder, name, ".qve"), parsed); result != MAP_LOAD_OK) {
-        m_loadRefusal = std::move(parsed.refusal);
-        return result;
+    // Files within their limits can still ask for more memory than the machine has: that
+    // is a refusal of the map, never the end of the editor.
+    try {
+        if (int result = parseQvm(stagePath(modFolder, name, ".qvm"), parsed); result != MAP_LOAD_OK) {
+            m_loadRefusal = std::move(parsed.refusal);
+            return result;
+        }
+        parseQvpr(stagePath(modFolder, name, ".qvpr"), parsed);
+        parseQvn(stagePath(modFolder, name, ".qvn"), parsed);
+        if (int result = parseQve(stagePath(modFolder, name, ".qve"), parsed); result != MAP_LOAD_OK) {
+            m_loadRefusal = std::move(parsed.refusal);
+            return result;
+        }
+    } catch (const std::bad_alloc&) {
+        console::printf("ERROR: TolvaMap::load() - The files of \"%s\" do not fit in memory\r\n", name.c_str());
+        m_loadRefusal = "its files do not fit in memory";
+        return MAP_LOAD_NO_QVM;
     }
 
     // The files are whole: they replace the map's content.
@@ -380,21 +408,25 @@ int TolvaMap::load(const StageRecord& record, const std::string& modFolder)
 
 bool TolvaMap::loadPictures(const std::string& modFolder, int& result)
 {
-    if (!tileset.Load(modFolder, fieldText(info.tileset, sizeof info.tileset))) {
+    std::string why;
+    if (!tileset.Load(modFolder, fieldText(info.tileset, sizeof info.tileset), &g_OpenMod.pictureBudget, &why)) {
+        if (!why.empty())
+            m_loadRefusal = "its picture \"" + tileset.picture.path + "\" " + why;
         result = MAP_LOAD_NO_TILESET;
         return false;
     }
-    if (!loadNamedPicture(background, modFolder, "bk", fieldText(info.background, sizeof info.background))) {
+    if (!loadNamedPicture(background, modFolder, "bk", fieldText(info.background, sizeof info.background),
+                          &m_loadRefusal)) {
         result = MAP_LOAD_NO_BACKGROUND;
         return false;
     }
     if (!loadNamedPicture(spritesheet1, modFolder + "/Npc", "Npc",
-                          fieldText(info.spritesheet1, sizeof info.spritesheet1))) {
+                          fieldText(info.spritesheet1, sizeof info.spritesheet1), &m_loadRefusal)) {
         result = MAP_LOAD_NO_SPRITESHEET1;
         return false;
     }
     if (!loadNamedPicture(spritesheet2, modFolder + "/Npc", "Npc",
-                          fieldText(info.spritesheet2, sizeof info.spritesheet2))) {
+                          fieldText(info.spritesheet2, sizeof info.spritesheet2), &m_loadRefusal)) {
         result = MAP_LOAD_NO_SPRITESHEET2;
         return false;
     }
@@ -428,7 +460,8 @@ bool TolvaMap::loadTilesetAndBackground()
 bool TolvaMap::loadTilesetAndBackground(const std::string& modFolder)
 {
     // A changed tileset may hold fewer tiles than the map uses.
-    const bool tilesetLoaded = tileset.Load(modFolder, fieldText(info.tileset, sizeof info.tileset));
+    const bool tilesetLoaded =
+        tileset.Load(modFolder, fieldText(info.tileset, sizeof info.tileset), &g_OpenMod.pictureBudget, nullptr);
     if (tilesetLoaded)
         checkTilesAgainstTileset();
     const bool backgroundLoaded =
@@ -496,16 +529,16 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
     // The file's strings hold at most kTextMax - 1 characters; a longer text read from a
     // file is cut, and the cut is named.
     constexpr size_t kStored = mapfile::kTextMax - 1;
-    for (const EntityProperty& property : properties) {
-        const size_t nameLength = strnlen(property.name, sizeof property.name);
-        const size_t valueLength = strnlen(property.value, sizeof property.value);
-        if (nameLength > kStored || valueLength > kStored)
+    for (size_t i = 0; i < properties.size(); ++i) {
+        const std::string_view name = properties.name(i), value = properties.value(i);
+        const int32_t entity = properties.entity(i);
+        if (name.size() > kStored || value.size() > kStored)
             console::printf("WARNING: TolvaMap::saveAs() - The %s of the property \"%.*s\" of entity %d is longer "
                             "than %d characters; it is stored cut to %d\r\n",
-                            nameLength > kStored ? (valueLength > kStored ? "name and value" : "name") : "value",
-                            int(std::min<size_t>(nameLength, 32)), property.name, int(property.entity), int(kStored),
+                            name.size() > kStored ? (value.size() > kStored ? "name and value" : "name") : "value",
+                            int(std::min<size_t>(name.size(), 32)), name.data(), int(entity), int(kStored),
                             int(kStored));
-        rows.push_back({uint32_t(property.entity), property.name, property.value});
+        rows.push_back({uint32_t(entity), name, value});
     }
     SharedBitStream stream;
     mapfile::encodeQvpr(stream, rows);

@@ -14,6 +14,7 @@
 #include "platform/ui.h"
 
 #include <optional>
+#include <unordered_map>
 
 MapRunState g_CompileRun;
 MapRunState g_ExtractRun;
@@ -140,10 +141,10 @@ bool CompileMapToFile(const ModConfigResource& mod, int index, bool showSteps)
 
     showStep(showSteps, 7, kCompileSteps, "Writing entity info");
     // Each entity's property rows, in the order of the map's list.
-    std::vector<std::vector<const EntityProperty*>> byEntity(map.entities.size());
-    for (const EntityProperty& p : map.properties)
-        if (p.entity >= 0 && static_cast<size_t>(p.entity) < byEntity.size())
-            byEntity[static_cast<size_t>(p.entity)].push_back(&p);
+    std::vector<std::vector<uint32_t>> byEntity(map.entities.size());
+    for (size_t i = 0; i < map.properties.size(); ++i)
+        if (const int32_t entity = map.properties.entity(i); entity >= 0 && static_cast<size_t>(entity) < byEntity.size())
+            byEntity[static_cast<size_t>(entity)].push_back(uint32_t(i));
     size_t dropped = 0, droppedProperties = 0;
     for (size_t i = 0; i < map.entities.size(); ++i) {
         const MapEntity& e = map.entities[i];
@@ -152,9 +153,18 @@ bool CompileMapToFile(const ModConfigResource& mod, int index, bool showSteps)
             droppedProperties += byEntity[i].size();
             continue;
         }
-        int position = compiled.entityCount() - 1;
-        for (const EntityProperty* p : byEntity[i])
-            compiled.SetEntityProperty(position, p->name, p->value);
+        // As SetEntityProperty for each row (a later row of the same name replaces the
+        // value), found through a table: one entity may carry millions of rows.
+        std::vector<CompiledEntityProperty>& list = compiled.entities.back().properties;
+        std::unordered_map<uint32_t, size_t> byHash;
+        for (uint32_t row : byEntity[i]) {
+            const std::string_view name = map.properties.name(row), value = map.properties.value(row);
+            const uint32_t hash = HashPropertyName(name);
+            if (auto [at, added] = byHash.emplace(hash, list.size()); !added)
+                list[at->second].value = std::string(value);
+            else
+                list.push_back({hash, std::string(name), std::string(value)});
+        }
     }
     if (dropped)
         tolva::console::printf("WARNING: ModConfigResource::CompileMapToFile() - \"%s\" has %zu entities; a "

@@ -383,10 +383,7 @@ void MapUndoRing::applyChange(TolvaMap& map, const UndoEntityChange& change, int
             inverse->kind = UNDO_ENTITY_DELETED;
             inverse->entity = map.entities[size_t(index)];
             inverse->index = index;
-            inverse->properties.clear();
-            for (const EntityProperty& row : map.properties)
-                if (row.entity == index)
-                    inverse->properties.push_back(row);
+            inverse->properties = map.properties.rowsOf(index);
         }
         map.deleteEntity(index);
         if (selectedEntity == map.entityCount)

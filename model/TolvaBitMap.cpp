@@ -18,14 +18,72 @@ const char* const g_NetGridIconsFile = "TE_NetGrid.png";
 
 // ---- TolvaBitMap ---------------------------------------------------------------------------
 
-bool TolvaBitMap::Load(const std::string& file)
+void PictureBudget::Share::release()
 {
+    if (m_budget)
+        m_budget->m_left += m_bytes;
+    m_budget = nullptr;
+}
+
+PictureBudget::Share& PictureBudget::Share::operator=(Share&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_budget = other.m_budget;
+        m_bytes = other.m_bytes;
+        other.m_budget = nullptr;
+    }
+    return *this;
+}
+
+std::optional<PictureBudget::Share> PictureBudget::take(int64_t bytes)
+{
+    int64_t left = m_left.load();
+    do {
+        if (bytes < 0 || bytes > left)
+            return std::nullopt;
+    } while (!m_left.compare_exchange_weak(left, left - bytes));
+    return Share(this, bytes);
+}
+
+std::string PictureBudget::overText(int64_t bytes) const
+{
+    return "takes " + fs::shortSizeText(uint64_t(std::max<int64_t>(bytes, 0))) + " in memory, more than the " +
+           fs::shortSizeText(uint64_t(std::max<int64_t>(left(), 0))) + " left of the " +
+           fs::shortSizeText(uint64_t(m_total)) + " all pictures of a mod may take";
+}
+
+bool TolvaBitMap::Load(const std::string& file, PictureBudget& budget, std::string* refusal)
+{
+    // The picture this one replaces gives its share back first.
+    m_share = {};
+    const std::optional<int64_t> bytes = gfx::pictureFileBytes(fs::resolveCaseInsensitive(file));
+    if (!bytes)
+        return Load(file);   // no picture: the decode says so
+    std::optional<PictureBudget::Share> share = budget.take(*bytes);
+    if (!share) {
+        if (refusal)
+            *refusal = budget.overText(*bytes);
+        // As a failed load: no picture, the path kept.
+        *this = TolvaBitMap();
+        path = file;
+        return false;
+    }
+    if (!Load(file, *bytes))
+        return false;
+    m_share = std::move(*share);
+    return true;
+}
+
+bool TolvaBitMap::Load(const std::string& file, int64_t maxPixelBytes)
+{
+    m_share = {};
     m_bitmap = {};
     m_transparentIndex = -1;
     m_modified = false;
     path = file;
     gfx::Bitmap loaded;
-    if (!loaded.loadFile(file))
+    if (!loaded.loadFile(file, maxPixelBytes))
         return false;
     m_bitmap = std::move(loaded);
     return true;
@@ -242,6 +300,12 @@ uint8_t TolvaTileset::Attribute(int index) const
 
 bool TolvaTileset::Load(const std::string& modFolder, const std::string& tilesetName)
 {
+    return Load(modFolder, tilesetName, nullptr, nullptr);
+}
+
+bool TolvaTileset::Load(const std::string& modFolder, const std::string& tilesetName, PictureBudget* budget,
+                        std::string* refusal)
+{
     attributes.clear();
     tileCount = 0;
     name = tilesetName;
@@ -250,7 +314,8 @@ bool TolvaTileset::Load(const std::string& modFolder, const std::string& tileset
         picture = TolvaBitMap();
         return false;
     }
-    if (!picture.Load(fs::resolveCaseInsensitive(stagePath(modFolder, "Prt" + tilesetName + ".png"))))
+    const std::string png = fs::resolveCaseInsensitive(stagePath(modFolder, "Prt" + tilesetName + ".png"));
+    if (!(budget ? picture.Load(png, *budget, refusal) : picture.Load(png)))
         return false;
     const int columns = Columns(), rows = picture.GetHeight() / kTileSize;
     // A picture narrower or lower than one tile holds no tile: a failed tileset load.

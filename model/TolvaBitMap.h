@@ -5,21 +5,79 @@
 // one attribute byte per tile, kept beside it in a .qva file.
 #include "platform/gfx.h"
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+// What the pictures of one mod may decode to in all: their dots at 32 bits, the form they
+// are painted in (a small file can stand for a huge picture). A picture loaded against it
+// holds its share until it is dropped or loaded again.
+class PictureBudget {
+public:
+    explicit PictureBudget(int64_t bytes) : m_total(bytes), m_left(bytes) {}
+    PictureBudget(const PictureBudget&) = delete;
+    PictureBudget& operator=(const PictureBudget&) = delete;
+
+    // A part of the budget, given back when it goes; a copy holds nothing.
+    class Share {
+    public:
+        Share() = default;
+        Share(const Share&) {}
+        Share(Share&& other) noexcept : m_budget(other.m_budget), m_bytes(other.m_bytes) { other.m_budget = nullptr; }
+        Share& operator=(const Share&)
+        {
+            release();
+            return *this;
+        }
+        Share& operator=(Share&& other) noexcept;
+        ~Share() { release(); }
+        int64_t bytes() const { return m_budget ? m_bytes : 0; }
+
+    private:
+        friend class PictureBudget;
+        Share(PictureBudget* budget, int64_t bytes) : m_budget(budget), m_bytes(bytes) {}
+        void release();
+        PictureBudget* m_budget = nullptr;
+        int64_t m_bytes = 0;
+    };
+
+    int64_t total() const { return m_total; }
+    int64_t left() const { return m_left.load(); }
+    // The bytes out of what is left; nothing (and nothing taken) when fewer are left.
+    std::optional<Share> take(int64_t bytes);
+    // Why a picture of that many bytes was refused, as the end of a sentence about it:
+    // "takes 128 MiB in memory, more than the 2 MiB left of the 128 MiB all pictures of a
+    // mod may take".
+    std::string overText(int64_t bytes) const;
+
+private:
+    int64_t m_total;
+    std::atomic<int64_t> m_left;
+};
 
 class TolvaBitMap {
 public:
     TolvaBitMap() = default;
     virtual ~TolvaBitMap() = default;
+    // A copy holds no share of a budget; a move takes the share along.
     TolvaBitMap(const TolvaBitMap&) = default;
     TolvaBitMap& operator=(const TolvaBitMap&) = default;
+    TolvaBitMap(TolvaBitMap&&) = default;
+    TolvaBitMap& operator=(TolvaBitMap&&) = default;
 
     // Drops the current picture, stores the path and decodes the file (PNG, BMP and the
-    // other formats the codec reads). On failure the picture stays empty.
-    bool Load(const std::string& path);
+    // other formats the codec reads). On failure the picture stays empty. A picture whose
+    // pixels at 32 bits would take more than maxPixelBytes is refused undecoded.
+    bool Load(const std::string& path, int64_t maxPixelBytes = tolva::gfx::kMaxPixelBytes);
+    // As Load, the picture's dots taken from the budget before it is decoded: a picture
+    // over what is left is refused undecoded, with why (the end of a sentence naming the
+    // file) in refusal.
+    bool Load(const std::string& path, PictureBudget& budget, std::string* refusal = nullptr);
+    // Holds a share taken for the loaded picture, until it is dropped or loaded again.
+    void keepShare(PictureBudget::Share share) { m_share = std::move(share); }
     // As Load, from bytes (an embedded resource); the path becomes "resource".
     bool LoadFromStream(std::span<const uint8_t> bytes);
     // Writes the picture as PNG followed by 8 zero bytes, atomically; a read-only file is
@@ -94,6 +152,7 @@ private:
     tolva::gfx::Bitmap m_bitmap;
     int m_transparentIndex = -1;
     bool m_modified = false;
+    PictureBudget::Share m_share;
 };
 
 // The icon sheets: tile-type icons (16 x 16, attribute a at ((a mod 16) * 16,
@@ -122,6 +181,8 @@ public:
     // attributes stay). A .qva shorter than the tileset leaves the rest 0; one longer is
     // read as far as the tileset goes; either prints a WARNING.
     bool Load(const std::string& modFolder, const std::string& name);
+    // As Load, the picture taken from the budget when one is given (TolvaBitMap::Load).
+    bool Load(const std::string& modFolder, const std::string& name, PictureBudget* budget, std::string* refusal);
     // SaveAttributes under its own name.
     bool Save();
     // Saves the picture to the path it was loaded from and the attributes as

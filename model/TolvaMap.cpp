@@ -213,6 +213,12 @@ int TolvaMap::appendEmptyEntity() { return appendEntity(MapEntity{}); }
 
 int TolvaMap::appendEntity(const MapEntity& entity)
 {
+    // One more would make a map the editor refuses to open.
+    if (entityCount >= kMaxEntities) {
+        console::printf("WARNING: TolvaMap::appendEntity() - The map holds %d entities, the most a map holds; "
+                        "no entity was added\r\n", int(entityCount));
+        return -1;
+    }
     entities.push_back(entity);
     entityCount = int32_t(entities.size());
     return entityCount - 1;
@@ -221,13 +227,13 @@ int TolvaMap::appendEntity(const MapEntity& entity)
 int TolvaMap::insertEntity(const MapEntity& entity, int index)
 {
     const int oldCount = entityCount;
+    if (oldCount >= kMaxEntities)
+        return oldCount;
     index = std::clamp(index, 0, oldCount);
     entities.insert(entities.begin() + index, entity);
     entityCount = int32_t(entities.size());
     // The rows of the entities that moved up one place follow them.
-    for (EntityProperty& property : properties)
-        if (property.entity >= index)
-            ++property.entity;
+    properties.shiftEntities(index, 1);
     return oldCount;
 }
 
@@ -267,10 +273,8 @@ int TolvaMap::deleteEntity(int index)
 {
     if (index < 0 || index >= entityCount)
         return -1;
-    std::erase_if(properties, [index](const EntityProperty& p) { return p.entity == index; });
-    for (EntityProperty& property : properties)
-        if (property.entity > index)
-            --property.entity;
+    properties.eraseEntity(index);
+    properties.shiftEntities(index + 1, -1);
     entities.erase(entities.begin() + index);
     entityCount = int32_t(entities.size());
     return entityCount;

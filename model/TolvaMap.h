@@ -7,6 +7,7 @@
 // (tiles), .qve (entities), .qvpr (entity properties) and .qvn (zones); its script (.tsc)
 // and compiled form (.qvcm) sit beside them.
 #include "model/MapFileFormats.h"
+#include "model/PropertyList.h"
 #include "model/StageRecord.h"
 #include "model/TolvaBitMap.h"
 
@@ -43,6 +44,8 @@ enum MapLoadResult : int {
 class TolvaMap {
 public:
     static constexpr int kTileSize = 16;
+    // The most entities a map holds: all a compiled map carries (its count has 16 bits).
+    static constexpr int kMaxEntities = 0xFFFF;
     // The map editor draws each map into five layer pictures of 16 dots per tile at 32
     // bits; a map whose layers would not fit the largest picture cannot be shown, so it is
     // refused on load, creation and resize.
@@ -141,6 +144,8 @@ public:
     bool buildNetGroups(std::vector<NetGroupRect>& rects, int& maximum) const;
 
     // --- Entities ---
+    // The adds give the new entity's index, or -1 (nothing added) when the map already
+    // holds kMaxEntities; an insert into such a map does nothing.
     int appendEmptyEntity();
     int appendEntity(const MapEntity& entity);
     // Inserts at the index (clamped to 0..count); property rows of the entities at or
@@ -155,7 +160,7 @@ public:
     TolvaBitMap background;
     TolvaBitMap spritesheet1, spritesheet2;
     std::vector<MapZone> zones;
-    std::vector<EntityProperty> properties;
+    PropertyList properties;
     std::string loadedName;
     StageRecord info;
     int32_t width = 0, height = 0;

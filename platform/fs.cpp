@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
+#include <new>
 #include <set>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -455,7 +456,18 @@ std::optional<std::vector<uint8_t>> readFileCapped(const std::string& path, uint
         }
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(size);
+    // The machine may not hold a file the limit lets through: that is a refusal too.
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        if (why)
+            *why = FileProblem::Unreadable;
+        t_lastFailure = FileProblem::Unreadable;
+        console::printf("ERROR: \"%s\" (%llu bytes) cannot be held in memory\r\n", path.c_str(),
+                        static_cast<unsigned long long>(size));
+        return std::nullopt;
+    }
     size_t got = size ? std::fread(bytes.data(), 1, size, f.get()) : 0;
     if (got != size) {
         if (why)

@@ -142,6 +142,7 @@ enum class FileKind {
     Instrument,    // a synthesizer instrument text
     Music,         // a music or sound file (wav, ogg, mp3)
     PackerSettings,// ModPacker.cfg
+    Settings,      // the editor's own TolvaEditor.ini in the start folder
 };
 
 struct SizeLimit {
@@ -164,9 +165,11 @@ inline constexpr SizeLimit kSizeLimits[] = {
     {FileKind::TileTypes, "tile type file", 16ull << 20},
     // The map files of a 999 x 999-cell map with every cell, entity and zone filled.
     {FileKind::MapLayout, "map layout file", 64ull << 20},
-    {FileKind::MapEntities, "entity file", 256ull << 20},
+    // A map holds at most the 65,535 entities a compiled map carries: 14 bytes each.
+    {FileKind::MapEntities, "entity file", 1ull << 20},
     {FileKind::MapZones, "zone file", 96ull << 20},
-    {FileKind::MapProperties, "map property file", 256ull << 20},
+    // Properties of those entities: about 256 bytes of names and values for each.
+    {FileKind::MapProperties, "map property file", 16ull << 20},
     {FileKind::CompiledMap, "compiled map", 512ull << 20},
     {FileKind::ModFile, "mod file", 256ull << 20},
     {FileKind::Character, "character file", 256ull << 20},
@@ -174,6 +177,8 @@ inline constexpr SizeLimit kSizeLimits[] = {
     {FileKind::Instrument, "instrument file", 64ull << 10},
     {FileKind::Music, "sound file", 256ull << 20},
     {FileKind::PackerSettings, "packer settings file", 4096},
+    // A handful of numbers and switches and one path of at most 259 characters.
+    {FileKind::Settings, "settings file", 4096},
 };
 
 constexpr const SizeLimit& sizeLimit(FileKind kind)

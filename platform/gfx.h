@@ -62,6 +62,11 @@ inline constexpr int kMaxSide = 16384;
 inline constexpr int64_t kMaxPixelBytes = 256ll * 1024 * 1024;
 inline constexpr int64_t kMaxCreatedPixelBytes = 1024ll * 1024 * 1024;
 
+// What the picture file (PNG or BMP) decodes to: its pixels at 32 bits, the form it is
+// painted in, read from its header alone (a tiny file can stand for a huge picture).
+// Nothing when the file cannot be read or is neither; the size is not bounded here.
+std::optional<int64_t> pictureFileBytes(const std::string& path);
+
 // PNG bytes of a picture drawn with Qt directly (the build-time art generators).
 std::vector<uint8_t> encodeImagePng(const QImage& image);
 
@@ -104,9 +109,10 @@ public:
     // that colour, else the nearest one. A picture with alpha gets an opaque pixel.
     void setPixel(int x, int y, Color colour);
 
-    // Decoding. The load keeps the previous picture when the data does not decode.
-    bool loadFile(const std::string& path);
-    bool loadBytes(std::span<const uint8_t> bytes);
+    // Decoding. The load keeps the previous picture when the data does not decode, or
+    // when its pixels at 32 bits would take more than maxPixelBytes.
+    bool loadFile(const std::string& path, int64_t maxPixelBytes = kMaxPixelBytes);
+    bool loadBytes(std::span<const uint8_t> bytes, int64_t maxPixelBytes = kMaxPixelBytes);
     // PNG of the picture at its own depth (indexed pictures with their colour table,
     // 24-bit as RGB, 32-bit with alpha as RGBA and without alpha as RGB). 16-bit pictures
     // are written as 24-bit. Nothing for a null bitmap.

@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace tolva::gfx {
@@ -272,15 +273,43 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
 
 } // namespace
 
-bool Bitmap::loadFile(const std::string& path)
+std::optional<int64_t> pictureFileBytes(const std::string& path)
+{
+    fs::File f = fs::openRegular(path, "rb");
+    if (!f)
+        return std::nullopt;
+    // Both headers give the sides within their first 26 bytes.
+    std::array<uint8_t, 32> head{};
+    const size_t got = std::fread(head.data(), 1, head.size(), f.get());
+    const std::span<const uint8_t> b(head.data(), got);
+    int64_t w = 0, h = 0;
+    if (isPng(b) && got >= 24 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
+        w = be32(b.data() + 16);
+        h = be32(b.data() + 20);
+    } else if (isBmp(b) && got >= 26) {
+        if (bytes::getLe32(b.data() + 14) == 12) {
+            w = bytes::getLe16(b.data() + 18);
+            h = bytes::getLe16(b.data() + 20);
+        } else {
+            w = int32_t(bytes::getLe32(b.data() + 18));
+            h = int32_t(bytes::getLe32(b.data() + 22));
+        }
+    } else {
+        return std::nullopt;
+    }
+    // A BMP stored top-down gives a negative height.
+    return std::abs(w) * std::abs(h) * 4;
+}
+
+bool Bitmap::loadFile(const std::string& path, int64_t maxPixelBytes)
 {
     auto bytes = fs::readFile(path, fs::FileKind::Picture);
     if (!bytes)
         return false;
-    return loadBytes(*bytes);
+    return loadBytes(*bytes, maxPixelBytes);
 }
 
-bool Bitmap::loadBytes(std::span<const uint8_t> bytes)
+bool Bitmap::loadBytes(std::span<const uint8_t> bytes, int64_t maxPixelBytes)
 {
     if (bytes.empty())
         return false;
@@ -312,10 +341,10 @@ bool Bitmap::loadBytes(std::span<const uint8_t> bytes)
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     QSize size = reader.size();
-    if (size.isValid() && !sizeAllowed(size.width(), size.height(), 32))
+    if (size.isValid() && !sizeAllowed(size.width(), size.height(), 32, std::min(maxPixelBytes, kMaxPixelBytes)))
         return false;
     QImage img;
-    if (!reader.read(&img) || img.isNull())
+    if (!reader.read(&img) || img.isNull() || !sizeAllowed(img.width(), img.height(), 32, maxPixelBytes))
         return false;
 
     int bits = 0;

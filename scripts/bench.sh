@@ -100,6 +100,10 @@ run undo bench_map_tools 'BM_RingMemory100WholeMapEdits/1'
 run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
 run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
 run_fresh pack_memory bench_mod_packer 'PackWithASoundAtItsLimit'
+# Each kind of file at its limit in its worst shape, opened in a process of its own.
+for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures StageTable/0 StageTable/1 Settings/0 Settings/1; do
+  run_fresh "limit_${kind//\//_}" bench_files_at_limits "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
+done
 
 if [ "$all" = 1 ]; then
   for f in bench/*.cpp; do
@@ -292,6 +296,24 @@ row("mod open with sound effects", ms(o, "OpenSampleModWithEffects"), ms(o, "Rea
 row("pack with a 256 MiB sound, growth of the peak memory", fresh("pack_memory", "peak_growth_MiB"), 256.0,
     goal_abs=16.0, unit_s="MiB", base_s="file 256 MiB", goal_s="<= 16 MiB, whatever the file",
     cv=fresh_spread("pack_memory", "peak_growth_MiB"))
+
+# Files at their limits: open or refusal within a few seconds, memory a few times the file
+# (pictures: within the mod's picture budget of 128 MiB).
+for kind, what, mem_goal in (
+        ("MapProperties", ".qvpr at its limit, 6-byte rows", None),
+        ("MapEntities_0", ".qve of 65,535 entities on one cell", None),
+        ("MapEntities_1", ".qve of 65,536 entities (refused)", None),
+        ("ModPictures", "21 pictures of 8192x4096 in 127 KiB PNGs", 160.0),
+        ("StageTable_0", "stage.tbl import at its limit, rows of zeros", None),
+        ("StageTable_1", "stage.tbl import at its limit, a map per row", None),
+        ("Settings_0", "TolvaEditor.ini at its limit", None),
+        ("Settings_1", "TolvaEditor.ini of 600 MiB (refused)", 4.0)):
+    secs, peak, size = fresh("limit_" + kind, "seconds"), fresh("limit_" + kind, "peak_growth_MiB"), fresh("limit_" + kind, "file_MiB")
+    row(what + ": time", secs, 3.0, goal_abs=3.0, unit_s="s", base_s="", goal_s="<= 3 s",
+        cv=fresh_spread("limit_" + kind, "seconds"))
+    goal = mem_goal if mem_goal is not None else (4 * size if size is not None else None)
+    row(what + ": peak memory growth", peak, goal, goal_abs=goal, unit_s="MiB", base_s="",
+        goal_s=f"<= {goal:.1f} MiB" if goal is not None else "", cv=fresh_spread("limit_" + kind, "peak_growth_MiB"))
 
 heads = ("goal", "median", "baseline", "ratio", "goal", "", "spread", "vs last run")
 w = [max(len(str(l[i])) for l in lines + [heads]) for i in range(len(heads))]

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 
 using namespace tolva::model;
 
@@ -356,6 +357,27 @@ TEST_F(MainWindowTest, StartInAnEmptyFolderWritesDefaultSettingsThere)
     EXPECT_EQ(g_MainDlg, nullptr);
 }
 
+// A settings file over its limit is not read at start (it would be held whole): the window
+// opens with the defaults, the start-up mod it names stays closed, and a box says which
+// file and why.
+TEST_F(MainWindowTest, StartWithASettingsFileOverItsLimitSaysSoAndUsesTheDefaults)
+{
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    g_Options = EditorOptions();
+    const std::string ini = dir.file("TolvaEditor.ini");
+    const uint64_t limit = tolva::fs::sizeLimit(tolva::fs::FileKind::Settings).maxBytes;
+    std::filesystem::resize_file(ini, limit + 1);   // the real fields, then zeros
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, QString::fromStdString("The settings file \"" + ini + "\" is too large: 4.0 KiB (" +
+                                                            std::to_string(limit + 1) + " bytes)"));
+        open();
+    }
+    EXPECT_EQ(window->m_MapList->count(), 0);
+    EXPECT_TRUE(g_Options.startupModPath.empty());
+}
+
 TEST_F(MainWindowTest, LoadListsScriptsAndAsksForTheStartupModUntilYes)
 {
     const std::string mod = makeMod();
@@ -504,4 +526,33 @@ TEST_F(MainWindowTest, ScreenshotShowsTheListsFilled)
     QString folder = qEnvironmentVariable("TOLVA_BUILD_DIR", QCoreApplication::applicationDirPath() + "/..") + "/screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(shot.save(folder + "/main-window.png"));
+}
+
+// What a mod's pictures decode to has one budget: a start-up mod whose first picture is a
+// small file of 8192 x 4096 dots takes it whole, and its next picture, small as it is, is
+// refused with a box naming it and why (the game's own picture stands in); a picture of more
+// dots than the whole budget is refused before it is decoded.
+TEST_F(MainWindowTest, AModsPicturesShareOneBudgetAndAPictureOverWhatIsLeftIsRefused)
+{
+    const std::string mod = makeMod();
+    tolva::fs::makeDirectories(mod + "/Resource/BITMAP");
+    ASSERT_TRUE(tolva::gfx::Bitmap(8192, 4096, 1).savePng(mod + "/Resource/BITMAP/nemra.png"));
+    ASSERT_TRUE(tolva::gfx::Bitmap(32, 32, 32).savePng(mod + "/Title.png"));
+    // A header of 16384 x 16384 dots and nothing after it.
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x40\0\x08\x06\0\0\0\0\0\0\0", 33);
+    writeBytes(mod + "/Arms.png", png);
+    setStartupMod(mod);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok,
+                         QString::fromStdString("The picture \"" + mod + "/Title.png\" was not loaded: it takes 4 KiB "
+                                                "in memory, more than the 0 bytes left of the 128 MiB all pictures "
+                                                "of a mod may take.\nThe picture \"" + mod +
+                                                "/Arms.png\" was not loaded: it takes 1 GiB"));
+        open();
+    }
+    EXPECT_EQ(g_OpenMod.surfaces[SURFACE_ID_NEMRA].GetWidth(), 8192);
+    // The game's own title picture stands in.
+    EXPECT_FALSE(g_OpenMod.surfaces[SURFACE_ID_TITLE].IsNull());
+    EXPECT_NE(g_OpenMod.surfaces[SURFACE_ID_TITLE].GetWidth(), 32);
 }

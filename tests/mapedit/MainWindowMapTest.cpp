@@ -180,3 +180,67 @@ TEST_F(MainWindowMapTest, ScreenshotOfAMapTabWithTheSampleMod)
             lit += p.pixel(x, y) != 0;
     EXPECT_GT(lit, 100);
 }
+
+// Edit Map on a map whose entity file holds more entities than a compiled map carries: the
+// box names the file and the count, and no tab opens; at the most a map holds, all on one
+// cell, the map opens.
+TEST_F(MainWindowMapTest, EditMapRefusesAnEntityFileOfMoreEntitiesThanAMapHolds)
+{
+    openWithMaps();
+    const std::string qve = pictures.stage("first") + ".qve";
+    struct Case {
+        int entities;
+        bool opens;
+    };
+    for (const Case c : {Case{TolvaMap::kMaxEntities + 1, false}, Case{TolvaMap::kMaxEntities, true}}) {
+        SCOPED_TRACE(c.entities);
+        ASSERT_TRUE(fs::replaceFileAtomically(
+            qve, mapfile::encodeQve(std::vector<MapEntity>(size_t(c.entities), MapEntity{2, 3, 0, 0, 0, 0}))));
+        {
+            ScriptedUi ui;
+            if (!c.opens)
+                ui.answerMessage(tolva::ui::Answer::Ok,
+                                 QString::fromStdString("its file \"" + qve + "\" holds 65536 entities; a map holds "
+                                                        "at most 65535"));
+            console::Capture quiet;
+            select(first);
+            window->OnCommand(mainwnd::IDC_EDIT_MAP);
+        }
+        ASSERT_EQ(tabs->count(), c.opens ? 1 : 0);
+    }
+    EXPECT_EQ(tabs->currentEditor()->m_Map.entities.size(), size_t(TolvaMap::kMaxEntities));
+}
+
+// A map's pictures come out of the open mod's one picture budget: Edit Map on a map whose
+// background is a small file of 16384 x 16384 dots says which picture and why, and opens
+// nothing; with the mod's game pictures and another map's open, the budget they leave is
+// what is named.
+TEST_F(MainWindowMapTest, EditMapRefusesAPictureOverWhatIsLeftOfTheModsBudget)
+{
+    openWithMaps();
+    const std::string background = pictures.modPath + "/bkBlue.png";
+    ASSERT_TRUE(fs::isRegularFile(background));
+    select(second);
+    window->OnCommand(mainwnd::IDC_EDIT_MAP);
+    ASSERT_EQ(tabs->count(), 1);
+    const int64_t left = g_OpenMod.pictureBudget.left();
+    EXPECT_LT(left, EditorMod::kPictureBudget);
+    // A header of 16384 x 16384 dots and nothing after it.
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x40\0\x08\x06\0\0\0\0\0\0\0", 33);
+    ASSERT_TRUE(fs::replaceFileAtomically(background, png));
+    {
+        ScriptedUi ui;
+        ui.answerMessage(tolva::ui::Answer::Ok,
+                         QString::fromStdString("This stage cannot be loaded: its picture \"" + background +
+                                                "\" takes 1 GiB in memory, more than the " +
+                                                fs::shortSizeText(uint64_t(left)) + " left of the 128 MiB all "
+                                                "pictures of a mod may take."));
+        console::Capture quiet;
+        select(first);
+        window->OnCommand(mainwnd::IDC_EDIT_MAP);
+    }
+    EXPECT_EQ(tabs->count(), 1);
+    // What the refused map's pictures took is back once its editor is gone.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(g_OpenMod.pictureBudget.left(), left);
+}

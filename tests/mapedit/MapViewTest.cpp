@@ -348,3 +348,46 @@ TEST_F(MapViewTest, AScrolledViewHoldsTheWholeComposeAfterStepsOfAnySize)
         EXPECT_TRUE(view.image() == before.image());
     }
 }
+
+// Many entities on one cell (a crowd a hostile entity file can hold) paint as their topmost
+// few: copies of one type look as a single entity does, whose names are not blended over
+// themselves again and again, and a crowd of many types as its topmost sixteen.
+TEST_F(MapViewTest, ACrowdOnOneCellPaintsAsItsTopmostKinds)
+{
+    MapViewState s = plain(2);
+    s.entities = s.entityText = s.entitySprites = true;
+    map.entities.resize(1);
+    map.entityCount = 1;
+    const gfx::Bitmap one = render(s);
+    map.entities.assign(2000, map.entities[0]);
+    map.entityCount = 2000;
+    const gfx::Bitmap copies = render(s);
+    int differing = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            differing += one.pixel(x, y) != copies.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+
+    // Forty types on the cell, each with its own name: what shows is what the last sixteen
+    // alone show.
+    for (int t = 1; t < 40; ++t) {
+        QVMOD_NPC_STRUCT npc = g_OpenMod.config.npcs[0];
+        std::snprintf(npc.shortName1, sizeof npc.shortName1, "%c%c", 'A' + t % 26, 'a' + t % 26);
+        g_OpenMod.config.npcs.push_back(npc);
+    }
+    names = std::make_unique<NpcNameTable>();
+    std::vector<MapEntity> crowd;
+    for (int t = 0; t < 40; ++t)
+        crowd.push_back(MapEntity{1, 1, 0, 0, uint16_t(t), 0});
+    map.entities = crowd;
+    map.entityCount = 40;
+    const gfx::Bitmap all = render(s);
+    map.entities.assign(crowd.end() - 16, crowd.end());
+    map.entityCount = 16;
+    const gfx::Bitmap top = render(s);
+    differing = 0;
+    for (int y = 0; y < all.height(); ++y)
+        for (int x = 0; x < all.width(); ++x)
+            differing += all.pixel(x, y) != top.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}

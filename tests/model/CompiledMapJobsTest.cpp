@@ -97,7 +97,7 @@ void addFreeSlot(MapFixture& fx)
     fx.mod.maps.push_back(slot);
 }
 
-std::set<std::tuple<int, std::string, std::string>> propertySet(const std::vector<EntityProperty>& list)
+std::set<std::tuple<int, std::string, std::string>> propertySet(const PropertyList& list)
 {
     std::set<std::tuple<int, std::string, std::string>> out;
     for (const EntityProperty& p : list)

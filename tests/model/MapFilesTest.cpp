@@ -650,3 +650,46 @@ TEST(StageRecord, ConvertsAMapEntryBothWays)
     EXPECT_EQ(out.background, 1);
     EXPECT_EQ(f.mod.backgroundCount(), 2u);
 }
+
+// A property file of the smallest rows (an entity and two empty texts: six bytes each)
+// loads whole, and the rows take a few times the file in memory, not the 516 bytes a
+// record of two 256-byte fields would take for each; rows of texts keep their texts.
+TEST(MapFiles, APropertyFileOfManySmallRowsTakesAFewTimesItsSize)
+{
+    MapFixture f;
+    ScriptedUi ui;
+    TolvaMap map;
+    ASSERT_TRUE(map.createEmpty(f.record("P"), 2, 2));
+    constexpr uint32_t kRows = 100000;
+    SharedBitStream s;
+    s.WriteInt(mapfile::kQvprMagic, 32);
+    s.WriteInt(1, 16);
+    s.WriteInt(kRows + 2, 32);
+    for (uint32_t i = 0; i < kRows; ++i) {
+        s.WriteInt(0, 32);
+        s.WriteString("", mapfile::kTextMax);
+        s.WriteString("", mapfile::kTextMax);
+    }
+    for (const char* name : {"speed", "caption"}) {
+        s.WriteInt(1, 32);
+        s.WriteString(name, mapfile::kTextMax);
+        s.WriteString(std::string(200, 'v'), mapfile::kTextMax);
+    }
+    ASSERT_TRUE(s.SaveToFile(f.stage("P.qvpr"), false));
+    const uint64_t fileBytes = tolva::fs::fileSize(f.stage("P.qvpr")).value_or(0);
+    tolva::console::Capture quiet;
+    TolvaMap again;
+    ASSERT_EQ(again.load(f.record("P")), MAP_LOAD_OK);
+    ASSERT_EQ(again.properties.size(), size_t(kRows) + 2);
+    EXPECT_EQ(again.properties.entity(kRows - 1), 0);
+    EXPECT_EQ(again.properties.name(kRows - 1), "");
+    EXPECT_EQ(again.properties.entity(kRows + 1), 1);
+    EXPECT_EQ(again.properties.name(kRows + 1), "caption");
+    EXPECT_EQ(again.properties.value(kRows + 1), std::string(200, 'v'));
+    EXPECT_LE(again.properties.heapBytes(), 3 * fileBytes);
+    // Saved and loaded again, every row is there.
+    ASSERT_TRUE(again.save(false));
+    TolvaMap third;
+    ASSERT_EQ(third.load(f.record("P")), MAP_LOAD_OK);
+    EXPECT_EQ(third.properties, again.properties);
+}

@@ -390,6 +390,7 @@ TEST(FsSizeLimits, EveryKindHasItsLimitAndALargerFileIsRefusedWithWhy)
         fs::FileKind::TileTypes, fs::FileKind::MapLayout, fs::FileKind::MapEntities, fs::FileKind::MapZones,
         fs::FileKind::MapProperties, fs::FileKind::CompiledMap, fs::FileKind::ModFile, fs::FileKind::Character,
         fs::FileKind::Song, fs::FileKind::Instrument, fs::FileKind::Music, fs::FileKind::PackerSettings,
+        fs::FileKind::Settings,
     };
     ASSERT_EQ(std::size(fs::kSizeLimits), std::size(kinds));
     for (fs::FileKind kind : kinds) {

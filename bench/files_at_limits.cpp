@@ -1,0 +1,292 @@
+// Files of a mod at their size limits in their worst shapes for the editor, each opened (or
+// refused) the way the editor opens it: the time it takes and the growth of the process's
+// resident memory and of its peak, against the file's size. Run each in a process of its
+// own for the memory figures (a peak only grows):
+//   bench_files_at_limits --benchmark_filter=MapProperties
+//   bench_files_at_limits --benchmark_filter=MapEntities
+//   bench_files_at_limits --benchmark_filter=ModPictures
+//   bench_files_at_limits --benchmark_filter=StageTable
+//   bench_files_at_limits --benchmark_filter=Settings
+#include "app/TableImporters.h"
+#include "bench/BenchViewMod.h"
+#include "mapedit/MapLayerStore.h"
+#include "mapedit/MapView.h"
+#include "model/EditorMod.h"
+#include "model/EditorSettings.h"
+#include "model/NpcNameTable.h"
+#include "model/SharedBitStream.h"
+#include "model/TolvaMap.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "platform/gfx.h"
+#include "platform/ui.h"
+#include "tests/app/LogWindowWatcher.h"
+#include "tools/SampleFolder.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tolva;
+using benchview::benchMod;
+
+namespace {
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+int64_t statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+            return std::stoll(line.substr(n + 1));
+    return -1;
+}
+
+// Answers every box with OK, and notes the last text.
+class QuietUi final : public ui::UiHost {
+public:
+    QuietUi() : m_previous(ui::setHost(this)) {}
+    ~QuietUi() override { ui::setHost(m_previous); }
+    QString last;
+    ui::Answer messageBox(QWidget*, const QString& text, const QString&, ui::Buttons, ui::Icon) override
+    {
+        last = text;
+        return ui::Answer::Ok;
+    }
+    std::optional<std::string> openFile(QWidget*, const QString&, const std::string&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::string>> openFiles(QWidget*, const QString&, const std::string&,
+                                                      const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> saveFile(QWidget*, const QString&, const std::string&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> chooseFolder(QWidget*, const QString&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<uint32_t> chooseColour(QWidget*, uint32_t) override { return std::nullopt; }
+    QAction* popupMenu(QMenu&, const QPoint&) override { return nullptr; }
+    int execDialog(QDialog&) override { return 0; }
+    int runModeless(QDialog&) override { return 0; }
+
+private:
+    ui::UiHost* m_previous;
+};
+
+// Times the job once and puts the memory it added beside the file's size.
+template <class Job>
+void measureOnce(benchmark::State& state, uint64_t fileBytes, Job&& job)
+{
+    for (auto _ : state) {
+        const int64_t rssBefore = statusKiB("VmRSS"), peakBefore = statusKiB("VmHWM");
+        const auto start = std::chrono::steady_clock::now();
+        job();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int64_t rssAfter = statusKiB("VmRSS"), peakAfter = statusKiB("VmHWM");
+        state.SetIterationTime(seconds);
+        state.counters["file_MiB"] = double(fileBytes) / double(1 << 20);
+        state.counters["seconds"] = seconds;
+        state.counters["rss_growth_MiB"] = double(rssAfter - rssBefore) / 1024.0;
+        state.counters["peak_growth_MiB"] = double(peakAfter - std::max(peakBefore, rssBefore)) / 1024.0;
+    }
+}
+
+uint64_t limitOf(fs::FileKind kind) { return fs::sizeLimit(kind).maxBytes; }
+
+// A new mod below a fresh game folder of the small sample data; its folder.
+std::string makeMod(const std::string& tag)
+{
+    const std::string root = makeBenchRoot(tag);
+    console::Capture quiet;
+    SampleFolderOptions small;
+    small.full = false;
+    WriteSampleFolder(root, small);
+    ModConfigResource mod;
+    mod.CreateNewMod(root + "/Mod", false, "Title", "Author", 1, false);
+    mod.Save(false);
+    return root + "/Mod";
+}
+
+// A property file at its limit of the smallest rows: entity 0 and two empty texts (48 bits).
+void BM_MapPropertiesAtLimit(benchmark::State& state)
+{
+    if (benchMod().make("Props", 40, 30) < 0)
+        return state.SkipWithError("map not made");
+    const uint64_t size = limitOf(fs::FileKind::MapProperties);
+    SharedBitStream s;
+    s.WriteInt(mapfile::kQvprMagic, 32);
+    s.WriteInt(1, 16);
+    s.WriteInt(uint32_t((8 * size - 80) / 48), 32);
+    std::vector<uint8_t> bytes(s.GetBytes().begin(), s.GetBytes().end());
+    bytes.resize(size, 0);
+    fs::replaceFileAtomically(g_OpenMod.config.path + "/Stage/Props.qvpr", bytes);
+    size_t rows = 0;
+    {
+        console::Capture quiet;
+        measureOnce(state, size, [&] {
+            TolvaMap map;
+            map.load(benchMod().record("Props"));
+            rows = map.properties.size();
+            benchmark::DoNotOptimize(rows);
+        });
+    }
+    state.counters["properties"] = double(rows);
+}
+BENCHMARK(BM_MapPropertiesAtLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// An entity file of the most entities a map holds, every one on one cell, of types with
+// names: the load, and a paint of the view with boxes and names. Arg 1: one more entity than
+// a map holds (refused).
+void BM_MapEntitiesAtLimit(benchmark::State& state)
+{
+    if (benchMod().make("Crowd", 40, 30) < 0)
+        return state.SkipWithError("map not made");
+    if (g_OpenMod.config.npcs.empty()) {
+        QVMOD_NPC_STRUCT npc;
+        std::snprintf(npc.shortName1, sizeof npc.shortName1, "Crab");
+        std::snprintf(npc.shortName2, sizeof npc.shortName2, "Left");
+        g_OpenMod.config.npcs.assign(64, npc);
+    }
+    std::vector<MapEntity> crowd(size_t(TolvaMap::kMaxEntities + state.range(0)));
+    for (size_t i = 0; i < crowd.size(); ++i)
+        crowd[i] = MapEntity{3, 2, 0, 0, uint16_t(i % 64), 0};
+    const std::vector<uint8_t> bytes = mapfile::encodeQve(crowd);
+    fs::replaceFileAtomically(g_OpenMod.config.path + "/Stage/Crowd.qve", bytes);
+    NpcNameTable names;
+    TolvaMap map;
+    int result = -1;
+    console::Capture quiet;
+    measureOnce(state, bytes.size(), [&] { result = map.load(benchMod().record("Crowd")); });
+    state.counters["loaded"] = result == MAP_LOAD_OK;
+    if (result != MAP_LOAD_OK)
+        return;
+    mapedit::MapLayerStore store{map};
+    store.recreate();
+    mapedit::MapViewState view;
+    view.zoom = 2;
+    gfx::Bitmap picture(1600, 1000, 32);
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kPaints = 10;
+    for (int i = 0; i < kPaints; ++i)
+        mapedit::RenderMapView(picture, map, store, view, &names, nullptr);
+    state.counters["paint_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kPaints;
+}
+BENCHMARK(BM_MapEntitiesAtLimit)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A mod whose 21 pictures are each one small PNG of 8192 x 4096 dots (128 MiB decoded).
+void BM_ModPicturesAtLimit(benchmark::State& state)
+{
+    const std::string mod = makeMod("pictures");
+    const std::string root = fs::parentFolder(mod);
+    const std::string big = root + "/big.png";
+    // Made in a child process, so that its 128 MiB of dots do not raise this one's peak.
+    if (const pid_t child = ::fork(); child == 0) {
+        gfx::Bitmap picture(8192, 4096, 32);
+        ::_exit(picture.savePng(big) ? 0 : 1);
+    } else if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    if (!fs::isRegularFile(big))
+        return state.SkipWithError("no picture");
+    for (const SurfaceFile& s : g_SurfaceFiles) {
+        fs::makeDirectories(fs::parentFolder(mod + "/" + s.file + ".png"));
+        fs::copyFile(big, mod + "/" + s.file + ".png", false);
+    }
+    QuietUi quietUi;
+    {
+        console::Capture quiet;
+        // The pictures stay with the open mod: measured while it holds them.
+        EditorMod opened;
+        measureOnce(state, 21 * fs::fileSize(big).value_or(0), [&] {
+            if (!opened.Load(mod))
+                state.SkipWithError("mod not opened");
+            benchmark::DoNotOptimize(opened.surfaces.data());
+        });
+    }
+    state.counters["refused_box"] = !quietUi.last.isEmpty();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_ModPicturesAtLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A stage table at its limit: rows of zeros (arg 0) or rows that each register a map of
+// its own (arg 1), imported into the open mod through the log window.
+void BM_StageTableAtLimit(benchmark::State& state)
+{
+    const std::string mod = makeMod("stagetbl");
+    const std::string root = fs::parentFolder(mod);
+    {
+        console::Capture quiet;
+        if (!g_OpenMod.Load(mod))
+            return state.SkipWithError("mod not opened");
+    }
+    const size_t mapsBefore = g_OpenMod.config.maps.size();
+    const uint64_t size = limitOf(fs::FileKind::Table);
+    std::string table(size, '\0');
+    if (state.range(0) == 1)
+        for (size_t at = 0, i = 0; at + 229 <= size; at += 229, ++i) {
+            std::string name(1, 'M');
+            name += std::to_string(i);
+            std::memcpy(&table[at], "0", 1);
+            std::memcpy(&table[at + 32], name.data(), name.size());
+            std::memcpy(&table[at + 197], name.data(), name.size());
+        }
+    const std::string path = root + "/stage.tbl";
+    fs::replaceFileAtomically(path, table);
+    // The console lines go where the editor's go (standard output), not into a capture
+    // that would hold them all.
+    measureOnce(state, size, [&] {
+        LogWindowWatcher watcher;
+        ImportStageTable(path);
+    });
+    state.counters["maps_added"] = double(g_OpenMod.config.maps.size() - mapsBefore);
+    g_OpenMod.Clear();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_StageTableAtLimit)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The settings file at its limit (arg 0: read) and at 600 MiB (arg 1: refused).
+void BM_SettingsAtLimit(benchmark::State& state)
+{
+    const std::string root = makeBenchRoot("settings");
+    g_StartDirectory = root;
+    const std::string ini = root + "/TolvaEditor.ini";
+    SaveEditorSettings();
+    const uint64_t size = state.range(0) == 0 ? limitOf(fs::FileKind::Settings) : 600ull << 20;
+    if (::truncate(ini.c_str(), off_t(size)) != 0)
+        return state.SkipWithError("no settings file");
+    QuietUi quietUi;
+    {
+        console::Capture quiet;
+        measureOnce(state, size, [&] { benchmark::DoNotOptimize(LoadEditorSettings()); });
+    }
+    state.counters["refused_box"] = !quietUi.last.isEmpty();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_SettingsAtLimit)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
