@@ -692,7 +692,7 @@ TEST_F(MapEditorTest, AMapFileThatIsThereButRefusedIsNamedWithTheReasonInTheBox)
          },
          "is a symbolic link"},
         {".qve", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 6ll << 30), 0); },
-         "is 6144.0 MiB (6442450944 bytes), larger than 256 MiB, the most the editor reads for this kind of file."},
+         "is 6144.0 MiB (6442450944 bytes), larger than 1 MiB, the most the editor reads for this kind of file."},
     };
     int index = 0;
     for (const Case& c : cases) {
