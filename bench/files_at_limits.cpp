@@ -18,6 +18,8 @@
 #include "model/TolvaMap.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "tests/support/HostileMod.h"
+#include "tests/support/QuietUi.h"
 #include "platform/gfx.h"
 #include "platform/ui.h"
 #include "tests/app/LogWindowWatcher.h"
@@ -38,53 +40,9 @@ using benchview::benchMod;
 namespace {
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-int64_t statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
-            return std::stoll(line.substr(n + 1));
-    return -1;
-}
+int64_t statusKiB(const char* field) { return int64_t(processStatusBytes(field) / 1024); }
 
-// Answers every box with OK, and notes the last text.
-class QuietUi final : public ui::UiHost {
-public:
-    QuietUi() : m_previous(ui::setHost(this)) {}
-    ~QuietUi() override { ui::setHost(m_previous); }
-    QString last;
-    ui::Answer messageBox(QWidget*, const QString& text, const QString&, ui::Buttons, ui::Icon) override
-    {
-        last = text;
-        return ui::Answer::Ok;
-    }
-    std::optional<std::string> openFile(QWidget*, const QString&, const std::string&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::vector<std::string>> openFiles(QWidget*, const QString&, const std::string&,
-                                                      const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> saveFile(QWidget*, const QString&, const std::string&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> chooseFolder(QWidget*, const QString&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<uint32_t> chooseColour(QWidget*, uint32_t) override { return std::nullopt; }
-    QAction* popupMenu(QMenu&, const QPoint&) override { return nullptr; }
-    int execDialog(QDialog&) override { return 0; }
-    int runModeless(QDialog&) override { return 0; }
-
-private:
-    ui::UiHost* m_previous;
-};
+using tolva::testsupport::QuietUi;
 
 // Times the job once and puts the memory it added beside the file's size.
 template <class Job>

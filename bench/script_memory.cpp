@@ -10,6 +10,7 @@
 #include "model/TscFile.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "tests/support/HostileMod.h"
 #include "script/ScriptEditorDlg.h"
 #include "script/ScriptHighlighter.h"
 
@@ -24,16 +25,7 @@
 namespace {
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-int64_t statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
-            return std::stoll(line.substr(n + 1));
-    return -1;
-}
+int64_t statusKiB(const char* field) { return int64_t(processStatusBytes(field) / 1024); }
 
 uint64_t limit() { return tolva::fs::sizeLimit(tolva::fs::FileKind::Script).maxBytes; }
 

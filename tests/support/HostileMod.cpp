@@ -410,9 +410,7 @@ void WriteSparseFile(const std::string& path, const std::string& head, uint64_t 
     stdfs::resize_file(path, size);
 }
 
-namespace {
-// A field of /proc/self/status ("VmRSS", "VmHWM") in bytes.
-uint64_t statusBytes(const char* field)
+uint64_t processStatusBytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -422,17 +420,16 @@ uint64_t statusBytes(const char* field)
             return std::stoull(line.substr(n + 1)) * 1024;
     return 0;
 }
-} // namespace
 
 PeakMemoryGrowth::PeakMemoryGrowth()
 {
     // Writing 5 sets the peak back to the resident memory of now.
     std::ofstream("/proc/self/clear_refs") << "5";
-    m_start = statusBytes("VmRSS");
+    m_start = processStatusBytes("VmRSS");
 }
 
 uint64_t PeakMemoryGrowth::bytes() const
 {
-    const uint64_t peak = statusBytes("VmHWM");
+    const uint64_t peak = processStatusBytes("VmHWM");
     return peak > m_start ? peak - m_start : 0;
 }

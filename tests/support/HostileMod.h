@@ -79,6 +79,9 @@ private:
 // at and over the size limits, without writing them.
 void WriteSparseFile(const std::string& path, const std::string& head, uint64_t size);
 
+// A field of /proc/self/status given in KiB ("VmRSS", "VmHWM"), in bytes; 0 when absent.
+uint64_t processStatusBytes(const char* field);
+
 // The growth of the process's peak resident memory while alive, from its resident memory
 // when it began (the peak is set back to it).
 class PeakMemoryGrowth {

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/ui.h"
+#include "tests/support/QuietUi.h"
 #include "tools/fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -23,37 +24,6 @@
 #include <string>
 
 namespace {
-
-// Every warning box is answered at once (tiles beyond the tileset).
-class QuietUi final : public tolva::ui::UiHost {
-public:
-    tolva::ui::Answer messageBox(QWidget*, const QString&, const QString&, tolva::ui::Buttons,
-                                 tolva::ui::Icon) override
-    {
-        return tolva::ui::Answer::Ok;
-    }
-    std::optional<std::string> openFile(QWidget*, const QString&, const std::string&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::vector<std::string>> openFiles(QWidget*, const QString&, const std::string&,
-                                                      const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> saveFile(QWidget*, const QString&, const std::string&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> chooseFolder(QWidget*, const QString&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<uint32_t> chooseColour(QWidget*, uint32_t) override { return std::nullopt; }
-    QAction* popupMenu(QMenu&, const QPoint&) override { return nullptr; }
-    int execDialog(QDialog&) override { return 0; }
-    int runModeless(QDialog&) override { return 0; }
-};
 
 [[noreturn]] void broken(const char* rule)
 {
@@ -175,9 +145,9 @@ TOLVA_FUZZ_MAX_LEN(1u << 20)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QuietUi ui;
+    // Every warning box is answered at once (tiles beyond the tileset).
+    static tolva::testsupport::QuietUi ui;
     static const Mod mod;
-    tolva::ui::setHost(&ui);
     tolva::console::Capture quiet; // the readers' lines would flood the run
 
     const std::vector<std::string_view> parts = fuzz::splitParts(data, size, 7);
