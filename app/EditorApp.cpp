@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/MapEditCommands.h"
+#include "widgets/OpeningClick.h"
 #include "widgets/ProgressBox.h"
 #include "mapedit/HostNpcPreview.h"
 #include "audio/AudioPrompt.h"
@@ -131,6 +132,8 @@ int RunEditor(int argc, char** argv)
     QApplication::setOrganizationName("Local AppWizard-Generated Applications");
     // Only the main window's close path ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A window opened by a click takes none of the rest of that click.
+    InstallOpeningClickFilter();
 
     // The mod code host lives for the whole run; a mod load reaches it through the model's hook.
     ModCodeHost modCodeHost;

@@ -4,7 +4,6 @@
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"
 #include "platform/ui.h"
-#include "widgets/OpeningClickGuard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -124,8 +123,6 @@ PictureEditorBase::PictureEditorBase(QWidget* parent) : QDialog(parent)
     m_client = new PictureEditorClient(this);
     layout->addWidget(m_client, 1);
     m_view = new PictureEditorView(this);
-    // An editor opens over the click (or double click) that asked for it.
-    new OpeningClickGuard(m_view);
     m_view->setParent(m_client);
     m_hbar = new QScrollBar(Qt::Horizontal, m_client);
     m_vbar = new QScrollBar(Qt::Vertical, m_client);

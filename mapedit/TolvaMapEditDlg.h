@@ -12,7 +12,7 @@
 #include "model/ModConfigResource.h"
 #include "model/TolvaMap.h"
 #include "platform/gfx.h"
-#include "widgets/OpeningClickGuard.h"
+#include "widgets/OpeningClick.h"
 
 #include <QDialog>
 #include <map>

@@ -1,9 +1,9 @@
 // The editor's windows on a real X server under a window manager (Xvfb and openbox), driven
 // with the real pointer (xdotool): the double click that opens a picture editor paints
-// nothing in it, Edit Map brings a minimised map window back, and the tileset editor's
-// palette follows its editor when the editor is made smaller or moved. Every wait has a
-// deadline and ends as soon as what it waits for is on the screen. Skipped where Xvfb,
-// openbox or xdotool is not installed.
+// nothing in it, nor the one that opens the NPC editor picks a line in it, Edit Map brings a
+// minimised map window back, and the tileset editor's palette follows its editor when the
+// editor is made smaller or moved. Every wait has a deadline and ends as soon as what it waits
+// for is on the screen. Skipped where Xvfb, openbox or xdotool is not installed.
 #include "app/EditorApp.h"
 #include "app/MainWindow.h"
 #include "app/MapEditCommands.h"
@@ -12,6 +12,7 @@
 #include "mapedit/PaletteWindows.h"
 #include "mapedit/PictureEditorBase.h"
 #include "mapedit/TilesetEditor.h"
+#include "tables/NPCTableEditorDlg.h"
 #include "model/EditorMod.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -21,6 +22,7 @@
 #include "tests/support/WindowInput.h"
 #include "tests/support/XDisplay.h"
 #include "tools/SampleFolder.h"
+#include "widgets/ShownLine.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -84,30 +87,54 @@ public:
     std::unique_ptr<CTolvaEditorDlg> window;
 };
 
-// Runs `inside` once the command has opened its modal picture editor, while the editor runs
-// (the command does not return before the editor ends); `open` gives the command, at once or
-// as input the event loop is yet to take. True when `inside` ran.
-bool insideTheEditor(const std::function<void()>& open, const std::function<void(PictureEditorBase&)>& inside)
+// Runs `inside` once the command has opened its modal window, while the window runs (the
+// command does not return before the window ends), then `end` if the window is still open;
+// `open` gives the command, at once or as input the event loop is yet to take. True when
+// `inside` ran.
+template <class Window>
+bool insideTheModalWindow(const std::function<void()>& open, const std::function<void(Window&)>& inside,
+                          const std::function<void(Window&)>& end)
 {
     bool ran = false;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* editor = qobject_cast<PictureEditorBase*>(QApplication::activeModalWidget());
-        if (!editor || ran)
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (!window || ran)
             return;
         poll.stop();
         ran = true;
-        inside(*editor);
-        // Whatever happened, the editor ends without a question: its changes were answered.
-        if (editor->isVisible())
-            editor->OnCommand(pictureedit::ID_FILE_EXIT);
+        inside(*window);
+        if (window->isVisible())
+            end(*window);
     });
     poll.start();
     open();
     (void)QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, kDeadline);
     return ran;
 }
+
+// The same for a picture editor: whatever happened, it ends without a question, its changes
+// answered.
+bool insideTheEditor(const std::function<void()>& open, const std::function<void(PictureEditorBase&)>& inside)
+{
+    return insideTheModalWindow<PictureEditorBase>(
+        open, inside, [](PictureEditorBase& editor) { editor.OnCommand(pictureedit::ID_FILE_EXIT); });
+}
+
+// A double click as slow as the test's waits: its second click is given once the window the
+// first opened is on the screen under the pointer, which a loaded machine may take longer
+// for than a hand's double click.
+class SlowDoubleClick {
+public:
+    SlowDoubleClick() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(kDeadline); }
+    ~SlowDoubleClick() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_interval); }
+    SlowDoubleClick(const SlowDoubleClick&) = delete;
+    SlowDoubleClick& operator=(const SlowDoubleClick&) = delete;
+
+private:
+    const int m_interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+};
 
 // The dots of the picture shown in the editor's view on the screen (the left half of a
 // tileset editor's view), where a click paints.
@@ -123,18 +150,26 @@ QRect paintedArea(PictureEditorBase& editor)
     return QRect(view->mapToGlobal(area.topLeft()), area.size()).adjusted(8, 8, -8, -8);
 }
 
-// Counts the presses and releases the view is given, whatever becomes of them.
-class ClickCounter final : public QObject {
+// Counts the releases the window is given, before the program does anything with them:
+// installed on the application after everything else, it hears each event first.
+class ReleaseCounter final : public QObject {
 public:
+    explicit ReleaseCounter(QWidget& window) : m_window(window.windowHandle()) { qApp->installEventFilter(this); }
+    ~ReleaseCounter() override { qApp->removeEventFilter(this); }
+    ReleaseCounter(const ReleaseCounter&) = delete;
+    ReleaseCounter& operator=(const ReleaseCounter&) = delete;
     int releases = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease)
+        if (watched == m_window && event->type() == QEvent::MouseButtonRelease)
             ++releases;
         return false;
     }
+
+private:
+    QWindow* m_window;
 };
 } // namespace
 
@@ -155,6 +190,7 @@ TEST(XvfbEditorWindows, WindowsOpenedRestoredAndMovedWithTheRealPointer)
     WindowManager manager;
     ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start";
     for (const char* child : {"XvfbEditorWindowsChild.TheDoubleClickThatOpensAPictureEditorPaintsNothingInIt",
+                              "XvfbEditorWindowsChild.TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt",
                               "XvfbEditorWindowsChild.EditMapBringsBackAMinimisedMapWindow",
                               "XvfbEditorWindowsChild.ThePaletteFollowsItsEditorUnmaximisedAndMoved"}) {
         QProcessEnvironment env = displayEnvironment(server.display());
@@ -178,6 +214,7 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensAPictureEditorPaintsNothingI
     ScriptedUi ui;
     EditorOnTheDisplay editor;
     ASSERT_TRUE(editor.start());
+    SlowDoubleClick slow;
     const struct {
         QListWidget* list;
         int button;
@@ -228,8 +265,7 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensAPictureEditorPaintsNothingI
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, kDeadline));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(QCursor::pos()) == view; }, kDeadline))
                     << "the editor is not under the pointer";
-                ClickCounter counter;
-                view->installEventFilter(&counter);
+                ReleaseCounter counter(e);
                 ASSERT_TRUE(xdotool({"click", "1"}));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return counter.releases == 1; }, kDeadline))
                     << "the second click did not reach the editor";
@@ -238,7 +274,6 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensAPictureEditorPaintsNothingI
                 ASSERT_TRUE(pointerTo(QCursor::pos() + QPoint(3, 2)));
                 ASSERT_TRUE(xdotool({"click", "1"}));
                 paintedAfterAMove = QTest::qWaitFor([&] { return e.m_Modified; }, kDeadline);
-                view->removeEventFilter(&counter);
                 // Closing asks about the dot painted after the move; No keeps the file.
                 ui.answerMessage(tolva::ui::Answer::No, QStringLiteral("Do you want to save your changes?"));
                 e.OnCommand(pictureedit::ID_FILE_EXIT);
@@ -250,6 +285,101 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensAPictureEditorPaintsNothingI
         // Away from the button for the next case.
         ASSERT_TRUE(pointerTo(QPoint(2, 2)));
     }
+}
+
+// Runs only on the display the test above starts. The NPC editor, moved over the main window
+// (as a user drags it) until an NPC's line lies under Edit NPC table, opens there again; Edit NPC table is double-clicked: the first click opens the editor, the second
+// lands on the line and picks nothing; the user's own click after it picks the line.
+TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt)
+{
+    if (qEnvironmentVariable(kChildVariable).isEmpty())
+        GTEST_SKIP() << "started by XvfbEditorWindows only";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ScriptedUi ui;   // nothing is changed: no question may come
+    EditorOnTheDisplay editor;
+    ASSERT_TRUE(editor.start());
+    SlowDoubleClick slow;
+    QPushButton* button = editor.button(mainwnd::IDC_EDIT_NPC_TABLE);
+    ASSERT_TRUE(button && button->isEnabled());
+    auto npcList = [](NPCTableEditorDlg& e) { return e.findChild<QListWidget*>(QStringLiteral("id1354")); };
+    auto reject = [](NPCTableEditorDlg& e) { e.reject(); };
+    // Where the lines lie, found by opening the editor: it is moved until its list lies
+    // under the button (the screen's edge may hold it back), then the main window until the
+    // button lies well inside one line.
+    auto buttonPoint = [&] { return button->mapToGlobal(button->rect().center()); };
+    int line = -1;
+    QRect area;
+    for (int attempt = 0; attempt < 4 && line < 0; ++attempt) {
+        QPoint shift;
+        ui.answerDialog([](QDialog& d) { return d.exec(); });
+        ASSERT_TRUE(insideTheModalWindow<NPCTableEditorDlg>(
+            [&] { button->click(); },
+            [&](NPCTableEditorDlg& e) {
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, kDeadline));
+                (void)QTest::qWaitFor([&] { return e.frameGeometry() != e.geometry(); }, kDeadline);
+                QListWidget* list = npcList(e);
+                ASSERT_TRUE(list);
+                QWidget* viewport = list->viewport();
+                const QPoint at = buttonPoint();
+                const QRect lines(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+                if (!lines.adjusted(0, 20, 0, -20).contains(at)) {
+                    const QPoint before = e.frameGeometry().topLeft();
+                    e.move(e.pos() + (at - lines.center()));
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return e.frameGeometry().topLeft() != before; }, kDeadline));
+                    return;
+                }
+                QListWidgetItem* item = list->itemAt(viewport->mapFromGlobal(at));
+                ASSERT_TRUE(item) << "no line under the button";
+                const QRect r = list->visualItemRect(item);
+                area = QRect(viewport->mapToGlobal(r.topLeft()), r.size()).adjusted(3, 3, -3, -3);
+                if (area.contains(at))
+                    line = list->row(item);
+                else
+                    shift = area.center() - at;
+            },
+            reject));
+        if (!shift.isNull()) {
+            const QPoint before = editor.window->frameGeometry().topLeft();
+            editor.window->move(editor.window->pos() + shift);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.window->frameGeometry().topLeft() != before; }, kDeadline));
+        }
+    }
+    const QPoint at = buttonPoint();
+    ASSERT_GE(line, 0) << "no line lies under the button: button at " << point(at).toStdString() << ", last line "
+                       << frameText(area).toStdString();
+    ASSERT_TRUE(pointerTo(at));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }, kDeadline));
+
+    // The double click, its clicks given one at a time: the second once the editor is on the
+    // screen under the pointer.
+    ui.answerDialog([](QDialog& d) { return d.exec(); });
+    auto shown = [&](NPCTableEditorDlg& e) { return std::make_pair(shownline::of(*npcList(e)), e.displayedIndex()); };
+    std::pair<int, int> opened{-2, -2}, afterTheSecondClick{-2, -2};
+    bool pickedByTheNextClick = false;
+    const bool ran = insideTheModalWindow<NPCTableEditorDlg>(
+        [&] { ASSERT_TRUE(xdotool({"click", "1"})); },
+        [&](NPCTableEditorDlg& e) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, kDeadline));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return QApplication::widgetAt(QCursor::pos()) == npcList(e)->viewport(); }, kDeadline))
+                << "the line is not under the pointer";
+            opened = shown(e);
+            ASSERT_NE(opened.first, line);
+            ReleaseCounter counter(e);
+            ASSERT_TRUE(xdotool({"click", "1"}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return counter.releases == 1; }, kDeadline))
+                << "the second click did not reach the editor";
+            afterTheSecondClick = shown(e);
+            // The user's own click, where the second one was: it picks the line.
+            ASSERT_TRUE(xdotool({"click", "1"}));
+            pickedByTheNextClick =
+                QTest::qWaitFor([&] { return shown(e) == std::make_pair(line, line); }, kDeadline);
+        },
+        reject);
+    ASSERT_TRUE(ran) << "no editor opened";
+    EXPECT_EQ(afterTheSecondClick, opened) << "the click that opened the editor picked a line in it";
+    EXPECT_TRUE(pickedByTheNextClick) << "the click after it did not pick the line";
+    EXPECT_EQ(ui.pending(), 0u);
 }
 
 // Runs only on the display the test above starts. A map opened with Edit Map, its window

@@ -3,6 +3,7 @@
 #include "TestPaths.h"
 #include "tests/support/QtMessageCheck.h"
 #include "res/Resources.h"
+#include "widgets/OpeningClick.h"
 
 #include <QApplication>
 #include <clocale>
@@ -36,6 +37,8 @@ public:
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
         QApplication::setOrganizationName("Local AppWizard-Generated Applications");
         std::setlocale(LC_NUMERIC, "C");
+        // Every window takes clicks as it does in the editor.
+        InstallOpeningClickFilter();
     }
     void TearDown() override { m_app.reset(); }
 
