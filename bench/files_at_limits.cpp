@@ -19,7 +19,7 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/HostileMod.h"
-#include "tests/support/QuietUi.h"
+#include "tools/fuzz/QuietUi.h"
 #include "platform/gfx.h"
 #include "platform/ui.h"
 #include "tests/app/LogWindowWatcher.h"
@@ -42,7 +42,7 @@ namespace {
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
 int64_t statusKiB(const char* field) { return int64_t(processStatusBytes(field) / 1024); }
 
-using tolva::testsupport::QuietUi;
+using fuzz::QuietUi;
 
 // Times the job once and puts the memory it added beside the file's size.
 template <class Job>

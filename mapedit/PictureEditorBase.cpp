@@ -253,9 +253,13 @@ void PictureEditorBase::KeepPaletteBeside()
 void PictureEditorBase::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    // Brought to the front, the editor keeps its palette in front of it.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_PalettePanel && m_PalettePanel->isVisible())
+    // Brought to the front, the editor keeps its palette in front of it, and beside it: the
+    // window manager may frame the editor after the palette was first placed (its frame
+    // then grows without the editor moving), and it activates the editor once framed.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_PalettePanel && m_PalettePanel->isVisible()) {
+        KeepPaletteBeside();
         m_PalettePanel->raise();
+    }
 }
 
 void PictureEditorBase::OnCommand(int id)

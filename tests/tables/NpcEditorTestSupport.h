@@ -3,6 +3,7 @@
 // NPC types, a stand-in main window, and helpers that drive the editor's controls.
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
+#include "model/ModConfigResource.h"
 #include "tables/NPCTableEditorDlg.h"
 #include "tables/NpcEditorPages.h"
 #include "tests/support/FakeMainWindow.h"
@@ -46,6 +47,16 @@ inline QVMOD_NPC_STRUCT sampleNpc(int i)
     std::snprintf(r.category, sizeof r.category, "Cat %d", i);
     std::snprintf(r.shortName1, sizeof r.shortName1, "s%d", i);
     return r;
+}
+
+// Writes the open mod's file and opens it again from the disk.
+inline void saveAndLoadAgain()
+{
+    const std::string folder = g_OpenMod.config.path;
+    ASSERT_TRUE(g_OpenMod.config.Save(false));
+    ModConfigResource back;
+    ASSERT_TRUE(back.Load(folder, false, false, false));
+    g_OpenMod.config = back;
 }
 
 class NpcEditorTest : public ::testing::Test {

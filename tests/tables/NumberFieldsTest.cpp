@@ -59,15 +59,6 @@ void selectAgain(QWidget& w, int listId)
 
 void clickButton(QWidget& w, int id) { QTest::mouseClick(control<QPushButton>(w, id), Qt::LeftButton); }
 
-// Writes the open mod's file and opens it again from the disk.
-void saveAndLoadAgain()
-{
-    const std::string folder = g_OpenMod.config.path;
-    ASSERT_TRUE(g_OpenMod.config.Save(false));
-    ModConfigResource back;
-    ASSERT_TRUE(back.Load(folder, false, false, false));
-    g_OpenMod.config = back;
-}
 } // namespace
 
 TEST_F(NpcEditorTest, NumberFieldsKeepWhatTheyShow)

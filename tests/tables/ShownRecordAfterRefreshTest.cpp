@@ -50,14 +50,6 @@ int selectedLine(QWidget& w, int listId)
     return items.isEmpty() ? -1 : find<QListWidget>(w, listId)->row(items.first());
 }
 
-void saveAndLoadAgain()
-{
-    const std::string folder = g_OpenMod.config.path;
-    ASSERT_TRUE(g_OpenMod.config.Save(false));
-    ModConfigResource back;
-    ASSERT_TRUE(back.Load(folder, false, false, false));
-    g_OpenMod.config = back;
-}
 } // namespace
 
 // Click [005], Import NPC.tbl (500 NPCs): [005] is highlighted again and shows its imported

@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/gfx.h"
 #include "platform/ui.h"
-#include "tests/support/QuietUi.h"
+#include "tools/fuzz/QuietUi.h"
 #include "tools/fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -146,7 +146,7 @@ TOLVA_FUZZ_MAX_LEN(1u << 20)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Every warning box is answered at once (tiles beyond the tileset).
-    static tolva::testsupport::QuietUi ui;
+    static fuzz::QuietUi ui;
     static const Mod mod;
     tolva::console::Capture quiet; // the readers' lines would flood the run
 

@@ -1,12 +1,13 @@
 #pragma once
 // A prompt layer that answers every box with OK (noting its text) and chooses nothing, for
 // programs that drive the editor through many files where a box is no failure: benchmarks
-// and fuzz targets. Tests use ScriptedUi, which fails on any question it was not told of.
+// and fuzz targets (tests use their scripted prompt layer, which fails on any question it
+// was not told of).
 #include "platform/ui.h"
 
 #include <QString>
 
-namespace tolva::testsupport {
+namespace fuzz {
 
 class QuietUi final : public tolva::ui::UiHost {
 public:
@@ -50,4 +51,4 @@ private:
     tolva::ui::UiHost* m_previous;
 };
 
-} // namespace tolva::testsupport
+} // namespace fuzz
