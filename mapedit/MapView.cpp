@@ -105,21 +105,43 @@ void drawEntitySprite(gfx::Bitmap& view, gfx::Bitmap& scratch, TolvaMap& map, co
     gfx::copyKeyed(view, left, top, scratch, {0, 0, w, h}, gfx::kKeyBlack);
 }
 
-// The entities a paint draws, in their order. Many on one cell look like their topmost
-// few: of each cell only the last entity of each type is drawn (a copy draws the same
-// sprite, box and names again), and of those at most the kMaxKindsPerCell topmost, so that
-// a paint costs the same however many entities share a cell.
+// How far from its cell's corner an entity may draw, in map dots: its box, and its sprite
+// (placed by its type's display box, as wide as its sprite) where sprites are shown.
+int64_t entityReach(const MapViewState& s)
+{
+    int64_t reach = 2 * T;
+    if (s.entitySprites)
+        for (const QVMOD_NPC_STRUCT& npc : g_OpenMod.config.npcs) {
+            const int64_t w = std::abs(int64_t(npc.spriteRight) - npc.spriteLeft);
+            const int64_t h = std::abs(int64_t(npc.spriteBottom) - npc.spriteTop);
+            reach = std::max({reach, T + int64_t(npc.displayBoxLeft) + w, T + int64_t(npc.displayBoxTop) + h});
+        }
+    return reach;
+}
+
+// The entities a paint of this view draws, in their order. Cells too far from the view for
+// anything of theirs to reach it are passed over whole, so that a paint (and a scroll's
+// strip) costs what the entities near the view cost, not the whole map's. Many on one cell
+// look like their topmost few: of each cell only the last entity of each type is drawn (a
+// copy draws the same sprite, box and names again), and of those at most the
+// kMaxKindsPerCell topmost, so that a paint costs the same however many entities share a
+// cell.
 constexpr int kMaxKindsPerCell = 16;
-std::vector<int> entitiesToDraw(const TolvaMap& map)
+std::vector<int> entitiesToDraw(const TolvaMap& map, const MapViewState& s, int viewW, int viewH)
 {
     const int count = int(map.entities.size());
+    const int64_t reach = entityReach(s);
+    const int64_t left = int64_t(s.scrollX) - reach, top = int64_t(s.scrollY) - reach;
+    const int64_t right = int64_t(s.scrollX) + int64_t(std::ceil(viewW / s.zoom)) + 1 + reach;
+    const int64_t bottom = int64_t(s.scrollY) + int64_t(std::ceil(viewH / s.zoom)) + 1 + reach;
     std::vector<int> drawn;
-    drawn.reserve(size_t(count));
     std::unordered_map<uint32_t, int> kindsOfCell;
     std::unordered_set<uint64_t> cellTypes;
-    kindsOfCell.reserve(size_t(count));
     for (int i = count - 1; i >= 0; --i) {
         const MapEntity& e = map.entities[size_t(i)];
+        const int64_t x = int64_t(e.x) * T, y = int64_t(e.y) * T;
+        if (x + T < left || x > right || y + T < top || y > bottom)
+            continue;
         const uint32_t cell = uint32_t(e.x) << 16 | e.y;
         int& kinds = kindsOfCell[cell];
         if (kinds >= kMaxKindsPerCell || !cellTypes.insert(uint64_t(cell) << 16 | e.type).second)
@@ -247,7 +269,7 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
     const int count = int(map.entities.size());
     std::vector<int> drawn;
     if ((s.entitySprites && !preview.codeLoaded()) || s.entities || s.entityText)
-        drawn = entitiesToDraw(map);
+        drawn = entitiesToDraw(map, s, view.width(), view.height());
     if (s.entitySprites && !preview.codeLoaded()) {
         gfx::Bitmap scratch(512, 512, 32);
         for (int i : drawn)

@@ -391,3 +391,20 @@ TEST_F(MapViewTest, ACrowdOnOneCellPaintsAsItsTopmostKinds)
             differing += all.pixel(x, y) != top.pixel(x, y);
     EXPECT_EQ(differing, 0);
 }
+
+// A paint passes over the entities too far from its view to reach it, but a sprite wider
+// than its cell reaches in from a cell the view does not show: the view shows what a larger
+// view of the same place shows there.
+TEST_F(MapViewTest, ASpriteReachingInFromACellOutsideTheViewIsDrawn)
+{
+    g_OpenMod.config.npcs[0].spriteRight = 56;
+    map.entities = {MapEntity{0, 1, 0, 0, 0, 0}};
+    map.entityCount = 1;
+    MapViewState s = plain(1);
+    s.entitySprites = true;
+    const gfx::Bitmap whole = render(s, 150, 110);
+    s.scrollX = 40;
+    const gfx::Bitmap part = render(s, 110, 110);
+    EXPECT_GT(count(part, kOrange, {0, 0, 110, 110}), 0);
+    EXPECT_TRUE(part.image() == whole.image().copy(40, 0, 110, 110));
+}
