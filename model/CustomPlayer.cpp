@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace tolva::model;
 
@@ -283,7 +284,7 @@ bool BodyReader::readAnimations(int count)
                 anim->flags = second ? (anim->flags | kAnimationSecondFlag) : (anim->flags & ~kAnimationSecondFlag);
             if (isAlias)
                 anim->aliasOf = FindAnimKindById(aliasId);
-            anim->BeginUpdates();
+            anim->BeginUpdates(keyframeCount);
         }
         for (uint32_t k = 0; k < keyframeCount; ++k) {
             PlayerKeyframe kf;
@@ -322,6 +323,13 @@ bool BodyReader::readAnimations(int count)
 
 PlayerKeyframe& PlayerAnimation::AddKeyframe(const PlayerKeyframe& keyframe)
 {
+    if (deferUpdates) {
+        // Put in order once by EndUpdates: inserting each in its place would move all those
+        // after it, and a file's keyframes may come in falling key order.
+        keyframes.push_back(keyframe);
+        updatePending = true;
+        return keyframes.back();
+    }
     auto at = std::lower_bound(keyframes.begin(), keyframes.end(), keyframe.key,
                                [](const PlayerKeyframe& k, uint32_t key) { return k.key < key; });
     if (at != keyframes.end() && at->key == keyframe.key)
@@ -354,8 +362,20 @@ void PlayerAnimation::ClearKeyframes()
 void PlayerAnimation::EndUpdates()
 {
     deferUpdates = false;
-    if (updatePending)
-        recount();
+    if (!updatePending)
+        return;
+    // Key order, and of keyframes of one key the one added last, as AddKeyframe replaces.
+    std::stable_sort(keyframes.begin(), keyframes.end(),
+                     [](const PlayerKeyframe& a, const PlayerKeyframe& b) { return a.key < b.key; });
+    auto kept = keyframes.begin();
+    for (auto at = keyframes.begin(); at != keyframes.end(); ++at) {
+        auto next = at + 1;
+        if (next != keyframes.end() && next->key == at->key)
+            continue;   // a later one of the same key follows
+        *kept++ = *at;
+    }
+    keyframes.erase(kept, keyframes.end());
+    recount();
 }
 
 void PlayerAnimation::recount()
@@ -460,16 +480,33 @@ void CustomPlayer::takeContentFrom(CustomPlayer& other)
 
 bool CustomPlayer::LoadPlayer(const std::string& path, bool checkOnly)
 {
-    auto bytes = tolva::fs::readFile(path, tolva::fs::FileKind::Character);
-    if (!bytes) {
-        tolva::console::printf("ERROR: CustomPlayer::LoadPlayer() - Failed to open player file \"%s\"\r\n", path.c_str());
-        return false;
+    // Read straight into the stream the body is read from: a file at its limit is held once.
+    constexpr uint64_t kLimit = tolva::fs::sizeLimit(tolva::fs::FileKind::Character).maxBytes;
+    SharedBitStream stream;
+    tolva::fs::File f = tolva::fs::openRegular(path, "rb");
+    struct stat st;
+    const bool opened = f && ::fstat(fileno(f.get()), &st) == 0;
+    if (opened && static_cast<uint64_t>(st.st_size) > kLimit) {
+        tolva::console::printf("ERROR: %s\r\n",
+                               tolva::fs::tooLargeMessage(path, tolva::fs::FileKind::Character,
+                                                          static_cast<uint64_t>(st.st_size)).c_str());
+    } else if (opened && stream.LoadFromStream(f.get(), false) && !stream.overrun()) {
+        return loadStream(stream, path, checkOnly);
     }
-    return LoadPlayerFromBytes(*bytes, path, checkOnly);
+    tolva::console::printf("ERROR: CustomPlayer::LoadPlayer() - Failed to open player file \"%s\"\r\n", path.c_str());
+    return false;
 }
 
 bool CustomPlayer::LoadPlayerFromBytes(std::span<const uint8_t> bytes, const std::string& path, bool checkOnly)
 {
+    SharedBitStream stream;
+    stream.LoadFromMemory(bytes.data(), bytes.size());
+    return loadStream(stream, path, checkOnly);
+}
+
+bool CustomPlayer::loadStream(SharedBitStream& stream, const std::string& path, bool checkOnly)
+{
+    const std::span<const uint8_t> bytes = stream.GetBytes();
     if (bytes.size() < 7 || std::memcmp(bytes.data(), "QVCHAR", 6) != 0) {
         tolva::console::write("ERROR: CustomPlayer::LoadPlayer() - Invalid magic!\r\n");
         return false;
@@ -489,8 +526,6 @@ bool CustomPlayer::LoadPlayerFromBytes(std::span<const uint8_t> bytes, const std
     size_t slash = slashed.rfind('/');
     loaded.folder = slash == std::string::npos ? std::string() : slashed.substr(0, slash);
 
-    SharedBitStream stream;
-    stream.LoadFromMemory(bytes.data(), bytes.size());
     stream.SetCursor(56);
     if (!BodyReader(stream, version, loaded).read()) {
         tolva::console::printf("ERROR: CustomPlayer::LoadPlayer() - The player file \"%s\" ends before its data\r\n",

@@ -118,6 +118,7 @@ struct PlayerKeyframe {
 };
 
 class CustomPlayer;
+class SharedBitStream;
 
 class PlayerAnimation {
 public:
@@ -125,8 +126,14 @@ public:
     PlayerKeyframe& AddKeyframe(const PlayerKeyframe& keyframe);
     bool RemoveKeyframe(uint32_t key);
     void ClearKeyframes();
-    // While deferred, additions are only recounted by EndUpdates.
-    void BeginUpdates() { deferUpdates = true; }
+    // While deferred, additions are only put in key order (the last of one key kept) and
+    // recounted by EndUpdates; Keyframes() is in key order only outside them.
+    // expected: how many keyframes are about to be added (room is made for them at once).
+    void BeginUpdates(size_t expected = 0)
+    {
+        deferUpdates = true;
+        keyframes.reserve(keyframes.size() + expected);
+    }
     void EndUpdates();
     const std::vector<PlayerKeyframe>& Keyframes() const { return keyframes; }
     int KeyframeCount() const { return static_cast<int>(keyframes.size()); }
@@ -225,6 +232,8 @@ public:
 private:
     void initAnimations();
     void takeContentFrom(CustomPlayer& other);
+    // LoadPlayerFromBytes on the file's bytes in a stream.
+    bool loadStream(SharedBitStream& stream, const std::string& path, bool checkOnly);
 };
 
 namespace tolva::model {

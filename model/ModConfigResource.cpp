@@ -100,6 +100,8 @@ int addName(ModConfigResource& mod, const NameList& kind, std::string_view name)
         return -1;
     }
     auto& list = mod.*kind.list;
+    if (list.size() >= ModConfigResource::kMaxNames)
+        return -1;
     ModNameSlot slot;
     setField(slot.name, stored);
     list.push_back(slot);
@@ -294,6 +296,8 @@ int ModConfigResource::AddArea(std::string_view name)
     int found = FindArea(name);
     if (found >= 0)
         return found;
+    if (areas.size() >= kMaxAreas)
+        return -1;
     QVMOD_AREA_STRUCT area;
     setField(area.name, name);
     area.lobbyMap = 0;
@@ -335,6 +339,8 @@ int ModConfigResource::AddMusic(std::string_view name, uint8_t type)
     int found = FindMusic(name);
     if (found >= 0)
         return found;
+    if (music.size() >= kMaxMusic)
+        return -1;
     QVMOD_MUSIC_STRUCT entry;
     setField(entry.name, name);
     entry.type = type;

@@ -252,7 +252,8 @@ public:
     bool CreateFromMod(const std::string& folder);
 
     // Name lists. Add gives the existing position of a listed name without looking at the
-    // file; a new name is taken only when its picture file exists (else a message and -1).
+    // file; a new name is taken only when its picture file exists (else a message and -1),
+    // and -1 when the list is full (kMaxNames). AddArea and AddMusic too give -1 when full.
     int AddBackground(std::string_view name);
     bool RemoveBackground(std::string_view name);
     int FindBackground(std::string_view name) const;
@@ -320,6 +321,13 @@ public:
     // The list limits the mod file can hold.
     static constexpr size_t kMaxMaps = 0xFFFF;
     static constexpr size_t kMaxBullets = 0xFFFF;
+    // The main window shows each name list, the areas and the music one line per entry, so
+    // their length is what those lists cost. The file counts them in 32 bits, but a map
+    // names one background, one tileset, two sprite sheets and one area, and as many
+    // entries as a mod has maps at most is far above any real mod (a few dozen each).
+    static constexpr size_t kMaxNames = 0xFFFF;    // of each of the three name lists
+    static constexpr size_t kMaxAreas = 0xFFFF;
+    static constexpr size_t kMaxMusic = 0xFFFF;
 
     bool operator==(const ModConfigResource&) const = default;
 

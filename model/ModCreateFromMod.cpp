@@ -6,6 +6,9 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace {
 using namespace tolva;
 
@@ -44,8 +47,24 @@ bool ModConfigResource::CreateFromMod(const std::string& folder)
     mod.path = path;
 
     if (auto music = readTable(path, "music.tbl")) {
-        for (const std::string& name : ParseMusicTable(*music))
-            RegisterMusicName(mod, name, MUSIC_TYPE_BRELODY, {});
+        // Each name is registered unless the list has it (in any letter case, cut to its
+        // field as the list's own search cuts it). The names known are kept in a set: the
+        // list's search for each of a long table's names would take the square of its rows.
+        std::unordered_set<std::string> known;
+        for (const QVMOD_MUSIC_STRUCT& entry : mod.music)
+            known.insert(text::toLower(text::fieldText(entry.name)));
+        constexpr size_t kKept = sizeof(QVMOD_MUSIC_STRUCT::name) - 1;
+        for (const std::string& name : ParseMusicTable(*music)) {
+            if (mod.music.size() >= ModConfigResource::kMaxMusic)
+                break;
+            if (known.count(text::toLower(std::string_view(name).substr(0, std::min(name.size(), kKept)))))
+                continue;
+            QVMOD_MUSIC_STRUCT entry;
+            text::copyToZeroedField(entry.name, sizeof entry.name, name);
+            entry.type = MUSIC_TYPE_BRELODY;
+            mod.music.push_back(entry);
+            known.insert(text::toLower(text::fieldText(entry.name)));
+        }
     } else {
         console::printf("INFO: ModConfigResource::CreateFromMod() - Did not find 'music.tbl'...\r\n");
     }

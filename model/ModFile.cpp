@@ -7,8 +7,10 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <unordered_set>
 
 using namespace tolva::model;
@@ -62,6 +64,25 @@ constexpr uint64_t kActTransmitBit = 0x100000;
 
 using tolva::text::fieldText;
 
+// The position of the first zero byte of the n bytes, or n; eight bytes at a time, as most
+// texts are short and a call per text costs as much as the rest of its reading.
+inline size_t firstZero(const char* p, size_t n)
+{
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + k, 8);
+        // The lowest byte marked is the first zero (the marks above it may be false).
+        const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+        if (zeros)
+            return k + static_cast<size_t>(std::countr_zero(zeros) >> 3);
+    }
+    for (; k < n; ++k)
+        if (p[k] == '\0')
+            return k;
+    return n;
+}
+
 class Reader {
 public:
     Reader(SharedBitStream& s, int version, std::string* problem) : m_s(s), m_v(version), m_problem(problem) {}
@@ -76,8 +97,10 @@ public:
     int32_t upTo(uint32_t count) { return m_s.ReadRangedInt(0, static_cast<int32_t>(count)); }
     // A stored string longer than its field is cut to the field; the rest is skipped so
     // that later fields stay aligned. Reads past the end set the stream's overrun flag.
+    // The field is all zero before (the model is cleared before it is read); returns how
+    // many bytes were written before the terminating zero.
     template <size_t N>
-    void storedText(char (&field)[N], int m)
+    size_t storedText(char (&field)[N], int m)
     {
         uint64_t length = static_cast<uint64_t>(m_s.ReadRangedInt(0, m));
         uint64_t keep = std::min<uint64_t>(length, N - 1);
@@ -116,20 +139,22 @@ public:
             }
             field[keep] = '\0';
             m_s.SetCursor(cursor + length * 8);
-            return;
+            return static_cast<size_t>(keep);
         }
         m_s.ReadBits(field, keep * 8);
         field[keep] = '\0';
         m_s.ReadBits(nullptr, (length - keep) * 8);
+        return static_cast<size_t>(keep);
     }
     // The text ends at its first zero byte, and so does what a save writes of it: the bytes
-    // after that zero are cleared, so the model read is the model the file means.
+    // after that zero are cleared, so the model read is the model the file means. Only the
+    // bytes the read wrote can be other than zero.
     template <size_t N>
     void text(char (&field)[N], int m)
     {
-        storedText(field, m);
-        const size_t used = strnlen(field, N);
-        std::memset(field + used, 0, N - used);
+        const size_t written = storedText(field, m);
+        const size_t used = firstZero(field, written);
+        std::memset(field + used, 0, written - used);
     }
 
     // A count the rest of the file cannot hold is refused.
@@ -146,6 +171,29 @@ public:
             *m_problem = what;
         return false;
     }
+    // Charges count records of the given size to the memory the file's lists may take;
+    // false (with the reason) when they would take more.
+    bool spend(uint64_t count, uint64_t recordBytes)
+    {
+        if (count <= m_budget / recordBytes) {
+            m_budget -= count * recordBytes;
+            return true;
+        }
+        m_overLimit = true;
+        fail("its lists would take more memory than the editor gives a mod file");
+        return false;
+    }
+    // A count past a list's limit; the file is refused with the reason.
+    bool capped(uint64_t count, uint64_t max, const char* what)
+    {
+        if (count <= max)
+            return true;
+        m_overLimit = true;
+        fail(what);
+        return false;
+    }
+    void setBudget(uint64_t bytes) { m_budget = bytes; }
+    bool overLimit() const { return m_overLimit; }
     bool overrun() const { return m_s.overrun(); }
     SharedBitStream& stream() { return m_s; }
 
@@ -153,6 +201,8 @@ private:
     SharedBitStream& m_s;
     int m_v;
     std::string* m_problem;
+    uint64_t m_budget = UINT64_MAX;
+    bool m_overLimit = false;
 };
 
 bool isNothingName(std::string_view name)
@@ -264,7 +314,8 @@ bool readNpc(Reader& r, QVMOD_NPC_STRUCT& npc)
 
     if (r.has(kGateActs)) {
         uint32_t actCount = r.bits(32);
-        if (!r.fits(actCount, kMinActBits, "act count beyond the data"))
+        if (!r.fits(actCount, kMinActBits, "act count beyond the data") ||
+            !r.spend(actCount, sizeof(QVMOD_NPC_ACT_STRUCT)))
             return false;
         npc.acts.resize(actCount);
         uint32_t highest = 0;
@@ -283,7 +334,8 @@ bool readNpc(Reader& r, QVMOD_NPC_STRUCT& npc)
         }
     }
     if (r.full && r.has(kGateLongWeaponName)) {
-        if (!r.fits(propertyCount, kMinPropertyBits, "default property count beyond the data"))
+        if (!r.fits(propertyCount, kMinPropertyBits, "default property count beyond the data") ||
+            !r.spend(propertyCount, sizeof(NpcDefaultProperty)))
             return false;
         npc.defaultProperties.resize(propertyCount);
         for (auto& property : npc.defaultProperties) {
@@ -297,7 +349,7 @@ bool readNpc(Reader& r, QVMOD_NPC_STRUCT& npc)
 template <typename T>
 bool allocate(Reader& r, std::vector<T>& list, uint64_t count, uint64_t minBits, const char* what)
 {
-    if (!r.fits(count, minBits, what))
+    if (!r.fits(count, minBits, what) || !r.spend(count, sizeof(T)))
         return false;
     list.resize(static_cast<size_t>(count));
     return true;
@@ -339,6 +391,12 @@ bool readHeader(Reader& r, ModConfigResource& mod, ListCounts& n)
             return r.fail("list count beyond the data");
     if (n.bullets > ModConfigResource::kMaxBullets)
         return r.fail("more bullets than the list holds");
+    if (!r.capped(n.backgrounds, ModConfigResource::kMaxNames, "more than 65,535 background names") ||
+        !r.capped(n.tilesets, ModConfigResource::kMaxNames, "more than 65,535 tileset names") ||
+        !r.capped(n.spritesheets, ModConfigResource::kMaxNames, "more than 65,535 sprite sheet names") ||
+        !r.capped(n.areas, ModConfigResource::kMaxAreas, "more than 65,535 areas") ||
+        !r.capped(n.music, ModConfigResource::kMaxMusic, "more than 65,535 music entries"))
+        return false;
 
     if (r.has(kGateSpecialNumbers)) {
         mod.coreDrownFlag = static_cast<uint16_t>(r.range(0, 9999));
@@ -521,7 +579,7 @@ bool readWeapons(Reader& r, ModConfigResource& mod, const ListCounts& n)
 
 bool readNpcs(Reader& r, ModConfigResource& mod, const ListCounts& n)
 {
-    if (!r.fits(n.npcs, kMinNpcBits, "NPC count beyond the data"))
+    if (!r.fits(n.npcs, kMinNpcBits, "NPC count beyond the data") || !r.spend(n.npcs, sizeof(QVMOD_NPC_STRUCT)))
         return false;
     // Each record (1.3 KB) is made just before it is read, so it is cleared and filled
     // while it is in the cache, rather than the whole list cleared first and read after.
@@ -533,9 +591,8 @@ bool readNpcs(Reader& r, ModConfigResource& mod, const ListCounts& n)
     return true;
 }
 
-bool parse(SharedBitStream& s, int version, const std::string& modPath, ModConfigResource& mod, std::string* problem)
+bool parse(Reader& r, const std::string& modPath, ModConfigResource& mod)
 {
-    Reader r(s, version, problem);
     mod.Clear();
     mod.path = modPath;
     ListCounts n;
@@ -889,24 +946,53 @@ std::string tolva::model::NormaliseModPath(std::string_view path)
     return out;
 }
 
-tolva::model::ModFileStatus tolva::model::ParseModFile(std::span<const uint8_t> bytes, const std::string& modPath, ModConfigResource& out,
-                           std::string* problem)
+namespace {
+
+// ParseModFile on the file's bytes already in a stream (its cursor anywhere).
+ModFileStatus parseStream(SharedBitStream& stream, const std::string& modPath, ModConfigResource& out,
+                          std::string* problem)
 {
-    if (bytes.size() < 5 || std::memcmp(bytes.data(), "QVMOD", 5) != 0) {
+    const uint8_t* bytes = stream.GetData();
+    const uint64_t size = stream.GetBytesInUse();
+    if (size < 5 || std::memcmp(bytes, "QVMOD", 5) != 0) {
         if (problem)
             *problem = "invalid magic";
         return ModFileStatus::BadMagic;
     }
-    if (bytes.size() < 6 || bytes.size() > kMaxModFileBytes) {
+    if (size < 6 || size > kMaxModFileBytes) {
         if (problem)
-            *problem = bytes.size() < 6 ? "file ends inside the header" : "file too large";
+            *problem = size < 6 ? "file ends inside the header" : "file too large";
         return ModFileStatus::Damaged;
     }
     // Newer files are read with the current layout.
     int version = std::min<int>(bytes[5], kModFileVersion);
+    Reader r(stream, version, problem);
+    r.setBudget(ModRecordBudget(size));
+    if (parse(r, modPath, out))
+        return ModFileStatus::Ok;
+    return r.overLimit() ? ModFileStatus::OverLimit : ModFileStatus::Damaged;
+}
+
+// Reads a mod file whole into the stream, which the parse then reads in place (a file at
+// its limit is not held twice); false when it is not a regular file within the limit or
+// cannot be read.
+bool readModFile(const std::string& path, SharedBitStream& stream)
+{
+    tolva::fs::File f = tolva::fs::openRegular(path, "rb");
+    struct stat st;
+    if (!f || ::fstat(fileno(f.get()), &st) != 0 || static_cast<uint64_t>(st.st_size) > kMaxModFileBytes)
+        return false;
+    return stream.LoadFromStream(f.get(), false) && !stream.overrun();
+}
+
+} // namespace
+
+tolva::model::ModFileStatus tolva::model::ParseModFile(std::span<const uint8_t> bytes, const std::string& modPath, ModConfigResource& out,
+                           std::string* problem)
+{
     SharedBitStream stream;
     stream.LoadFromMemory(bytes.data(), bytes.size());
-    return parse(stream, version, modPath, out, problem) ? ModFileStatus::Ok : ModFileStatus::Damaged;
+    return parseStream(stream, modPath, out, problem);
 }
 
 void tolva::model::WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
@@ -924,11 +1010,30 @@ void tolva::model::WriteModFile(ModConfigResource& mod, bool release, SharedBitS
     writeNpcs(w, mod, full);
 }
 
+const char* tolva::model::OverfullList(const ModConfigResource& mod)
+{
+    using M = ModConfigResource;
+    if (mod.maps.size() > M::kMaxMaps)
+        return "maps";
+    if (mod.bullets.size() > M::kMaxBullets)
+        return "bullets";
+    if (mod.backgrounds.size() > M::kMaxNames)
+        return "background names";
+    if (mod.tilesets.size() > M::kMaxNames)
+        return "tileset names";
+    if (mod.spritesheets.size() > M::kMaxNames)
+        return "sprite sheet names";
+    if (mod.areas.size() > M::kMaxAreas)
+        return "areas";
+    if (mod.music.size() > M::kMaxMusic)
+        return "music entries";
+    return nullptr;
+}
+
 std::string tolva::model::ModSaveFailureReason(const ModConfigResource& mod, bool release)
 {
-    if (mod.maps.size() > ModConfigResource::kMaxMaps || mod.bullets.size() > ModConfigResource::kMaxBullets)
-        return std::string("The mod has more ") + (mod.maps.size() > ModConfigResource::kMaxMaps ? "maps" : "bullets") +
-               " than its file can hold.";
+    if (const char* list = OverfullList(mod))
+        return std::string("The mod has more ") + list + " than its file can hold.";
     if (mod.path.empty())
         return "No mod folder is open.";
     const std::string file = mod.path + "/" + ModSaveFileName(mod, release);
@@ -964,17 +1069,18 @@ bool ModConfigResource::Load(const std::string& modPath, bool checkOnly, bool re
         say("ERROR: ModConfigResource::Load() - Failed to find mod path \"%s\".\r\n", (newPath + "/").c_str());
         return false;
     }
-    std::optional<std::vector<uint8_t>> bytes;
+    SharedBitStream stream;
+    bool read = false;
     std::string file;
     if (!releaseOnly) {
         file = newPath + "/" + kModFullFileName;
-        bytes = tolva::fs::readFile(file, kMaxModFileBytes);
+        read = readModFile(file, stream);
     }
-    if (!bytes) {
+    if (!read) {
         file = newPath + "/" + kModReleaseFileName;
-        bytes = tolva::fs::readFile(file, kMaxModFileBytes);
+        read = readModFile(file, stream);
     }
-    if (!bytes) {
+    if (!read) {
         // Why each form tried was not read (a link, a file too large with its size, ...):
         // the line is what the user is shown.
         std::string why;
@@ -987,11 +1093,13 @@ bool ModConfigResource::Load(const std::string& modPath, bool checkOnly, bool re
         say("ERROR: ModConfigResource::Load() - Failed to open mod file \"%s\"%s\r\n", file.c_str(), why.c_str());
         return false;
     }
-    if (bytes->size() < 5 || std::memcmp(bytes->data(), "QVMOD", 5) != 0) {
+    const uint8_t* bytes = stream.GetData();
+    const uint64_t size = stream.GetBytesInUse();
+    if (size < 5 || std::memcmp(bytes, "QVMOD", 5) != 0) {
         say("ERROR: ModConfigResource::Load() - Invalid magic!\r\n");
         return false;
     }
-    int version = bytes->size() > 5 ? (*bytes)[5] : -1;
+    int version = size > 5 ? bytes[5] : -1;
     if (version != kModFileVersion && version >= 0)
         say("WARNING: ModConfigResource::Load() - Mod version mismatch (expected: %d, got: %d) -- Attempting to "
             "read anyways\r\n",
@@ -1001,7 +1109,13 @@ bool ModConfigResource::Load(const std::string& modPath, bool checkOnly, bool re
     // Parse into a temporary: a damaged file leaves this mod as it was.
     ModConfigResource loaded;
     std::string problem;
-    if (ParseModFile(*bytes, newPath, loaded, &problem) != ModFileStatus::Ok) {
+    const ModFileStatus status = parseStream(stream, newPath, loaded, &problem);
+    if (status == ModFileStatus::OverLimit) {
+        say("ERROR: ModConfigResource::Load() - The mod file \"%s\" holds more than the editor opens: %s\r\n",
+            file.c_str(), problem.c_str());
+        return false;
+    }
+    if (status != ModFileStatus::Ok) {
         say("ERROR: ModConfigResource::Load() - The mod file \"%s\" is damaged (%s)\r\n", file.c_str(),
             problem.c_str());
         return false;
@@ -1012,9 +1126,8 @@ bool ModConfigResource::Load(const std::string& modPath, bool checkOnly, bool re
 
 bool ModConfigResource::Save(bool release)
 {
-    if (maps.size() > kMaxMaps || bullets.size() > kMaxBullets) {
-        tolva::console::printf("ERROR: ModConfigResource::Save() - Too many %s for the mod file\r\n",
-                               maps.size() > kMaxMaps ? "maps" : "bullets");
+    if (const char* list = tolva::model::OverfullList(*this)) {
+        tolva::console::printf("ERROR: ModConfigResource::Save() - Too many %s for the mod file\r\n", list);
         return false;
     }
     if (path.empty()) {

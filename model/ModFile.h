@@ -28,11 +28,26 @@ enum class ModFileStatus {
     Ok,
     BadMagic,     // not a mod file
     Damaged,      // truncated, or a count or length beyond the data
+    OverLimit,    // a list longer than its limit, or records taking more memory than a mod may
 };
+
+// What the records read from a mod file may take in memory: as much as the file itself, and
+// never less than 128 MiB, which holds every list at the most a map or an entity can name
+// (65,535 of each and 65,536 NPC types take about 120 MiB), far more than any real mod (400
+// NPC types take half a megabyte). The fixed fields of a record (an NPC type's 1.3 KB, its
+// four option texts most of it) take up to 500 times the bits an empty one is stored in, so
+// without a budget a file of empty records at its limit asks for more memory than a
+// machine has; with it, the file and what is read from it stay within about twice its size.
+inline constexpr uint64_t kModRecordBudgetFloor = 128ull << 20;
+constexpr uint64_t ModRecordBudget(uint64_t fileBytes)
+{
+    return fileBytes > kModRecordBudgetFloor ? fileBytes : kModRecordBudgetFloor;
+}
 
 // Parses a whole mod file into out, which is cleared first and takes modPath as its path.
 // On failure out holds a partial result: parse into a temporary and keep the caller's
-// object until this returns Ok. problem (when given) names what was wrong.
+// object until this returns Ok. problem (when given) names what was wrong. Its records may
+// take ModRecordBudget of the file's size (else OverLimit).
 ModFileStatus ParseModFile(std::span<const uint8_t> bytes, const std::string& modPath, ModConfigResource& out,
                            std::string* problem = nullptr);
 
@@ -47,6 +62,10 @@ inline const char* ModSaveFileName(const ModConfigResource& mod, bool release)
 {
     return IsReleaseSave(mod, release) ? kModReleaseFileName : kModFullFileName;
 }
+
+// The first list of the mod longer than a mod file may hold ("maps", "areas", ...); null
+// when none is.
+const char* OverfullList(const ModConfigResource& mod);
 
 // Why a save of the mod that failed did not write, as a sentence naming the file: "\"<mod
 // folder>/mod.qvmod\" is read-only."

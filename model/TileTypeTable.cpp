@@ -5,6 +5,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace tolva;
@@ -45,16 +46,24 @@ bool LoadTileTypes(const std::string& path)
         console::printf("ERROR: LoadTileTypes() - Could not open \"%s\"; no tile will be drawn\r\n", path.c_str());
         return false;
     }
+    // Only the heading and the 256 tile types are read: the lines after them are not kept
+    // (a file of a few million empty lines would otherwise hold a view of each), only
+    // whether any of them has text. Blank lines at the end are no attributes.
+    constexpr size_t kLinesRead = 257;
     std::vector<std::string_view> lines;
+    size_t lineCount = 0, lastWithText = 0;
     std::string_view all = *content;
     while (!all.empty()) {
         size_t nl = all.find('\n');
-        lines.push_back(all.substr(0, nl));
+        const std::string_view line = all.substr(0, nl);
+        if (lines.size() < kLinesRead)
+            lines.push_back(line);
+        ++lineCount;
+        if (!text::trim(line).empty())
+            lastWithText = lineCount;
         all = nl == std::string_view::npos ? std::string_view{} : all.substr(nl + 1);
     }
-    // Blank lines at the end are no attributes.
-    while (!lines.empty() && text::trim(lines.back()).empty())
-        lines.pop_back();
+    lines.resize(std::min(lines.size(), lastWithText));
 
     // Parsed into a temporary: a malformed line leaves the table as it was.
     TileTypeTable table{};

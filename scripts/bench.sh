@@ -104,6 +104,10 @@ run_fresh pack_memory bench_mod_packer 'PackWithASoundAtItsLimit'
 for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures StageTable/0 StageTable/1 Settings/0 Settings/1; do
   run_fresh "limit_${kind//\//_}" bench_files_at_limits "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
 done
+for kind in ModFile/0 ModFile/1 ModFile/2 ModFile/3 Character Song Instrument Music/0 Music/1 Music/2 PackerSettings \
+            NpcTable TileTypes ClassicMod; do
+  run_fresh "limitmod_${kind//\//_}" bench_files_at_limits_mod "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}/"
+done
 
 if [ "$all" = 1 ]; then
   for f in bench/*.cpp; do
@@ -314,6 +318,31 @@ for kind, what, mem_goal in (
     goal = mem_goal if mem_goal is not None else (4 * size if size is not None else None)
     row(what + ": peak memory growth", peak, goal, goal_abs=goal, unit_s="MiB", base_s="",
         goal_s=f"<= {goal:.1f} MiB" if goal is not None else "", cv=fresh_spread("limit_" + kind, "peak_growth_MiB"))
+
+# The mod's other files at their limits, the same way (sound files stream: within 16 MiB
+# whatever the file).
+for kind, what, mem_goal in (
+        ("ModFile_0", "mod file at its limit, every list full, acts to the budget (full form)", None),
+        ("ModFile_1", "the same in the release form", None),
+        ("ModFile_2", "mod file of empty default properties at its limit (refused)", None),
+        ("ModFile_3", "release mod file of 2-bit areas at its limit (refused)", None),
+        ("Character", "character file: 255 animations of 65,535 falling keys", None),
+        ("Song", "song at its limit, every track full", None),
+        ("Instrument", "every sound effect's instrument at its limit, sound start", None),
+        ("Music_0", "WAV at its limit, Play Music", 16.0),
+        ("Music_1", "MP3 at its limit, Play Music", 16.0),
+        ("Music_2", "OGG at its limit, Play Music", 16.0),
+        ("PackerSettings", "ModPacker.cfg at its limit", None),
+        ("NpcTable", "npc.tbl import at the table limit", None),
+        ("TileTypes", "TE_Tiles.ini at the table limit, empty lines", None),
+        ("ClassicMod", "new mod from a classic mod, tables at their limit", None)):
+    name = "limitmod_" + kind
+    secs, peak, size = fresh(name, "seconds"), fresh(name, "peak_growth_MiB"), fresh(name, "file_MiB")
+    row(what + ": time", secs, 3.0, goal_abs=3.0, unit_s="s", base_s="", goal_s="<= 3 s",
+        cv=fresh_spread(name, "seconds"))
+    goal = mem_goal if mem_goal is not None else (4 * size if size is not None else None)
+    row(what + ": peak memory growth", peak, goal, goal_abs=goal, unit_s="MiB", base_s="",
+        goal_s=f"<= {goal:.1f} MiB" if goal is not None else "", cv=fresh_spread(name, "peak_growth_MiB"))
 
 heads = ("goal", "median", "baseline", "ratio", "goal", "", "spread", "vs last run")
 w = [max(len(str(l[i])) for l in lines + [heads]) for i in range(len(heads))]

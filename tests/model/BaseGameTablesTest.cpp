@@ -289,6 +289,32 @@ TEST_F(CreateFromModTest, BuildsTheModFromTheFolderTables)
     EXPECT_EQ(mod.npcs[1].life, 33);
 }
 
+// The music table's names join the base mod's list as registering each one by one would
+// join them: a name the list has in any letter case, or has cut to its field, is not added
+// again.
+TEST_F(CreateFromModTest, MusicNamesJoinTheListAsRegisteringEachWould)
+{
+    writeBytes(dir.file("Classic/stage.tbl"), stageRow("Cave", "Cave1", 1, "", "", "", 0, "First"));
+    std::string music(16 * 7, '\0');
+    const char* names[] = {"Theme", "THEME", "Boss", "ABCDEFGHIJKLMNOP", "abcdefghijklmnoQ", "boss", "New"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        putText(music, 16 * i, names[i]);
+    writeBytes(dir.file("Classic/music.tbl"), music);
+    ModConfigResource expected;
+    ASSERT_TRUE(expected.Load("data", false, true, false));
+    for (const char* name : names)
+        RegisterMusicName(expected, name, MUSIC_TYPE_BRELODY, {});
+    ModConfigResource mod;
+    console::Capture out;
+    ASSERT_TRUE(mod.CreateFromMod(dir.file("Classic")));
+    ASSERT_EQ(mod.music.size(), expected.music.size());
+    for (size_t i = 0; i < mod.music.size(); ++i) {
+        EXPECT_STREQ(mod.music[i].name, expected.music[i].name) << i;
+        EXPECT_EQ(mod.music[i].type, expected.music[i].type) << i;
+    }
+    EXPECT_GE(mod.FindMusic("ABCDEFGHIJKLMNO"), 0);
+}
+
 TEST_F(CreateFromModTest, FailuresLeaveTheObjectAsItWas)
 {
     ModConfigResource mod;

@@ -443,6 +443,47 @@ TEST(CustomPlayerModel, KeyframesStayInKeyOrderAndRecount)
     EXPECT_EQ(anim.totalLength, 0);
 }
 
+// Keyframes added while updates are deferred (as a file's are read) end in key order, and of
+// several of one key the one added last stays, as when each replaces the one before.
+TEST(CustomPlayerModel, DeferredKeyframesEndInKeyOrderTheLastOfAKeyKept)
+{
+    PlayerAnimation anim;
+    anim.AddKeyframe({20, 1, 0, 5, 0, 0});
+    anim.BeginUpdates();
+    for (PlayerKeyframe k : std::vector<PlayerKeyframe>{
+             {30, 2, 0, 1, 0, 0}, {10, 3, 0, 2, 0, 0}, {20, 4, 0, 3, 0, 0}, {10, 5, 0, 4, 0, 0}, {5, 6, 0, 8, 0, 0}})
+        anim.AddKeyframe(k);
+    anim.EndUpdates();
+    const std::vector<PlayerKeyframe> expected = {
+        {5, 6, 0, 8, 0, 0}, {10, 5, 0, 4, 0, 0}, {20, 4, 0, 3, 0, 0}, {30, 2, 0, 1, 0, 0}};
+    EXPECT_EQ(anim.Keyframes(), expected);
+    EXPECT_EQ(anim.totalLength, 16);
+    EXPECT_EQ(anim.lastKey, 30u);
+}
+
+TEST_F(CharacterFileTest, KeyframesInFallingKeyOrderAndRepeatedKindsLoadInKeyOrder)
+{
+    CharacterFileSpec spec = SampleCharacterSpec(tolva::model::kCharacterFileVersion);
+    const uint32_t kind = g_AnimKindInfo[4].id;
+    spec.animations.clear();
+    CharacterFileSpec::Animation first{kind, false, false, false, 0, {}};
+    for (uint16_t key : {40, 30, 20, 10})
+        first.keyframes.push_back({key, 0, uint16_t(key + 1), 2, 0, 0});
+    // A second record of the same kind: its keyframe of key 20 replaces the first's.
+    CharacterFileSpec::Animation again{kind, false, false, false, 0, {{20, 0, 99, 3, 0, 0}, {5, 0, 6, 1, 0, 0}}};
+    spec.animations = {first, again};
+    CustomPlayer p;
+    tolva::console::Capture cap;
+    ASSERT_TRUE(load(BuildCharacterFile(spec), p));
+    std::vector<std::pair<uint32_t, uint16_t>> got;
+    for (const PlayerKeyframe& k : p.animations[4].Keyframes())
+        got.emplace_back(k.key, k.value);
+    const std::vector<std::pair<uint32_t, uint16_t>> expected = {{5, 6}, {10, 11}, {20, 99}, {30, 31}, {40, 41}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(p.animations[4].lastKey, 40u);
+    EXPECT_EQ(p.animations[4].totalLength, 2 + 2 + 3 + 2 + 1);
+}
+
 TEST(CustomPlayerModel, AliasChainsEndEvenInACircle)
 {
     CustomPlayer p;

@@ -376,6 +376,24 @@ TEST(PictureTileTypes, MissingOrMalformedCatalogueIsReported)
     g_TileTypeTable = {};
 }
 
+// Blank lines after the last tile type are no attributes however many there are; a blank
+// line among the types is malformed even when the text after it lies past the 256th type.
+TEST(PictureTileTypes, BlankLinesAtTheEndAreNoAttributesBlankLinesBeforeTextAre)
+{
+    TempDir dir;
+    const std::string good = "header\n0 A 0 0 0 0 0 0 0 0 1 1 1 1 1\n";
+    const std::string file = dir.file("TE_Tiles.ini");
+    ASSERT_TRUE(writeBytes(file, good + std::string(100000, '\n')));
+    g_TileTypeTable = {};
+    EXPECT_TRUE(LoadTileTypes(file));
+    EXPECT_TRUE(g_TileTypeTable[4][0]);
+    ASSERT_TRUE(writeBytes(file, good + std::string(400, '\n') + "text\n" + std::string(10, '\n')));
+    console::Capture cap;
+    EXPECT_FALSE(LoadTileTypes(file));
+    EXPECT_TRUE(cap.contains("line 3")) << cap.text();
+    g_TileTypeTable = {};
+}
+
 TEST(PictureIconSheets, FirstTilesetLoadsTheSheetsFromFileOrBuiltIn)
 {
     const std::string before = fs::currentFolder();
