@@ -320,7 +320,7 @@ for kind, what, mem_goal in (
         goal_s=f"<= {goal:.1f} MiB" if goal is not None else "", cv=fresh_spread("limit_" + kind, "peak_growth_MiB"))
 
 # The mod's other files at their limits, the same way (sound files stream: within 16 MiB
-# whatever the file).
+# whatever the file; a file of a few KiB: within 1 MiB).
 for kind, what, mem_goal in (
         ("ModFile_0", "mod file at its limit, every list full, acts to the budget (full form)", None),
         ("ModFile_1", "the same in the release form", None),
@@ -332,7 +332,7 @@ for kind, what, mem_goal in (
         ("Music_0", "WAV at its limit, Play Music", 16.0),
         ("Music_1", "MP3 at its limit, Play Music", 16.0),
         ("Music_2", "OGG at its limit, Play Music", 16.0),
-        ("PackerSettings", "ModPacker.cfg at its limit", None),
+        ("PackerSettings", "ModPacker.cfg at its limit (a page or two whatever it holds)", 1.0),
         ("NpcTable", "npc.tbl import at the table limit", None),
         ("TileTypes", "TE_Tiles.ini at the table limit, empty lines", None),
         ("ClassicMod", "new mod from a classic mod, tables at their limit", None)):
