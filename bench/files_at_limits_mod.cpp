@@ -2,12 +2,12 @@
 // tables read outside the table importers, each at its size limit in its worst shape for
 // the editor, opened (or refused) the way a user's command opens it: the time it takes and
 // the growth of the process's resident memory and of its peak, against the file's size.
-// Every file is made in a child process, so that making it does not raise this one's peak.
-// Run each in a process of its own for the memory figures (a peak only grows):
-//   bench_files_at_limits_mod --benchmark_filter='BM_ModFileAtLimit/0$'
+// The large files are made in a child process, so that making them does not raise this
+// one's peak. Run each in a process of its own for the memory figures (a peak only grows):
+//   bench_files_at_limits_mod --benchmark_filter='BM_ModFileAtLimit/0/'
 //   ... BM_ModFileAtLimit/1..3, BM_CharacterAtLimit, BM_SongAtLimit, BM_InstrumentAtLimit,
-//   BM_MusicAtLimit/0..1, BM_PackerSettingsAtLimit, BM_NpcTableAtLimit, BM_TileTypesAtLimit,
-//   BM_ClassicModAtLimit
+//   BM_MusicAtLimit/0..2, BM_PackerSettingsAtLimit, BM_NpcTableAtLimit, BM_TileTypesAtLimit,
+//   BM_ClassicModAtLimit (scripts/bench.sh runs them so)
 #include "app/MainWindow.h"
 #include "app/ModPacker.h"
 #include "audio/MusicFrontEnd.h"
