@@ -8,6 +8,7 @@
 //   bench_files_at_limits --benchmark_filter=StageTable
 //   bench_files_at_limits --benchmark_filter=Settings
 #include "app/TableImporters.h"
+#include "bench/BenchLimits.h"
 #include "bench/BenchViewMod.h"
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapView.h"
@@ -39,44 +40,10 @@ using benchview::benchMod;
 
 namespace {
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-int64_t statusKiB(const char* field) { return int64_t(processStatusBytes(field) / 1024); }
-
 using fuzz::QuietUi;
-
-// Times the job once and puts the memory it added beside the file's size.
-template <class Job>
-void measureOnce(benchmark::State& state, uint64_t fileBytes, Job&& job)
-{
-    for (auto _ : state) {
-        const int64_t rssBefore = statusKiB("VmRSS"), peakBefore = statusKiB("VmHWM");
-        const auto start = std::chrono::steady_clock::now();
-        job();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const int64_t rssAfter = statusKiB("VmRSS"), peakAfter = statusKiB("VmHWM");
-        state.SetIterationTime(seconds);
-        state.counters["file_MiB"] = double(fileBytes) / double(1 << 20);
-        state.counters["seconds"] = seconds;
-        state.counters["rss_growth_MiB"] = double(rssAfter - rssBefore) / 1024.0;
-        state.counters["peak_growth_MiB"] = double(peakAfter - std::max(peakBefore, rssBefore)) / 1024.0;
-    }
-}
-
-uint64_t limitOf(fs::FileKind kind) { return fs::sizeLimit(kind).maxBytes; }
-
-// A new mod below a fresh game folder of the small sample data; its folder.
-std::string makeMod(const std::string& tag)
-{
-    const std::string root = makeBenchRoot(tag);
-    console::Capture quiet;
-    SampleFolderOptions small;
-    small.full = false;
-    WriteSampleFolder(root, small);
-    ModConfigResource mod;
-    mod.CreateNewMod(root + "/Mod", false, "Title", "Author", 1, false);
-    mod.Save(false);
-    return root + "/Mod";
-}
+using benchlimits::limitOf;
+using benchlimits::makeMod;
+using benchlimits::measureOnce;
 
 // A property file at its limit of the smallest rows: entity 0 and two empty texts (48 bits).
 void BM_MapPropertiesAtLimit(benchmark::State& state)

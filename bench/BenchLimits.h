@@ -1,0 +1,57 @@
+#pragma once
+// What the benchmarks of files at their size limits share: the time a job takes once and
+// the growth of the process's resident memory and of its peak beside the file's size, a
+// kind's limit, and a new mod of the small sample data to open the files in.
+#include "bench/BenchFolders.h"
+#include "model/ModConfigResource.h"
+#include "platform/console.h"
+#include "platform/fs.h"
+#include "tests/support/HostileMod.h"
+#include "tools/SampleFolder.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace benchlimits {
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+inline int64_t statusKiB(const char* field) { return int64_t(processStatusBytes(field) / 1024); }
+
+// Times the job once and puts the memory it added beside the file's size.
+template <class Job>
+void measureOnce(benchmark::State& state, uint64_t fileBytes, Job&& job)
+{
+    for (auto _ : state) {
+        const int64_t rssBefore = statusKiB("VmRSS"), peakBefore = statusKiB("VmHWM");
+        const auto start = std::chrono::steady_clock::now();
+        job();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int64_t rssAfter = statusKiB("VmRSS"), peakAfter = statusKiB("VmHWM");
+        state.SetIterationTime(seconds);
+        state.counters["file_MiB"] = double(fileBytes) / double(1 << 20);
+        state.counters["seconds"] = seconds;
+        state.counters["rss_growth_MiB"] = double(rssAfter - rssBefore) / 1024.0;
+        state.counters["peak_growth_MiB"] = double(peakAfter - std::max(peakBefore, rssBefore)) / 1024.0;
+    }
+}
+
+inline uint64_t limitOf(tolva::fs::FileKind kind) { return tolva::fs::sizeLimit(kind).maxBytes; }
+
+// A new mod below a fresh game folder of the small sample data; its folder.
+inline std::string makeMod(const std::string& tag)
+{
+    const std::string root = makeBenchRoot(tag);
+    tolva::console::Capture quiet;
+    SampleFolderOptions small;
+    small.full = false;
+    WriteSampleFolder(root, small);
+    ModConfigResource mod;
+    mod.CreateNewMod(root + "/Mod", false, "Title", "Author", 1, false);
+    mod.Save(false);
+    return root + "/Mod";
+}
+
+} // namespace benchlimits
