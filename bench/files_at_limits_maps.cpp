@@ -2,7 +2,8 @@
 // size limits in their worst shapes for the editor, each read by the commands a user gives
 // that read it: the time it takes and the growth of the process's resident memory and of
 // its peak, against the file's size. Run each in a process of its own for the memory
-// figures (a peak only grows):
+// figures (a peak only grows). The console lines go where the editor's go (standard
+// output), not into a capture that would hold them all:
 //   bench_files_at_limits_maps --benchmark_filter=MapLayout
 //   bench_files_at_limits_maps --benchmark_filter=MapZones
 //   bench_files_at_limits_maps --benchmark_filter=TileTypes
@@ -118,10 +119,7 @@ void BM_MapLayoutAtLimit(benchmark::State& state)
     fs::replaceFileAtomically(stage("Layout.qvn"), mapfile::encodeQvn({}, zones));
     QuietUi quietUi;
     bool opened = false;
-    {
-        console::Capture quiet;
-        measureOnce(state, size, [&] { opened = editMap("Layout"); });
-    }
+    measureOnce(state, size, [&] { opened = editMap("Layout"); });
     state.counters["opened"] = opened;
     state.counters["refused_box"] = !quietUi.last.isEmpty();
 }
@@ -166,14 +164,11 @@ void BM_MapZonesAtLimit(benchmark::State& state)
         return state.SkipWithError("no zone file");
     QuietUi quietUi;
     bool done = false;
-    {
-        console::Capture quiet;
-        if (state.range(0) == 2) {
-            const int index = benchMod().make(file, 40, 30);
-            measureOnce(state, size, [&] { done = CompileMapToFile(g_OpenMod.config, index, false); });
-        } else {
-            measureOnce(state, size, [&] { done = editMap(file); });
-        }
+    if (state.range(0) == 2) {
+        const int index = benchMod().make(file, 40, 30);
+        measureOnce(state, size, [&] { done = CompileMapToFile(g_OpenMod.config, index, false); });
+    } else {
+        measureOnce(state, size, [&] { done = editMap(file); });
     }
     state.counters["done"] = done;
     state.counters["refused_box"] = !quietUi.last.isEmpty();
@@ -194,10 +189,7 @@ void BM_TileTypesAtLimit(benchmark::State& state)
     fs::replaceFileAtomically(qva, std::string(size, '\x01'));
     QuietUi quietUi;
     bool opened = false;
-    {
-        console::Capture quiet;
-        measureOnce(state, size, [&] { opened = editMap("Types"); });
-    }
+    measureOnce(state, size, [&] { opened = editMap("Types"); });
     fs::replaceFileAtomically(qva, before);
     state.counters["opened"] = opened;
 }
@@ -258,8 +250,9 @@ std::vector<uint8_t> compiledOf(uint64_t properties, uint64_t script, uint64_t s
 }
 
 // A compiled map at its limit, extracted into the map files (Extract Map): its entities
-// carry as many empty properties as the limit holds (arg 0), it is all script (arg 1), or
-// it is one byte over the limit (arg 2: refused).
+// carry the most empty properties a compiled map holds, the rest script (arg 0); it is all
+// script (arg 1); it is one byte over the limit (arg 2: refused); its entities carry as many
+// empty properties as the limit has room for (arg 3: refused).
 void BM_CompiledMapAtLimit(benchmark::State& state)
 {
     const std::string file = "Compiled" + std::to_string(state.range(0));
@@ -268,20 +261,22 @@ void BM_CompiledMapAtLimit(benchmark::State& state)
         return state.SkipWithError("map not made");
     const uint64_t size = limitOf(fs::FileKind::CompiledMap) + (state.range(0) == 2 ? 1 : 0);
     const bool ok = writeInChild(stage(file + ".qvcm"), [&] {
-        if (state.range(0) == 0)
-            return compiledOf((size - 4096) * 8 / 18, 0, size);
-        return compiledOf(0, size, size);
+        switch (state.range(0)) {
+        case 0:
+            return compiledOf(CompiledMapResource::kMaxProperties, 0, size);
+        case 3:
+            return compiledOf((size - 16384) * 8 / 18, 0, size);
+        default:
+            return compiledOf(0, 0, size);
+        }
     });
     if (!ok)
         return state.SkipWithError("no compiled map");
     bool done = false;
-    {
-        console::Capture quiet;
-        measureOnce(state, size, [&] { done = ExtractMapToFiles(g_OpenMod.config, index, false); });
-    }
+    measureOnce(state, size, [&] { done = ExtractMapToFiles(g_OpenMod.config, index, false); });
     state.counters["done"] = done;
 }
-BENCHMARK(BM_CompiledMapAtLimit)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompiledMapAtLimit)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- .tsc
 
@@ -311,7 +306,7 @@ std::string scriptShape(int64_t shape)
 }
 
 // A script at its limit in the script editor: opened and coloured to its end, its syntax
-// checked, the text-box preview shown on its event; then the event lookup over it.
+// checked (every error it finds shown), the text-box preview shown and hidden.
 void BM_ScriptAtLimit(benchmark::State& state)
 {
     const std::string root = makeBenchRoot("script");
@@ -319,7 +314,6 @@ void BM_ScriptAtLimit(benchmark::State& state)
     const std::string plain = scriptShape(state.range(0));
     fs::replaceFileAtomically(path, EncodeTsc(plain));
     QuietUi quietUi;
-    console::Capture quiet;
     ScriptEditorDlg dlg;
     dlg.resize(900, 700);
     dlg.show();
@@ -334,11 +328,14 @@ void BM_ScriptAtLimit(benchmark::State& state)
         dlg.highlighter()->finishColouring();
         QApplication::processEvents();
         auto start = std::chrono::steady_clock::now();
-        dlg.CheckSyntax(0);
+        // Check Syntax, answered OK at every error it shows.
+        dlg.OnCheckSyntax();
         checkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         start = std::chrono::steady_clock::now();
         dlg.OnToggleTextbox();
         QApplication::processEvents();
+        for (int i = 0; i < 1000; ++i)   // its ticks
+            dlg.preview()->Step();
         dlg.OnToggleTextbox();
         previewSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
@@ -356,7 +353,6 @@ void BM_ScriptEventLookupAtLimit(benchmark::State& state)
     const std::string path = root + "/Limit.tsc";
     const std::string plain = scriptShape(state.range(0));
     fs::replaceFileAtomically(path, EncodeTsc(plain));
-    console::Capture quiet;
     measureOnce(state, plain.size(), [&] {
         EventSelectorDialog dlg;
         dlg.LoadEvents(path);
@@ -375,6 +371,7 @@ BENCHMARK(BM_ScriptEventLookupAtLimit)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->U
 // opens.
 void BM_CatalogueAtLimit(benchmark::State& state)
 {
+    benchMod();   // the open mod, whose command file is read
     const std::string root = makeBenchRoot("catalogue");
     g_StartDirectory = root;
     const uint64_t size = limitOf(fs::FileKind::Catalogue);
@@ -392,7 +389,6 @@ void BM_CatalogueAtLimit(benchmark::State& state)
     for (const char* name : {"TE_TSC_Info.txt", "TE_TSC_argNames.txt"})
         fs::replaceFileAtomically(root + "/" + name, lines);
     fs::replaceFileAtomically(g_OpenMod.config.path + "/TE_Commands.txt", lines);
-    console::Capture quiet;
     int commands = 0;
     measureOnce(state, 3 * size, [&] {
         TscCommandInfo catalogue;

@@ -106,7 +106,7 @@ for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures StageTable/0 S
 done
 # The same for the map files, tile types, compiled maps, scripts and command catalogues.
 for kind in MapLayout/0 MapLayout/1 MapZones/0 MapZones/1 MapZones/2 TileTypes CompiledMap/0 CompiledMap/1 \
-            CompiledMap/2 Script/0 Script/1 Script/2 ScriptEventLookup/0 ScriptEventLookup/1 ScriptEventLookup/2 \
+            CompiledMap/2 CompiledMap/3 Script/0 Script/1 Script/2 ScriptEventLookup/0 ScriptEventLookup/1 ScriptEventLookup/2 \
             Catalogue/0 Catalogue/1; do
   run_fresh "limit_${kind//\//_}" bench_files_at_limits_maps "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
 done
@@ -320,9 +320,10 @@ for kind, what, mem_goal in (
         ("MapZones_1", ".qvn at its limit, checkerboard without a list, Edit Map", None),
         ("MapZones_2", ".qvn at its limit, checkerboard of 999 x 999, Compile", None),
         ("TileTypes", ".qva at its limit, Edit Map", None),
-        ("CompiledMap_0", ".qvcm at its limit, the most empty properties, Extract", None),
+        ("CompiledMap_0", ".qvcm at its limit, the most empty properties a map holds, Extract", None),
         ("CompiledMap_1", ".qvcm at its limit, all script, Extract", None),
         ("CompiledMap_2", ".qvcm one byte over its limit (refused)", None),
+        ("CompiledMap_3", ".qvcm at its limit of empty properties (refused)", None),
         ("Script_0", ".tsc at its limit, commands, open + syntax + text box", None),
         ("Script_1", ".tsc at its limit, event headers, open + syntax + text box", None),
         ("Script_2", ".tsc at its limit, one message line, open + syntax + text box", None),
