@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -480,10 +481,15 @@ TEST_F(CompiledMapJobs, MoreEntityPropertiesThanACompiledMapHoldsAreNotCompiled)
     MapSource source = sampleMap();
     constexpr size_t kMost = CompiledMapResource::kMaxProperties;
     source.properties.clear();
-    // Names of their own (a later row of the same name would only replace a value), over
-    // the three entities, with room for names whose hashes meet.
-    for (size_t i = 0; i < kMost + 1000; ++i)
-        source.properties.push_back({int(i % 3), "p" + std::to_string(i), ""});
+    // Names of their own (a later row of the same name, or of a name of the same hash, only
+    // replaces a value), over the three entities, with room for names whose hashes meet.
+    std::mt19937 rng(5);
+    for (size_t i = 0; i < kMost + 1000; ++i) {
+        std::string name(16, 'a');
+        for (char& c : name)
+            c = char('a' + rng() % 26);
+        source.properties.push_back({int(i % 3), name, ""});
+    }
     writeMap(fx, "Cave1", source);
     addMap(fx, "Cave1");
     tolva::console::Capture cap;
