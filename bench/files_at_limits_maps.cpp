@@ -285,7 +285,7 @@ std::string scriptOf(const std::string& head, const std::string& piece)
 {
     const uint64_t limit = limitOf(fs::FileKind::Script);
     std::string s = head;
-    while (s.size() + piece.size() <= limit)
+    while (!piece.empty() && s.size() + piece.size() <= limit)
         s += piece;
     s += std::string(limit - s.size(), 'a');
     return s;
