@@ -8,8 +8,8 @@
 //   bench_files_at_limits --benchmark_filter=StageTable
 //   bench_files_at_limits --benchmark_filter=Settings
 #include "app/TableImporters.h"
+#include "bench/BenchLimits.h"
 #include "bench/BenchViewMod.h"
-#include "bench/MeasureAtLimit.h"
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapView.h"
 #include "model/EditorMod.h"
@@ -40,23 +40,10 @@ using benchview::benchMod;
 
 namespace {
 
-using benchlimit::limitOf;
-using benchlimit::measureOnce;
 using fuzz::QuietUi;
-
-// A new mod below a fresh game folder of the small sample data; its folder.
-std::string makeMod(const std::string& tag)
-{
-    const std::string root = makeBenchRoot(tag);
-    console::Capture quiet;
-    SampleFolderOptions small;
-    small.full = false;
-    WriteSampleFolder(root, small);
-    ModConfigResource mod;
-    mod.CreateNewMod(root + "/Mod", false, "Title", "Author", 1, false);
-    mod.Save(false);
-    return root + "/Mod";
-}
+using benchlimits::limitOf;
+using benchlimits::makeMod;
+using benchlimits::measureOnce;
 
 // A property file at its limit of the smallest rows: entity 0 and two empty texts (48 bits).
 void BM_MapPropertiesAtLimit(benchmark::State& state)

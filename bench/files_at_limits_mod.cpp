@@ -16,7 +16,7 @@
 #include "audio/SoundSystem.h"
 #include "audio/Synthra.h"
 #include "bench/BenchFolders.h"
-#include "bench/MeasureAtLimit.h"
+#include "bench/BenchLimits.h"
 #include "model/BaseGameTables.h"
 #include "model/CustomPlayer.h"
 #include "model/EditorMod.h"
@@ -45,8 +45,8 @@
 #include <unistd.h>
 
 using namespace tolva;
-using benchlimit::limitOf;
-using benchlimit::measureOnce;
+using benchlimits::limitOf;
+using benchlimits::measureOnce;
 using fuzz::QuietUi;
 
 namespace {

@@ -110,10 +110,11 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
         s.LoadFromMemory(qvpr->data(), qvpr->size());
         uint32_t announced = 0;
         mapfile::QvprStatus status = mapfile::QvprStatus::Truncated;
+        size_t properties = 0;
         try {
             status = mapfile::decodeQvpr(s, announced, [&](const EntityProperty& row) {
                 const uint32_t entity = static_cast<uint32_t>(row.entity);
-                if (entity >= map.entities.size())
+                if (entity >= map.entities.size() || ++properties > kMaxProperties)
                     return;
                 CompiledEntityProperty p;
                 p.name = row.name;
@@ -124,6 +125,12 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
         } catch (const std::bad_alloc&) {
             tolva::console::printf("ERROR: CompiledMapResource::CompileMap() - \"%s\" does not fit in memory\r\n",
                                    path.c_str());
+            return false;
+        }
+        if (properties > kMaxProperties) {
+            tolva::console::printf("ERROR: CompiledMapResource::CompileMap() - \"%s\" gives its entities %zu "
+                                   "properties; a compiled map holds at most %zu\r\n",
+                                   path.c_str(), properties, kMaxProperties);
             return false;
         }
         if (status == mapfile::QvprStatus::BadMagic)

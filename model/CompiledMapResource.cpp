@@ -423,6 +423,15 @@ bool CompiledMapResource::storable(const char* method) const
                                method);
         return false;
     }
+    size_t properties = 0;
+    for (const CompiledEntity& e : entities)
+        properties += e.properties.size();
+    if (properties > kMaxProperties) {
+        tolva::console::printf("ERROR: CompiledMapResource::%s() - The entities carry %zu properties; a compiled map "
+                               "holds at most %zu\r\n",
+                               method, properties, kMaxProperties);
+        return false;
+    }
     return true;
 }
 
@@ -904,6 +913,7 @@ void readTileGrid(SharedBitStream& s, std::span<const uint8_t> bytes, const Head
 
 void readEntities(SharedBitStream& s, const Header& h, CompiledMapResource& map)
 {
+    size_t properties = 0;
     uint64_t entityBits;
     if (h.wideEntities)
         entityBits = 6 * 32;
@@ -942,6 +952,11 @@ void readEntities(SharedBitStream& s, const Header& h, CompiledMapResource& map)
                 // Each property takes at least its two 9-bit lengths.
                 if (static_cast<uint64_t>(count) * 18 > s.bitsRemaining())
                     throw LoadError("the entity properties are cut short");
+                properties += count;
+                if (properties > CompiledMapResource::kMaxProperties)
+                    throw LoadError("its entities carry more than " +
+                                    std::to_string(CompiledMapResource::kMaxProperties) +
+                                    " properties, the most a compiled map holds");
                 e.properties.resize(count);
                 char text[kMaxText + 1];
                 for (CompiledEntityProperty& p : e.properties) {

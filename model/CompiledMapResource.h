@@ -54,6 +54,10 @@ public:
     static constexpr int kMaxFileEntities = 512;
     static constexpr int kMaxFileRects = 64;
     static constexpr size_t kMaxText = 255;       // property names and values
+    // Entity properties in all. An empty property takes 18 bits of the file and some 72
+    // bytes held, so the file's limit alone would let a compiled map take gigabytes; 512
+    // for each of the 512 entities is far more than any map carries.
+    static constexpr size_t kMaxProperties = size_t(1) << 18;
 
     // Constructed all zero; the members free themselves.
     CompiledMapResource() = default;

@@ -204,13 +204,23 @@ void parseQvn(const std::string& path, ParsedMap& out)
             v = std::min(v, last);
     }
     // A new zone takes the id after the largest, so the largest id an int holds would
-    // leave it none: such a zone gets the smallest unused id instead.
+    // leave it none: such a zone gets the smallest unused id instead. The ids in use are
+    // sorted once and walked along, since each id handed out is larger than the one before:
+    // a search of the whole list for each candidate would take hours for a list of such zones.
+    std::vector<int32_t> used;
+    used.reserve(decoded.list.size());
+    for (const MapZone& zone : decoded.list)
+        used.push_back(zone.id);
+    std::sort(used.begin(), used.end());
+    auto passed = std::lower_bound(used.begin(), used.end(), 0);
+    int32_t next = 0;
     for (MapZone& zone : decoded.list) {
         if (zone.id != std::numeric_limits<int32_t>::max())
             continue;
-        int32_t id = 0;
-        while (std::any_of(decoded.list.begin(), decoded.list.end(), [&](const MapZone& z) { return z.id == id; }))
-            ++id;
+        for (; passed != used.end() && *passed <= next; ++passed)
+            if (*passed == next)
+                ++next;
+        const int32_t id = next++;
         console::printf("WARNING: TolvaMap::load() - \"%s\": zone \"%s\" has the id %d, which leaves no id for "
                         "a new zone; it gets the id %d\r\n",
                         path.c_str(), zone.name, int(zone.id), int(id));

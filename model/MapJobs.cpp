@@ -145,7 +145,7 @@ bool CompileMapToFile(const ModConfigResource& mod, int index, bool showSteps)
     for (size_t i = 0; i < map.properties.size(); ++i)
         if (const int32_t entity = map.properties.entity(i); entity >= 0 && static_cast<size_t>(entity) < byEntity.size())
             byEntity[static_cast<size_t>(entity)].push_back(uint32_t(i));
-    size_t dropped = 0, droppedProperties = 0;
+    size_t dropped = 0, droppedProperties = 0, properties = 0;
     for (size_t i = 0; i < map.entities.size(); ++i) {
         const MapEntity& e = map.entities[i];
         if (!compiled.AddEntity(e.type, e.x, e.y, e.flagId, e.flags, e.event)) {
@@ -164,6 +164,15 @@ bool CompileMapToFile(const ModConfigResource& mod, int index, bool showSteps)
                 list[at->second].value = std::string(value);
             else
                 list.push_back({hash, std::string(name), std::string(value)});
+        }
+        // Stopped as soon as the entities carry more than the file holds, before they take
+        // the memory of millions of rows.
+        properties += list.size();
+        if (properties > CompiledMapResource::kMaxProperties) {
+            tolva::console::printf("ERROR: ModConfigResource::CompileMapToFile() - Map \"%s\" was not compiled: its "
+                                   "entities carry more than %zu properties, the most a compiled map holds\r\n",
+                                   entry->file, CompiledMapResource::kMaxProperties);
+            return false;
         }
     }
     if (dropped)

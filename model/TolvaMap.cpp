@@ -117,6 +117,11 @@ MapZone* TolvaMap::findZoneById(int id)
 // column hold only its value), so maps whose rectangles that rule already gets right
 // compile to the same rectangles. Only where that rectangle would take in a cell of
 // another value or one already covered is it replaced by one grown over free cells alone.
+namespace {
+// The rectangles named a console line each; one more line counts the rest.
+constexpr int kShownNetGroupRects = 1000;
+} // namespace
+
 bool TolvaMap::buildNetGroups(std::vector<NetGroupRect>& rects, int& maximum) const
 {
     const int64_t cells = int64_t(width) * height;
@@ -193,10 +198,14 @@ bool TolvaMap::buildNetGroups(std::vector<NetGroupRect>& rects, int& maximum) co
                 marked[at(x, y)] = 1;
         covered += int64_t(x1 - x0 + 1) * (y1 - y0 + 1);
         rects.push_back({v, x0, y0, x1 - x0 + 1, y1 - y0 + 1});
-        ++found;
-        console::printf("TolvaMap::buildNetGroups() -    RECT! (%04d, %04d)<%04d, %04d> of NetGroup # %d\r\n", x0,
-                        y0, x1 - x0 + 1, y1 - y0 + 1, int(v));
+        // A layer of many small zones makes a rectangle of nearly every cell: a line for each
+        // of a million would cost more than the grouping itself and tell the reader nothing.
+        if (++found <= kShownNetGroupRects)
+            console::printf("TolvaMap::buildNetGroups() -    RECT! (%04d, %04d)<%04d, %04d> of NetGroup # %d\r\n", x0,
+                            y0, x1 - x0 + 1, y1 - y0 + 1, int(v));
     }
+    if (found > kShownNetGroupRects)
+        console::printf("TolvaMap::buildNetGroups() -    ... and %d more RECTs\r\n", found - kShownNetGroupRects);
     console::printf("TolvaMap::buildNetGroups() - Created %d NetGroup RECT%s.\r\n", found, found == 1 ? "" : "s");
     return true;
 }

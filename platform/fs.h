@@ -170,7 +170,11 @@ inline constexpr SizeLimit kSizeLimits[] = {
     {FileKind::MapZones, "zone file", 96ull << 20},
     // Properties of those entities: about 256 bytes of names and values for each.
     {FileKind::MapProperties, "map property file", 16ull << 20},
-    {FileKind::CompiledMap, "compiled map", 512ull << 20},
+    // The largest a compile writes: a 999 x 999 grid of 16-bit tiles (1.9 MiB), 512
+    // entities, the properties of a property file at its limit (less than its 16 MiB), a
+    // script at its limit (1 MiB) and a zone rectangle for every cell of a checkerboard of
+    // zones (6.7 MiB): under 26 MiB.
+    {FileKind::CompiledMap, "compiled map", 32ull << 20},
     {FileKind::ModFile, "mod file", 256ull << 20},
     {FileKind::Character, "character file", 256ull << 20},
     {FileKind::Song, "song", 64ull << 20},

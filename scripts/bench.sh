@@ -108,6 +108,12 @@ for kind in ModFile/0 ModFile/1 ModFile/2 ModFile/3 Character Song Instrument Mu
             NpcTable TileTypes ClassicMod; do
   run_fresh "limitmod_${kind//\//_}" bench_files_at_limits_mod "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}/"
 done
+# The same for the map files, tile types, compiled maps, scripts and command catalogues.
+for kind in MapLayout/0 MapLayout/1 MapZones/0 MapZones/1 MapZones/2 TileTypes CompiledMap/0 CompiledMap/1 \
+            CompiledMap/2 CompiledMap/3 Script/0 Script/1 Script/2 ScriptEventLookup/0 ScriptEventLookup/1 ScriptEventLookup/2 \
+            Catalogue/0 Catalogue/1; do
+  run_fresh "limit_${kind//\//_}" bench_files_at_limits_maps "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
+done
 
 if [ "$all" = 1 ]; then
   for f in bench/*.cpp; do
@@ -311,7 +317,25 @@ for kind, what, mem_goal in (
         ("StageTable_0", "stage.tbl import at its limit, rows of zeros", None),
         ("StageTable_1", "stage.tbl import at its limit, a map per row", None),
         ("Settings_0", "TolvaEditor.ini at its limit", None),
-        ("Settings_1", "TolvaEditor.ini of 600 MiB (refused)", 4.0)):
+        ("Settings_1", "TolvaEditor.ini of 600 MiB (refused)", 4.0),
+        ("MapLayout_0", ".qvm at its limit, 1024 x 1024 cells padded, Edit Map", None),
+        ("MapLayout_1", ".qvm at its limit, 65535 x 65535 cells (refused)", None),
+        ("MapZones_0", ".qvn at its limit, 65,536 zones of no free id, Edit Map", None),
+        ("MapZones_1", ".qvn at its limit, checkerboard without a list, Edit Map", None),
+        ("MapZones_2", ".qvn at its limit, checkerboard of 999 x 999, Compile", None),
+        ("TileTypes", ".qva at its limit, Edit Map", None),
+        ("CompiledMap_0", ".qvcm at its limit, the most empty properties a map holds, Extract", None),
+        ("CompiledMap_1", ".qvcm at its limit, all script, Extract", None),
+        ("CompiledMap_2", ".qvcm one byte over its limit (refused)", None),
+        ("CompiledMap_3", ".qvcm at its limit of empty properties (refused)", None),
+        ("Script_0", ".tsc at its limit, commands, open + syntax + text box", None),
+        ("Script_1", ".tsc at its limit, event headers, open + syntax + text box", None),
+        ("Script_2", ".tsc at its limit, one message line, open + syntax + text box", None),
+        ("ScriptEventLookup_0", ".tsc at its limit, commands, event lookup", None),
+        ("ScriptEventLookup_1", ".tsc at its limit, event headers, event lookup", None),
+        ("ScriptEventLookup_2", ".tsc at its limit, one message line, event lookup", None),
+        ("Catalogue_0", "3 catalogue files at their limit, shortest lines", None),
+        ("Catalogue_1", "3 catalogue files at their limit, long command lines", None)):
     secs, peak, size = fresh("limit_" + kind, "seconds"), fresh("limit_" + kind, "peak_growth_MiB"), fresh("limit_" + kind, "file_MiB")
     row(what + ": time", secs, 3.0, goal_abs=3.0, unit_s="s", base_s="", goal_s="<= 3 s",
         cv=fresh_spread("limit_" + kind, "seconds"))

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -471,4 +472,35 @@ TEST_F(CompiledMapJobs, AMapRefusedForItsSizeSaysWhyItWasNotCompiled)
             << cap.text();
         EXPECT_FALSE(cap.contains("Failed to locate")) << cap.text();
     }
+}
+
+// Entities that carry more properties than a compiled map holds: the compile stops and
+// says why, and no compiled map is written; nor is one built from the files.
+TEST_F(CompiledMapJobs, MoreEntityPropertiesThanACompiledMapHoldsAreNotCompiled)
+{
+    MapSource source = sampleMap();
+    constexpr size_t kMost = CompiledMapResource::kMaxProperties;
+    source.properties.clear();
+    // Names of their own (a later row of the same name, or of a name of the same hash, only
+    // replaces a value), over the three entities, with room for names whose hashes meet.
+    std::mt19937 rng(5);
+    for (size_t i = 0; i < kMost + 1000; ++i) {
+        std::string name(16, 'a');
+        for (char& c : name)
+            c = char('a' + rng() % 26);
+        source.properties.push_back({int(i % 3), name, ""});
+    }
+    writeMap(fx, "Cave1", source);
+    addMap(fx, "Cave1");
+    tolva::console::Capture cap;
+    EXPECT_FALSE(CompileMapToFile(fx.mod, 0, false));
+    EXPECT_TRUE(cap.contains("ERROR: ModConfigResource::CompileMapToFile() - Map \"Cave1\" was not compiled: its "
+                             "entities carry more than " + std::to_string(kMost) +
+                             " properties, the most a compiled map holds"))
+        << cap.text().substr(0, 2000);
+    EXPECT_FALSE(tolva::fs::exists(fx.stage("Cave1.qvcm")));
+    cap.clear();
+    CompiledMapResource fromFiles;
+    EXPECT_FALSE(fromFiles.CompileMap(fx.mod.path, "Cave1"));
+    EXPECT_TRUE(cap.contains("properties; a compiled map holds at most " + std::to_string(kMost))) << cap.text();
 }

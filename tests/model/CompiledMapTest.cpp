@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -472,4 +473,61 @@ TEST(CompiledMapFile, SavedBytesOfLargeMapsStayTheSame)
         ASSERT_TRUE(saved.has_value());
         EXPECT_EQ(digestHex(digestOf(std::span<const uint8_t>(*saved))), c.digest);
     }
+}
+
+// Entity properties are held at some 72 bytes each, and an empty one takes 18 bits of the
+// file: a file of more than a compiled map holds is refused before it takes the memory, and
+// a map object of more is not written.
+TEST(CompiledMapFile, MorePropertiesThanAMapHoldsAreRefused)
+{
+    constexpr size_t kMost = CompiledMapResource::kMaxProperties;
+    for (const size_t properties : {kMost, kMost + 1}) {
+        compiledfixture::Fixture f = compiledfixture::fixture(3, 2, "#0001\r\n<END");
+        f.entities.resize(2);
+        f.rects = {{0, 0, 0, 3, 2}};
+        std::vector<std::vector<std::pair<std::string, std::string>>> props(2);
+        props[0].assign(properties - 1, {"", ""});
+        props[1] = {{"Speed", "12"}};
+        const std::vector<uint8_t> bytes = compiledfixture::layoutRanged(f, 102, true, props);
+        CompiledMapResource m;
+        tolva::console::Capture cap;
+        if (properties == kMost) {
+            ASSERT_TRUE(loadBytes(m, bytes)) << cap.text();
+            ASSERT_EQ(m.entities.size(), 2u);
+            EXPECT_EQ(m.entities[0].properties.size(), kMost - 1);
+            ASSERT_EQ(m.entities[1].properties.size(), 1u);
+            EXPECT_EQ(m.entities[1].properties[0].value, "12");
+            EXPECT_FALSE(m.SaveToBytes().empty());
+            // One more on the map object, and it is not written.
+            m.SetEntityProperty(1, "Another", "1");
+            cap.clear();
+            EXPECT_TRUE(m.SaveToBytes().empty());
+            EXPECT_TRUE(cap.contains("ERROR: CompiledMapResource::Save() - The entities carry " +
+                                     std::to_string(kMost + 1) + " properties; a compiled map holds at most " +
+                                     std::to_string(kMost)))
+                << cap.text();
+        } else {
+            EXPECT_FALSE(loadBytes(m, bytes));
+            EXPECT_TRUE(cap.contains("its entities carry more than " + std::to_string(kMost) + " properties"))
+                << cap.text();
+            EXPECT_TRUE(m.entities.empty());
+        }
+    }
+}
+
+// The largest compiled map a compile writes is under 26 MiB: a file past the kind's limit is
+// refused by its size, unread.
+TEST(CompiledMapLoad, AFilePastTheLimitIsRefusedForItsSize)
+{
+    TempDir dir;
+    const uint64_t limit = tolva::fs::sizeLimit(tolva::fs::FileKind::CompiledMap).maxBytes;
+    EXPECT_EQ(limit, 32ull << 20);
+    const std::string path = dir.file("big.qvcm");
+    writeBytes(path, "QVCMg");
+    std::filesystem::resize_file(path, limit + 1);
+    CompiledMapResource m;
+    tolva::console::Capture cap;
+    EXPECT_FALSE(m.Load(path));
+    EXPECT_TRUE(cap.contains(tolva::fs::tooLargeMessage(path, tolva::fs::FileKind::CompiledMap, limit + 1)))
+        << cap.text();
 }

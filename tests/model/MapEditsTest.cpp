@@ -394,3 +394,32 @@ TEST(MapEdits, ZoneRectanglesCoverRandomIrregularLayers)
         EXPECT_LE(maximum, 3);
     }
 }
+
+// A checkerboard of zones makes a rectangle of every cell: the first rectangles are named a
+// line each, the rest counted in one line, and the last line counts them all.
+TEST(MapEdits, ZoneRectangleLinesStopAfterTheFirstThousand)
+{
+    TolvaMap map;
+    ASSERT_TRUE(map.resize(50, 44));
+    for (int y = 0; y < 44; ++y)
+        for (int x = 0; x < 50; ++x)
+            map.zoneLayer[size_t(y) * 50 + size_t(x)] = uint16_t((x + y) & 1);
+    std::vector<NetGroupRect> rects;
+    int maximum = 0;
+    tolva::console::Capture cap;
+    EXPECT_TRUE(map.buildNetGroups(rects, maximum));
+    ASSERT_EQ(rects.size(), 2200u);
+    expectExactCover(map, rects);
+    const std::string text = cap.text();
+    size_t lines = 0;
+    for (size_t at = text.find("RECT! ("); at != std::string::npos; at = text.find("RECT! (", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1000u);
+    char last[128];
+    const NetGroupRect& r = rects[999];
+    std::snprintf(last, sizeof last, "RECT! (%04d, %04d)<%04d, %04d> of NetGroup # %d\r\n", r.x, r.y, r.width,
+                  r.height, r.value);
+    EXPECT_TRUE(cap.contains(last)) << last;
+    EXPECT_TRUE(cap.contains("TolvaMap::buildNetGroups() -    ... and 1200 more RECTs\r\n")) << text.substr(text.size() - 300);
+    EXPECT_TRUE(cap.contains("TolvaMap::buildNetGroups() - Created 2200 NetGroup RECTs.\r\n"));
+}

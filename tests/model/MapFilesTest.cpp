@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -692,4 +693,40 @@ TEST(MapFiles, APropertyFileOfManySmallRowsTakesAFewTimesItsSize)
     TolvaMap third;
     ASSERT_EQ(third.load(f.record("P")), MAP_LOAD_OK);
     EXPECT_EQ(third.properties, again.properties);
+}
+
+// A zone list of the most zones a file holds, nearly all with the id that leaves none for
+// a new zone: each gets the smallest id no zone has, in the list's order, and the load ends
+// (a search of the whole list for each candidate id would take hours here).
+TEST(MapFiles, EveryZoneIdThatLeavesNoneGetsTheSmallestFreeIdInOrder)
+{
+    MapFixture f;
+    ScriptedUi ui;
+    TolvaMap map;
+    ASSERT_TRUE(map.createEmpty(f.record("Z"), 2, 1));
+    constexpr int32_t kNone = 0x7FFFFFFF;
+    constexpr uint32_t kZones = 65536;
+    // Ids already taken: 0, 2 (twice), 5 and a negative one, among the others.
+    const std::vector<int32_t> taken = {2, 0, -7, 2, 5};
+    std::string qvn = std::string("QVN\x02", 4) + u32(kZones);
+    for (uint32_t i = 0; i < kZones; ++i)
+        qvn += u32(uint32_t(i < taken.size() ? taken[i] : kNone)) + '\0';
+    qvn += u16(0) + u16(1);
+    f.write("Z.qvn", qvn);
+    tolva::console::Capture cap;
+    ASSERT_EQ(map.load(f.record("Z")), MAP_LOAD_OK);
+    ASSERT_EQ(map.zones.size(), size_t(kZones));
+    for (size_t i = 0; i < taken.size(); ++i)
+        EXPECT_EQ(map.zones[i].id, taken[i]);
+    // The free ids from 0 up, skipping 0, 2 and 5.
+    EXPECT_EQ(map.zones[5].id, 1);
+    EXPECT_EQ(map.zones[6].id, 3);
+    EXPECT_EQ(map.zones[7].id, 4);
+    EXPECT_EQ(map.zones[8].id, 6);
+    EXPECT_EQ(map.zones[kZones - 1].id, int32_t(kZones - 1 - taken.size() + 3));
+    // Only the 2 the file gave twice repeats.
+    std::set<int32_t> ids;
+    for (const MapZone& zone : map.zones)
+        ids.insert(zone.id);
+    EXPECT_EQ(ids.size(), size_t(kZones - 1));
 }

@@ -1,24 +1,26 @@
 #pragma once
-// One run of a job that opens (or refuses) a file at its size limit: the time it takes and
-// the growth of the process's resident memory and of its peak, beside the file's size. A
-// peak only grows: each job runs in a process of its own for its memory figures.
+// What the benchmarks of files at their size limits share: the time a job takes once and
+// the growth of the process's resident memory and of its peak beside the file's size, a
+// kind's limit, and a new mod of the small sample data to open the files in.
+#include "bench/BenchFolders.h"
+#include "model/ModConfigResource.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/HostileMod.h"
+#include "tools/SampleFolder.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
-namespace benchlimit {
+namespace benchlimits {
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
 inline int64_t statusKiB(const char* field) { return int64_t(processStatusBytes(field) / 1024); }
 
-inline uint64_t limitOf(tolva::fs::FileKind kind) { return tolva::fs::sizeLimit(kind).maxBytes; }
-
-// Times the job once and puts the memory it added beside the file's size (counters
-// file_MiB, seconds, rss_growth_MiB, peak_growth_MiB).
+// Times the job once and puts the memory it added beside the file's size.
 template <class Job>
 void measureOnce(benchmark::State& state, uint64_t fileBytes, Job&& job)
 {
@@ -36,4 +38,20 @@ void measureOnce(benchmark::State& state, uint64_t fileBytes, Job&& job)
     }
 }
 
-} // namespace benchlimit
+inline uint64_t limitOf(tolva::fs::FileKind kind) { return tolva::fs::sizeLimit(kind).maxBytes; }
+
+// A new mod below a fresh game folder of the small sample data; its folder.
+inline std::string makeMod(const std::string& tag)
+{
+    const std::string root = makeBenchRoot(tag);
+    tolva::console::Capture quiet;
+    SampleFolderOptions small;
+    small.full = false;
+    WriteSampleFolder(root, small);
+    ModConfigResource mod;
+    mod.CreateNewMod(root + "/Mod", false, "Title", "Author", 1, false);
+    mod.Save(false);
+    return root + "/Mod";
+}
+
+} // namespace benchlimits
