@@ -10,7 +10,10 @@
 #include "platform/ui.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 using namespace tolva;
 
@@ -50,13 +53,12 @@ std::string importingStatus(const std::string& path, size_t done, size_t count)
 
 // The frame every table import shares: the log window with its progress, one call per row,
 // and the final wait for OK or Cancel.
-template <typename Rows, typename ImportRow>
-void runTableImport(const std::string& path, const char* title, const Rows& rows, ImportRow&& importRow,
+template <typename ImportRow>
+void runTableImport(const std::string& path, const char* title, size_t count, ImportRow&& importRow,
                     bool refreshAfter)
 {
     ErrorWindow log;
     log.Create(nullptr);
-    const size_t count = rows.size();
     log.ShowProgress(true);
     log.SetProgressRange(0, static_cast<int>(count));
     log.SetProgressPos(0);
@@ -70,17 +72,24 @@ void runTableImport(const std::string& path, const char* title, const Rows& rows
     bool changed = false;
     // A table may hold thousands of rows: the window takes their lines, the progress and
     // the events in batches, at most ten times a second, so that the import costs what its
-    // rows cost and not a window update each.
+    // rows cost and not a window update each. The lines go to the log in pieces of at most
+    // about 64 KiB, so that a fast batch holds no large buffer of its own.
+    constexpr size_t kPendingBytes = 64 * 1024;
     std::string pending;
     const ImportLog write = [&pending](const std::string& line) { pending += line; };
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
     for (size_t i = 0; i < count; ++i) {
         // Cancel is only remembered: every row is imported, and the final wait ends at once.
-        changed = importRow(rows[i], i, write) || changed;
+        changed = importRow(i, write) || changed;
         pending += "\r\n";
-        if (i + 1 < count && sinceUpdate.elapsed() < 100)
+        if (i + 1 < count && sinceUpdate.elapsed() < 100) {
+            if (pending.size() >= kPendingBytes) {
+                log.Printf("%s", pending.c_str());
+                pending.clear();
+            }
             continue;
+        }
         log.Printf("%s", pending.c_str());
         pending.clear();
         log.SetProgressPos(static_cast<int>(i + 1));
@@ -103,18 +112,39 @@ void runTableImport(const std::string& path, const char* title, const Rows& rows
     log.Destroy();
 }
 
-void importMapRows(const std::string& path, const char* title, const std::vector<StageTableRow>& rows,
-                   uint32_t declared)
+// The mod's list grows to hold what a table may add at once, and gives back what it did not
+// take: a list that doubles its storage while tens of thousands of rows come in holds up to
+// three times what they need while it moves.
+template <typename List>
+struct ReservedFor {
+    List& list;
+    ReservedFor(List& l, size_t rows, size_t most) : list(l)
+    {
+        list.reserve(std::min(most, list.size() + rows));
+    }
+    ~ReservedFor()
+    {
+        if (list.capacity() > list.size())
+            list.shrink_to_fit();
+    }
+};
+
+// The rows of a map table read from its bytes: row at(i) of count.
+template <typename RowAt>
+void importMapRows(const std::string& path, const char* title, std::span<const uint8_t> bytes, size_t count,
+                   RowAt rowAt, uint32_t declared)
 {
+    ReservedFor maps(g_OpenMod.config.maps, count, ModConfigResource::kMaxMaps);
     runTableImport(
-        path, title, rows,
-        [&](const StageTableRow& row, size_t i, const ImportLog& write) {
+        path, title, count,
+        [&](size_t i, const ImportLog& write) {
+            const StageTableRow row = rowAt(bytes, i);
             write(formatLine("Importing stage @ 0x%08X\r\n", row.offset));
             const size_t before = registeredCount(g_OpenMod.config);
             RegisterStageRow(g_OpenMod.config, row, write);
-            if (i + 1 == rows.size() && declared > rows.size())
+            if (i + 1 == count && declared > count)
                 write(formatLine("  > The table names %u rows but holds only %u; the rest was not read.\r\n",
-                                 declared, static_cast<uint32_t>(rows.size())));
+                                 declared, static_cast<uint32_t>(count)));
             return registeredCount(g_OpenMod.config) != before;
         },
         false);
@@ -122,12 +152,14 @@ void importMapRows(const std::string& path, const char* title, const std::vector
 
 } // namespace
 
+// Each table is read once and its rows are taken from its bytes one by one as they are
+// imported: a table at its size limit holds tens of thousands of rows.
 void ImportStageTable(const std::string& path)
 {
     std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
     if (!bytes)
         return;
-    importMapRows(path, "Import STAGE.TBL", ParseStageTable(*bytes), 0);
+    importMapRows(path, "Import STAGE.TBL", *bytes, StageTableRowCount(*bytes), StageTableRowAt, 0);
 }
 
 void ImportMrmapBin(const std::string& path)
@@ -136,8 +168,8 @@ void ImportMrmapBin(const std::string& path)
     if (!bytes)
         return;
     uint32_t declared = 0;
-    std::vector<StageTableRow> rows = ParseMrmapBin(*bytes, &declared);
-    importMapRows(path, "Import MRMAP.BIN", rows, declared);
+    const size_t count = MrmapRowCount(*bytes, &declared);
+    importMapRows(path, "Import MRMAP.BIN", *bytes, count, MrmapRowAt, declared);
 }
 
 void ImportMusicTable(const std::string& path)
@@ -145,12 +177,15 @@ void ImportMusicTable(const std::string& path)
     std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
     if (!bytes)
         return;
+    const size_t count = MusicTableRowCount(*bytes);
+    ReservedFor music(g_OpenMod.config.music, count, SIZE_MAX);
+    MusicNameIndex names(g_OpenMod.config);
     runTableImport(
-        path, "Import MUSIC.TBL", ParseMusicTable(*bytes),
-        [](const std::string& name, size_t i, const ImportLog& write) {
+        path, "Import MUSIC.TBL", count,
+        [&](size_t i, const ImportLog& write) {
             write(formatLine("Importing music @ 0x%08X\r\n", static_cast<uint32_t>(i * kMusicTblRowSize)));
             const size_t before = registeredCount(g_OpenMod.config);
-            RegisterMusicName(g_OpenMod.config, name, MUSIC_TYPE_NONE, write);
+            RegisterMusicName(g_OpenMod.config, MusicTableNameAt(*bytes, i), MUSIC_TYPE_NONE, write, &names);
             return registeredCount(g_OpenMod.config) != before;
         },
         true);

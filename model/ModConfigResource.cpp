@@ -335,6 +335,11 @@ int ModConfigResource::AddMusic(std::string_view name, uint8_t type)
     int found = FindMusic(name);
     if (found >= 0)
         return found;
+    return AppendMusic(name, type);
+}
+
+int ModConfigResource::AppendMusic(std::string_view name, uint8_t type)
+{
     QVMOD_MUSIC_STRUCT entry;
     setField(entry.name, name);
     entry.type = type;
