@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <sys/stat.h>
 
 using namespace tolva;
 
@@ -43,6 +44,48 @@ std::optional<std::vector<uint8_t>> readPickedTable(const std::string& path)
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
     return bytes;
 }
+
+// The table the user picked, read a piece at a time as its rows are imported: a table at
+// its size limit is then not held whole beside what its rows add to the mod. A table that
+// cannot be read, or is empty, gives nothing; one over the limit is refused as a whole read
+// refuses it, before anything of it is read.
+class PickedTable {
+public:
+    static std::optional<PickedTable> open(const std::string& path)
+    {
+        fs::File file = fs::openRegular(path, "rb");
+        struct stat st;
+        if (!file || ::fstat(fileno(file.get()), &st) != 0 || st.st_size <= 0)
+            return std::nullopt;
+        if (static_cast<uint64_t>(st.st_size) > fs::sizeLimit(fs::FileKind::Table).maxBytes) {
+            readPickedTable(path);   // the refusal, with its box
+            return std::nullopt;
+        }
+        return PickedTable(std::move(file), static_cast<uint64_t>(st.st_size));
+    }
+
+    uint64_t size() const { return m_size; }
+
+    // The n bytes at offset (within the size); zeros for any the file no longer holds.
+    std::span<const uint8_t> at(uint64_t offset, size_t n)
+    {
+        if (offset < m_windowAt || offset + n > m_windowAt + m_window.size()) {
+            m_windowAt = offset;
+            m_window.assign(static_cast<size_t>(std::max<uint64_t>(n, std::min<uint64_t>(kWindow, m_size - offset))), 0);
+            if (::fseeko(m_file.get(), static_cast<off_t>(offset), SEEK_SET) == 0)
+                std::fread(m_window.data(), 1, m_window.size(), m_file.get());
+        }
+        return std::span<const uint8_t>(m_window).subspan(static_cast<size_t>(offset - m_windowAt), n);
+    }
+
+private:
+    static constexpr uint64_t kWindow = 64 * 1024;
+    PickedTable(fs::File file, uint64_t size) : m_file(std::move(file)), m_size(size) {}
+    fs::File m_file;
+    uint64_t m_size = 0;
+    std::vector<uint8_t> m_window;
+    uint64_t m_windowAt = 0;
+};
 
 std::string importingStatus(const std::string& path, size_t done, size_t count)
 {
@@ -129,16 +172,17 @@ struct ReservedFor {
     }
 };
 
-// The rows of a map table read from its bytes: row at(i) of count.
-template <typename RowAt>
-void importMapRows(const std::string& path, const char* title, std::span<const uint8_t> bytes, size_t count,
-                   RowAt rowAt, uint32_t declared)
+// The rows of a map table: count rows of rowSize bytes from firstRow on, each read by rowFrom.
+template <typename RowFrom>
+void importMapRows(const std::string& path, const char* title, PickedTable& table, size_t count,
+                   uint64_t firstRow, size_t rowSize, RowFrom rowFrom, uint32_t declared)
 {
     ReservedFor maps(g_OpenMod.config.maps, count, ModConfigResource::kMaxMaps);
     runTableImport(
         path, title, count,
         [&](size_t i, const ImportLog& write) {
-            const StageTableRow row = rowAt(bytes, i);
+            const uint64_t at = firstRow + i * rowSize;
+            const StageTableRow row = rowFrom(table.at(at, rowSize), static_cast<uint32_t>(at));
             write(formatLine("Importing stage @ 0x%08X\r\n", row.offset));
             const size_t before = registeredCount(g_OpenMod.config);
             RegisterStageRow(g_OpenMod.config, row, write);
@@ -152,40 +196,45 @@ void importMapRows(const std::string& path, const char* title, std::span<const u
 
 } // namespace
 
-// Each table is read once and its rows are taken from its bytes one by one as they are
-// imported: a table at its size limit holds tens of thousands of rows.
 void ImportStageTable(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
-    if (!bytes)
+    std::optional<PickedTable> table = PickedTable::open(path);
+    if (!table)
         return;
-    importMapRows(path, "Import STAGE.TBL", *bytes, StageTableRowCount(*bytes), StageTableRowAt, 0);
+    importMapRows(path, "Import STAGE.TBL", *table, table->size() / kStageTblRowSize, 0, kStageTblRowSize,
+                  StageTableRowFrom, 0);
 }
 
 void ImportMrmapBin(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
-    if (!bytes)
+    std::optional<PickedTable> table = PickedTable::open(path);
+    if (!table)
         return;
+    // The row count the file states, and the rows it holds whole.
     uint32_t declared = 0;
-    const size_t count = MrmapRowCount(*bytes, &declared);
-    importMapRows(path, "Import MRMAP.BIN", *bytes, count, MrmapRowAt, declared);
+    MrmapRowCount(table->at(0, static_cast<size_t>(std::min<uint64_t>(table->size(), kMrmapHeaderSize))), &declared);
+    const size_t count =
+        table->size() < kMrmapHeaderSize
+            ? 0
+            : static_cast<size_t>(std::min<uint64_t>(declared, (table->size() - kMrmapHeaderSize) / kMrmapRowSize));
+    importMapRows(path, "Import MRMAP.BIN", *table, count, kMrmapHeaderSize, kMrmapRowSize, MrmapRowFrom, declared);
 }
 
 void ImportMusicTable(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
-    if (!bytes)
+    std::optional<PickedTable> table = PickedTable::open(path);
+    if (!table)
         return;
-    const size_t count = MusicTableRowCount(*bytes);
+    const size_t count = static_cast<size_t>(table->size() / kMusicTblRowSize);
     ReservedFor music(g_OpenMod.config.music, count, SIZE_MAX);
-    MusicNameIndex names(g_OpenMod.config);
+    MusicNameIndex names(g_OpenMod.config, count);
     runTableImport(
         path, "Import MUSIC.TBL", count,
         [&](size_t i, const ImportLog& write) {
             write(formatLine("Importing music @ 0x%08X\r\n", static_cast<uint32_t>(i * kMusicTblRowSize)));
             const size_t before = registeredCount(g_OpenMod.config);
-            RegisterMusicName(g_OpenMod.config, MusicTableNameAt(*bytes, i), MUSIC_TYPE_NONE, write, &names);
+            RegisterMusicName(g_OpenMod.config, MusicTableNameAt(table->at(i * kMusicTblRowSize, kMusicTblRowSize), 0),
+                              MUSIC_TYPE_NONE, write, &names);
             return registeredCount(g_OpenMod.config) != before;
         },
         true);

@@ -41,9 +41,13 @@ size_t StageTableRowCount(std::span<const uint8_t> bytes)
 StageTableRow StageTableRowAt(std::span<const uint8_t> bytes, size_t i)
 {
     const size_t at = i * kStageTblRowSize;
-    std::span<const uint8_t> row = bytes.subspan(at, kStageTblRowSize);
+    return StageTableRowFrom(bytes.subspan(at, kStageTblRowSize), static_cast<uint32_t>(at));
+}
+
+StageTableRow StageTableRowFrom(std::span<const uint8_t> row, uint32_t offset)
+{
     StageTableRow r;
-    r.offset = static_cast<uint32_t>(at);
+    r.offset = offset;
     r.tileset = fieldText(row, 0, 32);
     r.file = fieldText(row, 32, 32);
     r.scrollType = row[64];   // the low byte of a little-endian 32-bit value
@@ -72,15 +76,19 @@ size_t MrmapRowCount(std::span<const uint8_t> bytes, uint32_t* declaredRows)
     const uint32_t declared = readU32(bytes, 0);
     if (declaredRows)
         *declaredRows = declared;
-    return std::min<size_t>(declared, (bytes.size() - 4) / kMrmapRowSize);
+    return std::min<size_t>(declared, (bytes.size() - kMrmapHeaderSize) / kMrmapRowSize);
 }
 
 StageTableRow MrmapRowAt(std::span<const uint8_t> bytes, size_t i)
 {
-    const size_t at = 4 + i * kMrmapRowSize;
-    std::span<const uint8_t> row = bytes.subspan(at, kMrmapRowSize);
+    const size_t at = kMrmapHeaderSize + i * kMrmapRowSize;
+    return MrmapRowFrom(bytes.subspan(at, kMrmapRowSize), static_cast<uint32_t>(at));
+}
+
+StageTableRow MrmapRowFrom(std::span<const uint8_t> row, uint32_t offset)
+{
     StageTableRow r;
-    r.offset = static_cast<uint32_t>(at);
+    r.offset = offset;
     r.tileset = fieldText(row, 0, 16);
     r.file = fieldText(row, 16, 16);
     r.scrollType = row[32];
@@ -183,21 +191,31 @@ uint64_t musicNameHash(std::string_view name)
         const unsigned char u = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         hash = (hash ^ u) * 1099511628211ull;
     }
+    // Mixed, so that the high bits the index takes depend on every character.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
     return hash;
 }
 } // namespace
 
-MusicNameIndex::MusicNameIndex(const ModConfigResource& mod) : m_mod(mod), m_slots(64, -1)
+MusicNameIndex::MusicNameIndex(const ModConfigResource& mod, size_t expectedAdditions)
+    : m_mod(mod), m_slots(std::max<size_t>(16, (mod.music.size() + expectedAdditions) * 5 / 4 + 1), -1)
 {
     for (size_t i = 0; i < mod.music.size(); ++i)
         appendedAt(static_cast<int32_t>(i));
 }
 
+size_t MusicNameIndex::slotOf(std::string_view name) const
+{
+    // The hash's high bits scaled to the table's size, which need be no power of two.
+    return static_cast<size_t>((static_cast<unsigned __int128>(musicNameHash(name)) * m_slots.size()) >> 64);
+}
+
 int MusicNameIndex::find(std::string_view name) const
 {
     const std::string_view cut = name.substr(0, std::min(name.size(), sizeof(QVMOD_MUSIC_STRUCT::name) - 1));
-    const size_t mask = m_slots.size() - 1;
-    for (size_t at = musicNameHash(name) & mask;; at = (at + 1) & mask) {
+    for (size_t at = slotOf(name);; at = at + 1 == m_slots.size() ? 0 : at + 1) {
         const int32_t position = m_slots[at];
         if (position < 0)
             return -1;
@@ -213,35 +231,29 @@ void MusicNameIndex::appended()
         appendedAt(static_cast<int32_t>(m_mod.music.size() - 1));
 }
 
+void MusicNameIndex::place(int32_t position)
+{
+    size_t at = slotOf(tolva::text::fieldText(m_mod.music[static_cast<size_t>(position)].name));
+    while (m_slots[at] >= 0)
+        at = at + 1 == m_slots.size() ? 0 : at + 1;
+    m_slots[at] = position;
+}
+
 void MusicNameIndex::appendedAt(int32_t position)
 {
     // The first of names that compare equal is the one found, as in the list.
-    const std::string_view name = tolva::text::fieldText(m_mod.music[static_cast<size_t>(position)].name);
-    if (find(name) != -1)
+    if (find(tolva::text::fieldText(m_mod.music[static_cast<size_t>(position)].name)) != -1)
         return;
-    if (2 * (m_used + 1) > m_slots.size())
-        grow();
-    const size_t mask = m_slots.size() - 1;
-    size_t at = musicNameHash(name) & mask;
-    while (m_slots[at] >= 0)
-        at = (at + 1) & mask;
-    m_slots[at] = position;
-    ++m_used;
-}
-
-void MusicNameIndex::grow()
-{
-    std::vector<int32_t> old(m_slots.size() * 2, -1);
-    old.swap(m_slots);
-    const size_t mask = m_slots.size() - 1;
-    for (int32_t position : old) {
-        if (position < 0)
-            continue;
-        size_t at = musicNameHash(tolva::text::fieldText(m_mod.music[static_cast<size_t>(position)].name)) & mask;
-        while (m_slots[at] >= 0)
-            at = (at + 1) & mask;
-        m_slots[at] = position;
+    // At most four in five slots taken, so that a search meets a free slot soon.
+    if (5 * (m_used + 1) > 4 * m_slots.size()) {
+        std::vector<int32_t> old(m_slots.size() * 3 / 2, -1);
+        old.swap(m_slots);
+        for (int32_t p : old)
+            if (p >= 0)
+                place(p);
     }
+    place(position);
+    ++m_used;
 }
 
 int RegisterMusicName(ModConfigResource& mod, const std::string& name, uint8_t type, const ImportLog& log,

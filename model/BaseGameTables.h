@@ -35,11 +35,15 @@ std::vector<StageTableRow> ParseStageTable(std::span<const uint8_t> bytes);
 // The same rows one at a time, for a table too large to hold parsed whole beside its bytes.
 size_t StageTableRowCount(std::span<const uint8_t> bytes);
 StageTableRow StageTableRowAt(std::span<const uint8_t> bytes, size_t i);   // i < the count
+// A row from its own bytes (kStageTblRowSize of them), found at offset in its file.
+StageTableRow StageTableRowFrom(std::span<const uint8_t> row, uint32_t offset);
 // mrmap.bin: a row count, then the rows. A count beyond the data yields the rows that are
 // whole; declaredRows, when given, receives the count the file states.
 std::vector<StageTableRow> ParseMrmapBin(std::span<const uint8_t> bytes, uint32_t* declaredRows = nullptr);
 size_t MrmapRowCount(std::span<const uint8_t> bytes, uint32_t* declaredRows = nullptr);
 StageTableRow MrmapRowAt(std::span<const uint8_t> bytes, size_t i);
+StageTableRow MrmapRowFrom(std::span<const uint8_t> row, uint32_t offset);   // kMrmapRowSize bytes
+inline constexpr size_t kMrmapHeaderSize = 4;
 // music.tbl: size / 16 names, a remainder ignored.
 std::vector<std::string> ParseMusicTable(std::span<const uint8_t> bytes);
 size_t MusicTableRowCount(std::span<const uint8_t> bytes);
@@ -62,14 +66,17 @@ int RegisterStageRow(ModConfigResource& mod, const StageTableRow& row, const Imp
 // does while the list changes only through the registrations it is given to.
 class MusicNameIndex {
 public:
-    explicit MusicNameIndex(const ModConfigResource& mod);
+    // Room for the names the mod has and the additions expected, so that the index need not
+    // grow while they come (it grows when more come).
+    explicit MusicNameIndex(const ModConfigResource& mod, size_t expectedAdditions = 0);
     int find(std::string_view name) const;
     // Takes in the name the list has gained at its end.
     void appended();
 
 private:
+    size_t slotOf(std::string_view name) const;
+    void place(int32_t position);
     void appendedAt(int32_t position);
-    void grow();
     const ModConfigResource& m_mod;
     std::vector<int32_t> m_slots;   // positions in the list, -1 where free
     size_t m_used = 0;
