@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, LongTablesAreImportedRowByRowInTheirOrder)
         EXPECT_EQ(std::string(g_OpenMod.config.maps[mapsBefore + 400 + i].file), "R" + std::to_string(i));
         EXPECT_EQ(std::string(g_OpenMod.config.maps[mapsBefore + 400 + i].caption), "Record " + std::to_string(i));
     }
-    // music.tbl: names of 16 bytes; the second thousand repeats the first in capitals.
+    // music.tbl: names of 16 bytes; the last thousand repeat the first thousand in capitals.
     const size_t musicBefore = g_OpenMod.config.music.size();
     std::string music(6000 * 16, '\0');
     for (int i = 0; i < 6000; ++i) {
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, LongTablesAreImportedRowByRowInTheirOrder)
     {
         LogWindowWatcher watcher;
         ImportMusicTable(dir.file("music.tbl"));
-        EXPECT_NE(watcher.log.find("  > Skipping music file \"SONG4999\" (already registered)\r\n"), std::string::npos);
+        EXPECT_NE(watcher.log.find("  > Skipping music file \"SONG999\" (already registered)\r\n"), std::string::npos);
     }
     ASSERT_EQ(g_OpenMod.config.music.size(), musicBefore + 5000);
     for (size_t i = 0; i < 5000; ++i)
