@@ -10,7 +10,11 @@
 #include "platform/ui.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <span>
+#include <sys/stat.h>
 
 using namespace tolva;
 
@@ -41,6 +45,48 @@ std::optional<std::vector<uint8_t>> readPickedTable(const std::string& path)
     return bytes;
 }
 
+// The table the user picked, read a piece at a time as its rows are imported: a table at
+// its size limit is then not held whole beside what its rows add to the mod. A table that
+// cannot be read, or is empty, gives nothing; one over the limit is refused as a whole read
+// refuses it, before anything of it is read.
+class PickedTable {
+public:
+    static std::optional<PickedTable> open(const std::string& path)
+    {
+        fs::File file = fs::openRegular(path, "rb");
+        struct stat st;
+        if (!file || ::fstat(fileno(file.get()), &st) != 0 || st.st_size <= 0)
+            return std::nullopt;
+        if (static_cast<uint64_t>(st.st_size) > fs::sizeLimit(fs::FileKind::Table).maxBytes) {
+            readPickedTable(path);   // the refusal, with its box
+            return std::nullopt;
+        }
+        return PickedTable(std::move(file), static_cast<uint64_t>(st.st_size));
+    }
+
+    uint64_t size() const { return m_size; }
+
+    // The n bytes at offset (within the size); zeros for any the file no longer holds.
+    std::span<const uint8_t> at(uint64_t offset, size_t n)
+    {
+        if (offset < m_windowAt || offset + n > m_windowAt + m_window.size()) {
+            m_windowAt = offset;
+            m_window.assign(static_cast<size_t>(std::max<uint64_t>(n, std::min<uint64_t>(kWindow, m_size - offset))), 0);
+            if (::fseeko(m_file.get(), static_cast<off_t>(offset), SEEK_SET) == 0)
+                std::fread(m_window.data(), 1, m_window.size(), m_file.get());
+        }
+        return std::span<const uint8_t>(m_window).subspan(static_cast<size_t>(offset - m_windowAt), n);
+    }
+
+private:
+    static constexpr uint64_t kWindow = 64 * 1024;
+    PickedTable(fs::File file, uint64_t size) : m_file(std::move(file)), m_size(size) {}
+    fs::File m_file;
+    uint64_t m_size = 0;
+    std::vector<uint8_t> m_window;
+    uint64_t m_windowAt = 0;
+};
+
 std::string importingStatus(const std::string& path, size_t done, size_t count)
 {
     char text[4096];
@@ -50,13 +96,12 @@ std::string importingStatus(const std::string& path, size_t done, size_t count)
 
 // The frame every table import shares: the log window with its progress, one call per row,
 // and the final wait for OK or Cancel.
-template <typename Rows, typename ImportRow>
-void runTableImport(const std::string& path, const char* title, const Rows& rows, ImportRow&& importRow,
+template <typename ImportRow>
+void runTableImport(const std::string& path, const char* title, size_t count, ImportRow&& importRow,
                     bool refreshAfter)
 {
     ErrorWindow log;
     log.Create(nullptr);
-    const size_t count = rows.size();
     log.ShowProgress(true);
     log.SetProgressRange(0, static_cast<int>(count));
     log.SetProgressPos(0);
@@ -70,17 +115,24 @@ void runTableImport(const std::string& path, const char* title, const Rows& rows
     bool changed = false;
     // A table may hold thousands of rows: the window takes their lines, the progress and
     // the events in batches, at most ten times a second, so that the import costs what its
-    // rows cost and not a window update each.
+    // rows cost and not a window update each. The lines go to the log in pieces of at most
+    // about 64 KiB, so that a fast batch holds no large buffer of its own.
+    constexpr size_t kPendingBytes = 64 * 1024;
     std::string pending;
     const ImportLog write = [&pending](const std::string& line) { pending += line; };
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
     for (size_t i = 0; i < count; ++i) {
         // Cancel is only remembered: every row is imported, and the final wait ends at once.
-        changed = importRow(rows[i], i, write) || changed;
+        changed = importRow(i, write) || changed;
         pending += "\r\n";
-        if (i + 1 < count && sinceUpdate.elapsed() < 100)
+        if (i + 1 < count && sinceUpdate.elapsed() < 100) {
+            if (pending.size() >= kPendingBytes) {
+                log.Printf("%s", pending.c_str());
+                pending.clear();
+            }
             continue;
+        }
         log.Printf("%s", pending.c_str());
         pending.clear();
         log.SetProgressPos(static_cast<int>(i + 1));
@@ -103,18 +155,40 @@ void runTableImport(const std::string& path, const char* title, const Rows& rows
     log.Destroy();
 }
 
-void importMapRows(const std::string& path, const char* title, const std::vector<StageTableRow>& rows,
-                   uint32_t declared)
+// The mod's list grows to hold what a table may add at once, and gives back what it did not
+// take: a list that doubles its storage while tens of thousands of rows come in holds up to
+// three times what they need while it moves.
+template <typename List>
+struct ReservedFor {
+    List& list;
+    ReservedFor(List& l, size_t rows, size_t most) : list(l)
+    {
+        list.reserve(std::min(most, list.size() + rows));
+    }
+    ~ReservedFor()
+    {
+        if (list.capacity() > list.size())
+            list.shrink_to_fit();
+    }
+};
+
+// The rows of a map table: count rows of rowSize bytes from firstRow on, each read by rowFrom.
+template <typename RowFrom>
+void importMapRows(const std::string& path, const char* title, PickedTable& table, size_t count,
+                   uint64_t firstRow, size_t rowSize, RowFrom rowFrom, uint32_t declared)
 {
+    ReservedFor maps(g_OpenMod.config.maps, count, ModConfigResource::kMaxMaps);
     runTableImport(
-        path, title, rows,
-        [&](const StageTableRow& row, size_t i, const ImportLog& write) {
+        path, title, count,
+        [&](size_t i, const ImportLog& write) {
+            const uint64_t at = firstRow + i * rowSize;
+            const StageTableRow row = rowFrom(table.at(at, rowSize), static_cast<uint32_t>(at));
             write(formatLine("Importing stage @ 0x%08X\r\n", row.offset));
             const size_t before = registeredCount(g_OpenMod.config);
             RegisterStageRow(g_OpenMod.config, row, write);
-            if (i + 1 == rows.size() && declared > rows.size())
+            if (i + 1 == count && declared > count)
                 write(formatLine("  > The table names %u rows but holds only %u; the rest was not read.\r\n",
-                                 declared, static_cast<uint32_t>(rows.size())));
+                                 declared, static_cast<uint32_t>(count)));
             return registeredCount(g_OpenMod.config) != before;
         },
         false);
@@ -124,33 +198,43 @@ void importMapRows(const std::string& path, const char* title, const std::vector
 
 void ImportStageTable(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
-    if (!bytes)
+    std::optional<PickedTable> table = PickedTable::open(path);
+    if (!table)
         return;
-    importMapRows(path, "Import STAGE.TBL", ParseStageTable(*bytes), 0);
+    importMapRows(path, "Import STAGE.TBL", *table, table->size() / kStageTblRowSize, 0, kStageTblRowSize,
+                  StageTableRowFrom, 0);
 }
 
 void ImportMrmapBin(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
-    if (!bytes)
+    std::optional<PickedTable> table = PickedTable::open(path);
+    if (!table)
         return;
+    // The row count the file states, and the rows it holds whole.
     uint32_t declared = 0;
-    std::vector<StageTableRow> rows = ParseMrmapBin(*bytes, &declared);
-    importMapRows(path, "Import MRMAP.BIN", rows, declared);
+    MrmapRowCount(table->at(0, static_cast<size_t>(std::min<uint64_t>(table->size(), kMrmapHeaderSize))), &declared);
+    const size_t count =
+        table->size() < kMrmapHeaderSize
+            ? 0
+            : static_cast<size_t>(std::min<uint64_t>(declared, (table->size() - kMrmapHeaderSize) / kMrmapRowSize));
+    importMapRows(path, "Import MRMAP.BIN", *table, count, kMrmapHeaderSize, kMrmapRowSize, MrmapRowFrom, declared);
 }
 
 void ImportMusicTable(const std::string& path)
 {
-    std::optional<std::vector<uint8_t>> bytes = readPickedTable(path);
-    if (!bytes)
+    std::optional<PickedTable> table = PickedTable::open(path);
+    if (!table)
         return;
+    const size_t count = static_cast<size_t>(table->size() / kMusicTblRowSize);
+    ReservedFor music(g_OpenMod.config.music, count, SIZE_MAX);
+    MusicNameIndex names(g_OpenMod.config, count);
     runTableImport(
-        path, "Import MUSIC.TBL", ParseMusicTable(*bytes),
-        [](const std::string& name, size_t i, const ImportLog& write) {
+        path, "Import MUSIC.TBL", count,
+        [&](size_t i, const ImportLog& write) {
             write(formatLine("Importing music @ 0x%08X\r\n", static_cast<uint32_t>(i * kMusicTblRowSize)));
             const size_t before = registeredCount(g_OpenMod.config);
-            RegisterMusicName(g_OpenMod.config, name, MUSIC_TYPE_NONE, write);
+            RegisterMusicName(g_OpenMod.config, MusicTableNameAt(table->at(i * kMusicTblRowSize, kMusicTblRowSize), 0),
+                              MUSIC_TYPE_NONE, write, &names);
             return registeredCount(g_OpenMod.config) != before;
         },
         true);

@@ -6,6 +6,8 @@
 //   bench_files_at_limits --benchmark_filter=MapEntities
 //   bench_files_at_limits --benchmark_filter=ModPictures
 //   bench_files_at_limits --benchmark_filter=StageTable
+//   bench_files_at_limits --benchmark_filter=MrmapBin
+//   bench_files_at_limits --benchmark_filter=MusicTable
 //   bench_files_at_limits --benchmark_filter=Settings
 #include "app/TableImporters.h"
 #include "bench/BenchLimits.h"
@@ -148,41 +150,105 @@ void BM_ModPicturesAtLimit(benchmark::State& state)
 }
 BENCHMARK(BM_ModPicturesAtLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A mod of the small sample data opened as the editor's open mod; its folder's parent.
+std::string openBenchMod(benchmark::State& state, const std::string& tag)
+{
+    const std::string mod = makeMod(tag);
+    console::Capture quiet;
+    if (!g_OpenMod.Load(mod)) {
+        state.SkipWithError("mod not opened");
+        return {};
+    }
+    return fs::parentFolder(mod);
+}
+
+// Imports a table written beside the open mod through the log window, as the user does
+// (the watcher presses OK and keeps nothing of the log); the maps and music it added.
+template <class Import>
+void importTableAtLimit(benchmark::State& state, const std::string& root, const char* name,
+                        const std::string& table, Import&& import)
+{
+    const size_t mapsBefore = g_OpenMod.config.maps.size(), musicBefore = g_OpenMod.config.music.size();
+    const std::string path = root + "/" + name;
+    fs::replaceFileAtomically(path, table);
+    // The console lines go where the editor's go (standard output), not into a capture
+    // that would hold them all.
+    measureOnce(state, table.size(), [&] {
+        LogWindowWatcher watcher(false);
+        import(path);
+    });
+    state.counters["maps_added"] = double(g_OpenMod.config.maps.size() - mapsBefore);
+    state.counters["music_added"] = double(g_OpenMod.config.music.size() - musicBefore);
+    g_OpenMod.Clear();
+    std::filesystem::remove_all(root);
+}
+
+// Writes the text at a field of a row.
+void putField(std::string& table, size_t at, const std::string& text)
+{
+    std::memcpy(&table[at], text.data(), text.size());
+}
+
 // A stage table at its limit: rows of zeros (arg 0) or rows that each register a map of
 // its own (arg 1), imported into the open mod through the log window.
 void BM_StageTableAtLimit(benchmark::State& state)
 {
-    const std::string mod = makeMod("stagetbl");
-    const std::string root = fs::parentFolder(mod);
-    {
-        console::Capture quiet;
-        if (!g_OpenMod.Load(mod))
-            return state.SkipWithError("mod not opened");
-    }
-    const size_t mapsBefore = g_OpenMod.config.maps.size();
+    const std::string root = openBenchMod(state, "stagetbl");
+    if (root.empty())
+        return;
     const uint64_t size = limitOf(fs::FileKind::Table);
     std::string table(size, '\0');
     if (state.range(0) == 1)
         for (size_t at = 0, i = 0; at + 229 <= size; at += 229, ++i) {
-            std::string name(1, 'M');
-            name += std::to_string(i);
-            std::memcpy(&table[at], "0", 1);
-            std::memcpy(&table[at + 32], name.data(), name.size());
-            std::memcpy(&table[at + 197], name.data(), name.size());
+            const std::string name = "M" + std::to_string(i);
+            putField(table, at, "0");
+            putField(table, at + 32, name);
+            putField(table, at + 197, name);
         }
-    const std::string path = root + "/stage.tbl";
-    fs::replaceFileAtomically(path, table);
-    // The console lines go where the editor's go (standard output), not into a capture
-    // that would hold them all.
-    measureOnce(state, size, [&] {
-        LogWindowWatcher watcher;
-        ImportStageTable(path);
-    });
-    state.counters["maps_added"] = double(g_OpenMod.config.maps.size() - mapsBefore);
-    g_OpenMod.Clear();
-    std::filesystem::remove_all(root);
+    importTableAtLimit(state, root, "stage.tbl", table, [](const std::string& path) { ImportStageTable(path); });
 }
 BENCHMARK(BM_StageTableAtLimit)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A map record table at its limit, naming every row it holds and more: rows of zeros
+// (arg 0) or rows that each register a map of their own (arg 1).
+void BM_MrmapBinAtLimit(benchmark::State& state)
+{
+    const std::string root = openBenchMod(state, "mrmap");
+    if (root.empty())
+        return;
+    const uint64_t size = limitOf(fs::FileKind::Table);
+    std::string table(size, '\0');
+    // More rows than the file holds: every whole row is read, and the shortfall is logged.
+    putField(table, 0, std::string(4, '\xFF'));
+    if (state.range(0) == 1)
+        for (size_t at = 4, i = 0; at + 116 <= size; at += 116, ++i) {
+            const std::string name = "M" + std::to_string(i);
+            putField(table, at, "0");
+            putField(table, at + 16, name);
+            putField(table, at + 82, name);
+        }
+    importTableAtLimit(state, root, "mrmap.bin", table, [](const std::string& path) { ImportMrmapBin(path); });
+}
+BENCHMARK(BM_MrmapBinAtLimit)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A music table at its limit: names of zeros (arg 0, all one empty name) or a name of its
+// own in every row, each registered (arg 1).
+void BM_MusicTableAtLimit(benchmark::State& state)
+{
+    const std::string root = openBenchMod(state, "musictbl");
+    if (root.empty())
+        return;
+    const uint64_t size = limitOf(fs::FileKind::Table);
+    std::string table(size, '\0');
+    if (state.range(0) == 1)
+        for (size_t at = 0, i = 0; at + 16 <= size; at += 16, ++i) {
+            char name[17];
+            std::snprintf(name, sizeof name, "Song%011zu", i);
+            putField(table, at, name);
+        }
+    importTableAtLimit(state, root, "music.tbl", table, [](const std::string& path) { ImportMusicTable(path); });
+}
+BENCHMARK(BM_MusicTableAtLimit)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The settings file at its limit (arg 0: read) and at 600 MiB (arg 1: refused).
 void BM_SettingsAtLimit(benchmark::State& state)

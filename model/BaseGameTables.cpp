@@ -3,6 +3,7 @@
 #include "model/ModConfigResource.h"
 #include "model/NpcNameTable.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,59 +33,96 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path)
     return bytes;
 }
 
+size_t StageTableRowCount(std::span<const uint8_t> bytes)
+{
+    return bytes.size() / kStageTblRowSize;
+}
+
+StageTableRow StageTableRowAt(std::span<const uint8_t> bytes, size_t i)
+{
+    const size_t at = i * kStageTblRowSize;
+    return StageTableRowFrom(bytes.subspan(at, kStageTblRowSize), static_cast<uint32_t>(at));
+}
+
+StageTableRow StageTableRowFrom(std::span<const uint8_t> row, uint32_t offset)
+{
+    StageTableRow r;
+    r.offset = offset;
+    r.tileset = fieldText(row, 0, 32);
+    r.file = fieldText(row, 32, 32);
+    r.scrollType = row[64];   // the low byte of a little-endian 32-bit value
+    r.background = fieldText(row, 68, 32);
+    r.spritesheet1 = fieldText(row, 100, 32);
+    r.spritesheet2 = fieldText(row, 132, 32);
+    r.boss = row[164];
+    r.caption = fieldText(row, 197, 32);
+    return r;
+}
+
 std::vector<StageTableRow> ParseStageTable(std::span<const uint8_t> bytes)
 {
-    std::vector<StageTableRow> rows(bytes.size() / kStageTblRowSize);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const size_t at = i * kStageTblRowSize;
-        std::span<const uint8_t> row = bytes.subspan(at, kStageTblRowSize);
-        StageTableRow& r = rows[i];
-        r.offset = static_cast<uint32_t>(at);
-        r.tileset = fieldText(row, 0, 32);
-        r.file = fieldText(row, 32, 32);
-        r.scrollType = row[64];   // the low byte of a little-endian 32-bit value
-        r.background = fieldText(row, 68, 32);
-        r.spritesheet1 = fieldText(row, 100, 32);
-        r.spritesheet2 = fieldText(row, 132, 32);
-        r.boss = row[164];
-        r.caption = fieldText(row, 197, 32);
-    }
+    std::vector<StageTableRow> rows(StageTableRowCount(bytes));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = StageTableRowAt(bytes, i);
     return rows;
 }
 
-std::vector<StageTableRow> ParseMrmapBin(std::span<const uint8_t> bytes, uint32_t* declaredRows)
+size_t MrmapRowCount(std::span<const uint8_t> bytes, uint32_t* declaredRows)
 {
     if (declaredRows)
         *declaredRows = 0;
     if (bytes.size() < 4)
-        return {};
+        return 0;
     const uint32_t declared = readU32(bytes, 0);
     if (declaredRows)
         *declaredRows = declared;
-    const size_t whole = (bytes.size() - 4) / kMrmapRowSize;
-    std::vector<StageTableRow> rows(std::min<size_t>(declared, whole));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const size_t at = 4 + i * kMrmapRowSize;
-        std::span<const uint8_t> row = bytes.subspan(at, kMrmapRowSize);
-        StageTableRow& r = rows[i];
-        r.offset = static_cast<uint32_t>(at);
-        r.tileset = fieldText(row, 0, 16);
-        r.file = fieldText(row, 16, 16);
-        r.scrollType = row[32];
-        r.background = fieldText(row, 33, 16);
-        r.spritesheet1 = fieldText(row, 49, 16);
-        r.spritesheet2 = fieldText(row, 65, 16);
-        r.boss = row[81];
-        r.caption = fieldText(row, 82, 34);
-    }
+    return std::min<size_t>(declared, (bytes.size() - kMrmapHeaderSize) / kMrmapRowSize);
+}
+
+StageTableRow MrmapRowAt(std::span<const uint8_t> bytes, size_t i)
+{
+    const size_t at = kMrmapHeaderSize + i * kMrmapRowSize;
+    return MrmapRowFrom(bytes.subspan(at, kMrmapRowSize), static_cast<uint32_t>(at));
+}
+
+StageTableRow MrmapRowFrom(std::span<const uint8_t> row, uint32_t offset)
+{
+    StageTableRow r;
+    r.offset = offset;
+    r.tileset = fieldText(row, 0, 16);
+    r.file = fieldText(row, 16, 16);
+    r.scrollType = row[32];
+    r.background = fieldText(row, 33, 16);
+    r.spritesheet1 = fieldText(row, 49, 16);
+    r.spritesheet2 = fieldText(row, 65, 16);
+    r.boss = row[81];
+    r.caption = fieldText(row, 82, 34);
+    return r;
+}
+
+std::vector<StageTableRow> ParseMrmapBin(std::span<const uint8_t> bytes, uint32_t* declaredRows)
+{
+    std::vector<StageTableRow> rows(MrmapRowCount(bytes, declaredRows));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = MrmapRowAt(bytes, i);
     return rows;
+}
+
+size_t MusicTableRowCount(std::span<const uint8_t> bytes)
+{
+    return bytes.size() / kMusicTblRowSize;
+}
+
+std::string MusicTableNameAt(std::span<const uint8_t> bytes, size_t i)
+{
+    return fieldText(bytes, i * kMusicTblRowSize, kMusicTblRowSize);
 }
 
 std::vector<std::string> ParseMusicTable(std::span<const uint8_t> bytes)
 {
-    std::vector<std::string> names(bytes.size() / kMusicTblRowSize);
+    std::vector<std::string> names(MusicTableRowCount(bytes));
     for (size_t i = 0; i < names.size(); ++i)
-        names[i] = fieldText(bytes, i * kMusicTblRowSize, kMusicTblRowSize);
+        names[i] = MusicTableNameAt(bytes, i);
     return names;
 }
 
@@ -143,17 +181,95 @@ int RegisterStageRow(ModConfigResource& mod, const StageTableRow& row, const Imp
     return position;
 }
 
-int RegisterMusicName(ModConfigResource& mod, const std::string& name, uint8_t type, const ImportLog& log)
+namespace {
+// A music name as FindMusic compares it: cut to the field's 15 characters, A-Z as a-z.
+uint64_t musicNameHash(std::string_view name)
 {
-    int position = mod.FindMusic(name);
+    name = name.substr(0, std::min(name.size(), sizeof(QVMOD_MUSIC_STRUCT::name) - 1));
+    uint64_t hash = 1469598103934665603ull;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        hash = (hash ^ u) * 1099511628211ull;
+    }
+    // Mixed, so that the high bits the index takes depend on every character.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    return hash;
+}
+} // namespace
+
+MusicNameIndex::MusicNameIndex(const ModConfigResource& mod, size_t expectedAdditions)
+    : m_mod(mod), m_slots(std::max<size_t>(16, (mod.music.size() + expectedAdditions) * 5 / 4 + 1), -1)
+{
+    for (size_t i = 0; i < mod.music.size(); ++i)
+        appendedAt(static_cast<int32_t>(i));
+}
+
+size_t MusicNameIndex::slotOf(std::string_view name) const
+{
+    // The hash's high bits scaled to the table's size, which need be no power of two.
+    return static_cast<size_t>((static_cast<unsigned __int128>(musicNameHash(name)) * m_slots.size()) >> 64);
+}
+
+int MusicNameIndex::find(std::string_view name) const
+{
+    const std::string_view cut = name.substr(0, std::min(name.size(), sizeof(QVMOD_MUSIC_STRUCT::name) - 1));
+    for (size_t at = slotOf(name);; at = at + 1 == m_slots.size() ? 0 : at + 1) {
+        const int32_t position = m_slots[at];
+        if (position < 0)
+            return -1;
+        if (static_cast<size_t>(position) < m_mod.music.size() &&
+            tolva::text::equalsNoCase(tolva::text::fieldText(m_mod.music[static_cast<size_t>(position)].name), cut))
+            return position;
+    }
+}
+
+void MusicNameIndex::appended()
+{
+    if (!m_mod.music.empty())
+        appendedAt(static_cast<int32_t>(m_mod.music.size() - 1));
+}
+
+void MusicNameIndex::place(int32_t position)
+{
+    size_t at = slotOf(tolva::text::fieldText(m_mod.music[static_cast<size_t>(position)].name));
+    while (m_slots[at] >= 0)
+        at = at + 1 == m_slots.size() ? 0 : at + 1;
+    m_slots[at] = position;
+}
+
+void MusicNameIndex::appendedAt(int32_t position)
+{
+    // The first of names that compare equal is the one found, as in the list.
+    if (find(tolva::text::fieldText(m_mod.music[static_cast<size_t>(position)].name)) != -1)
+        return;
+    // At most four in five slots taken, so that a search meets a free slot soon.
+    if (5 * (m_used + 1) > 4 * m_slots.size()) {
+        std::vector<int32_t> old(m_slots.size() * 3 / 2, -1);
+        old.swap(m_slots);
+        for (int32_t p : old)
+            if (p >= 0)
+                place(p);
+    }
+    place(position);
+    ++m_used;
+}
+
+int RegisterMusicName(ModConfigResource& mod, const std::string& name, uint8_t type, const ImportLog& log,
+                      MusicNameIndex* index)
+{
+    int position = index ? index->find(name) : mod.FindMusic(name);
     if (position != -1) {
         say(log, format("  > Skipping music file \"%s\" (already registered)\r\n", name));
         return position;
     }
     say(log, format("  > Registering music file \"%s\"...\r\n", name));
-    position = mod.AddMusic(name, type);
+    position = index ? mod.AppendMusic(name, type) : mod.AddMusic(name, type);
     if (position == -1)
         say(log, "    > Failed!\r\n");
+    else if (index)
+        index->appended();
     return position;
 }
 

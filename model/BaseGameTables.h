@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ModConfigResource;
@@ -31,11 +32,22 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 
 // stage.tbl: size / 229 rows, a remainder ignored.
 std::vector<StageTableRow> ParseStageTable(std::span<const uint8_t> bytes);
+// The same rows one at a time, for a table too large to hold parsed whole beside its bytes.
+size_t StageTableRowCount(std::span<const uint8_t> bytes);
+StageTableRow StageTableRowAt(std::span<const uint8_t> bytes, size_t i);   // i < the count
+// A row from its own bytes (kStageTblRowSize of them), found at offset in its file.
+StageTableRow StageTableRowFrom(std::span<const uint8_t> row, uint32_t offset);
 // mrmap.bin: a row count, then the rows. A count beyond the data yields the rows that are
 // whole; declaredRows, when given, receives the count the file states.
 std::vector<StageTableRow> ParseMrmapBin(std::span<const uint8_t> bytes, uint32_t* declaredRows = nullptr);
+size_t MrmapRowCount(std::span<const uint8_t> bytes, uint32_t* declaredRows = nullptr);
+StageTableRow MrmapRowAt(std::span<const uint8_t> bytes, size_t i);
+StageTableRow MrmapRowFrom(std::span<const uint8_t> row, uint32_t offset);   // kMrmapRowSize bytes
+inline constexpr size_t kMrmapHeaderSize = 4;
 // music.tbl: size / 16 names, a remainder ignored.
 std::vector<std::string> ParseMusicTable(std::span<const uint8_t> bytes);
+size_t MusicTableRowCount(std::span<const uint8_t> bytes);
+std::string MusicTableNameAt(std::span<const uint8_t> bytes, size_t i);
 
 // The map row's background without its two-letter "bk" prefix, when it has at least three
 // characters; otherwise unchanged.
@@ -48,8 +60,32 @@ using ImportLog = std::function<void(const std::string& line)>;
 // tileset and both sprite sheets when unknown, then the map, appended. Each step is
 // reported through log. The map's position, or -1 when it could not be added.
 int RegisterStageRow(ModConfigResource& mod, const StageTableRow& row, const ImportLog& log);
-// Registers a music name (type 0 for the importers) when unknown; its position or -1.
-int RegisterMusicName(ModConfigResource& mod, const std::string& name, uint8_t type, const ImportLog& log);
+// The mod's music names looked up by a table instead of FindMusic's walk through the list,
+// for registering many names at once: a table of hundreds of thousands of new names would
+// otherwise take a walk through all the names before it for each. It answers as FindMusic
+// does while the list changes only through the registrations it is given to.
+class MusicNameIndex {
+public:
+    // Room for the names the mod has and the additions expected, so that the index need not
+    // grow while they come (it grows when more come).
+    explicit MusicNameIndex(const ModConfigResource& mod, size_t expectedAdditions = 0);
+    int find(std::string_view name) const;
+    // Takes in the name the list has gained at its end.
+    void appended();
+
+private:
+    size_t slotOf(std::string_view name) const;
+    void place(int32_t position);
+    void appendedAt(int32_t position);
+    const ModConfigResource& m_mod;
+    std::vector<int32_t> m_slots;   // positions in the list, -1 where free
+    size_t m_used = 0;
+};
+
+// Registers a music name (type 0 for the importers) when unknown; its position or -1. With
+// an index, the name is looked up there (and the index follows the addition).
+int RegisterMusicName(ModConfigResource& mod, const std::string& name, uint8_t type, const ImportLog& log,
+                      MusicNameIndex* index = nullptr);
 
 // Applies the rows an NPC table file gave to a list of NPC types: row i updates record i
 // (appending a record "Unnamed %d" where there is none) with the row's numbers and boxes,

@@ -339,6 +339,11 @@ int ModConfigResource::AddMusic(std::string_view name, uint8_t type)
     int found = FindMusic(name);
     if (found >= 0)
         return found;
+    return AppendMusic(name, type);
+}
+
+int ModConfigResource::AppendMusic(std::string_view name, uint8_t type)
+{
     if (music.size() >= kMaxMusic)
         return -1;
     QVMOD_MUSIC_STRUCT entry;

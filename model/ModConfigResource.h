@@ -282,6 +282,9 @@ public:
     int FindArea(std::string_view name) const;
 
     int AddMusic(std::string_view name, uint8_t type);
+    // Appends an entry without looking for the name first: for a caller that has looked
+    // for it already (it must be new). Its position.
+    int AppendMusic(std::string_view name, uint8_t type);
     bool MoveMusic(std::string_view name, bool up);
     bool RemoveMusic(std::string_view name);
     int FindMusic(std::string_view name) const;

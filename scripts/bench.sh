@@ -101,7 +101,7 @@ run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
 run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
 run_fresh pack_memory bench_mod_packer 'PackWithASoundAtItsLimit'
 # Each kind of file at its limit in its worst shape, opened in a process of its own.
-for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures StageTable/0 StageTable/1 Settings/0 Settings/1; do
+for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures StageTable/0 StageTable/1 MrmapBin/0 MrmapBin/1 MusicTable/0 MusicTable/1 Settings/0 Settings/1; do
   run_fresh "limit_${kind//\//_}" bench_files_at_limits "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
 done
 for kind in ModFile/0 ModFile/1 ModFile/2 ModFile/3 Character Song Instrument Music/0 Music/1 Music/2 PackerSettings \
@@ -316,6 +316,10 @@ for kind, what, mem_goal in (
         ("ModPictures", "21 pictures of 8192x4096 in 127 KiB PNGs", 160.0),
         ("StageTable_0", "stage.tbl import at its limit, rows of zeros", None),
         ("StageTable_1", "stage.tbl import at its limit, a map per row", None),
+        ("MrmapBin_0", "mrmap.bin import at its limit, rows of zeros", None),
+        ("MrmapBin_1", "mrmap.bin import at its limit, a map per row", None),
+        ("MusicTable_0", "music.tbl import at its limit, names of zeros", None),
+        ("MusicTable_1", "music.tbl import at its limit, a new name per row", None),
         ("Settings_0", "TolvaEditor.ini at its limit", None),
         ("Settings_1", "TolvaEditor.ini of 600 MiB (refused)", 4.0),
         ("MapLayout_0", ".qvm at its limit, 1024 x 1024 cells padded, Edit Map", None),

@@ -3,17 +3,15 @@
 #include "platform/console.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/LogView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdarg>
@@ -31,18 +29,6 @@ W* named(W* widget, int id)
     return widget;
 }
 
-// The text as the log shows it: one line break per "\r\n".
-QString displayText(const std::string& bytes)
-{
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        text.push_back(bytes[i]);
-    }
-    return tolva::text::fromBytes(text);
-}
 } // namespace
 
 DlgErrorWindow::DlgErrorWindow(QWidget* parent) : QDialog(parent, Qt::Window)
@@ -50,8 +36,9 @@ DlgErrorWindow::DlgErrorWindow(QWidget* parent) : QDialog(parent, Qt::Window)
     setObjectName(QStringLiteral("DlgErrorWindow"));
     setWindowTitle(QStringLiteral("Error Window"));
     resize(kWidth, kHeight);
-    m_log = named(new QPlainTextEdit(this), 1361);
-    m_log->setReadOnly(true);
+    // The log keeps its lines compactly and draws only those on screen: a job may write
+    // hundreds of thousands of them.
+    m_log = named(new LogView(this), 1361);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_status = named(new QLabel(QStringLiteral("Static"), this), 1362);
     m_status->setAlignment(Qt::AlignCenter);
@@ -85,21 +72,17 @@ DlgErrorWindow::DlgErrorWindow(QWidget* parent) : QDialog(parent, Qt::Window)
 
 void DlgErrorWindow::appendLog(const std::string& bytes)
 {
-    m_logText += bytes;
-    QTextCursor cursor = m_log->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(displayText(bytes));
-    m_log->setTextCursor(cursor);
-    m_log->ensureCursorVisible();
-    // Keep the newest line in view even while the window is hidden or not laid out yet.
-    m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
+    m_log->append(bytes);
 }
 
 void DlgErrorWindow::clearLog()
 {
-    m_logText.clear();
     m_log->clear();
-    m_log->moveCursor(QTextCursor::Start);
+}
+
+std::string DlgErrorWindow::logText() const
+{
+    return m_log->lines().text();
 }
 
 void DlgErrorWindow::closeEvent(QCloseEvent* event)

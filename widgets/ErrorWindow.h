@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+class LogView;
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -17,14 +17,15 @@ class DlgErrorWindow final : public QDialog {
 public:
     explicit DlgErrorWindow(QWidget* parent = nullptr);
 
-    QPlainTextEdit* log() const { return m_log; }
+    LogView* log() const { return m_log; }
     QProgressBar* progress() const { return m_progress; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* status() const { return m_status; }
 
-    // The log as written, with the callers' "\r\n" line ends.
-    const std::string& logText() const { return m_logText; }
+    // The log as written, with the callers' "\r\n" line ends (put together from the
+    // view's compact store: a copy).
+    std::string logText() const;
     void appendLog(const std::string& bytes);
     void clearLog();
 
@@ -39,12 +40,11 @@ protected:
     void reject() override;
 
 private:
-    QPlainTextEdit* m_log;
+    LogView* m_log;
     QProgressBar* m_progress;
     QPushButton* m_ok;
     QPushButton* m_cancel;
     QLabel* m_status;
-    std::string m_logText;
 };
 
 // A handle on one log window, created on the job's stack. Every operation does nothing

@@ -14,7 +14,9 @@ struct LogWindowWatcher {
     bool seen = false;
     // The polls end with the watcher, even when no log window ever came.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
-    LogWindowWatcher()
+    // Without keepLog the log is not copied (a benchmark measures the window's own memory).
+    bool keepLog = true;
+    explicit LogWindowWatcher(bool keep = true) : keepLog(keep)
     {
         QTimer::singleShot(0, context.get(), [this] { poll(); });
     }
@@ -22,7 +24,8 @@ struct LogWindowWatcher {
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dlg = qobject_cast<DlgErrorWindow*>(w); dlg && dlg->isVisible() && dlg->okButton()->isEnabled()) {
-                log = dlg->logText();
+                if (keepLog)
+                    log = dlg->logText();
                 title = dlg->windowTitle().toStdString();
                 status = dlg->status()->text().toStdString();
                 seen = true;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
@@ -111,4 +112,70 @@ TEST_F(MainWindowTest, ATableOverItsLimitPickedForImportIsNamedInABox)
               "The table \"" + table + "\" is too large: 5.0 MiB (5242880 bytes); a table may be at most 4.0 MiB (4194304 bytes).");
     EXPECT_EQ(g_OpenMod.config.maps.size(), before);
     EXPECT_FALSE(window->m_Modified);
+}
+
+// Tables longer than one read of the file: every row comes in, in order, also the rows that
+// lie across the end of a read.
+TEST_F(MainWindowTest, LongTablesAreImportedRowByRowInTheirOrder)
+{
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    open();
+    tolva::console::Capture quiet;
+    const size_t mapsBefore = g_OpenMod.config.maps.size();
+    std::string stage;
+    for (int i = 0; i < 400; ++i)
+        stage += stageRow("0", "S" + std::to_string(i), "Stage " + std::to_string(i));
+    writeBytes(dir.file("stage.tbl"), stage);
+    {
+        LogWindowWatcher watcher;
+        ImportStageTable(dir.file("stage.tbl"));
+        EXPECT_NE(watcher.log.find("  > Registering stage \"Stage 399\" (S399)\r\n"), std::string::npos);
+    }
+    // mrmap.bin: a row count, then rows of 116 bytes; it names five rows more than it holds.
+    std::string mrmap(4 + 700 * 116, '\0');
+    const uint32_t declared = 705;
+    std::memcpy(&mrmap[0], &declared, 4);
+    for (int i = 0; i < 700; ++i) {
+        const std::string file = "R" + std::to_string(i), caption = "Record " + std::to_string(i);
+        mrmap[4 + i * 116] = '0';
+        std::memcpy(&mrmap[4 + i * 116 + 16], file.data(), file.size());
+        std::memcpy(&mrmap[4 + i * 116 + 82], caption.data(), caption.size());
+    }
+    writeBytes(dir.file("mrmap.bin"), mrmap);
+    {
+        LogWindowWatcher watcher;
+        ImportMrmapBin(dir.file("mrmap.bin"));
+        EXPECT_NE(watcher.log.find("  > The table names 705 rows but holds only 700; the rest was not read.\r\n"),
+                  std::string::npos);
+    }
+    ASSERT_EQ(g_OpenMod.config.maps.size(), mapsBefore + 1100);
+    for (size_t i = 0; i < 400; ++i) {
+        EXPECT_EQ(std::string(g_OpenMod.config.maps[mapsBefore + i].file), "S" + std::to_string(i));
+        EXPECT_EQ(std::string(g_OpenMod.config.maps[mapsBefore + i].caption), "Stage " + std::to_string(i));
+    }
+    for (size_t i = 0; i < 700; ++i) {
+        EXPECT_EQ(std::string(g_OpenMod.config.maps[mapsBefore + 400 + i].file), "R" + std::to_string(i));
+        EXPECT_EQ(std::string(g_OpenMod.config.maps[mapsBefore + 400 + i].caption), "Record " + std::to_string(i));
+    }
+    // music.tbl: names of 16 bytes; the last thousand repeat the first thousand in capitals.
+    const size_t musicBefore = g_OpenMod.config.music.size();
+    std::string music(6000 * 16, '\0');
+    for (int i = 0; i < 6000; ++i) {
+        std::string name = "Song" + std::to_string(i % 5000);
+        if (i >= 5000)
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::memcpy(&music[i * 16], name.data(), name.size());
+    }
+    writeBytes(dir.file("music.tbl"), music);
+    {
+        LogWindowWatcher watcher;
+        ImportMusicTable(dir.file("music.tbl"));
+        EXPECT_NE(watcher.log.find("  > Skipping music file \"SONG999\" (already registered)\r\n"), std::string::npos);
+    }
+    ASSERT_EQ(g_OpenMod.config.music.size(), musicBefore + 5000);
+    for (size_t i = 0; i < 5000; ++i)
+        EXPECT_EQ(std::string(g_OpenMod.config.music[musicBefore + i].name), "Song" + std::to_string(i));
+    EXPECT_TRUE(window->m_Modified);
 }

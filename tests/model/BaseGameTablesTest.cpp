@@ -193,6 +193,67 @@ TEST_F(RegistrationTest, MusicNamesAreRegisteredOnce)
     EXPECT_EQ(mod.music[0].type, 0);
 }
 
+// Registering many names through an index answers as the list's own search does: letter
+// case (A-Z) aside, cut to the field's 15 characters, the first of equal names found, and
+// still so after the index has grown many times.
+TEST(BaseGameTables, MusicNamesRegisteredThroughAnIndexMatchTheListsOwnSearch)
+{
+    ModConfigResource plain, indexed;
+    for (ModConfigResource* mod : {&plain, &indexed}) {
+        // Names already in the mod, two of them equal but for their case.
+        mod->AddMusic("Theme", 2);
+        mod->music.push_back(mod->music[0]);
+        std::snprintf(mod->music[1].name, sizeof mod->music[1].name, "THEME");
+        mod->AddMusic("Cave\xE9", 1);
+    }
+    MusicNameIndex index(indexed);
+    std::vector<std::string> names = {"theme", "THEME", "Cave\xE9", "cave\xE9", "CAVE\xC9", "",  "",
+                                      "A very long name indeed", "A very long nameX", "a very long NAME",
+                                      "Zzz", "zzZ"};
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("Song" + std::to_string(i % 1700) + (i % 3 == 0 ? "b" : "B"));
+    std::string plainLog, indexedLog;
+    for (const std::string& name : names) {
+        const int a = RegisterMusicName(plain, name, 0, [&](const std::string& l) { plainLog += l; });
+        const int b = RegisterMusicName(indexed, name, 0, [&](const std::string& l) { indexedLog += l; }, &index);
+        ASSERT_EQ(a, b) << name;
+    }
+    EXPECT_EQ(plainLog, indexedLog);
+    EXPECT_EQ(plain.music, indexed.music);
+    EXPECT_EQ(indexed.music.size(), 3u + 1 + 1 + 2 + 1700);
+    for (const QVMOD_MUSIC_STRUCT& entry : indexed.music)
+        EXPECT_EQ(index.find(entry.name), indexed.FindMusic(entry.name)) << entry.name;
+    EXPECT_EQ(index.find("nothing"), -1);
+}
+
+// A table's rows read one by one are the rows parsed whole.
+TEST(BaseGameTables, RowsReadOneByOneAreTheRowsParsedWhole)
+{
+    std::string stage = stageRow("Cave", "Cave1", 3, "bkBlue", "Bat", "Crab", 2, "First Cave") +
+                        stageRow("Sand", "Sand1", 1, "bkRed", "", "Ant", 0, "Sand Zone") + "rest";
+    const std::vector<StageTableRow> whole = ParseStageTable(bytesOf(stage));
+    ASSERT_EQ(StageTableRowCount(bytesOf(stage)), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const StageTableRow row = StageTableRowAt(bytesOf(stage), i);
+        EXPECT_EQ(row.offset, whole[i].offset);
+        EXPECT_EQ(row.caption, whole[i].caption);
+        EXPECT_EQ(row.spritesheet2, whole[i].spritesheet2);
+        EXPECT_EQ(row.scrollType, whole[i].scrollType);
+    }
+    const std::string mrmap = mrmapFile(5, mrmapRow("T", "F1", 2, "bkX", "S", "S2", 1, "One") +
+                                               mrmapRow("U", "F2", 0, "", "", "", 0, "Two"));
+    uint32_t declared = 0;
+    ASSERT_EQ(MrmapRowCount(bytesOf(mrmap), &declared), 2u);
+    EXPECT_EQ(declared, 5u);
+    EXPECT_EQ(MrmapRowAt(bytesOf(mrmap), 1).file, "F2");
+    EXPECT_EQ(MrmapRowAt(bytesOf(mrmap), 0).background, ParseMrmapBin(bytesOf(mrmap))[0].background);
+    std::string music(40, '\0');
+    putText(music, 16, "Boss");
+    ASSERT_EQ(MusicTableRowCount(bytesOf(music)), 2u);
+    EXPECT_EQ(MusicTableNameAt(bytesOf(music), 1), "Boss");
+    EXPECT_EQ(MusicTableNameAt(bytesOf(music), 0), "");
+}
+
 TEST(BaseGameTables, NpcRowsUpdateRecordsAndAppendUnnamedOnes)
 {
     NpcNameTable table(ModConfigResource{});

@@ -1,15 +1,20 @@
 #include "widgets/ErrorWindow.h"
 #include "tests/support/ScriptedUi.h"
+#include "widgets/LogView.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <set>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,8 +50,12 @@ TEST(ErrorWindow, StartsWithItsControlsAndTheJobsTexts)
     EXPECT_EQ(control<QLabel>(w, 1362)->text(), "Static");
     EXPECT_EQ(control<QPushButton>(w, 1365)->text(), "<- Cancel");
     EXPECT_EQ(control<QPushButton>(w, 1366)->text(), "OK ->");
-    EXPECT_TRUE(control<QPlainTextEdit>(w, 1361)->isReadOnly());
-    EXPECT_TRUE(control<QPlainTextEdit>(w, 1361)->toPlainText().isEmpty());
+    LogView* log = control<LogView>(w, 1361);
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->lineCount(), 1u);
+    EXPECT_TRUE(log->lineText(0).isEmpty());
+    // The log has the font of a plain text view, as the log always had.
+    EXPECT_EQ(log->font(), QApplication::font("QPlainTextEdit"));
     EXPECT_TRUE(w.window()->isWindow());
 
     openLikeAJob(w, 3);
@@ -65,6 +74,24 @@ TEST(ErrorWindow, StartsWithItsControlsAndTheJobsTexts)
     EXPECT_EQ(w.window(), nullptr);
 }
 
+// What a screen reader reads of the log: the text of each line on screen.
+QStringList linesReadAloud(LogView* log)
+{
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(log);
+    QStringList lines;
+    if (!list)
+        return lines;
+    for (int i = 0; i < list->childCount(); ++i)
+        lines << list->child(i)->text(QAccessible::Name);
+    return lines;
+}
+
+// The point of a line on screen, for a click.
+QPoint pointOfLine(LogView* log, size_t line)
+{
+    return log->lineRect(line).center() - QPoint(log->lineRect(line).width() / 2 - 10, 0);
+}
+
 TEST(ErrorWindow, LogKeepsItsLinesAndStaysAtTheNewestOne)
 {
     ErrorWindow w;
@@ -79,21 +106,161 @@ TEST(ErrorWindow, LogKeepsItsLinesAndStaysAtTheNewestOne)
     }
     ErrorWindow::PumpMessages();
     EXPECT_EQ(w.window()->logText(), expected);
-    auto* log = control<QPlainTextEdit>(w, 1361);
-    EXPECT_TRUE(log->toPlainText().startsWith("Imported map 0 of 500: \"Cave\"\nImported map 1 "));
-    EXPECT_FALSE(log->toPlainText().contains('\r'));
+    auto* log = control<LogView>(w, 1361);
+    // Each "\r\n" is one line break; the line after the last one is empty.
+    ASSERT_EQ(log->lineCount(), 501u);
+    EXPECT_EQ(log->lineText(0), "Imported map 0 of 500: \"Cave\"");
+    EXPECT_EQ(log->lineText(1), "Imported map 1 of 500: \"Cave\"");
     QScrollBar* bar = log->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
+    // The newest line is on screen, and a screen reader reads it there.
+    const QStringList read = linesReadAloud(log);
+    ASSERT_GE(read.size(), 2);
+    EXPECT_EQ(read[read.size() - 2], "Imported map 499 of 500: \"Cave\"");
+    EXPECT_EQ(read.back(), "");
+    EXPECT_FALSE(read.join('\n').contains('\r'));
 
     // A line longer than any fixed buffer is kept whole.
     std::string longPath(5000, 'p');
     w.Printf("%s\r\n", longPath.c_str());
     EXPECT_EQ(w.window()->logText().size(), expected.size() + 5002);
+    EXPECT_EQ(log->lineText(500), QString::fromStdString(longPath));
+    EXPECT_GT(log->horizontalScrollBar()->maximum(), 0);   // it can be scrolled to its end
 
     w.ClearLog();
-    EXPECT_TRUE(log->toPlainText().isEmpty());
+    EXPECT_EQ(log->lineCount(), 1u);
+    EXPECT_EQ(linesReadAloud(log), QStringList{""});
     EXPECT_TRUE(w.window()->logText().empty());
+}
+
+TEST(ErrorWindow, LogShowsItsBytesAsWindows1252)
+{
+    ErrorWindow w;
+    openLikeAJob(w, 1);
+    w.Printf("Caf\xE9 \x80 \x93quoted\x94\r\n");
+    EXPECT_EQ(control<LogView>(w, 1361)->lineText(0), QString::fromUtf8("Café € “quoted”"));
+}
+
+TEST(ErrorWindow, EveryLineCanBeScrolledToWithTheKeys)
+{
+    ErrorWindow w;
+    openLikeAJob(w, 1);
+    for (int i = 0; i < 300; ++i)
+        w.Printf("line %d\r\n", i);
+    ErrorWindow::PumpMessages();
+    auto* log = control<LogView>(w, 1361);
+    log->setFocus();
+    QTest::keyClick(log, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(log->firstVisibleLine(), 0u);
+    EXPECT_EQ(linesReadAloud(log).value(0), "line 0");
+    // Page by page down to the end: every line comes on screen on the way.
+    std::set<QString> seen;
+    QScrollBar* bar = log->verticalScrollBar();
+    for (int page = 0; page < 400 && bar->value() < bar->maximum(); ++page) {
+        for (const QString& line : linesReadAloud(log))
+            seen.insert(line);
+        QTest::keyClick(log, Qt::Key_PageDown);
+    }
+    for (const QString& line : linesReadAloud(log))
+        seen.insert(line);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_TRUE(seen.count(QStringLiteral("line %1").arg(i))) << i;
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(linesReadAloud(log).back(), "");
+    EXPECT_EQ(linesReadAloud(log).value(linesReadAloud(log).size() - 2), "line 299");
+}
+
+TEST(ErrorWindow, SelectedLinesAreCopiedWithTheKeysOrTheContextMenu)
+{
+    ErrorWindow w;
+    openLikeAJob(w, 1);
+    for (int i = 0; i < 100; ++i)
+        w.Printf("line %d\r\n", i);
+    ErrorWindow::PumpMessages();
+    auto* log = control<LogView>(w, 1361);
+    QApplication::clipboard()->clear();
+
+    // A click on one line and a Shift+click on another select the lines between.
+    const size_t first = log->firstVisibleLine();
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, pointOfLine(log, first + 2));
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::ShiftModifier, pointOfLine(log, first + 4));
+    ASSERT_TRUE(log->hasSelection());
+    const QString three = QStringLiteral("line %1\nline %2\nline %3").arg(first + 2).arg(first + 3).arg(first + 4);
+    QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), three);
+    // A screen reader hears which lines are selected.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(log);
+    EXPECT_TRUE(list->child(3)->state().selected);
+    EXPECT_FALSE(list->child(5)->state().selected);
+    EXPECT_EQ(list->child(3)->role(), QAccessible::ListItem);
+
+    // Shift with the arrow keys grows the selection by a line.
+    QTest::keyClick(log, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), three + QStringLiteral("\nline %1").arg(first + 5));
+
+    // The context menu copies the selection, and selects every line.
+    QApplication::clipboard()->clear();
+    const QPoint at = pointOfLine(log, first + 3);
+    {
+        ScriptedUi ui;
+        ui.answerMenu("Copy").answerMenu("Select All").answerMenu("Copy");
+        for (int i = 0; i < 3; ++i) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, log->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(log->viewport(), &menu);
+            if (i == 0) {
+                EXPECT_EQ(QApplication::clipboard()->text(), three + QStringLiteral("\nline %1").arg(first + 5));
+            }
+        }
+        EXPECT_EQ(ui.pending(), 0u);
+    }
+    QString all;
+    for (int i = 0; i < 100; ++i)
+        all += QStringLiteral("line %1\n").arg(i);
+    EXPECT_EQ(QApplication::clipboard()->text(), all);
+
+    // With nothing selected, the menu's Copy is greyed.
+    w.ClearLog();
+    w.Printf("one\r\n");
+    ScriptedUi none;
+    none.answerMenu(QString());
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, log->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(log->viewport(), &menu);
+    ASSERT_EQ(none.prompts().size(), 1u);
+    EXPECT_TRUE(none.prompts()[0].greyed.contains("Copy"));
+    EXPECT_FALSE(none.prompts()[0].greyed.contains("Select All"));
+}
+
+TEST(ErrorWindow, AManyLineLogHoldsNoDocumentAndNothingPerLine)
+{
+    ErrorWindow w;
+    openLikeAJob(w, 1);
+    auto* log = control<LogView>(w, 1361);
+    const int widgetsBefore = int(log->findChildren<QObject*>().size());
+    std::string batch;
+    for (int i = 0; i < 180000; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Importing stage @ 0x%08X\r\n  > Skipping tileset \"\" (already registered)\r\n",
+                      unsigned(i * 229));
+        batch += line;
+        if (batch.size() > 64 * 1024) {
+            w.Printf("%s", batch.c_str());
+            batch.clear();
+        }
+    }
+    w.Printf("%s", batch.c_str());
+    ErrorWindow::PumpMessages();
+    ASSERT_EQ(log->lineCount(), 360001u);
+    // No text document and no object per line: what is drawn comes from the compact store.
+    EXPECT_TRUE(w.window()->findChildren<QTextDocument*>().isEmpty());
+    EXPECT_EQ(int(log->findChildren<QObject*>().size()), widgetsBefore);
+    EXPECT_LT(log->lines().heldBytes(), log->lines().byteCount() / 4);
+    // A screen reader sees the lines on screen, not hundreds of thousands of items.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(log);
+    EXPECT_EQ(list->childCount(), log->visibleLineCount());
+    EXPECT_LT(list->childCount(), 200);
+    EXPECT_EQ(linesReadAloud(log).value(list->childCount() - 2), "  > Skipping tileset \"\" (already registered)");
 }
 
 TEST(ErrorWindow, ProgressRangeIsTakenAsSixteenBits)
