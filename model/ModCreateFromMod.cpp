@@ -7,7 +7,6 @@
 #include "platform/text.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 using namespace tolva;
@@ -48,22 +47,16 @@ bool ModConfigResource::CreateFromMod(const std::string& folder)
 
     if (auto music = readTable(path, "music.tbl")) {
         // Each name is registered unless the list has it (in any letter case, cut to its
-        // field as the list's own search cuts it). The names known are kept in a set: the
-        // list's search for each of a long table's names would take the square of its rows.
-        std::unordered_set<std::string> known;
-        for (const QVMOD_MUSIC_STRUCT& entry : mod.music)
-            known.insert(text::toLower(text::fieldText(entry.name)));
-        constexpr size_t kKept = sizeof(QVMOD_MUSIC_STRUCT::name) - 1;
-        for (const std::string& name : ParseMusicTable(*music)) {
-            if (mod.music.size() >= ModConfigResource::kMaxMusic)
-                break;
-            if (known.count(text::toLower(std::string_view(name).substr(0, std::min(name.size(), kKept)))))
+        // field as the list's own search cuts it), looked up through an index: the list's
+        // search for each of a long table's names would take the square of its rows.
+        const std::vector<std::string> names = ParseMusicTable(*music);
+        MusicNameIndex known(mod, names.size());
+        for (const std::string& name : names) {
+            if (known.find(name) >= 0)
                 continue;
-            QVMOD_MUSIC_STRUCT entry;
-            text::copyToZeroedField(entry.name, sizeof entry.name, name);
-            entry.type = MUSIC_TYPE_BRELODY;
-            mod.music.push_back(entry);
-            known.insert(text::toLower(text::fieldText(entry.name)));
+            if (mod.AppendMusic(name, MUSIC_TYPE_BRELODY) < 0)
+                break;
+            known.appended();
         }
     } else {
         console::printf("INFO: ModConfigResource::CreateFromMod() - Did not find 'music.tbl'...\r\n");
