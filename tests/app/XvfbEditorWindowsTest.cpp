@@ -236,7 +236,7 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensAPictureEditorPaintsNothingI
                                         [&](PictureEditorBase& e) {
                                             ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, kDeadline));
                                             // Framed and laid out by the window manager first.
-                                            (void)QTest::qWaitFor([&] { return e.frameGeometry() != e.geometry(); },
+                                            (void)QTest::qWaitFor([&] { return frameOnScreen(e) != e.geometry(); },
                                                                   kDeadline);
                                             area = paintedArea(e);
                                         }));
@@ -244,9 +244,9 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensAPictureEditorPaintsNothingI
             if (area.contains(at))
                 break;
             const QPoint target = area.center();
-            const QPoint before = editor.window->frameGeometry().topLeft();
+            const QPoint before = frameOnScreen(*editor.window).topLeft();
             editor.window->move(editor.window->pos() + (target - at));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.window->frameGeometry().topLeft() != before; }, kDeadline));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(*editor.window).topLeft() != before; }, kDeadline));
         }
         const QPoint at = button->mapToGlobal(button->rect().center());
         ASSERT_TRUE(area.contains(at)) << "the button stays off the picture: button at " << point(at).toStdString()
@@ -316,16 +316,16 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt)
             [&] { button->click(); },
             [&](NPCTableEditorDlg& e) {
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, kDeadline));
-                (void)QTest::qWaitFor([&] { return e.frameGeometry() != e.geometry(); }, kDeadline);
+                (void)QTest::qWaitFor([&] { return frameOnScreen(e) != e.geometry(); }, kDeadline);
                 QListWidget* list = npcList(e);
                 ASSERT_TRUE(list);
                 QWidget* viewport = list->viewport();
                 const QPoint at = buttonPoint();
                 const QRect lines(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
                 if (!lines.adjusted(0, 20, 0, -20).contains(at)) {
-                    const QPoint before = e.frameGeometry().topLeft();
+                    const QPoint before = frameOnScreen(e).topLeft();
                     e.move(e.pos() + (at - lines.center()));
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return e.frameGeometry().topLeft() != before; }, kDeadline));
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(e).topLeft() != before; }, kDeadline));
                     return;
                 }
                 QListWidgetItem* item = list->itemAt(viewport->mapFromGlobal(at));
@@ -339,9 +339,9 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt)
             },
             reject));
         if (!shift.isNull()) {
-            const QPoint before = editor.window->frameGeometry().topLeft();
+            const QPoint before = frameOnScreen(*editor.window).topLeft();
             editor.window->move(editor.window->pos() + shift);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.window->frameGeometry().topLeft() != before; }, kDeadline));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(*editor.window).topLeft() != before; }, kDeadline));
         }
     }
     const QPoint at = buttonPoint();
@@ -452,25 +452,25 @@ TEST(XvfbEditorWindowsChild, ThePaletteFollowsItsEditorUnmaximisedAndMoved)
         ASSERT_TRUE(QTest::qWaitFor([&] { return e.m_PalettePanel && e.m_PalettePanel->isVisible(); }, kDeadline));
         PaletteSelectDlg& palette = *e.m_PalettePanel;
         const QRect area = palette.screen()->availableGeometry();
-        auto beside = [&] { return besideItsOwner(palette.frameGeometry(), e.frameGeometry(), area); };
+        auto beside = [&] { return besideItsOwner(frameOnScreen(palette), frameOnScreen(e), area); };
         auto where = [&] {
-            return "palette " + frameText(palette.frameGeometry()).toStdString() + ", editor " +
-                   frameText(e.frameGeometry()).toStdString();
+            return "palette " + frameText(frameOnScreen(palette)).toStdString() + ", editor " +
+                   frameText(frameOnScreen(e)).toStdString();
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return e.isMaximized() && e.frameGeometry() != e.geometry() && beside(); },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e.isMaximized() && frameOnScreen(e) != e.geometry() && beside(); },
                                     kDeadline))
             << where();
         // The title bar: between the frame's top and the window's inside.
-        auto titleBar = [&] { return QPoint(e.frameGeometry().center().x(), (e.frameGeometry().top() + e.geometry().top()) / 2); };
+        auto titleBar = [&] { return QPoint(frameOnScreen(e).center().x(), (frameOnScreen(e).top() + e.geometry().top()) / 2); };
 
-        const QRect maximised = e.frameGeometry();
+        const QRect maximised = frameOnScreen(e);
         ASSERT_TRUE(pointerTo(titleBar()));
         ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !e.isMaximized() && e.frameGeometry() != maximised; }, kDeadline))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !e.isMaximized() && frameOnScreen(e) != maximised; }, kDeadline))
             << "the double click on the title bar did not make the editor smaller";
         EXPECT_TRUE(QTest::qWaitFor(beside, kDeadline)) << "made smaller: " << where();
 
-        const QRect before = e.frameGeometry();
+        const QRect before = frameOnScreen(e);
         const QPoint grip = titleBar();
         ASSERT_TRUE(pointerTo(grip));
         ASSERT_TRUE(xdotool({"mousedown", "1"}));
@@ -478,7 +478,7 @@ TEST(XvfbEditorWindowsChild, ThePaletteFollowsItsEditorUnmaximisedAndMoved)
             ASSERT_TRUE(pointerTo(grip + step));
         ASSERT_TRUE(xdotool({"mouseup", "1"}));
         // The window manager may hold the frame back at the screen's edges: moved is enough.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return e.frameGeometry().topLeft() != before.topLeft(); }, kDeadline))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(e).topLeft() != before.topLeft(); }, kDeadline))
             << "the drag did not move the editor: " << where();
         EXPECT_TRUE(QTest::qWaitFor(beside, kDeadline)) << "moved: " << where();
     });
