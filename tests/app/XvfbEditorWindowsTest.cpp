@@ -2,8 +2,9 @@
 // with the real pointer (xdotool): the double click that opens a picture editor paints
 // nothing in it, nor the one that opens the NPC editor picks a line in it, Edit Map brings a
 // minimised map window back, and the tileset editor's palette follows its editor when the
-// editor is made smaller or moved. Every wait has a deadline and ends as soon as what it waits
-// for is on the screen. Skipped where Xvfb, openbox or xdotool is not installed.
+// editor is made smaller or moved, or its frame changes. Every wait has a deadline and ends
+// as soon as what it waits for is on the screen. Skipped where Xvfb, openbox or xdotool is
+// not installed.
 #include "app/EditorApp.h"
 #include "app/MainWindow.h"
 #include "app/MapEditCommands.h"
@@ -433,7 +434,9 @@ TEST(XvfbEditorWindowsChild, EditMapBringsBackAMinimisedMapWindow)
 
 // Runs only on the display the test above starts. The tileset editor opens maximised with
 // its palette in its corner; a double click on its title bar makes it smaller, a drag of
-// the title bar moves it: each time the palette stands beside its frame again.
+// the title bar moves it: each time the palette stands beside its frame again. A palette
+// the user dragged away stays there when the editor is clicked; the editor's frame changed
+// by the window manager alone (its decorations taken away) takes the palette beside it.
 TEST(XvfbEditorWindowsChild, ThePaletteFollowsItsEditorUnmaximisedAndMoved)
 {
     if (qEnvironmentVariable(kChildVariable).isEmpty())
@@ -481,6 +484,37 @@ TEST(XvfbEditorWindowsChild, ThePaletteFollowsItsEditorUnmaximisedAndMoved)
         ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(e).topLeft() != before.topLeft(); }, kDeadline))
             << "the drag did not move the editor: " << where();
         EXPECT_TRUE(QTest::qWaitFor(beside, kDeadline)) << "moved: " << where();
+
+        // The user drags the palette away by its title bar, then clicks the editor's frame:
+        // the editor did not move, and the palette stays where the user put it.
+        const QRect besideFrame = frameOnScreen(palette);
+        const QPoint paletteGrip(frameOnScreen(palette).center().x(),
+                                 (frameOnScreen(palette).top() + palette.geometry().top()) / 2);
+        ASSERT_TRUE(pointerTo(paletteGrip));
+        ASSERT_TRUE(xdotool({"mousedown", "1"}));
+        for (const QPoint step : {QPoint(-20, 20), QPoint(-60, 50), QPoint(-90, 70)})
+            ASSERT_TRUE(pointerTo(paletteGrip + step));
+        ASSERT_TRUE(xdotool({"mouseup", "1"}));
+        const QPoint userPlace = besideFrame.topLeft() + QPoint(-90, 70);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(palette).topLeft() == userPlace; }, kDeadline))
+            << "the drag did not move the palette: " << where();
+        ASSERT_TRUE(pointerTo(titleBar()));
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e, kDeadline)) << "the click did not bring the editor to the front";
+        // A palette put back beside the editor would move within moments: the wait ends then.
+        (void)QTest::qWaitFor([&] { return frameOnScreen(palette).topLeft() != userPlace; }, 3000);
+        EXPECT_EQ(frameOnScreen(palette).topLeft(), userPlace) << "the palette left where the user put it: " << where();
+
+        // The window manager draws the editor without its decorations, as the window's hints
+        // now ask (given to the window system directly, as another program would): only the
+        // frame changes, the window stays where it is, and the program hears of it by nothing
+        // but the frame's new margins. The palette goes beside the new frame.
+        const QRect decorated = frameOnScreen(e), inside = e.geometry();
+        e.windowHandle()->setFlags(e.windowHandle()->flags() | Qt::FramelessWindowHint);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(e) != decorated; }, kDeadline))
+            << "the editor kept its decorations: " << where();
+        EXPECT_EQ(e.geometry(), inside) << where();
+        EXPECT_TRUE(QTest::qWaitFor(beside, kDeadline)) << "undecorated: " << where();
     });
     EXPECT_TRUE(ran) << "no editor opened";
 }

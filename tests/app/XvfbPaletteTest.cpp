@@ -44,8 +44,11 @@ void checkPaletteOfRunningEditor(const char* which)
         << "no palette shown";
     PaletteSelectDlg& palette = *editor->m_PalettePanel;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
-    // In view: on the screen, and above every other window there.
-    EXPECT_TRUE(palette.screen()->geometry().contains(frameOnScreen(palette)));
+    // In view: wholly on the screen (placed again once its frame is known), and above every
+    // other window there.
+    const QRect screen = palette.screen()->geometry();
+    (void)QTest::qWaitFor([&] { return screen.contains(frameOnScreen(palette)); }, 10000);
+    EXPECT_TRUE(screen.contains(frameOnScreen(palette))) << frameText(frameOnScreen(palette)).toStdString();
     double share = 0;
     // The wait ends early once it holds; the check below says what was seen.
     (void)QTest::qWaitFor([&] { return (share = shareShownOnScreen(palette)) > 0.98; }, 10000);
