@@ -3,6 +3,7 @@
 #include "mapedit/NpcPreview.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/ToolWindowPlace.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/StageRecord.h"
@@ -160,7 +161,7 @@ void MapTabManager::SelectTab(int a)
         if (old != next) {
             // The picker stays where the user left it: the next tab's picker goes there.
             if (old->m_TilesetPicker && old->pickerPlaced())
-                oldPicker = old->m_TilesetPicker->pos();
+                oldPicker = windowFrame(old->m_TilesetPicker).topLeft();
             if (g_Options.syncToolsAcrossTabs) {
                 // The boxes are only set (the view is composed below). The mode is the
                 // checked button's, with its panels and tools, as every way of checking

@@ -5,8 +5,10 @@
 #include "model/EmbeddedResources.h"
 #include "platform/ui.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
@@ -158,6 +160,28 @@ PictureEditorBase::PictureEditorBase(QWidget* parent) : QDialog(parent)
     resize(640, 480);
 }
 
+// Hears everything the window system says while the palette is shown, and has the palette's
+// place looked at once it has been taken in: a window manager tells a window its frame, or a
+// change of it, by a property of the window, which Qt turns into no event of the window's.
+class PictureEditorBase::WindowSystemWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit WindowSystemWatch(PictureEditorBase& editor) : m_editor(editor)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    bool nativeEventFilter(const QByteArray&, void*, qintptr*) override
+    {
+        if (!m_editor.m_paletteCheckAsked) {
+            m_editor.m_paletteCheckAsked = true;
+            QMetaObject::invokeMethod(&m_editor, &PictureEditorBase::KeepPaletteBeside, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    PictureEditorBase& m_editor;
+};
+
 PictureEditorBase::~PictureEditorBase() = default;
 
 QAction* PictureEditorBase::Action(int id) const
@@ -206,7 +230,7 @@ bool PictureEditorBase::eventFilter(QObject* watched, QEvent* event)
         if (m_paletteFraming && m_PalettePanel && watched == m_PalettePanel->windowHandle() &&
             m_PalettePanel->windowHandle()->isExposed()) {
             m_paletteFraming = false;
-            mapedit::placeBeside(m_PalettePanel.get(), this);
+            PlacePalette();
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -226,8 +250,10 @@ void PictureEditorBase::ShowPalette()
     }
     // Beside the editor, where it does not hide the picture (placed once shown, when its
     // layout has given it its size).
-    mapedit::placeBeside(m_PalettePanel.get(), this);
+    PlacePalette();
     m_PalettePanel->raise();
+    if (!m_windowSystemWatch)
+        m_windowSystemWatch = std::make_unique<WindowSystemWatch>(*this);
 }
 
 void PictureEditorBase::moveEvent(QMoveEvent* event)
@@ -242,20 +268,38 @@ void PictureEditorBase::resizeEvent(QResizeEvent* event)
     KeepPaletteBeside();
 }
 
+// The palette's frame less its window: what the window system put around it.
+static QMargins frameMargins(const QWidget& window)
+{
+    const QRect frame = mapedit::windowFrame(&window), inside = window.geometry();
+    return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                    frame.bottom() - inside.bottom());
+}
+
+void PictureEditorBase::PlacePalette()
+{
+    mapedit::placeBeside(m_PalettePanel.get(), this);
+    m_paletteOwnerFrame = mapedit::windowFrame(this);
+    m_paletteMargins = frameMargins(*m_PalettePanel);
+}
+
 void PictureEditorBase::KeepPaletteBeside()
 {
+    m_paletteCheckAsked = false;
     // The palette follows its editor, moved or made smaller than the screen, rather than
-    // staying where the editor's frame was (over the picture, or far from it).
-    if (m_PalettePanel && m_PalettePanel->isVisible() && !m_paletteWaiting)
-        mapedit::placeBeside(m_PalettePanel.get(), this);
+    // staying where the editor's frame was (over the picture, or far from it); so it does
+    // when the window manager frames the editor, or the palette, after it was placed. Where
+    // neither frame changed, it stays where it is: the user may have moved it there.
+    if (!m_PalettePanel || !m_PalettePanel->isVisible() || m_paletteWaiting)
+        return;
+    if (mapedit::windowFrame(this) != m_paletteOwnerFrame || frameMargins(*m_PalettePanel) != m_paletteMargins)
+        PlacePalette();
 }
 
 void PictureEditorBase::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    // Brought to the front, the editor keeps its palette in front of it, and beside it: the
-    // window manager may frame the editor after the palette was first placed (its frame
-    // then grows without the editor moving), and it activates the editor once framed.
+    // Brought to the front, the editor keeps its palette in front of it.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_PalettePanel && m_PalettePanel->isVisible()) {
         KeepPaletteBeside();
         m_PalettePanel->raise();

@@ -7,6 +7,7 @@
 #include "platform/gfx.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <map>
@@ -112,7 +113,15 @@ private:
     // Shows the palette window once the editor is on the screen.
     void ShowPalette();
     // The shown palette goes beside the editor's frame where it is now.
+    void PlacePalette();
+    // ... again where the editor's frame, or the palette's, is no longer the one it was
+    // placed with.
     void KeepPaletteBeside();
+    class WindowSystemWatch;
+    std::unique_ptr<WindowSystemWatch> m_windowSystemWatch;
+    QRect m_paletteOwnerFrame;          // the editor's frame the palette was placed beside
+    QMargins m_paletteMargins;          // the palette's frame margins then
+    bool m_paletteCheckAsked = false;   // the palette's place is to be looked at
 
     QMenuBar* m_menuBar;
     QWidget* m_client;

@@ -336,7 +336,7 @@ void TolvaMapEditDlg::OnMove(QPoint windowPos)
     const QPoint delta = windowPos - m_lastPos;
     m_lastPos = windowPos;
     if (m_TilesetPicker && m_pickerPlaced && !delta.isNull())
-        placeToolWindow(m_TilesetPicker, m_TilesetPicker->pos() + delta);
+        placeToolWindow(m_TilesetPicker, windowFrame(m_TilesetPicker).topLeft() + delta);
 }
 
 QAction* TolvaMapEditDlg::Action(int id) const

@@ -1,5 +1,6 @@
 #include "mapedit/ToolWindowPlace.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -28,24 +29,84 @@ QRect inside(QRect frame, const QRect& area)
     return frame;
 }
 
-// The frame's size: the window's own, and its decoration once the window system gave it one.
-QSize frameSize(const QWidget* window)
-{
-    const QSize frame = window->frameGeometry().size();
-    return frame.isValid() && !frame.isEmpty() ? frame.expandedTo(window->size()) : window->size();
-}
+// Puts a window placed before the window system framed it where its frame was meant to go,
+// once the frame is known: a window manager frames a shown window later, around the place
+// the window was given or at it, as the window asked when it was made, and tells the
+// program the frame's margins later still. It hears everything the window system says until
+// then, and looks at the frame once that has been taken in.
+class PlaceOnceFramed final : public QObject, public QAbstractNativeEventFilter {
+public:
+    PlaceOnceFramed(QWidget* window, QPoint frameTopLeft) : QObject(window), m_window(window), m_at(frameTopLeft)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    static PlaceOnceFramed* of(QWidget* window)
+    {
+        for (QObject* child : window->children())
+            if (auto* place = dynamic_cast<PlaceOnceFramed*>(child))
+                return place;
+        return nullptr;
+    }
+    void setPlace(QPoint frameTopLeft) { m_at = frameTopLeft; }
+    bool nativeEventFilter(const QByteArray&, void*, qintptr*) override
+    {
+        if (!m_asked) {
+            m_asked = true;
+            QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void check()
+    {
+        m_asked = false;
+        if (!m_window->isVisible())
+            return;
+        if (windowFrame(m_window) == m_window->geometry())
+            return;
+        // Placed again with its frame (whole on the screen, off the menu bars), and done.
+        setParent(nullptr);
+        deleteLater();
+        placeToolWindow(m_window, m_at);
+    }
+
+    QWidget* m_window;
+    QPoint m_at;
+    bool m_asked = false;
+};
 } // namespace
+
+QRect windowFrame(const QWidget* window)
+{
+    const QRect inside = window->geometry();
+    const QWindow* handle = window->isWindow() ? window->windowHandle() : nullptr;
+    QMargins m;
+    if (handle && handle->handle() && window->isVisible()) {
+        m = handle->frameMargins();
+    } else {
+        const QRect frame = window->frameGeometry();
+        m = QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                     frame.bottom() - inside.bottom());
+    }
+    // A frame still being made (not yet sized around the window) has no margins to tell.
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return inside;
+    return inside.marginsAdded(m);
+}
 
 void placeToolWindow(QWidget* window, QPoint wantedTopLeft)
 {
     if (!window)
         return;
     const QRect area = screenArea(window, wantedTopLeft);
-    QRect frame = inside(QRect(wantedTopLeft, frameSize(window)), area);
+    const QRect now = windowFrame(window);
+    const bool framed = now != window->geometry();
+    QRect frame = inside(QRect(wantedTopLeft, now.size()), area);
     // A menu bar wholly behind the active window (the main window's, behind the map window
     // the user is moving) takes no clicks: the window may go over it.
     const QWidget* front = QApplication::activeWindow();
-    const QRect frontArea = front && front != window ? front->frameGeometry() : QRect();
+    const QRect frontArea = front && front != window ? windowFrame(front) : QRect();
     // Below every shown menu bar it would cover (each bar moves it down once at most).
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top == window || !top->isVisible())
@@ -60,24 +121,34 @@ void placeToolWindow(QWidget* window, QPoint wantedTopLeft)
                 frame.moveTop(barArea.bottom() + 1);
         }
     }
-    window->move(frame.topLeft());
+    // A move places the frame by the margins the widget last heard of: none, or ones a
+    // window manager has since changed; the window's inside goes where the frame's margins
+    // as they are now put it.
+    window->move(frame.topLeft() + window->frameGeometry().topLeft() - now.topLeft());
     // A window the window system has not framed yet (just shown) is placed by its inside
-    // there, and its frame would then come a title bar higher: its frame's place is given
-    // as such.
-    if (QWindow* handle = window->windowHandle();
-        handle && window->isVisible() && window->frameGeometry() == window->geometry())
+    // there, or by its frame, as it asked when it was made: its frame's place is given as
+    // such, and given again once the frame is known.
+    PlaceOnceFramed* once = PlaceOnceFramed::of(window);
+    if (QWindow* handle = window->windowHandle(); handle && window->isVisible() && !framed) {
         handle->setFramePosition(frame.topLeft());
+        if (once)
+            once->setPlace(frame.topLeft());
+        else
+            new PlaceOnceFramed(window, frame.topLeft());
+    } else {
+        delete once;
+    }
 }
 
 void placeBeside(QWidget* window, const QWidget* owner)
 {
     if (!window || !owner)
         return;
-    const QRect area = screenArea(owner, owner->frameGeometry().center());
     // The owner's frame as the window system has it: a window that asked to be maximised
     // keeps its size where nothing maximises it (a display without a window manager).
-    const QRect o = owner->frameGeometry();
-    const QSize s = frameSize(window);
+    const QRect o = windowFrame(owner);
+    const QRect area = screenArea(owner, o.center());
+    const QSize s = windowFrame(window).size();
     const QPoint candidates[] = {
         {o.right() + 1, o.top()}, {o.left() - s.width(), o.top()}, {o.left(), o.bottom() + 1}, {o.left(), o.top() - s.height()}};
     for (const QPoint& p : candidates)

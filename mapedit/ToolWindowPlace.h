@@ -4,9 +4,14 @@
 // click meant for a menu would land in the floating window instead.
 #include <QPoint>
 
+class QRect;
 class QWidget;
 
 namespace mapedit {
+// The window's frame as the window system tells it now: a window manager may frame a window,
+// or change its frame, after the widget last heard of it (the widget learns of margins only
+// when moved or resized). A window not yet framed is its inside.
+QRect windowFrame(const QWidget* window);
 // Moves the window's frame to the wanted top-left, then into the screen, then below any
 // shown menu bar it would cover.
 void placeToolWindow(QWidget* window, QPoint wantedTopLeft);

@@ -2,8 +2,9 @@
 // with the real pointer (xdotool): the double click that opens a picture editor paints
 // nothing in it, nor the one that opens the NPC editor picks a line in it, Edit Map brings a
 // minimised map window back, and the tileset editor's palette follows its editor when the
-// editor is made smaller or moved. Every wait has a deadline and ends as soon as what it waits
-// for is on the screen. Skipped where Xvfb, openbox or xdotool is not installed.
+// editor is made smaller or moved, or its frame changes. Every wait has a deadline and ends
+// as soon as what it waits for is on the screen. Skipped where Xvfb, openbox or xdotool is
+// not installed.
 #include "app/EditorApp.h"
 #include "app/MainWindow.h"
 #include "app/MapEditCommands.h"
@@ -236,7 +237,7 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensAPictureEditorPaintsNothingI
                                         [&](PictureEditorBase& e) {
                                             ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, kDeadline));
                                             // Framed and laid out by the window manager first.
-                                            (void)QTest::qWaitFor([&] { return e.frameGeometry() != e.geometry(); },
+                                            (void)QTest::qWaitFor([&] { return frameOnScreen(e) != e.geometry(); },
                                                                   kDeadline);
                                             area = paintedArea(e);
                                         }));
@@ -244,9 +245,9 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensAPictureEditorPaintsNothingI
             if (area.contains(at))
                 break;
             const QPoint target = area.center();
-            const QPoint before = editor.window->frameGeometry().topLeft();
+            const QPoint before = frameOnScreen(*editor.window).topLeft();
             editor.window->move(editor.window->pos() + (target - at));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.window->frameGeometry().topLeft() != before; }, kDeadline));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(*editor.window).topLeft() != before; }, kDeadline));
         }
         const QPoint at = button->mapToGlobal(button->rect().center());
         ASSERT_TRUE(area.contains(at)) << "the button stays off the picture: button at " << point(at).toStdString()
@@ -316,16 +317,16 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt)
             [&] { button->click(); },
             [&](NPCTableEditorDlg& e) {
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(&e, kDeadline));
-                (void)QTest::qWaitFor([&] { return e.frameGeometry() != e.geometry(); }, kDeadline);
+                (void)QTest::qWaitFor([&] { return frameOnScreen(e) != e.geometry(); }, kDeadline);
                 QListWidget* list = npcList(e);
                 ASSERT_TRUE(list);
                 QWidget* viewport = list->viewport();
                 const QPoint at = buttonPoint();
                 const QRect lines(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
                 if (!lines.adjusted(0, 20, 0, -20).contains(at)) {
-                    const QPoint before = e.frameGeometry().topLeft();
+                    const QPoint before = frameOnScreen(e).topLeft();
                     e.move(e.pos() + (at - lines.center()));
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return e.frameGeometry().topLeft() != before; }, kDeadline));
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(e).topLeft() != before; }, kDeadline));
                     return;
                 }
                 QListWidgetItem* item = list->itemAt(viewport->mapFromGlobal(at));
@@ -339,9 +340,9 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt)
             },
             reject));
         if (!shift.isNull()) {
-            const QPoint before = editor.window->frameGeometry().topLeft();
+            const QPoint before = frameOnScreen(*editor.window).topLeft();
             editor.window->move(editor.window->pos() + shift);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.window->frameGeometry().topLeft() != before; }, kDeadline));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(*editor.window).topLeft() != before; }, kDeadline));
         }
     }
     const QPoint at = buttonPoint();
@@ -433,7 +434,9 @@ TEST(XvfbEditorWindowsChild, EditMapBringsBackAMinimisedMapWindow)
 
 // Runs only on the display the test above starts. The tileset editor opens maximised with
 // its palette in its corner; a double click on its title bar makes it smaller, a drag of
-// the title bar moves it: each time the palette stands beside its frame again.
+// the title bar moves it: each time the palette stands beside its frame again. A palette
+// the user dragged away stays there when the editor is clicked; the editor's frame changed
+// by the window manager alone (its decorations taken away) takes the palette beside it.
 TEST(XvfbEditorWindowsChild, ThePaletteFollowsItsEditorUnmaximisedAndMoved)
 {
     if (qEnvironmentVariable(kChildVariable).isEmpty())
@@ -452,25 +455,25 @@ TEST(XvfbEditorWindowsChild, ThePaletteFollowsItsEditorUnmaximisedAndMoved)
         ASSERT_TRUE(QTest::qWaitFor([&] { return e.m_PalettePanel && e.m_PalettePanel->isVisible(); }, kDeadline));
         PaletteSelectDlg& palette = *e.m_PalettePanel;
         const QRect area = palette.screen()->availableGeometry();
-        auto beside = [&] { return besideItsOwner(palette.frameGeometry(), e.frameGeometry(), area); };
+        auto beside = [&] { return besideItsOwner(frameOnScreen(palette), frameOnScreen(e), area); };
         auto where = [&] {
-            return "palette " + frameText(palette.frameGeometry()).toStdString() + ", editor " +
-                   frameText(e.frameGeometry()).toStdString();
+            return "palette " + frameText(frameOnScreen(palette)).toStdString() + ", editor " +
+                   frameText(frameOnScreen(e)).toStdString();
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return e.isMaximized() && e.frameGeometry() != e.geometry() && beside(); },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e.isMaximized() && frameOnScreen(e) != e.geometry() && beside(); },
                                     kDeadline))
             << where();
         // The title bar: between the frame's top and the window's inside.
-        auto titleBar = [&] { return QPoint(e.frameGeometry().center().x(), (e.frameGeometry().top() + e.geometry().top()) / 2); };
+        auto titleBar = [&] { return QPoint(frameOnScreen(e).center().x(), (frameOnScreen(e).top() + e.geometry().top()) / 2); };
 
-        const QRect maximised = e.frameGeometry();
+        const QRect maximised = frameOnScreen(e);
         ASSERT_TRUE(pointerTo(titleBar()));
         ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !e.isMaximized() && e.frameGeometry() != maximised; }, kDeadline))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !e.isMaximized() && frameOnScreen(e) != maximised; }, kDeadline))
             << "the double click on the title bar did not make the editor smaller";
         EXPECT_TRUE(QTest::qWaitFor(beside, kDeadline)) << "made smaller: " << where();
 
-        const QRect before = e.frameGeometry();
+        const QRect before = frameOnScreen(e);
         const QPoint grip = titleBar();
         ASSERT_TRUE(pointerTo(grip));
         ASSERT_TRUE(xdotool({"mousedown", "1"}));
@@ -478,9 +481,40 @@ TEST(XvfbEditorWindowsChild, ThePaletteFollowsItsEditorUnmaximisedAndMoved)
             ASSERT_TRUE(pointerTo(grip + step));
         ASSERT_TRUE(xdotool({"mouseup", "1"}));
         // The window manager may hold the frame back at the screen's edges: moved is enough.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return e.frameGeometry().topLeft() != before.topLeft(); }, kDeadline))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(e).topLeft() != before.topLeft(); }, kDeadline))
             << "the drag did not move the editor: " << where();
         EXPECT_TRUE(QTest::qWaitFor(beside, kDeadline)) << "moved: " << where();
+
+        // The user drags the palette away by its title bar, then clicks the editor's frame:
+        // the editor did not move, and the palette stays where the user put it.
+        const QRect besideFrame = frameOnScreen(palette);
+        const QPoint paletteGrip(frameOnScreen(palette).center().x(),
+                                 (frameOnScreen(palette).top() + palette.geometry().top()) / 2);
+        ASSERT_TRUE(pointerTo(paletteGrip));
+        ASSERT_TRUE(xdotool({"mousedown", "1"}));
+        for (const QPoint step : {QPoint(-20, 20), QPoint(-60, 50), QPoint(-90, 70)})
+            ASSERT_TRUE(pointerTo(paletteGrip + step));
+        ASSERT_TRUE(xdotool({"mouseup", "1"}));
+        const QPoint userPlace = besideFrame.topLeft() + QPoint(-90, 70);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(palette).topLeft() == userPlace; }, kDeadline))
+            << "the drag did not move the palette: " << where();
+        ASSERT_TRUE(pointerTo(titleBar()));
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e, kDeadline)) << "the click did not bring the editor to the front";
+        // A palette put back beside the editor would move within moments: the wait ends then.
+        (void)QTest::qWaitFor([&] { return frameOnScreen(palette).topLeft() != userPlace; }, 3000);
+        EXPECT_EQ(frameOnScreen(palette).topLeft(), userPlace) << "the palette left where the user put it: " << where();
+
+        // The window manager draws the editor without its decorations, as the window's hints
+        // now ask (given to the window system directly, as another program would): only the
+        // frame changes, the window stays where it is, and the program hears of it by nothing
+        // but the frame's new margins. The palette goes beside the new frame.
+        const QRect decorated = frameOnScreen(e), inside = e.geometry();
+        e.windowHandle()->setFlags(e.windowHandle()->flags() | Qt::FramelessWindowHint);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameOnScreen(e) != decorated; }, kDeadline))
+            << "the editor kept its decorations: " << where();
+        EXPECT_EQ(e.geometry(), inside) << where();
+        EXPECT_TRUE(QTest::qWaitFor(beside, kDeadline)) << "undecorated: " << where();
     });
     EXPECT_TRUE(ran) << "no editor opened";
 }

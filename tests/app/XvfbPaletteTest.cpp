@@ -24,6 +24,7 @@
 
 namespace {
 using tolva::testsupport::besideItsOwner;
+using tolva::testsupport::frameOnScreen;
 using tolva::testsupport::frameText;
 using tolva::testsupport::shareShownOnScreen;
 
@@ -43,20 +44,23 @@ void checkPaletteOfRunningEditor(const char* which)
         << "no palette shown";
     PaletteSelectDlg& palette = *editor->m_PalettePanel;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
-    // In view: on the screen, and above every other window there.
-    EXPECT_TRUE(palette.screen()->geometry().contains(palette.frameGeometry()));
+    // In view: wholly on the screen (placed again once its frame is known), and above every
+    // other window there.
+    const QRect screen = palette.screen()->geometry();
+    (void)QTest::qWaitFor([&] { return screen.contains(frameOnScreen(palette)); }, 10000);
+    EXPECT_TRUE(screen.contains(frameOnScreen(palette))) << frameText(frameOnScreen(palette)).toStdString();
     double share = 0;
     // The wait ends early once it holds; the check below says what was seen.
     (void)QTest::qWaitFor([&] { return (share = shareShownOnScreen(palette)) > 0.98; }, 10000);
-    EXPECT_GT(share, 0.98) << "the palette is covered at " << palette.frameGeometry().x() << ","
-                           << palette.frameGeometry().y();
+    EXPECT_GT(share, 0.98) << "the palette is covered at " << frameOnScreen(palette).x() << ","
+                           << frameOnScreen(palette).y();
     // Beside its editor, as the screen shows the two frames (with a window manager, once it
     // has framed both).
     const QRect area = palette.screen()->availableGeometry();
-    (void)QTest::qWaitFor([&] { return besideItsOwner(palette.frameGeometry(), editor->frameGeometry(), area); }, 10000);
-    EXPECT_TRUE(besideItsOwner(palette.frameGeometry(), editor->frameGeometry(), area))
-        << "palette " << frameText(palette.frameGeometry()).toStdString() << ", editor "
-        << frameText(editor->frameGeometry()).toStdString() << ", screen " << frameText(area).toStdString();
+    (void)QTest::qWaitFor([&] { return besideItsOwner(frameOnScreen(palette), frameOnScreen(*editor), area); }, 10000);
+    EXPECT_TRUE(besideItsOwner(frameOnScreen(palette), frameOnScreen(*editor), area))
+        << "palette " << frameText(frameOnScreen(palette)).toStdString() << ", editor "
+        << frameText(frameOnScreen(*editor)).toStdString() << ", screen " << frameText(area).toStdString();
     // Clicks reach it while the editor is modal.
     if (palette.HasTable()) {
         const int last = palette.m_Count - 1;

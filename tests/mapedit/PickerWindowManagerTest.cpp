@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
+#include "tests/support/ScreenChecks.h"
 #include "tests/support/WindowInput.h"
 #include "tests/support/XDisplay.h"
 
@@ -29,7 +30,7 @@ const char* kChildVariable = "TOLVA_WINDOW_MANAGER_CHILD";
 // (what the manager tells a window it frames comes before the window is exposed).
 bool framed(QWidget* w)
 {
-    return QTest::qWaitFor([&] { return w->isVisible() && w->frameGeometry() != w->geometry(); }, 10000) &&
+    return QTest::qWaitFor([&] { return w->isVisible() && frameOnScreen(*w) != w->geometry(); }, 10000) &&
            QTest::qWaitForWindowExposed(w, 10000);
 }
 } // namespace
@@ -79,22 +80,22 @@ TEST(PickerOnAWindowManagerChild, FirstMoveAndFirstTabChange)
     ASSERT_TRUE(framed(picker));
 
     // The first move of the tab window carries the picker by as much.
-    const QPoint pickerBefore = picker->frameGeometry().topLeft(), windowBefore = tabs.geometry().topLeft();
+    const QPoint pickerBefore = frameOnScreen(*picker).topLeft(), windowBefore = tabs.geometry().topLeft();
     tabs.move(tabs.pos() + QPoint(40, 30));
     // The move is done once the manager has moved the window; the picker follows it then.
     // The checks below say what was seen at the end.
     (void)QTest::qWaitFor(
         [&] {
             return tabs.geometry().topLeft() == windowBefore + QPoint(40, 30) &&
-                   picker->frameGeometry().topLeft() == pickerBefore + QPoint(40, 30);
+                   frameOnScreen(*picker).topLeft() == pickerBefore + QPoint(40, 30);
         },
         10000);
     const QPoint moved = tabs.geometry().topLeft() - windowBefore;
     EXPECT_EQ(moved, QPoint(40, 30));
-    EXPECT_EQ(picker->frameGeometry().topLeft(), pickerBefore + moved);
+    EXPECT_EQ(frameOnScreen(*picker).topLeft(), pickerBefore + moved);
 
     // The first tab change: the next map's picker comes up where this one is.
-    const QPoint place = picker->frameGeometry().topLeft();
+    const QPoint place = frameOnScreen(*picker).topLeft();
     {
         console::Capture quiet;
         ASSERT_TRUE(tabs.OpenMap(1));
@@ -102,8 +103,8 @@ TEST(PickerOnAWindowManagerChild, FirstMoveAndFirstTabChange)
     TolvaMapEditDlg* second = tabs.currentEditor();
     ASSERT_NE(second, first);
     ASSERT_TRUE(framed(second->m_TilesetPicker));
-    (void)QTest::qWaitFor([&] { return second->m_TilesetPicker->frameGeometry().topLeft() == place; }, 5000);
-    EXPECT_EQ(second->m_TilesetPicker->frameGeometry().topLeft(), place);
+    (void)QTest::qWaitFor([&] { return frameOnScreen(*second->m_TilesetPicker).topLeft() == place; }, 5000);
+    EXPECT_EQ(frameOnScreen(*second->m_TilesetPicker).topLeft(), place);
     tabs.CloseAllTabs();
     tabs.hide();
 }

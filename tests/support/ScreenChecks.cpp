@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace tolva::testsupport {
 
@@ -25,6 +26,14 @@ double shareShownOnScreen(QWidget& widget)
         for (int x = 0; x < own.width(); ++x)
             same += own.pixel(x, y) == shown.pixel(x, y);
     return double(same) / (double(own.width()) * own.height());
+}
+
+QRect frameOnScreen(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    if (!window.isWindow() || !handle || !handle->handle())
+        return window.frameGeometry();
+    return window.geometry().marginsAdded(handle->frameMargins());
 }
 
 bool besideItsOwner(const QRect& window, const QRect& owner, const QRect& screenArea)

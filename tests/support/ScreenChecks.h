@@ -15,6 +15,11 @@ namespace tolva::testsupport {
 // covers it.
 double shareShownOnScreen(QWidget& widget);
 
+// The window's frame as the window system tells it now. A widget's own frameGeometry() keeps
+// the margins it heard of when it was last moved or resized: none, or a frame still being made,
+// where the window manager framed the window after that.
+QRect frameOnScreen(const QWidget& window);
+
 // Whether a window's frame stands beside its owner's frame: touching one of its sides (and
 // level with it along that side), or, where the owner leaves the screen no room beside it,
 // in the owner's bottom-right corner.
