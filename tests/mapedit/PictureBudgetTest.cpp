@@ -44,11 +44,13 @@ protected:
         const int map = pictures.addMap("first", "First", 12, 10);
         window->RefreshLists();
         ASSERT_TRUE(windowinput::showWindowOf(window.get()));
+        beforeMap = g_OpenMod.pictureBudget.left();
         windowinput::clickLine(window->m_MapList, map);
         clickButton(mainwnd::IDC_EDIT_MAP);
         ASSERT_EQ(tabs->count(), 1);
         window->activateWindow();
     }
+    int64_t beforeMap = 0;   // what was left before the map opened
 
     void clickButton(int id)
     {
@@ -102,6 +104,15 @@ protected:
     std::optional<PictureBudget::Share> held;
 };
 } // namespace
+
+// The map open in the map editor holds the shares of its tileset, background and both
+// sprite sheets (the sheets, read again by the editor, replace theirs).
+TEST_F(PictureBudgetTest, AMapOpenInTheMapEditorHoldsTheSharesOfAllItsPictures)
+{
+    openWithAMap();
+    const int64_t pictures = (64 * 32 + 24 * 20 + 2 * 64 * 64) * 4;
+    EXPECT_EQ(g_OpenMod.pictureBudget.left(), beforeMap - pictures);
+}
 
 // A small file can stand for a picture of 128 MiB: with the map's pictures holding their
 // shares, what is left is less, and each editor is refused with the box naming the file
