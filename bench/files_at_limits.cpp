@@ -252,8 +252,11 @@ void BM_PictureEditorAtLimit(benchmark::State& state)
     }
     if (!fs::isRegularFile(big))
         return state.SkipWithError("no picture");
-    if (state.range(0) == 1)
-        fs::copyFile(big, mod + "/" + g_SurfaceFiles[0].file + ".png", false);
+    if (state.range(0) == 1) {
+        const std::string own = mod + "/" + g_SurfaceFiles[0].file + ".png";
+        fs::makeDirectories(fs::parentFolder(own));
+        fs::copyFile(big, own, false);
+    }
     g_StartDirectory = root;
     ShowingUi showing;
     {
