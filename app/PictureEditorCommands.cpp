@@ -32,8 +32,16 @@ void OnEditTileSet(CTolvaEditorDlg& window)
     if (!name || name->empty())
         return;
     TilesetEditorDlg editor(&window);
-    // A tileset without its .qva still opens: its tiles start with type 0.
-    editor.m_Tileset.Load(g_OpenMod.config.path, *name);
+    // A tileset without its .qva still opens: its tiles start with type 0. Its picture is
+    // the mod's: it takes its share of the mod's picture budget while the editor is open.
+    std::string why;
+    editor.m_Tileset.Load(g_OpenMod.config.path, *name, &g_OpenMod.pictureBudget, &why);
+    if (!why.empty()) {
+        const std::string& path = editor.m_Tileset.picture.path;
+        ui::messageBox(&window, text::fromBytes(path + "\n\n" + PictureBudget::notLoadedText(path, why)),
+                       QStringLiteral("Error loading file"));
+        return;
+    }
     ui::host().execDialog(editor);
 }
 
@@ -46,11 +54,14 @@ void OpenImageEditor(CTolvaEditorDlg& window, QListWidget* list, const char* mis
         return;
     const std::string path = g_OpenMod.config.path + "/" + prefix + *name + ".png";
     PBMEditorDlg editor(148, &window);
-    // A name from the mod file never leads the editor out of the mod's folder.
-    if (!fs::isSafeName(*name) || !editor.m_Image.Load(path)) {
+    // A name from the mod file never leads the editor out of the mod's folder. The picture
+    // is the mod's: it takes its share of the mod's picture budget while the editor is open.
+    std::string overBudget;
+    if (!fs::isSafeName(*name) || !editor.m_Image.Load(path, g_OpenMod.pictureBudget, &overBudget)) {
         // The path as its text, and why below it.
-        const std::string why = fs::isSafeName(*name) ? tolva::model::PictureLoadFailure(path)
-                                                      : "\"" + *name + "\" is not a safe file name.";
+        const std::string why = !fs::isSafeName(*name) ? "\"" + *name + "\" is not a safe file name."
+                                : !overBudget.empty() ? PictureBudget::notLoadedText(path, overBudget)
+                                                      : tolva::model::PictureLoadFailure(path);
         ui::messageBox(&window, text::fromBytes(path + "\n\n" + why), QStringLiteral("Error loading file"));
         return;
     }

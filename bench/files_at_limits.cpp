@@ -5,12 +5,15 @@
 //   bench_files_at_limits --benchmark_filter=MapProperties
 //   bench_files_at_limits --benchmark_filter=MapEntities
 //   bench_files_at_limits --benchmark_filter=ModPictures
+//   bench_files_at_limits --benchmark_filter=PictureEditor/0
 //   bench_files_at_limits --benchmark_filter=StageTable
 //   bench_files_at_limits --benchmark_filter=MrmapBin
 //   bench_files_at_limits --benchmark_filter=MusicTable
 //   bench_files_at_limits --benchmark_filter=Settings
+#include "app/MainWindow.h"
 #include "app/TableImporters.h"
 #include "bench/BenchLimits.h"
+#include "mapedit/PictureEditorBase.h"
 #include "bench/BenchViewMod.h"
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapView.h"
@@ -29,6 +32,7 @@
 #include "tools/SampleFolder.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -188,6 +192,108 @@ void putField(std::string& table, size_t at, const std::string& text)
 {
     std::memcpy(&table[at], text.data(), text.size());
 }
+
+// Boxes answered quietly; a dialog (the picture editor) is shown, drawn and closed, as a
+// user who opens it and closes it again.
+class ShowingUi final : public ui::UiHost {
+public:
+    ShowingUi() : m_previous(ui::setHost(this)) {}
+    ~ShowingUi() override { ui::setHost(m_previous); }
+    ui::Answer messageBox(QWidget* parent, const QString& text, const QString& caption, ui::Buttons buttons,
+                          ui::Icon icon) override
+    {
+        return m_quiet.messageBox(parent, text, caption, buttons, icon);
+    }
+    std::optional<std::string> openFile(QWidget*, const QString&, const std::string&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::string>> openFiles(QWidget*, const QString&, const std::string&,
+                                                      const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> saveFile(QWidget*, const QString&, const std::string&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> chooseFolder(QWidget*, const QString&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<uint32_t> chooseColour(QWidget*, uint32_t) override { return std::nullopt; }
+    QAction* popupMenu(QMenu&, const QPoint&) override { return nullptr; }
+    int execDialog(QDialog& dialog) override
+    {
+        ++dialogs;
+        dialog.show();
+        QApplication::processEvents();
+        if (auto* editor = dynamic_cast<PictureEditorBase*>(&dialog))
+            editor->OnCommand(pictureedit::ID_FILE_EXIT);
+        return dialog.result();
+    }
+    int runModeless(QDialog& dialog) override { return execDialog(dialog); }
+
+    QString last() const { return m_quiet.last; }
+    int dialogs = 0;
+
+private:
+    QuietUi m_quiet;   // installs itself first; this host replaces it
+    ui::UiHost* m_previous;
+};
+
+// Edit Background on a small PNG of 8192 x 4096 dots (128 MiB decoded) from the main
+// window: arg 0 with the mod's budget whole (the editor opens on it, is shown and closed),
+// arg 1 with the rest of the budget taken by a mod picture of the same size (refused).
+void BM_PictureEditorAtLimit(benchmark::State& state)
+{
+    const std::string mod = makeMod("piceditor");
+    const std::string root = fs::parentFolder(mod);
+    const std::string big = mod + "/bkBig.png";
+    // Made in a child process, so that its 128 MiB of dots do not raise this one's peak.
+    if (const pid_t child = ::fork(); child == 0) {
+        gfx::Bitmap picture(8192, 4096, 32);
+        ::_exit(picture.savePng(big) ? 0 : 1);
+    } else if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    if (!fs::isRegularFile(big))
+        return state.SkipWithError("no picture");
+    if (state.range(0) == 1) {
+        const std::string own = mod + "/" + g_SurfaceFiles[0].file + ".png";
+        fs::makeDirectories(fs::parentFolder(own));
+        fs::copyFile(big, own, false);
+    }
+    g_StartDirectory = root;
+    ShowingUi showing;
+    {
+        console::Capture quiet;
+        if (!g_OpenMod.Load(mod))
+            return state.SkipWithError("mod not opened");
+        g_OpenMod.config.AddBackground("Big");
+    }
+    auto window = std::make_unique<CTolvaEditorDlg>();
+    window->RefreshLists();
+    const auto items = window->m_BackgroundList->findItems(QStringLiteral("Big"), Qt::MatchExactly);
+    if (items.size() != 1)
+        return state.SkipWithError("no line");
+    window->m_BackgroundList->setCurrentItem(items.first());
+    QApplication::processEvents();
+    state.counters["budget_left_MiB"] = double(g_OpenMod.pictureBudget.left()) / double(1 << 20);
+    {
+        console::Capture quiet;
+        measureOnce(state, fs::fileSize(big).value_or(0),
+                    [&] { window->OnCommand(mainwnd::IDC_EDIT_BACKGROUND); });
+    }
+    state.counters["opened"] = showing.dialogs;
+    state.counters["refused_box"] = showing.last().contains(QStringLiteral("was not loaded"));
+    window.reset();
+    g_OpenMod.Clear();
+    g_OpenMod.surfaces = {};
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_PictureEditorAtLimit)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A stage table at its limit: rows of zeros (arg 0) or rows that each register a map of
 // its own (arg 1), imported into the open mod through the log window.

@@ -89,17 +89,20 @@ void PBMEditorDlg::OnResize()
     // A picture larger than the editor can load again would be saved and then lost: the
     // box refuses such a size and keeps what was typed.
     dlg.m_Range1 = dlg.m_Range2 = {1, gfx::kMaxSide};
+    // A picture of a mod takes its share of the mod's picture budget at the new size too.
     const int bits = std::max(1, m_Image.GetBPP());
-    dlg.m_Refusal = [bits](int32_t w, int32_t h) {
+    dlg.m_Refusal = [this, bits](int32_t w, int32_t h) {
         return int64_t(w) * h * bits / 8 > gfx::kMaxPixelBytes
                    ? QStringLiteral("Invalid picture size: %1 x %2").arg(w).arg(h)
-                   : QString();
+                   : text::fromBytes(m_Image.ResizeRefusal(w, h));
     };
     if (ui::host().execDialog(dlg) != QDialog::Accepted)
         return;
     const int64_t w = dlg.m_Value1, h = dlg.m_Value2;
-    if (!m_Image.ResizeCanvas(int(w), int(h))) {
-        ui::messageBox(this, QStringLiteral("Invalid picture size: %1 x %2").arg(w).arg(h),
+    std::string why;
+    if (!m_Image.ResizeCanvas(int(w), int(h), &why)) {
+        ui::messageBox(this,
+                       why.empty() ? QStringLiteral("Invalid picture size: %1 x %2").arg(w).arg(h) : text::fromBytes(why),
                        QString::fromLatin1(kCaption), ui::Buttons::Ok, ui::Icon::Error);
         return;
     }

@@ -293,11 +293,14 @@ void TilesetEditorDlg::OnResize()
     dlg.m_Value1 = m_Tileset.tileCount;
     // No more tiles than whole rows of the largest picture side hold.
     dlg.m_Range1 = {1, std::max<int64_t>(1, int64_t(m_Tileset.Columns()) * (gfx::kMaxSide / TolvaTileset::kTileSize))};
+    // A tileset of a mod takes its share of the mod's picture budget at the new size too.
+    dlg.m_Refusal = [this](int32_t count, int32_t) { return text::fromBytes(m_Tileset.ResizeRefusal(count)); };
     if (ui::host().execDialog(dlg) != QDialog::Accepted)
         return;
-    if (!m_Tileset.Resize(dlg.m_Value1)) {
-        ui::messageBox(this, QStringLiteral("Invalid tile count: %1").arg(dlg.m_Value1), QString::fromLatin1(kCaption),
-                       ui::Buttons::Ok, ui::Icon::Error);
+    std::string why;
+    if (!m_Tileset.Resize(dlg.m_Value1, &why)) {
+        ui::messageBox(this, why.empty() ? QStringLiteral("Invalid tile count: %1").arg(dlg.m_Value1) : text::fromBytes(why),
+                       QString::fromLatin1(kCaption), ui::Buttons::Ok, ui::Icon::Error);
         return;
     }
     // The new tile rows are work the close question must not lose.

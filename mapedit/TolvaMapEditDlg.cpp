@@ -494,7 +494,15 @@ void TolvaMapEditDlg::loadSpriteSheets()
                            QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Warning);
             continue;
         }
-        picture->Load(folder + "/Npc/" + file);
+        // The sheets are the mod's: each takes its share of the mod's picture budget (the
+        // sheet it replaces gives its own back first). One over what is left stays empty.
+        const std::string path = folder + "/Npc/" + file;
+        std::string why;
+        if (!picture->Load(path, g_OpenMod.pictureBudget, &why) && !why.empty()) {
+            const std::string refusal = PictureBudget::notLoadedText(path, why);
+            console::printf("ERROR: TolvaMapEditDlg::LoadMap() - %s\r\n", refusal.c_str());
+            ui::messageBox(this, text::fromBytes(refusal), QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Warning);
+        }
     }
 }
 

@@ -101,7 +101,7 @@ bool EditorMod::Load(const std::string& modPath)
         plans[k].path = own;
         plans[k].share = pictureBudget.take(*bytes);
         if (!plans[k].share)
-            refusals += "The picture \"" + own + "\" was not loaded: it " + pictureBudget.overText(*bytes) + ".\n";
+            refusals += PictureBudget::notLoadedText(own, pictureBudget.overText(*bytes)) + "\n";
     }
     std::atomic<size_t> next{0};
     auto loadPictures = [&] {

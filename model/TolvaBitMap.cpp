@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace tolva;
 
@@ -36,6 +37,23 @@ PictureBudget::Share& PictureBudget::Share::operator=(Share&& other) noexcept
     return *this;
 }
 
+bool PictureBudget::Share::resize(int64_t bytes)
+{
+    if (!m_budget)
+        return true;
+    if (bytes < 0)
+        return false;
+    // Only the growth comes out of what is left; a smaller share gives the rest back.
+    const int64_t growth = bytes - m_bytes;
+    int64_t left = m_budget->m_left.load();
+    do {
+        if (growth > left)
+            return false;
+    } while (!m_budget->m_left.compare_exchange_weak(left, left - growth));
+    m_bytes = bytes;
+    return true;
+}
+
 std::optional<PictureBudget::Share> PictureBudget::take(int64_t bytes)
 {
     int64_t left = m_left.load();
@@ -46,11 +64,16 @@ std::optional<PictureBudget::Share> PictureBudget::take(int64_t bytes)
     return Share(this, bytes);
 }
 
-std::string PictureBudget::overText(int64_t bytes) const
+std::string PictureBudget::overText(int64_t bytes, int64_t held) const
 {
     return "takes " + fs::shortSizeText(uint64_t(std::max<int64_t>(bytes, 0))) + " in memory, more than the " +
-           fs::shortSizeText(uint64_t(std::max<int64_t>(left(), 0))) + " left of the " +
+           fs::shortSizeText(uint64_t(std::max<int64_t>(left() + std::max<int64_t>(held, 0), 0))) + " left of the " +
            fs::shortSizeText(uint64_t(m_total)) + " all pictures of a mod may take";
+}
+
+std::string PictureBudget::notLoadedText(const std::string& path, const std::string& why)
+{
+    return "The picture \"" + path + "\" was not loaded: it " + why + ".";
 }
 
 bool TolvaBitMap::Load(const std::string& file, PictureBudget& budget, std::string* refusal)
@@ -114,13 +137,40 @@ bool TolvaBitMap::Save(const std::string& file)
 
 bool TolvaBitMap::SaveToLoadedPath() { return Save(path); }
 
-bool TolvaBitMap::ResizeCanvas(int width, int height)
+namespace {
+// What a picture of that size takes of a budget: its dots at 32 bits, as a load counts them.
+int64_t budgetBytes(int width, int height) { return int64_t(width) * int64_t(height) * 4; }
+} // namespace
+
+std::string TolvaBitMap::ResizeRefusal(int width, int height) const
+{
+    const PictureBudget* budget = m_share.budget();
+    if (!budget || width <= 0 || height <= 0)
+        return {};
+    const int64_t bytes = budgetBytes(width, height);
+    // The picture's own share is given back for the new one.
+    if (bytes <= budget->left() + m_share.bytes())
+        return {};
+    return "The picture \"" + path + "\" keeps its size: at " + std::to_string(width) + " x " +
+           std::to_string(height) + " dots it " + budget->overText(bytes, m_share.bytes()) + ".";
+}
+
+bool TolvaBitMap::ResizeCanvas(int width, int height, std::string* refusal)
 {
     if (width <= 0 || height <= 0 || m_bitmap.isNull())
         return false;
-    gfx::Bitmap resized = m_bitmap.resized(width, height);
-    if (resized.isNull())
+    // The new size takes its share before its dots are had; a failure gives it back.
+    const int64_t held = m_share.bytes();
+    if (!m_share.resize(budgetBytes(width, height))) {
+        if (refusal)
+            *refusal = ResizeRefusal(width, height);
         return false;
+    }
+    gfx::Bitmap resized = m_bitmap.resized(width, height);
+    if (resized.isNull()) {
+        m_share.resize(held);
+        return false;
+    }
     m_bitmap = std::move(resized);
     m_modified = true;
     return true;
@@ -382,18 +432,39 @@ void TolvaTileset::DrawTileType(int index, int x, int y, gfx::Bitmap& dc, bool t
                          transparent);
 }
 
-bool TolvaTileset::Resize(int count)
+namespace {
+// The tile count rounded up to whole rows of the columns, and the picture height of those
+// rows; a height of 0 for a count refused.
+std::pair<int64_t, int64_t> tileRowsFor(int count, int columns)
 {
-    const int columns = Columns();
-    if (count <= 0 || columns <= 0 || picture.IsNull())
-        return false;
+    if (count <= 0 || columns <= 0)
+        return {0, 0};
     const int64_t rounded = (int64_t(count) + columns - 1) / columns * columns;
     // Whole tile rows, so that the picture holds exactly the tiles counted (for a width
     // that is a multiple of 16 this is count * 256 / width).
-    const int64_t height = rounded / columns * kTileSize;
+    const int64_t height = rounded / columns * TolvaTileset::kTileSize;
     if (height <= 0 || height > gfx::kMaxSide)
+        return {0, 0};
+    return {rounded, height};
+}
+} // namespace
+
+std::string TolvaTileset::ResizeRefusal(int count) const
+{
+    const auto [rounded, height] = tileRowsFor(count, Columns());
+    if (height <= 0 || picture.IsNull())
+        return {};
+    return picture.ResizeRefusal(picture.GetWidth(), int(height));
+}
+
+bool TolvaTileset::Resize(int count, std::string* refusal)
+{
+    if (picture.IsNull())
         return false;
-    if (!picture.ResizeCanvas(picture.GetWidth(), int(height)))
+    const auto [rounded, height] = tileRowsFor(count, Columns());
+    if (height <= 0)
+        return false;
+    if (!picture.ResizeCanvas(picture.GetWidth(), int(height), refusal))
         return false;
     attributes.resize(size_t(rounded), 0);
     tileCount = int32_t(rounded);

@@ -35,6 +35,12 @@ public:
         Share& operator=(Share&& other) noexcept;
         ~Share() { release(); }
         int64_t bytes() const { return m_budget ? m_bytes : 0; }
+        // The budget it is of, or null for none.
+        PictureBudget* budget() const { return m_budget; }
+        // Makes the share that many bytes: true when it holds them, false (nothing
+        // changed) when the budget has fewer left than the share would grow by. A share of
+        // no budget stays empty and is always true.
+        bool resize(int64_t bytes);
 
     private:
         friend class PictureBudget;
@@ -50,8 +56,11 @@ public:
     std::optional<Share> take(int64_t bytes);
     // Why a picture of that many bytes was refused, as the end of a sentence about it:
     // "takes 128 MiB in memory, more than the 2 MiB left of the 128 MiB all pictures of a
-    // mod may take".
-    std::string overText(int64_t bytes) const;
+    // mod may take". What the picture itself holds counts as left (a resize gives it back).
+    std::string overText(int64_t bytes, int64_t held = 0) const;
+    // The whole sentence of a picture refused: "The picture "<path>" was not loaded: it "
+    // and why (as overText gives it).
+    static std::string notLoadedText(const std::string& path, const std::string& why);
 
 private:
     int64_t m_total;
@@ -88,8 +97,14 @@ public:
 
     // Replaces the picture by one of the given size with the same depth and colour table,
     // the old picture at its top-left corner and the rest 0. Refused (false, nothing
-    // changed) for sizes of 0 or below or an empty picture. Marks the picture modified.
-    bool ResizeCanvas(int width, int height);
+    // changed) for sizes of 0 or below, an empty picture, a picture that cannot be had,
+    // and, for a picture that holds a share of a budget, a size over that share and what
+    // is left of the budget (then why, as ResizeRefusal gives it, in refusal). Marks the
+    // picture modified. The share follows the size.
+    bool ResizeCanvas(int width, int height, std::string* refusal = nullptr);
+    // Why the picture cannot take its share of its budget at that size, as a sentence
+    // naming its file; empty when it can, or when it holds no share of a budget.
+    std::string ResizeRefusal(int width, int height) const;
 
     // Copies a source block to (dx, dy) of the destination, 1:1.
     // Transparent: indexed pictures are keyed on colour-table entry 0, 32-bit pictures
@@ -201,8 +216,13 @@ public:
     // Sets the tile count (rounded up to whole rows), keeping the attributes of the first
     // tiles and zeroing new ones, and resizes the picture to count * 256 / width dots of
     // height. Refused for a count of 0 or below, an empty tileset or one that would exceed
-    // the largest picture.
-    bool Resize(int count);
+    // the largest picture, or, for a picture of a budget, over what it and the budget
+    // hold (then why in refusal, as ResizeRefusal gives it).
+    bool Resize(int count, std::string* refusal = nullptr);
+    // Why the picture cannot take its share of its budget for that many tiles (a sentence
+    // naming its file); empty when it can, when it holds no share, or when the count is
+    // refused for another reason.
+    std::string ResizeRefusal(int count) const;
 
     // Tiles per row of the picture (width div 16), 0 for an empty picture.
     int Columns() const;

@@ -101,7 +101,8 @@ run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
 run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
 run_fresh pack_memory bench_mod_packer 'PackWithASoundAtItsLimit'
 # Each kind of file at its limit in its worst shape, opened in a process of its own.
-for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures StageTable/0 StageTable/1 MrmapBin/0 MrmapBin/1 MusicTable/0 MusicTable/1 Settings/0 Settings/1; do
+for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures PictureEditor/0 PictureEditor/1 StageTable/0 StageTable/1 MrmapBin/0 MrmapBin/1 \
+            MusicTable/0 MusicTable/1 Settings/0 Settings/1; do
   run_fresh "limit_${kind//\//_}" bench_files_at_limits "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
 done
 for kind in ModFile/0 ModFile/1 ModFile/2 ModFile/3 Character Song Instrument Music/0 Music/1 Music/2 PackerSettings \
@@ -314,6 +315,8 @@ for kind, what, mem_goal in (
         ("MapEntities_0", ".qve of 65,535 entities on one cell", None),
         ("MapEntities_1", ".qve of 65,536 entities (refused)", None),
         ("ModPictures", "21 pictures of 8192x4096 in 127 KiB PNGs", 160.0),
+        ("PictureEditor_0", "background editor on an 8192x4096 PNG of 127 KiB", 160.0),
+        ("PictureEditor_1", "the same, the rest of the budget taken (refused)", 160.0),
         ("StageTable_0", "stage.tbl import at its limit, rows of zeros", None),
         ("StageTable_1", "stage.tbl import at its limit, a map per row", None),
         ("MrmapBin_0", "mrmap.bin import at its limit, rows of zeros", None),

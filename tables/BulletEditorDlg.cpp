@@ -161,7 +161,12 @@ void DlgBulletEditor::OnInitDialog()
         m_List->setCurrentRow(0);
     ShowSelected();
     const std::string& folder = g_OpenMod.config.path;
-    if (!m_Picture.Load(folder + "/Bullet.png") && !m_Picture.Load(folder + "/../data/Bullet.png"))
+    // The mod's own picture takes its share of the mod's picture budget while the editor is
+    // open; only a mod without one falls back to the game's (outside the budget). A picture
+    // refused by the budget leaves the preview without its sprite.
+    const tables::ModPicture own = tables::LoadModPicture(m_Picture, folder + "/Bullet.png", this);
+    if (own == tables::ModPicture::Refused ||
+        (own == tables::ModPicture::Missing && !m_Picture.Load(folder + "/../data/Bullet.png")))
         console::write("failed to load the bullet image!!!\r\n");
     DrawPreview();
 }

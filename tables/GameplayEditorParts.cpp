@@ -1,6 +1,9 @@
 #include "tables/GameplayEditorParts.h"
 
+#include "model/EditorMod.h"
+#include "model/TolvaBitMap.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -8,6 +11,23 @@
 #include <cstring>
 
 namespace tolva::tables {
+
+ModPicture LoadModPicture(TolvaBitMap& picture, const std::string& path, QWidget* parent)
+{
+    std::string why;
+    if (picture.Load(path, g_OpenMod.pictureBudget, &why))
+        return ModPicture::Loaded;
+    if (why.empty())
+        return ModPicture::Missing;
+    ShowPictureRefusal(parent, path, why);
+    return ModPicture::Refused;
+}
+
+void ShowPictureRefusal(QWidget* parent, const std::string& path, const std::string& why)
+{
+    ui::messageBox(parent, text::fromBytes(path + "\n\n" + PictureBudget::notLoadedText(path, why)),
+                   QStringLiteral("Error loading file"));
+}
 
 void SetNameField(char (&field)[64], std::string_view text)
 {

@@ -8,6 +8,7 @@
 
 class QLineEdit;
 class QPushButton;
+class TolvaBitMap;
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,14 @@ QPushButton* MakeButton(int id, const char* text, QWidget* parent);
 // A number edit that takes only what its record field holds (widgets/NumberField.h); the
 // editors read it with NumberFieldValue.
 QLineEdit* MakeNumberEdit(int id, const QString& label, QWidget* parent, NumberRange range);
+
+// A picture of the open mod, loaded against the mod's picture budget: it holds its share
+// until it is dropped or loaded again. One over what is left is not decoded, and one box on
+// the parent names the file and why.
+enum class ModPicture { Loaded, Missing, Refused };
+ModPicture LoadModPicture(TolvaBitMap& picture, const std::string& path, QWidget* parent);
+// The box of a picture refused by the mod's budget: its path, and why below it.
+void ShowPictureRefusal(QWidget* parent, const std::string& path, const std::string& why);
 
 // Shows a picture drawn off screen; the owner redraws the picture and calls update().
 class PreviewPane : public QWidget {

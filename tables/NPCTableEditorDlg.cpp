@@ -166,7 +166,7 @@ std::vector<std::string> ListSurfaceFiles(int surface)
     return files;
 }
 
-bool LoadSurfacePreview(TolvaBitMap& picture, int surface, int sheetIndex)
+bool LoadSurfacePreview(TolvaBitMap& picture, int surface, int sheetIndex, std::string* refusal)
 {
     picture = TolvaBitMap();
     const std::vector<std::string> files = ListSurfaceFiles(surface);
@@ -176,6 +176,9 @@ bool LoadSurfacePreview(TolvaBitMap& picture, int surface, int sheetIndex)
         sheetIndex = int(files.size()) - 1;
     const std::string& path = files[size_t(sheetIndex)];
     console::printf("Load \"%s\"\r\n", path.c_str());
+    const std::string& mod = g_OpenMod.config.path;
+    if (path.size() > mod.size() && path.compare(0, mod.size(), mod) == 0 && path[mod.size()] == '/')
+        return picture.Load(path, g_OpenMod.pictureBudget, refusal);
     return picture.Load(path);
 }
 
@@ -427,6 +430,7 @@ NPCTableEditorDlg& NPCTableEditorDlg::ForOpening(QWidget* owner)
 void NPCTableEditorDlg::Reopen()
 {
     m_copyIndex = -1;
+    m_refusedPictures.clear();
     m_records = g_OpenMod.config.npcs;   // deep copies: acts and properties included
     m_currentAct = 0;
     m_displayed = -1;
@@ -629,7 +633,7 @@ void NPCTableEditorDlg::ShowSelectedNpc()
         m_actList->addItem(actEntry(act));
     m_actList->setCurrentRow(0);
     m_currentAct = 0;
-    LoadSurfacePreview(m_preview, record.surface, record.testingSheet);
+    loadPreview(record);
     redrawPreview();
     m_loading = false;
     OnSelChangeActList();
@@ -845,7 +849,7 @@ void NPCTableEditorDlg::OnComboChanged(int id)
         if (record && !m_loading && m_testingSheet->currentIndex() >= 0) {
             m_unsaved = true;
             record->testingSheet = m_testingSheet->currentIndex();
-            LoadSurfacePreview(m_preview, record->surface, record->testingSheet);
+            loadPreview(*record);
         }
         redrawPreview();
         return;
@@ -865,6 +869,14 @@ void NPCTableEditorDlg::OnComboChanged(int id)
     case 148: record->deathGraphic = static_cast<uint8_t>(std::max(0, m_deathGraphic->currentIndex())); break;
     default: break;
     }
+}
+
+void NPCTableEditorDlg::loadPreview(const QVMOD_NPC_STRUCT& record)
+{
+    std::string why;
+    LoadSurfacePreview(m_preview, record.surface, record.testingSheet, &why);
+    if (!why.empty() && m_refusedPictures.insert(m_preview.path).second)
+        tables::ShowPictureRefusal(this, m_preview.path, why);
 }
 
 void NPCTableEditorDlg::redrawPreview() { m_previewBox->update(); }
@@ -975,6 +987,13 @@ void NPCTableEditorDlg::reject()
             WriteBackToMod();
     }
     QDialog::reject();
+}
+
+void NPCTableEditorDlg::done(int result)
+{
+    // The editor is kept between opens; its preview is loaded again when it reopens.
+    m_preview = TolvaBitMap();
+    QDialog::done(result);
 }
 
 void NPCTableEditorDlg::closeEvent(QCloseEvent* event)

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ public:
 public slots:
     void accept() override {}   // Enter does not close the editor
     void reject() override;     // Escape and the close box: the save question
+    void done(int result) override;   // the preview gives its share of the budget back
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,6 +137,10 @@ private:
     int m_currentTab = 0;
     bool m_initialised = false;
     TolvaBitMap m_preview;
+    // The preview of the record, and the box of a picture the budget refused, once a file
+    // for each opening.
+    void loadPreview(const QVMOD_NPC_STRUCT& record);
+    std::set<std::string> m_refusedPictures;
 
     QListWidget* m_npcList;
     QListWidget* m_actList;
@@ -162,4 +168,6 @@ extern NPCTableEditorDlg* g_NpcTableEditor;
 // The image files that can hold a sprite of a surface, in list order.
 std::vector<std::string> ListSurfaceFiles(int surface);
 // Loads file n of that list (the last one when n is outside it); false when none loaded.
-bool LoadSurfacePreview(TolvaBitMap& picture, int surface, int sheetIndex);
+// A file of the mod takes its share of the mod's picture budget (the game's own stay outside
+// it): one over what is left is not decoded, and why is in refusal.
+bool LoadSurfacePreview(TolvaBitMap& picture, int surface, int sheetIndex, std::string* refusal = nullptr);

@@ -2,6 +2,7 @@
 
 #include "model/EditorMod.h"
 #include "platform/ui.h"
+#include "tables/GameplayEditorParts.h"
 #include "widgets/WidestText.h"
 
 #include <QCheckBox>
@@ -44,7 +45,8 @@ QLineEdit* makeEdit(int id, const QString& label, QGridLayout* grid, int row, QW
 WeaponEditorDlg::WeaponEditorDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Weapon Editor - Weapon ID 0"));
-    m_picture.Load(g_OpenMod.config.path + "/ArmsItem.png");
+    // The mod's picture takes its share of the mod's picture budget while the box is open.
+    tables::LoadModPicture(m_picture, g_OpenMod.config.path + "/ArmsItem.png", this);
 
     auto* root = new QVBoxLayout(this);
     auto* top = new QGridLayout;

@@ -204,9 +204,17 @@ void DlgWeaponEditor::OnInitDialog()
     m_Loading = false;
     RefreshList();
     const std::string& folder = g_OpenMod.config.path;
-    if (!m_IconPicture.Load(folder + "/ArmsImage.png") && !m_IconPicture.Load(folder + "/../data/ArmsImage.png"))
+    // The mod's own pictures take their share of the mod's picture budget while the editor
+    // is open; only a mod without one falls back to the game's (outside the budget). A
+    // picture refused by the budget leaves its pane without it.
+    auto load = [&](TolvaBitMap& picture, const char* name) {
+        const tables::ModPicture own = tables::LoadModPicture(picture, folder + "/" + name, this);
+        return own == tables::ModPicture::Loaded ||
+               (own == tables::ModPicture::Missing && picture.Load(folder + "/../data/" + name));
+    };
+    if (!load(m_IconPicture, "ArmsImage.png"))
         console::write("failed to load the arms image!!!\r\n");
-    if (!m_WeaponPicture.Load(folder + "/Arms.png") && !m_WeaponPicture.Load(folder + "/../data/Arms.png"))
+    if (!load(m_WeaponPicture, "Arms.png"))
         console::write("failed to load arms!!!\r\n");
     if (!m_Weapons.empty())
         m_List->setCurrentRow(0);
@@ -481,8 +489,10 @@ void DlgWeaponEditor::OnLoadPlayer()
     }
     m_CharacterPicture = TolvaBitMap();
     m_MaskPicture = TolvaBitMap();
-    m_CharacterPicture.Load(m_Player->folder + "/Normal.png");
-    m_MaskPicture.Load(m_Player->folder + "/Mask.png");
+    // The character's pictures take their share of the mod's picture budget too, until the
+    // character is unloaded or replaced.
+    tables::LoadModPicture(m_CharacterPicture, m_Player->folder + "/Normal.png", this);
+    tables::LoadModPicture(m_MaskPicture, m_Player->folder + "/Mask.png", this);
     m_FrameList->blockSignals(true);
     m_FrameList->clear();
     m_Frames.clear();

@@ -223,6 +223,53 @@ TEST(PictureBitMap, FailedSaveKeepsTheOldFileAndTheModifiedMark)
     g_Options.clearReadOnly = false;
 }
 
+// A picture loaded against a budget keeps its share at its size through resizes: a larger
+// size takes only its growth from what is left, a smaller one gives the rest back, and one
+// over the share and what is left is refused before its dots are had, with why.
+TEST(PictureBitMap, AResizeOfAPictureOfABudgetTakesOnlyItsGrowthAndOneOverItIsRefused)
+{
+    TempDir dir;
+    const std::string file = dir.file("p.png");
+    ASSERT_TRUE(Bitmap(16, 16, 32).savePng(file));
+    PictureBudget budget(4096);   // room for the picture (1 KiB) and 3 KiB more
+    TolvaBitMap pic;
+    ASSERT_TRUE(pic.Load(file, budget));
+    EXPECT_EQ(budget.left(), 3072);
+    struct Case {
+        int w, h;
+        bool taken;
+        int64_t left;   // after it
+    };
+    const Case cases[] = {{32, 32, true, 0},      // all of the budget, its own share counted
+                          {32, 33, false, 0},     // over: nothing changes
+                          {8, 8, true, 3840},     // smaller: the rest given back
+                          {64, 16, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        const int w = pic.GetWidth(), h = pic.GetHeight();
+        std::string why;
+        EXPECT_EQ(pic.ResizeRefusal(c.w, c.h).empty(), c.taken);
+        EXPECT_EQ(pic.ResizeCanvas(c.w, c.h, &why), c.taken);
+        EXPECT_EQ(budget.left(), c.left);
+        if (c.taken) {
+            EXPECT_EQ(pic.GetWidth(), c.w);
+            EXPECT_TRUE(why.empty());
+        } else {
+            EXPECT_EQ(pic.GetWidth(), w);
+            EXPECT_EQ(pic.GetHeight(), h);
+            EXPECT_EQ(why, "The picture \"" + file + "\" keeps its size: at 32 x 33 dots it takes 4.1 KiB in memory, "
+                           "more than the 4 KiB left of the 4 KiB all pictures of a mod may take.");
+        }
+    }
+    // A copy holds no share, so it resizes outside the budget; the picture gone, all is back.
+    TolvaBitMap copy = pic;
+    EXPECT_TRUE(copy.ResizeRefusal(1024, 1024).empty());
+    EXPECT_TRUE(copy.ResizeCanvas(1024, 1024));
+    EXPECT_EQ(budget.left(), 0);
+    pic = TolvaBitMap();
+    EXPECT_EQ(budget.left(), 4096);
+}
+
 TEST(PictureBitMap, ResizeAndColourTableEditsMarkModifiedAndBadSizesAreRefused)
 {
     TolvaBitMap pic;
