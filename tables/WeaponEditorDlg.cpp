@@ -3,6 +3,7 @@
 #include "model/CustomPlayer.h"
 #include "model/EditorMod.h"
 #include "platform/console.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "tables/GameplayEditorParts.h"
@@ -482,7 +483,15 @@ void DlgWeaponEditor::OnLoadPlayer()
     if (!m_Player)
         m_Player = std::make_unique<CustomPlayer>(true);
     if (!m_Player->LoadPlayer(*path, false)) {
-        ui::messageBox(this, QStringLiteral("Failed to load player \"%1\"!").arg(text::fromBytes(*path)),
+        // Say why: the file may be out of reach, over the size a character file may have, or
+        // read whole and not a character file at all.
+        constexpr uint64_t kLimit = fs::sizeLimit(fs::FileKind::Character).maxBytes;
+        const std::string why = fs::readProblem(*path, kLimit) == fs::FileProblem::None
+                                    ? std::string("is not a character file the editor can read (damaged or cut short)")
+                                    : fs::readProblemText(*path, kLimit);
+        ui::messageBox(this,
+                       QStringLiteral("Failed to load player \"%1\"!\n\n\"%1\" %2.")
+                           .arg(text::fromBytes(*path), text::fromBytes(why)),
                        QStringLiteral("ERROR"), ui::Buttons::Ok, ui::Icon::Error);
         m_Player.reset();
         return;

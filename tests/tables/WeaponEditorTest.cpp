@@ -21,6 +21,7 @@
 #include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <limits>
 
 using tolva::gfx::Color;
@@ -271,23 +272,34 @@ TEST_F(WeaponEditorTest, IconAndPreviewEmptyWhenNoWeaponIsSelected)
     EXPECT_EQ(dlg.previewPicture().pixel(80, 80), kBlack);
 }
 
-TEST_F(WeaponEditorTest, CharacterFilesOfAnyBrokenFormFailWithTheMessage)
+TEST_F(WeaponEditorTest, CharacterFilesOfAnyBrokenFormFailWithTheMessageAndWhy)
 {
     const std::string good = BuildCharacterFile(SampleCharacterSpec(tolva::model::kCharacterFileVersion));
-    const std::pair<const char*, std::string> files[] = {
-        {"empty", ""},
-        {"garbage", "not a character file at all"},
-        {"truncated", good.substr(0, good.size() / 2)},
-        {"header only", good.substr(0, 16)},
+    constexpr const char* kNotACharacter = "is not a character file the editor can read (damaged or cut short).";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string why;   // the end of the box's text
+    };
+    const Case files[] = {
+        {"empty", "", kNotACharacter},
+        {"garbage", "not a character file at all", kNotACharacter},
+        {"truncated", good.substr(0, good.size() / 2), kNotACharacter},
+        {"header only", good.substr(0, 16), kNotACharacter},
+        // Past the size a character file may have: refused unread, its size named.
+        {"too large", good, "is 256.0 MiB (268435457 bytes), larger than 256 MiB"},
     };
     DlgWeaponEditor dlg;
-    for (const auto& [what, bytes] : files) {
-        SCOPED_TRACE(what);
-        const std::string path = mod.path(std::string(what) + ".qvchar");
-        ASSERT_TRUE(writeBytes(path, bytes));
+    for (const Case& c : files) {
+        SCOPED_TRACE(c.what);
+        const std::string path = mod.path(std::string(c.what) + ".qvchar");
+        ASSERT_TRUE(writeBytes(path, c.bytes));
+        if (std::string_view(c.what) == "too large")
+            std::filesystem::resize_file(path, (256ull << 20) + 1);
         ScriptedUi ui;
         ui.answerOpenFile(path);
-        ui.answerMessage(Answer::Ok, QString::fromStdString("Failed to load player \"" + path + "\"!"));
+        ui.answerMessage(Answer::Ok, QString::fromStdString("Failed to load player \"" + path + "\"!\n\n\"" + path +
+                                                            "\" " + c.why));
         click(dlg, 1293);
         ASSERT_EQ(ui.prompts().size(), 2u);
         EXPECT_EQ(ui.prompts()[1].caption, "ERROR");
