@@ -7,6 +7,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowInput.h"
 
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,7 +95,8 @@ TEST_F(EventSelectorTest, LineColoursAndBold)
     ASSERT_EQ(dlg->list()->count(), 4);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const EventListItem* item = dlg->list()->itemAt(i);
+        const std::optional<EventListItem> item = dlg->list()->itemAt(i);
+        ASSERT_TRUE(item);
         EXPECT_EQ((std::array{item->red, item->green, item->blue}),
                   (std::array{expected[i].r, expected[i].g, expected[i].b}));
         EXPECT_EQ((item->flags & 1) != 0, expected[i].bold);
@@ -104,7 +106,7 @@ TEST_F(EventSelectorTest, LineColoursAndBold)
     dlg->show();
     QApplication::processEvents();
     const QImage shot = dlg->list()->viewport()->grab().toImage();
-    const QRect header = dlg->list()->visualItemRect(dlg->list()->item(0));
+    const QRect header = dlg->list()->visualRect(dlg->list()->model()->index(0, 0));
     bool blue = false, complement = false;
     for (int y = header.top(); y <= header.bottom(); ++y)
         for (int x = header.left(); x < header.left() + 80; ++x) {
@@ -162,8 +164,9 @@ TEST_F(EventSelectorTest, AClickedLineHighlightsItsEventsHeaderAndAcceptGivesTha
         SCOPED_TRACE(testing::Message() << "kind " << c.step.kind << " to " << c.step.row);
         ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
         windowinput::reachLine(dlg->list(), c.step);
-        ASSERT_EQ(dlg->list()->selectedItems().size(), 1);
-        EXPECT_EQ(dlg->list()->row(dlg->list()->selectedItems().first()), c.header);
+        const QModelIndexList selected = dlg->list()->selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.first().row(), c.header);
         EXPECT_EQ(dlg->list()->currentRow(), c.header);
         QTest::mouseClick(dlg->acceptButton(), Qt::LeftButton);
         EXPECT_EQ(dlg->m_Result, c.number);
