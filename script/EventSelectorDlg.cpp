@@ -230,11 +230,13 @@ bool EventSelectorDialog::LoadEvents(const std::string& path)
     std::string text(bytes->begin(), bytes->end());
     bytes.reset();
     DecodeTscInPlace(text);
-    ParseEvents(text);
+    parseScript(std::move(text));
     return true;
 }
 
-void EventSelectorDialog::ParseEvents(const std::string& script)
+void EventSelectorDialog::ParseEvents(const std::string& text) { parseScript(std::string(text)); }
+
+void EventSelectorDialog::parseScript(std::string&& script)
 {
     // The lines point into the scripts with 32-bit places and 30-bit lengths.
     if (script.size() >= (1u << 30) - m_Source.bytes.size()) {
@@ -243,10 +245,16 @@ void EventSelectorDialog::ParseEvents(const std::string& script)
     }
     const TscCodeLookup lookup(m_Commands);
     const uint32_t base = static_cast<uint32_t>(m_Source.bytes.size());
-    m_Source.bytes += script;
+    if (base == 0)
+        m_Source.bytes = std::move(script);
+    else
+        m_Source.bytes += script;
     m_Source.ends.push_back(static_cast<uint32_t>(m_Source.bytes.size()));
+    const std::string_view buffer = std::string_view(m_Source.bytes).substr(base);
+    // One line for each header and command; the texts may add more.
+    m_Source.lines.reserve(m_Source.lines.size() + static_cast<size_t>(std::count(buffer.begin(), buffer.end(), '#')) +
+                           static_cast<size_t>(std::count(buffer.begin(), buffer.end(), '<')));
     std::vector<EventListLine>& lines = m_Source.lines;
-    const std::string_view buffer(script);
     const size_t n = buffer.size();
     auto at = [&](size_t i) -> char { return i < n ? buffer[i] : '\0'; };
     bool inEvent = false;

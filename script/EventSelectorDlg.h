@@ -115,6 +115,8 @@ public:
     void OnBack();
 
 private:
+    // Keeps a decoded script after those read before and lists its events.
+    void parseScript(std::string&& script);
     void OnSelectionChanged();
     // A line below an event's header selects the header instead.
     void selectHeaderOf(int line);
