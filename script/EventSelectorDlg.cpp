@@ -10,26 +10,31 @@
 #include "platform/ui.h"
 #include "widgets/ShownLine.h"
 
+#include <QItemSelectionModel>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace {
-constexpr int kItemRole = Qt::UserRole + 1;
+constexpr uint32_t kCodeBits = 2, kArgBits = 6;
 
 // Draws the lines of the event list: bold or normal, in the line's colour; a selected line
-// on the selection blue in the complement of its colour; a hidden line not at all.
+// on the selection blue in the complement of its colour.
 class EventListDelegate final : public QStyledItemDelegate {
 public:
     explicit EventListDelegate(CEventListBox* list) : QStyledItemDelegate(list), m_list(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const EventListItem* item = m_list->itemAt(index.row());
-        if (!item || (item->flags & 2))
+        const std::optional<EventListItem> item = m_list->itemAt(index.row());
+        if (!item)
             return;
         const bool selected = option.state & QStyle::State_Selected;
         QColor colour(item->red, item->green, item->blue);
@@ -56,15 +61,91 @@ private:
     CEventListBox* m_list;
 };
 
-int readAtoi(const std::string& text, size_t at)
+int readAtoi(std::string_view text, size_t at)
 {
     if (at >= text.size())
         return 0;
-    return ParseFixedNumber(std::string_view(text).substr(at), 4);
+    return ParseFixedNumber(text.substr(at), 4);
+}
+
+EventListLine makeLine(EventListLine::Kind kind, uint32_t at, uint32_t value)
+{
+    EventListLine line;
+    line.at = at;
+    line.kind = kind;
+    line.value = value;
+    return line;
 }
 } // namespace
 
-CEventListBox::CEventListBox(QWidget* parent) : QListWidget(parent)
+std::string EventListSource::textOf(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= lines.size())
+        return {};
+    const EventListLine& line = lines[static_cast<size_t>(index)];
+    char number[16];
+    if (line.kind == EventListLine::Header) {
+        std::snprintf(number, sizeof number, "#%04d", static_cast<int32_t>(line.at));
+        return number;
+    }
+    // The script the line came from: a number is never read past its end.
+    const size_t script = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), line.at) - ends.begin());
+    const size_t begin = script == 0 ? 0 : ends[script - 1];
+    const size_t end = script < ends.size() ? ends[script] : bytes.size();
+    const std::string_view text = std::string_view(bytes).substr(begin, end - begin);
+    const size_t at = line.at - begin;
+    if (line.kind == EventListLine::Text) {
+        std::string shown = "      ";
+        for (char c : text.substr(at, line.value))
+            if (c != '\r' && c != '\n')
+                shown.push_back(c);
+        return shown;
+    }
+    const uint32_t codeLength = line.value & ((1u << kCodeBits) - 1);
+    const uint32_t count = (line.value >> kCodeBits) & ((1u << kArgBits) - 1);
+    const uint32_t read = line.value >> (kCodeBits + kArgBits);
+    std::string shown = "  <";
+    shown += text.substr(at + 1, codeLength);
+    for (uint32_t i = 0; i < count; ++i) {
+        const int value = i < read ? readAtoi(text, at + 4 + 5 * i) : 0;
+        std::snprintf(number, sizeof number, "%04d", static_cast<uint16_t>(value));
+        if (i > 0)
+            shown += ':';
+        shown += number;
+    }
+    return shown;
+}
+
+EventListItem EventListSource::lookOf(int index) const
+{
+    EventListItem item;
+    item.text = textOf(index);
+    switch (lines[static_cast<size_t>(index)].kind) {
+    case EventListLine::Header: item.red = 128, item.blue = 128, item.flags = 1; break;
+    case EventListLine::Command: item.blue = 255; break;
+    default: break;
+    }
+    return item;
+}
+
+void EventListModel::show(const EventListSource* source)
+{
+    beginResetModel();
+    m_source = source;
+    m_rows = source ? static_cast<int>(source->lines.size()) : 0;
+    endResetModel();
+}
+
+int EventListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+QVariant EventListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !m_source || !index.isValid() || index.row() >= m_rows)
+        return {};
+    return tolva::text::fromBytes(m_source->textOf(index.row()));
+}
+
+CEventListBox::CEventListBox(QWidget* parent) : QListView(parent), m_model(new EventListModel(this))
 {
     // The console face of the lists, a monospace one here.
     m_NormalFont = QFont(QStringLiteral("DejaVu Sans Mono"));
@@ -75,59 +156,27 @@ CEventListBox::CEventListBox(QWidget* parent) : QListWidget(parent)
     setUniformItemSizes(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setItemDelegate(new EventListDelegate(this));
+    setModel(m_model);
 }
 
 CEventListBox::~CEventListBox() = default;
 
-void CEventListBox::AddItem(const std::string& text, bool bold, int red, int green, int blue)
+void CEventListBox::ShowLines(const EventListSource* source) { m_model->show(source); }
+
+int CEventListBox::count() const { return m_model->rowCount(); }
+
+int CEventListBox::currentRow() const { return currentIndex().row(); }
+
+void CEventListBox::setCurrentRow(int line)
 {
-    auto item = std::make_unique<EventListItem>();
-    item->text = text;
-    item->red = red;
-    item->green = green;
-    item->blue = blue;
-    item->flags = bold ? 1 : 0;
-    auto* line = new QListWidgetItem(tolva::text::fromBytes(text));
-    line->setData(kItemRole, static_cast<int>(m_items.size()));
-    m_items.push_back(std::move(item));
-    addItem(line);
+    selectionModel()->setCurrentIndex(m_model->index(line), QItemSelectionModel::ClearAndSelect);
 }
 
-const EventListItem* CEventListBox::itemAt(int line) const
+std::optional<EventListItem> CEventListBox::itemAt(int line) const
 {
-    const QListWidgetItem* row = item(line);
-    if (!row)
-        return nullptr;
-    const int index = row->data(kItemRole).toInt();
-    return index >= 0 && index < static_cast<int>(m_items.size()) ? m_items[static_cast<size_t>(index)].get() : nullptr;
-}
-
-void CEventListBox::SetItemHidden(int line, bool hidden)
-{
-    if (auto* entry = const_cast<EventListItem*>(itemAt(line))) {
-        entry->flags = static_cast<uint8_t>(hidden ? entry->flags | 2 : entry->flags & ~2);
-        viewport()->update();
-    }
-}
-
-bool CEventListBox::IsItemHidden(int line) const
-{
-    const EventListItem* entry = itemAt(line);
-    return entry && (entry->flags & 2);
-}
-
-void CEventListBox::SetItemText(int line, const std::string& text)
-{
-    if (auto* entry = const_cast<EventListItem*>(itemAt(line))) {
-        entry->text = text;
-        item(line)->setText(tolva::text::fromBytes(text));
-    }
-}
-
-void CEventListBox::ClearItems()
-{
-    clear();
-    m_items.clear();
+    if (line < 0 || line >= count())
+        return std::nullopt;
+    return m_model->source()->lookOf(line);
 }
 
 EventSelectorDialog::EventSelectorDialog(QWidget* parent) : QDialog(parent)
@@ -159,7 +208,8 @@ EventSelectorDialog::EventSelectorDialog(QWidget* parent) : QDialog(parent)
     shownline::follow(m_EventList, this, [this](int) { OnSelectionChanged(); });
     // A drag moves the current line after the selection: it too goes back to the header, so
     // that the arrow keys go on from the event highlighted.
-    connect(m_EventList, &QListWidget::currentRowChanged, this, [this](int line) { selectHeaderOf(line); });
+    connect(m_EventList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { selectHeaderOf(current.row()); });
 }
 
 EventSelectorDialog::~EventSelectorDialog() = default;
@@ -178,74 +228,95 @@ bool EventSelectorDialog::LoadEvents(const std::string& path)
         return false;
     }
     std::string text(bytes->begin(), bytes->end());
+    bytes.reset();
     DecodeTscInPlace(text);
-    ParseEvents(text);
+    parseScript(std::move(text));
     return true;
 }
 
-void EventSelectorDialog::ParseEvents(const std::string& buffer)
+void EventSelectorDialog::ParseEvents(const std::string& text) { parseScript(std::string(text)); }
+
+void EventSelectorDialog::parseScript(std::string&& script)
 {
+    // The lines point into the scripts with 32-bit places and 30-bit lengths.
+    if (script.size() >= (1u << 30) - m_Source.bytes.size()) {
+        tolva::console::write("ERROR: LoadEvents() - The script is too large to list.\r\n");
+        return;
+    }
+    const TscCodeLookup lookup(m_Commands);
+    const uint32_t base = static_cast<uint32_t>(m_Source.bytes.size());
+    if (base == 0)
+        m_Source.bytes = std::move(script);
+    else
+        m_Source.bytes += script;
+    m_Source.ends.push_back(static_cast<uint32_t>(m_Source.bytes.size()));
+    const std::string_view buffer = std::string_view(m_Source.bytes).substr(base);
+    // One line for each header and command; the texts may add more.
+    m_Source.lines.reserve(m_Source.lines.size() + static_cast<size_t>(std::count(buffer.begin(), buffer.end(), '#')) +
+                           static_cast<size_t>(std::count(buffer.begin(), buffer.end(), '<')));
+    std::vector<EventListLine>& lines = m_Source.lines;
     const size_t n = buffer.size();
     auto at = [&](size_t i) -> char { return i < n ? buffer[i] : '\0'; };
-    int current = -1;                    // index into m_Events
-    int lastEvent = -1, lastCommand = -1;
+    bool inEvent = false;
+    int lastEvent = -1;                  // the event and line of the last command
+    size_t lastCommandLine = 0;
     size_t t = std::string::npos;        // where the text after the last command starts
     size_t p = 0;
     while (p < n) {
         const char c = buffer[p];
         if (c == '#') {
-            m_Events.push_back({});
-            current = static_cast<int>(m_Events.size()) - 1;
-            m_Events.back().number = readAtoi(buffer, p + 1);
+            m_Headers.push_back(static_cast<int>(lines.size()));
+            lines.push_back(makeLine(EventListLine::Header, static_cast<uint32_t>(readAtoi(buffer, p + 1)), 0));
+            inEvent = true;
             p = std::min(n, p + 5);
             t = p;
             continue;
         }
         if (c == '<') {
-            if (current < 0) {
+            if (!inEvent) {
                 tolva::console::write("Found a command outside of an event???\r\n");
                 ++p;
                 continue;
             }
-            std::string code;
-            for (size_t i = p + 1; i < p + 4 && i < n; ++i)
-                code.push_back(buffer[i]);
-            const TscCommandEntry* entry = FindCommand("<" + code);
-            if (!entry) {
-                tolva::console::printf("ERROR: LoadEvents() - Failed to find event '%s'\r\n", code.c_str());
+            const std::string_view code = buffer.substr(p + 1, std::min<size_t>(3, n - p - 1));
+            char keyBytes[4] = {'<'};
+            std::copy(code.begin(), code.end(), keyBytes + 1);
+            const std::string_view key(keyBytes, 1 + code.size());
+            const int index = code.size() == 3 ? lookup.find(key) : m_Commands.FindCommand(key);
+            if (index < 0) {
+                tolva::console::printf("ERROR: LoadEvents() - Failed to find event '%s'\r\n", std::string(code).c_str());
                 ++p;
                 continue;
             }
-            TscParsedEvent& event = m_Events[static_cast<size_t>(current)];
-            TscParsedCommand command;
-            std::copy(code.begin(), code.end(), command.code);
-            command.entry = entry;
+            const TscCommandEntry& entry = m_Commands.entries[static_cast<size_t>(index)];
             if (lastEvent >= 0 && t != std::string::npos && p > t) {
-                TscParsedCommand& last = m_Events[static_cast<size_t>(lastEvent)].commands[static_cast<size_t>(lastCommand)];
-                last.hasText = true;
-                last.text.clear();
-                for (size_t i = t; i < p; ++i)
-                    if (buffer[i] != '\r' && buffer[i] != '\n')
-                        last.text.push_back(buffer[i]);
+                // The text goes below the last command, which may lie before the headers of
+                // events that have no command yet.
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastCommandLine + 1),
+                             makeLine(EventListLine::Text, base + static_cast<uint32_t>(t), static_cast<uint32_t>(p - t)));
+                for (size_t e = static_cast<size_t>(lastEvent) + 1; e < m_Headers.size(); ++e)
+                    ++m_Headers[e];
             }
             size_t q = p + 4;
-            const int count = std::clamp(entry->argCount, 0, tolva::model::kTscMaxArgs);
+            const int count = std::clamp(entry.argCount, 0, tolva::model::kTscMaxArgs);
+            int read = count;
             for (int i = 0; i < count; ++i) {
-                command.args[static_cast<size_t>(i)] = static_cast<uint16_t>(readAtoi(buffer, q));
                 q += 4;
                 if (i + 1 < count) {
                     if (at(q) != ':') {
                         tolva::console::printf("'\r\n  > ERROR: LoadEvents() - Invalid amount of arguments for '%s'!\r\n",
-                                               code.c_str());
+                                               std::string(code).c_str());
+                        read = i + 1;
                         break;
                     }
                     ++q;
                 }
             }
-            event.commands.push_back(command);
-            event.commands.back().owner = &event;
-            lastEvent = current;
-            lastCommand = static_cast<int>(event.commands.size()) - 1;
+            const uint32_t shape = static_cast<uint32_t>(code.size()) | static_cast<uint32_t>(count) << kCodeBits |
+                                   static_cast<uint32_t>(read) << (kCodeBits + kArgBits);
+            lines.push_back(makeLine(EventListLine::Command, base + static_cast<uint32_t>(p), shape));
+            lastEvent = static_cast<int>(m_Headers.size()) - 1;
+            lastCommandLine = lines.size() - 1;
             p = std::min(n, q);
             t = p;
             continue;
@@ -255,54 +326,45 @@ void EventSelectorDialog::ParseEvents(const std::string& buffer)
             ++t;
         ++p;
     }
-    // The owners point into a vector that may have moved while growing.
-    for (TscParsedEvent& event : m_Events)
-        for (TscParsedCommand& command : event.commands)
-            command.owner = &event;
+}
+
+std::vector<EventSelectorDialog::EventListRange> EventSelectorDialog::ranges() const
+{
+    std::vector<EventListRange> out;
+    for (size_t e = 0; e < m_Headers.size(); ++e) {
+        const int next = e + 1 < m_Headers.size() ? m_Headers[e + 1] : static_cast<int>(m_Source.lines.size());
+        out.push_back({static_cast<int>(e), numberOf(e), m_Headers[e], next - m_Headers[e]});
+    }
+    return out;
+}
+
+int EventSelectorDialog::numberOf(size_t event) const
+{
+    return static_cast<int32_t>(m_Source.lines[static_cast<size_t>(m_Headers[event])].at);
+}
+
+int EventSelectorDialog::eventOfLine(int line) const
+{
+    if (line < 0 || line >= static_cast<int>(m_Source.lines.size()))
+        return -1;
+    // Every line from the first header on belongs to the last header before it.
+    const auto after = std::upper_bound(m_Headers.begin(), m_Headers.end(), line);
+    return after == m_Headers.begin() ? -1 : static_cast<int>(after - m_Headers.begin()) - 1;
 }
 
 void EventSelectorDialog::FillList()
 {
-    if (m_Events.empty())
+    if (m_Headers.empty())
         return;
-    m_Ranges.clear();
-    {
-        const QSignalBlocker block(m_EventList);
-        m_EventList->ClearItems();
-    }
+    m_EventList->ShowLines(&m_Source);
     m_Accept->setEnabled(false);
-    char line[64];
-    for (size_t e = 0; e < m_Events.size(); ++e) {
-        const TscParsedEvent& event = m_Events[e];
-        EventListRange range;
-        range.event = static_cast<int>(e);
-        range.firstLine = m_EventList->count();
-        std::snprintf(line, sizeof line, "#%04d", event.number);
-        m_EventList->AddItem(line, true, 128, 0, 128);
-        for (const TscParsedCommand& command : event.commands) {
-            std::string text = std::string("  <") + std::string(command.code, strnlen(command.code, 4));
-            const int count = std::clamp(command.entry ? command.entry->argCount : 0, 0, tolva::model::kTscMaxArgs);
-            for (int i = 0; i < count; ++i) {
-                std::snprintf(line, sizeof line, "%04d", command.args[static_cast<size_t>(i)]);
-                if (i > 0)
-                    text += ':';
-                text += line;
-            }
-            m_EventList->AddItem(text, false, 0, 0, 255);
-            if (command.hasText)
-                m_EventList->AddItem("      " + command.text, false, 0, 0, 0);
-        }
-        range.lineCount = m_EventList->count() - range.firstLine;
-        m_Ranges.push_back(range);
-    }
-    m_filled = true;
     if (m_Preselected == -1) {
         m_EventList->setCurrentRow(0);
         return;
     }
-    for (const EventListRange& range : m_Ranges)
-        if (m_Events[static_cast<size_t>(range.event)].number == m_Preselected) {
-            m_EventList->setCurrentRow(range.firstLine);
+    for (size_t e = 0; e < m_Headers.size(); ++e)
+        if (numberOf(e) == m_Preselected) {
+            m_EventList->setCurrentRow(m_Headers[e]);
             return;
         }
 }
@@ -322,23 +384,20 @@ void EventSelectorDialog::OnSelectionChanged()
 
 void EventSelectorDialog::selectHeaderOf(int line)
 {
-    for (const EventListRange& range : m_Ranges)
-        if (line > range.firstLine && line < range.firstLine + range.lineCount) {
-            m_EventList->setCurrentRow(range.firstLine);
-            return;
-        }
+    if (line >= m_EventList->count())
+        return;
+    const int event = eventOfLine(line);
+    if (event >= 0 && line > m_Headers[static_cast<size_t>(event)])
+        m_EventList->setCurrentRow(m_Headers[static_cast<size_t>(event)]);
 }
 
 void EventSelectorDialog::OnAccept()
 {
     m_Result = -1;
     const int line = shownline::of(*m_EventList);
-    if (line >= 0)
-        for (const EventListRange& range : m_Ranges)
-            if (line >= range.firstLine && line < range.firstLine + range.lineCount) {
-                m_Result = m_Events[static_cast<size_t>(range.event)].number;
-                break;
-            }
+    const int event = line >= 0 ? eventOfLine(line) : -1;
+    if (event >= 0)
+        m_Result = numberOf(static_cast<size_t>(event));
     done(QDialog::Accepted);
 }
 

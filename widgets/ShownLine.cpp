@@ -1,5 +1,6 @@
 #include "widgets/ShownLine.h"
 
+#include <QItemSelectionModel>
 #include <QListWidget>
 
 namespace shownline {
@@ -15,6 +16,25 @@ void follow(QListWidget* list, QObject* context, std::function<void(int)> change
 {
     QObject::connect(list, &QListWidget::itemSelectionChanged, context,
                      [list, changed = std::move(changed)] { changed(of(*list)); });
+}
+
+int of(const QAbstractItemView& list)
+{
+    const QItemSelectionModel* selection = list.selectionModel();
+    if (!selection || !list.model())
+        return -1;
+    const QModelIndexList rows = selection->selectedIndexes();
+    const int row = rows.isEmpty() ? -1 : rows.first().row();
+    return row < list.model()->rowCount(list.rootIndex()) ? row : -1;
+}
+
+void follow(QAbstractItemView* list, QObject* context, std::function<void(int)> changed)
+{
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, context,
+                     [list, changed = std::move(changed)] {
+                         if (!list->signalsBlocked())
+                             changed(of(*list));
+                     });
 }
 
 } // namespace shownline

@@ -8,6 +8,7 @@
 // the current line left; the selection, read when it has changed, is the line on screen.
 #include <functional>
 
+class QAbstractItemView;
 class QListWidget;
 class QObject;
 
@@ -17,4 +18,7 @@ int of(const QListWidget& list);
 // Calls `changed(line)` with the line `of` gives after each change of the selection, by mouse,
 // keyboard or code. A list whose signals are blocked calls nothing.
 void follow(QListWidget* list, QObject* context, std::function<void(int)> changed);
+// The same for a list view over a model of rows (its model set before `follow`).
+int of(const QAbstractItemView& list);
+void follow(QAbstractItemView* list, QObject* context, std::function<void(int)> changed);
 } // namespace shownline

@@ -7,6 +7,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowInput.h"
 
+#include <QAccessible>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,7 +96,8 @@ TEST_F(EventSelectorTest, LineColoursAndBold)
     ASSERT_EQ(dlg->list()->count(), 4);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const EventListItem* item = dlg->list()->itemAt(i);
+        const std::optional<EventListItem> item = dlg->list()->itemAt(i);
+        ASSERT_TRUE(item);
         EXPECT_EQ((std::array{item->red, item->green, item->blue}),
                   (std::array{expected[i].r, expected[i].g, expected[i].b}));
         EXPECT_EQ((item->flags & 1) != 0, expected[i].bold);
@@ -104,7 +107,7 @@ TEST_F(EventSelectorTest, LineColoursAndBold)
     dlg->show();
     QApplication::processEvents();
     const QImage shot = dlg->list()->viewport()->grab().toImage();
-    const QRect header = dlg->list()->visualItemRect(dlg->list()->item(0));
+    const QRect header = dlg->list()->visualRect(dlg->list()->model()->index(0, 0));
     bool blue = false, complement = false;
     for (int y = header.top(); y <= header.bottom(); ++y)
         for (int x = header.left(); x < header.left() + 80; ++x) {
@@ -162,9 +165,48 @@ TEST_F(EventSelectorTest, AClickedLineHighlightsItsEventsHeaderAndAcceptGivesTha
         SCOPED_TRACE(testing::Message() << "kind " << c.step.kind << " to " << c.step.row);
         ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
         windowinput::reachLine(dlg->list(), c.step);
-        ASSERT_EQ(dlg->list()->selectedItems().size(), 1);
-        EXPECT_EQ(dlg->list()->row(dlg->list()->selectedItems().first()), c.header);
+        const QModelIndexList selected = dlg->list()->selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.first().row(), c.header);
         EXPECT_EQ(dlg->list()->currentRow(), c.header);
+        QTest::mouseClick(dlg->acceptButton(), Qt::LeftButton);
+        EXPECT_EQ(dlg->m_Result, c.number);
+    }
+}
+
+TEST_F(EventSelectorTest, TheLinesReadAsTheyShowAndKeysMoveFromEventToEvent)
+{
+    ASSERT_TRUE(dlg->LoadEvents(script("Map.tsc", "#0001\n#0002\n<MSGhi<END\n#0003")));
+    dlg->FillList();
+    const std::vector<std::string> shown{"#0001", "#0002", "  <MSG", "      hi", "  <END", "#0003"};
+    ASSERT_EQ(lines(), shown);
+    EXPECT_EQ(dlg->list()->objectName(), "id1201");
+    // A screen reader reads the list by its name and each line by the text it shows.
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(dlg->list());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->text(QAccessible::Name), "Events");
+    ASSERT_TRUE(reader->tableInterface());
+    for (int i = 0; i < static_cast<int>(shown.size()); ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* line = reader->tableInterface()->cellAt(i, 0);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->text(QAccessible::Name).toStdString(), shown[static_cast<size_t>(i)]);
+    }
+    // The arrow keys stop on the headers: a line below one goes back to it.
+    struct Case {
+        Qt::Key key;
+        int header, number;
+    } cases[] = {{Qt::Key_Down, 1, 2}, {Qt::Key_Down, 1, 2}, {Qt::Key_End, 5, 3},
+                 {Qt::Key_Up, 1, 2},   {Qt::Key_Home, 0, 1}, {Qt::Key_PageDown, 5, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
+        dlg->list()->setFocus();
+        QTest::keyClick(dlg->list(), c.key);
+        EXPECT_EQ(dlg->list()->currentRow(), c.header);
+        const QModelIndexList selected = dlg->list()->selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.first().row(), c.header);
         QTest::mouseClick(dlg->acceptButton(), Qt::LeftButton);
         EXPECT_EQ(dlg->m_Result, c.number);
     }

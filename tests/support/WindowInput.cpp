@@ -1,7 +1,7 @@
 #include "tests/support/WindowInput.h"
 
 #include <QCoreApplication>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -58,32 +58,38 @@ void wheel(QWidget* target, QPoint point, int delta, Qt::KeyboardModifiers modif
 }
 
 namespace {
-QPoint lineCentre(QListWidget* list, int row)
+QModelIndex lineIndex(QAbstractItemView* list, int row)
 {
-    QListWidgetItem* item = list->item(row);
-    Q_ASSERT_X(item, "windowinput", "no such line");
-    list->scrollToItem(item);
-    return list->visualItemRect(item).center();
+    const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+    Q_ASSERT_X(index.isValid(), "windowinput", "no such line");
+    return index;
+}
+
+QPoint lineCentre(QAbstractItemView* list, int row)
+{
+    const QModelIndex index = lineIndex(list, row);
+    list->scrollTo(index);
+    return list->visualRect(index).center();
 }
 } // namespace
 
-void clickLine(QListWidget* list, int row, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+void clickLine(QAbstractItemView* list, int row, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     click(list->viewport(), lineCentre(list, row), button, modifiers);
 }
 
-void dragLine(QListWidget* list, int from, int to)
+void dragLine(QAbstractItemView* list, int from, int to)
 {
     press(list->viewport(), lineCentre(list, from));
     const int step = to >= from ? 1 : -1;
     for (int row = from; row != to;) {
         row += step;
-        move(list->viewport(), list->visualItemRect(list->item(row)).center());
+        move(list->viewport(), list->visualRect(lineIndex(list, row)).center());
     }
-    release(list->viewport(), list->visualItemRect(list->item(to)).center());
+    release(list->viewport(), list->visualRect(lineIndex(list, to)).center());
 }
 
-void reachLine(QListWidget* list, const LineStep& step)
+void reachLine(QAbstractItemView* list, const LineStep& step)
 {
     switch (step.kind) {
     case LineStep::Click: clickLine(list, step.row); break;

@@ -6,7 +6,7 @@
 #include <QPoint>
 #include <Qt>
 
-class QListWidget;
+class QAbstractItemView;
 class QWidget;
 
 namespace windowinput {
@@ -25,11 +25,11 @@ void doubleClick(QWidget* target, QPoint point, Qt::MouseButton button = Qt::Lef
 void wheel(QWidget* target, QPoint point, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A click on a list's line at the centre of its rectangle in the list's viewport, the line
 // scrolled into view first as a user would.
-void clickLine(QListWidget* list, int row, Qt::MouseButton button = Qt::LeftButton,
+void clickLine(QAbstractItemView* list, int row, Qt::MouseButton button = Qt::LeftButton,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A press on one line, the mouse moved with the button held over each line up to another,
 // and the release there.
-void dragLine(QListWidget* list, int from, int to);
+void dragLine(QAbstractItemView* list, int from, int to);
 // How a user reaches a list's line with the mouse, for tables of click orders: a left
 // click, a press on line `from` dragged to it with the button held, or a right click.
 struct LineStep {
@@ -37,7 +37,7 @@ struct LineStep {
     int row;
     int from = -1;
 };
-void reachLine(QListWidget* list, const LineStep& step);
+void reachLine(QAbstractItemView* list, const LineStep& step);
 // A walk over the first three lines of a list in orders the arrow keys never take: jumps,
 // drags with the button held, a right click.
 inline constexpr LineStep kThreeLinesByMouse[] = {{LineStep::Click, 2},   {LineStep::Click, 0},

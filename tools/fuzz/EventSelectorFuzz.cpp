@@ -1,20 +1,20 @@
 // libFuzzer target: a script parsed into events by the event selector (which the map
 // transfer dialog uses too), listed, and an event picked. The input is two bytes (the event
-// to preselect, low byte first; 0xFFFF for none) and the script. Every command parsed is
-// one of the catalogue's, belongs to its event, and keeps its text on one line; the list
-// holds each event's header, commands and texts in one range after the other; the
-// preselected event is the one selected and accepted.
+// to preselect, low byte first; 0xFFFF for none) and the script. The list holds each
+// event's header, then its commands, each one of the catalogue's and maybe followed by its
+// text on one line, in one range after the other; the preselected event is the one selected
+// and accepted.
 #include "script/EventSelectorDlg.h"
 
 #include "platform/console.h"
 #include "tools/fuzz/FuzzQt.h"
 #include "tools/fuzz/FuzzSupport.h"
 
-#include <QListWidgetItem>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 TOLVA_FUZZ_MAX_LEN(128u << 10)
@@ -39,42 +39,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EventSelectorDialog dialog;
     dialog.m_Preselected = wanted == 0xFFFF ? -1 : wanted;
     dialog.ParseEvents(script);
-    const std::vector<TscParsedEvent>& events = dialog.events();
-    for (size_t e = 0; e < events.size(); ++e)
-        for (const TscParsedCommand& c : events[e].commands) {
-            const std::string code(c.code, strnlen(c.code, sizeof c.code));
-            if (!c.entry || c.entry != dialog.FindCommand("<" + code))
-                fail("a command parsed without its catalogue entry", e);
-            if (c.owner != &events[e])
-                fail("a command that does not point to its event", e);
-            if (c.hasText && c.text.find_first_of("\r\n") != std::string::npos)
-                fail("a command's text holds a line break", e);
-        }
-
     dialog.FillList();
-    const std::vector<EventSelectorDialog::EventListRange>& ranges = dialog.ranges();
-    if (events.empty()) {
-        if (!ranges.empty())
-            fail("list ranges without events");
+    const std::vector<EventSelectorDialog::EventListRange> ranges = dialog.ranges();
+    if (ranges.empty()) {
+        if (dialog.list()->count() != 0)
+            fail("list lines without events");
         return 0;
     }
-    if (ranges.size() != events.size())
-        fail("not one list range per event", ranges.size());
     int line = 0;
     for (size_t r = 0; r < ranges.size(); ++r) {
         const EventSelectorDialog::EventListRange& range = ranges[r];
-        const TscParsedEvent& event = events[size_t(range.event)];
-        int expected = 1;
-        for (const TscParsedCommand& c : event.commands)
-            expected += c.hasText ? 2 : 1;
-        if (range.event != int(r) || range.firstLine != line || range.lineCount != expected)
+        if (range.event != int(r) || range.firstLine != line || range.lineCount < 1)
             fail("a list range out of its place", r);
         char header[16];
-        std::snprintf(header, sizeof header, "#%04d", event.number);
-        const EventListItem* item = dialog.list()->itemAt(line);
-        if (!item || item->text != header)
+        std::snprintf(header, sizeof header, "#%04d", range.number);
+        const std::optional<EventListItem> item = dialog.list()->itemAt(line);
+        if (!item || item->text != header || !(item->flags & 1))
             fail("an event's first list line is not its header", r);
-        line += expected;
+        // Below the header: commands of the catalogue, each maybe followed by its text.
+        bool afterCommand = false;
+        for (int l = line + 1; l < line + range.lineCount; ++l) {
+            const std::optional<EventListItem> below = dialog.list()->itemAt(l);
+            if (!below || (below->flags & 1))
+                fail("a header inside an event's lines", size_t(l));
+            const std::string& text = below->text;
+            if (text.find_first_of("\r\n") != std::string::npos)
+                fail("a list line holds a line break", size_t(l));
+            if (below->blue == 255) {
+                if (text.compare(0, 3, "  <") != 0 || !dialog.FindCommand(text.substr(2, 4)))
+                    fail("a command line without its catalogue entry", size_t(l));
+                afterCommand = true;
+            } else {
+                if (!afterCommand || text.compare(0, 6, "      ") != 0)
+                    fail("a text line that follows no command", size_t(l));
+                afterCommand = false;
+            }
+        }
+        line += range.lineCount;
     }
     if (line != dialog.list()->count())
         fail("the list holds lines beyond the events", size_t(line));
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int chosenLine = dialog.m_Preselected == -1 ? 0 : -1;
     if (chosenLine == -1)
         for (const EventSelectorDialog::EventListRange& range : ranges)
-            if (events[size_t(range.event)].number == dialog.m_Preselected) {
+            if (range.number == dialog.m_Preselected) {
                 chosenLine = range.firstLine;
                 break;
             }
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int number = -1;
         for (const EventSelectorDialog::EventListRange& range : ranges)
             if (range.firstLine == chosenLine) {
-                number = events[size_t(range.event)].number;
+                number = range.number;
                 break;
             }
         if (dialog.m_Result != number)
