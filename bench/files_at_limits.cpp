@@ -195,34 +195,8 @@ void putField(std::string& table, size_t at, const std::string& text)
 
 // Boxes answered quietly; a dialog (the picture editor) is shown, drawn and closed, as a
 // user who opens it and closes it again.
-class ShowingUi final : public ui::UiHost {
+class ShowingUi final : public QuietUi {
 public:
-    ShowingUi() : m_previous(ui::setHost(this)) {}
-    ~ShowingUi() override { ui::setHost(m_previous); }
-    ui::Answer messageBox(QWidget* parent, const QString& text, const QString& caption, ui::Buttons buttons,
-                          ui::Icon icon) override
-    {
-        return m_quiet.messageBox(parent, text, caption, buttons, icon);
-    }
-    std::optional<std::string> openFile(QWidget*, const QString&, const std::string&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::vector<std::string>> openFiles(QWidget*, const QString&, const std::string&,
-                                                      const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> saveFile(QWidget*, const QString&, const std::string&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> chooseFolder(QWidget*, const QString&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<uint32_t> chooseColour(QWidget*, uint32_t) override { return std::nullopt; }
-    QAction* popupMenu(QMenu&, const QPoint&) override { return nullptr; }
     int execDialog(QDialog& dialog) override
     {
         ++dialogs;
@@ -234,12 +208,7 @@ public:
     }
     int runModeless(QDialog& dialog) override { return execDialog(dialog); }
 
-    QString last() const { return m_quiet.last; }
     int dialogs = 0;
-
-private:
-    QuietUi m_quiet;   // installs itself first; this host replaces it
-    ui::UiHost* m_previous;
 };
 
 // Edit Background on a small PNG of 8192 x 4096 dots (128 MiB decoded) from the main
@@ -287,7 +256,7 @@ void BM_PictureEditorAtLimit(benchmark::State& state)
                     [&] { window->OnCommand(mainwnd::IDC_EDIT_BACKGROUND); });
     }
     state.counters["opened"] = showing.dialogs;
-    state.counters["refused_box"] = showing.last().contains(QStringLiteral("was not loaded"));
+    state.counters["refused_box"] = showing.last.contains(QStringLiteral("was not loaded"));
     window.reset();
     g_OpenMod.Clear();
     g_OpenMod.surfaces = {};

@@ -212,7 +212,12 @@ EventSelectorDialog::EventSelectorDialog(QWidget* parent) : QDialog(parent)
             [this](const QModelIndex& current) { selectHeaderOf(current.row()); });
 }
 
-EventSelectorDialog::~EventSelectorDialog() = default;
+EventSelectorDialog::~EventSelectorDialog()
+{
+    // The list outlives the lines it shows (Qt deletes it after this dialog's members): it
+    // shows none from here on, so that nothing (a repaint, a screen reader) reads them gone.
+    m_EventList->ShowLines(nullptr);
+}
 
 const TscCommandEntry* EventSelectorDialog::FindCommand(const std::string& code) const
 {

@@ -6,6 +6,12 @@
 #include "mapedit/MapTabManager.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/MapEditFixture.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/WindowInput.h"
+#include "tools/SampleFolder.h"
+#include "model/TileTypeTable.h"
+
+#include <QPushButton>
 
 #include <functional>
 #include <string>
@@ -48,6 +54,47 @@ protected:
         ASSERT_TRUE(g_OpenMod.Save(false));
         window->RefreshLists();
         window->m_Modified = false;
+    }
+
+    // A click on a button of the main window, as the user gives it.
+    void clickButton(int id)
+    {
+        QPushButton* button = control<QPushButton>(id);
+        ASSERT_TRUE(button);
+        tolva::console::Capture quiet;
+        windowinput::click(button, button->rect().center());
+    }
+    // The full sample game folder's mod, loaded from the main window, with its first three
+    // maps opened by clicking their lines and Edit Map; the game folder.
+    std::string openSampleModWithThreeMapsOpen()
+    {
+        const std::string game = dir.file("sample");
+        {
+            tolva::console::Capture quiet;
+            EXPECT_TRUE(WriteSampleFolder(game, SampleFolderOptions{}));
+        }
+        tolva::fs::setCurrentFolder(game);
+        LoadTileTypes(game + "/TE_Tiles.ini");
+        open();
+        tabs = InstallMapEditCommands(*window);
+        {
+            tolva::console::Capture quiet;
+            ScriptedUi ui;
+            ui.answerMessage(tolva::ui::Answer::No, QStringLiteral("startup mod"));
+            EXPECT_TRUE(window->LoadMod(game + "/" + kSampleModName));
+        }
+        EXPECT_TRUE(windowinput::showWindowOf(window.get()));
+        int maps = 0;
+        for (size_t i = 0; i < g_OpenMod.config.maps.size() && maps < 3; ++i) {
+            if (g_OpenMod.config.maps[i].isFreeSlot())
+                continue;
+            windowinput::clickLine(window->m_MapList, int(i));
+            clickButton(mainwnd::IDC_EDIT_MAP);
+            ++maps;
+        }
+        EXPECT_EQ(tabs->count(), 3);
+        window->activateWindow();
+        return game;
     }
 
     MapEditFixture pictures;   // restores the open mod and settings after the window is gone

@@ -52,14 +52,6 @@ protected:
     }
     int64_t beforeMap = 0;   // what was left before the map opened
 
-    void clickButton(int id)
-    {
-        QPushButton* button = control<QPushButton>(id);
-        ASSERT_TRUE(button);
-        console::Capture quiet;
-        windowinput::click(button, button->rect().center());
-    }
-
     // A click on the named line of a list and on the list's Edit button.
     void clickEdit(QListWidget* list, const std::string& name, int command)
     {
@@ -246,33 +238,8 @@ TEST_F(PictureBudgetTest, AResizePastWhatIsLeftIsRefusedAndThePictureKeepsItsSiz
 // share and giving it back.
 TEST_F(PictureBudgetTest, EveryPictureEditorOpensOnEverySamplePictureWithMapsOpen)
 {
-    SampleFolderOptions full;
-    const std::string game = dir.file("sample");
-    {
-        console::Capture quiet;
-        ASSERT_TRUE(WriteSampleFolder(game, full));
-    }
-    fs::setCurrentFolder(game);
-    LoadTileTypes(game + "/TE_Tiles.ini");
-    open();
-    tabs = InstallMapEditCommands(*window);
-    {
-        console::Capture quiet;
-        ScriptedUi ui;
-        ui.answerMessage(Answer::No, QStringLiteral("startup mod"));
-        ASSERT_TRUE(window->LoadMod(game + "/" + kSampleModName));
-    }
-    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
-    int maps = 0;
-    for (size_t i = 0; i < g_OpenMod.config.maps.size() && maps < 3; ++i) {
-        if (g_OpenMod.config.maps[i].isFreeSlot())
-            continue;
-        windowinput::clickLine(window->m_MapList, int(i));
-        clickButton(mainwnd::IDC_EDIT_MAP);
-        ++maps;
-    }
-    ASSERT_EQ(tabs->count(), 3);
-    window->activateWindow();
+    const std::string game = openSampleModWithThreeMapsOpen();
+    ASSERT_FALSE(HasFailure());
     const int64_t left = g_OpenMod.pictureBudget.left();
     struct List {
         QListWidget* list;

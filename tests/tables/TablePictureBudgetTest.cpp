@@ -26,13 +26,6 @@ enum class Opens { Bullets, Weapons, NpcTable, Character };
 
 class TablePictureBudgetTest : public MapWindowsTest {
 protected:
-    void clickButton(int id)
-    {
-        QPushButton* button = control<QPushButton>(id);
-        ASSERT_TRUE(button);
-        console::Capture quiet;
-        windowinput::click(button, button->rect().center());
-    }
     // The main window's way to the editor: its menu line or its button (the weapon editor
     // for a character, which is loaded inside it).
     void openEditor(Opens editor)
@@ -188,33 +181,8 @@ TEST_F(TablePictureBudgetTest, AModPictureOfATableEditorTakesItsShareAndOneOverW
 // shows its pictures, and closing gives back what it took.
 TEST_F(TablePictureBudgetTest, EveryTableEditorOpensOnTheSampleModWithMapsOpen)
 {
-    SampleFolderOptions full;
-    const std::string game = dir.file("sample");
-    {
-        console::Capture quiet;
-        ASSERT_TRUE(WriteSampleFolder(game, full));
-    }
-    fs::setCurrentFolder(game);
-    LoadTileTypes(game + "/TE_Tiles.ini");
-    MainWindowTest::open();
-    tabs = InstallMapEditCommands(*window);
-    {
-        console::Capture quiet;
-        ScriptedUi ui;
-        ui.answerMessage(Answer::No, QStringLiteral("startup mod"));
-        ASSERT_TRUE(window->LoadMod(game + "/" + kSampleModName));
-    }
-    ASSERT_TRUE(windowinput::showWindowOf(window.get()));
-    int maps = 0;
-    for (size_t i = 0; i < g_OpenMod.config.maps.size() && maps < 3; ++i) {
-        if (g_OpenMod.config.maps[i].isFreeSlot())
-            continue;
-        windowinput::clickLine(window->m_MapList, int(i));
-        clickButton(mainwnd::IDC_EDIT_MAP);
-        ++maps;
-    }
-    ASSERT_EQ(tabs->count(), 3);
-    window->activateWindow();
+    const std::string game = openSampleModWithThreeMapsOpen();
+    ASSERT_FALSE(HasFailure());
     const int64_t left = g_OpenMod.pictureBudget.left();
     for (const Opens editor : {Opens::Bullets, Opens::Weapons, Opens::NpcTable}) {
         SCOPED_TRACE(int(editor));

@@ -9,7 +9,7 @@
 
 namespace fuzz {
 
-class QuietUi final : public tolva::ui::UiHost {
+class QuietUi : public tolva::ui::UiHost {
 public:
     QuietUi() : m_previous(tolva::ui::setHost(this)) {}
     ~QuietUi() override { tolva::ui::setHost(m_previous); }
