@@ -6,6 +6,7 @@
 //   bench_files_at_limits --benchmark_filter=MapEntities
 //   bench_files_at_limits --benchmark_filter=ModPictures
 //   bench_files_at_limits --benchmark_filter=PictureEditor/0
+//   bench_files_at_limits --benchmark_filter=PictureCopies/0
 //   bench_files_at_limits --benchmark_filter=StageTable
 //   bench_files_at_limits --benchmark_filter=MrmapBin
 //   bench_files_at_limits --benchmark_filter=MusicTable
@@ -21,6 +22,7 @@
 #include "model/EditorSettings.h"
 #include "model/NpcNameTable.h"
 #include "model/SharedBitStream.h"
+#include "model/TolvaBitMap.h"
 #include "model/TolvaMap.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -38,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,6 +266,42 @@ void BM_PictureEditorAtLimit(benchmark::State& state)
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_PictureEditorAtLimit)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The picture editors' Save and Resize on a picture held against a budget of a mod's size,
+// the way they call them: arg 0 saves one of 8192 x 4096 dots (128 MiB, the whole budget),
+// arg 1 resizes that one to 8192 x 2048, arg 2 resizes one of 4096 x 4096 to 8192 x 2048.
+// The peak's growth is what was held beside the picture itself; held_MiB is the picture and
+// that growth, to set beside the budget.
+void BM_PictureCopiesAtLimit(benchmark::State& state)
+{
+    const int arg = int(state.range(0));
+    const int width = arg == 2 ? 4096 : 8192, height = 4096;
+    const std::string root = benchlimits::makeMod("copies");
+    PictureBudget budget(EditorMod::kPictureBudget);
+    TolvaBitMap picture;
+    picture.bitmap() = gfx::Bitmap(width, height, 32);
+    // Tiles of 16 x 16 dots in 32 colours: a drawn picture's long runs, every dot written.
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = picture.bitmap().row32(y);
+        for (int x = 0; x < width; ++x)
+            row[x] = 0xFF000000u | uint32_t((x / 16 * 7 + y / 16 * 13) % 32) * 0x070503u;
+    }
+    const int64_t bytes = int64_t(width) * height * 4;
+    std::optional<PictureBudget::Share> share = budget.take(bytes);
+    if (!share)
+        return state.SkipWithError("no share");
+    picture.keepShare(std::move(*share));
+    const std::string file = root + "/bkBig.png";
+    bool done = false;
+    measureOnce(state, uint64_t(bytes), [&] {
+        done = arg == 0 ? picture.Save(file) : picture.ResizeCanvas(8192, 2048);
+    });
+    state.counters["done"] = done;
+    state.counters["budget_left_MiB"] = double(budget.left()) / double(1 << 20);
+    state.counters["held_MiB"] = double(bytes) / double(1 << 20) + state.counters["peak_growth_MiB"];
+    std::filesystem::remove_all(fs::parentFolder(root));
+}
+BENCHMARK(BM_PictureCopiesAtLimit)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A stage table at its limit: rows of zeros (arg 0) or rows that each register a map of
 // its own (arg 1), imported into the open mod through the log window.
