@@ -596,6 +596,66 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
     });
 }
 
+namespace {
+// What a file replaced in pieces gathers before it writes.
+constexpr size_t kPieceBuffer = size_t(256) << 10;
+} // namespace
+
+bool PieceWriter::append(std::span<const uint8_t> bytes)
+{
+    if (m_buffer.size() + bytes.size() > kPieceBuffer && !flush())
+        return false;
+    if (bytes.size() >= kPieceBuffer) {
+        if (!writeAll(m_fd, bytes.data(), bytes.size()))
+            return false;
+        m_onDisk += bytes.size();
+        return true;
+    }
+    if (m_buffer.capacity() < kPieceBuffer)
+        m_buffer.reserve(kPieceBuffer);
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+bool PieceWriter::flush()
+{
+    if (m_buffer.empty())
+        return true;
+    if (!writeAll(m_fd, m_buffer.data(), m_buffer.size()))
+        return false;
+    m_onDisk += m_buffer.size();
+    m_buffer.clear();
+    return true;
+}
+
+bool PieceWriter::overwrite(uint64_t offset, std::span<const uint8_t> bytes)
+{
+    if (offset > size() || bytes.size() > size() - offset)
+        return false;
+    // What is still in the buffer is changed there; the rest where it lies on disk.
+    size_t done = 0;
+    while (done < bytes.size() && offset + done < m_onDisk) {
+        const size_t n = size_t(std::min<uint64_t>(bytes.size() - done, m_onDisk - (offset + done)));
+        const ssize_t wrote = ::pwrite(m_fd, bytes.data() + done, n, off_t(offset + done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += size_t(wrote);
+    }
+    if (done < bytes.size())
+        std::memcpy(m_buffer.data() + (offset + done - m_onDisk), bytes.data() + done, bytes.size() - done);
+    return true;
+}
+
+bool replaceFileInPieces(const std::string& path, bool clearRO, const std::function<bool(PieceWriter&)>& fill)
+{
+    return replaceThroughTemporary(path, clearRO, [&](int fd) {
+        PieceWriter writer(fd);
+        return fill(writer) && writer.flush();
+    });
+}
+
 bool replaceFileAtomically(const std::string& path, std::string_view bytes, bool clearRO)
 {
     return replaceFileAtomically(

@@ -233,6 +233,31 @@ struct LateBytes {
 bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes, bool clearReadOnly,
                            const std::function<std::optional<LateBytes>()>& late);
 
+// The temporary of a file replaced in pieces: bytes go on at its end, gathered in a small
+// buffer between writes, and bytes already written may be written again where they are (a
+// length known only once what follows it is written).
+class PieceWriter {
+public:
+    explicit PieceWriter(int fd) : m_fd(fd) {}
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+    bool append(std::span<const uint8_t> bytes);
+    // False, nothing written, when the bytes would reach past what was appended.
+    bool overwrite(uint64_t offset, std::span<const uint8_t> bytes);
+    // What was appended so far.
+    uint64_t size() const { return m_onDisk + m_buffer.size(); }
+    bool flush();
+
+private:
+    int m_fd;
+    uint64_t m_onDisk = 0;
+    std::vector<uint8_t> m_buffer;
+};
+// Replaces (or creates) a file as replaceFileAtomically does, its bytes written by fill a
+// piece at a time, so that no whole copy of them need be held; when fill gives false the
+// save fails and the old file stays whole.
+bool replaceFileInPieces(const std::string& path, bool clearReadOnly, const std::function<bool(PieceWriter&)>& fill);
+
 // Renames without ever replacing an existing file; false when the target exists.
 bool renameNoReplace(const std::string& from, const std::string& to);
 

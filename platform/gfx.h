@@ -117,7 +117,8 @@ public:
     // 24-bit as RGB, 32-bit with alpha as RGBA and without alpha as RGB). 16-bit pictures
     // are written as 24-bit. Nothing for a null bitmap.
     std::optional<std::vector<uint8_t>> encodePng() const;
-    // Writes encodePng() plus the trailer bytes atomically; true only when written.
+    // Writes encodePng() plus the trailer bytes atomically, the rows compressed into the file
+    // one at a time (no whole copy of the picture is made); true only when written.
     bool savePng(const std::string& path, std::span<const uint8_t> trailer = {},
                  bool clearReadOnly = false) const;
 

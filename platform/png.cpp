@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <zlib.h>
 
 namespace tolva::gfx {
 
@@ -232,43 +233,201 @@ QImage indexedFromGrey(const QImage& grey, int entries)
 
 // ---- PNG writer --------------------------------------------------------------------------
 // Written by hand so that every depth keeps its own form (4-bit stays 4-bit, a grey
-// palette stays a palette).
+// palette stays a palette). The rows go into the compressor one at a time and what it gives
+// goes out as it comes, so a save holds no whole copy of the picture: one IDAT chunk, whose
+// length is put at its head once the compressor is done.
 
-const std::array<uint32_t, 256>& crcTable()
+// Where the writer's bytes go: on at the end, and once known, the IDAT length where it lies.
+class PngOut {
+public:
+    virtual ~PngOut() = default;
+    virtual bool put(const uint8_t* data, size_t len) = 0;
+    virtual bool putAt(uint64_t offset, const uint8_t* data, size_t len) = 0;
+    virtual uint64_t size() const = 0;
+};
+
+class MemoryOut final : public PngOut {
+public:
+    bool put(const uint8_t* data, size_t len) override
+    {
+        bytes.insert(bytes.end(), data, data + len);
+        return true;
+    }
+    bool putAt(uint64_t offset, const uint8_t* data, size_t len) override
+    {
+        if (offset > bytes.size() || len > bytes.size() - offset)
+            return false;
+        std::memcpy(bytes.data() + offset, data, len);
+        return true;
+    }
+    uint64_t size() const override { return bytes.size(); }
+    std::vector<uint8_t> bytes;
+};
+
+class FileOut final : public PngOut {
+public:
+    explicit FileOut(fs::PieceWriter& file) : m_file(file) {}
+    bool put(const uint8_t* data, size_t len) override { return m_file.append({data, len}); }
+    bool putAt(uint64_t offset, const uint8_t* data, size_t len) override { return m_file.overwrite(offset, {data, len}); }
+    uint64_t size() const override { return m_file.size(); }
+
+private:
+    fs::PieceWriter& m_file;
+};
+
+std::array<uint8_t, 4> be32Bytes(uint32_t v)
 {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    return table;
+    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
 
-void putBe32(std::vector<uint8_t>& out, uint32_t v)
+bool putChunk(PngOut& out, const char* type, const uint8_t* data, size_t len)
 {
-    out.push_back(uint8_t(v >> 24));
-    out.push_back(uint8_t(v >> 16));
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
-
-void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t len)
-{
-    putBe32(out, uint32_t(len));
-    size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
+    const auto typeBytes = reinterpret_cast<const Bytef*>(type);
+    uLong crc = crc32(crc32(0, nullptr, 0), typeBytes, 4);
     if (len)
-        out.insert(out.end(), data, data + len);
-    uint32_t c = 0xFFFFFFFFu;
-    const auto& t = crcTable();
-    for (size_t i = start; i < out.size(); ++i)
-        c = t[(c ^ out[i]) & 0xFF] ^ (c >> 8);
-    putBe32(out, c ^ 0xFFFFFFFFu);
+        crc = crc32(crc, data, uInt(len));
+    return out.put(be32Bytes(uint32_t(len)).data(), 4) && out.put(typeBytes, 4) && (len == 0 || out.put(data, len)) &&
+           out.put(be32Bytes(uint32_t(crc)).data(), 4);
+}
+
+// Frees the compressor however the writing ends.
+struct DeflateEnd {
+    z_stream& stream;
+    ~DeflateEnd() { deflateEnd(&stream); }
+};
+
+// The picture's PNG, to out; false when the compressor or out fails.
+bool writePng(const Bitmap& b, PngOut& out)
+{
+    const int w = b.width(), h = b.height();
+    const bool indexed = b.isIndexed(), alpha = b.hasAlpha();
+    const int bits = b.bitsPerPixel();
+    int depth = 8, colourType = 2, bytesPerPixel = 3;
+    if (indexed) {
+        depth = bits;
+        colourType = 3;
+    } else if (bits == 32) {
+        colourType = 6;
+        bytesPerPixel = 4;
+    }
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!out.put(signature, 8))
+        return false;
+    uint8_t ihdr[13];
+    for (int i = 0; i < 4; ++i) {
+        ihdr[i] = uint8_t(uint32_t(w) >> (24 - 8 * i));
+        ihdr[4 + i] = uint8_t(uint32_t(h) >> (24 - 8 * i));
+    }
+    ihdr[8] = uint8_t(depth);
+    ihdr[9] = uint8_t(colourType);
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;
+    if (!putChunk(out, "IHDR", ihdr, 13))
+        return false;
+    const QImage& image = b.image();
+    if (indexed) {
+        const QList<QRgb> table = image.colorTable();
+        size_t n = std::min<size_t>(table.size(), size_t(1) << depth);
+        std::vector<uint8_t> plte, trns;
+        bool anyAlpha = false;
+        for (size_t i = 0; i < n; ++i) {
+            plte.push_back(uint8_t(qRed(table[i])));
+            plte.push_back(uint8_t(qGreen(table[i])));
+            plte.push_back(uint8_t(qBlue(table[i])));
+            trns.push_back(uint8_t(qAlpha(table[i])));
+            anyAlpha |= qAlpha(table[i]) != 255;
+        }
+        if (plte.empty())
+            plte = {0, 0, 0};
+        if (!putChunk(out, "PLTE", plte.data(), plte.size()))
+            return false;
+        if (anyAlpha && !putChunk(out, "tRNS", trns.data(), trns.size()))
+            return false;
+    }
+
+    // The IDAT chunk: its length is known only once the compressor is done.
+    const uint64_t lengthAt = out.size();
+    static const uint8_t kIdat[4] = {'I', 'D', 'A', 'T'};
+    if (!out.put(be32Bytes(0).data(), 4) || !out.put(kIdat, 4))
+        return false;
+    uLong crc = crc32(crc32(0, nullptr, 0), kIdat, 4);
+    uint64_t compressed = 0;
+    z_stream z{};
+    if (deflateInit(&z, 6) != Z_OK)
+        return false;
+    DeflateEnd end{z};
+    std::vector<uint8_t> zout(size_t(64) << 10);
+    // Compresses what is in z's input (all of the rest at Z_FINISH) and sends what comes out.
+    const auto compress = [&](int flush) {
+        for (;;) {
+            z.next_out = zout.data();
+            z.avail_out = uInt(zout.size());
+            const int result = deflate(&z, flush);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                return false;
+            const size_t got = zout.size() - z.avail_out;
+            if (got) {
+                crc = crc32(crc, zout.data(), uInt(got));
+                compressed += got;
+                if (!out.put(zout.data(), got))
+                    return false;
+            }
+            if (result == Z_STREAM_END)
+                return true;
+            if (flush != Z_FINISH && z.avail_out != 0)
+                return true;   // the input taken, nothing more to come out yet
+            if (flush == Z_FINISH && result == Z_BUF_ERROR && got == 0)
+                return false;
+        }
+    };
+
+    const size_t rowBytes = indexed ? (size_t(w) * depth + 7) / 8 : size_t(w) * bytesPerPixel;
+    std::vector<uint8_t> line(rowBytes + 1);
+    for (int y = 0; y < h; ++y) {
+        std::fill(line.begin(), line.end(), uint8_t(0));   // filter byte 0: no filter
+        uint8_t* row = line.data() + 1;
+        if (indexed) {
+            const uint8_t* s = image.constScanLine(y);
+            int mask = (1 << depth) - 1;
+            for (int x = 0; x < w; ++x) {
+                size_t bit = size_t(x) * depth;
+                row[bit / 8] |= uint8_t((s[x] & mask) << (8 - depth - bit % 8));
+            }
+        } else if (bits == 32) {
+            const uint32_t* s = b.row32(y);
+            for (int x = 0; x < w; ++x) {
+                uint32_t p = s[x];
+                uint32_t a = alpha ? p >> 24 : 255;
+                uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, bl = p & 0xFF;
+                if (alpha && a < 255) {
+                    auto un = [a](uint32_t v) { return a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0u; };
+                    r = un(r); g = un(g); bl = un(bl);
+                }
+                row[x * 4] = uint8_t(r);
+                row[x * 4 + 1] = uint8_t(g);
+                row[x * 4 + 2] = uint8_t(bl);
+                row[x * 4 + 3] = uint8_t(a);
+            }
+        } else if (bits == 24) {
+            std::memcpy(row, image.constScanLine(y), rowBytes);
+        } else {
+            for (int x = 0; x < w; ++x) {
+                QRgb c = image.pixel(x, y);
+                row[x * 3] = uint8_t(qRed(c));
+                row[x * 3 + 1] = uint8_t(qGreen(c));
+                row[x * 3 + 2] = uint8_t(qBlue(c));
+            }
+        }
+        z.next_in = line.data();
+        z.avail_in = uInt(line.size());
+        if (!compress(Z_NO_FLUSH))
+            return false;
+    }
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    if (!compress(Z_FINISH) || compressed > 0x7FFFFFFFu)
+        return false;
+    return out.putAt(lengthAt, be32Bytes(uint32_t(compressed)).data(), 4) &&
+           out.put(be32Bytes(uint32_t(crc)).data(), 4) && putChunk(out, "IEND", nullptr, 0);
 }
 
 } // namespace
@@ -396,100 +555,20 @@ std::optional<std::vector<uint8_t>> Bitmap::encodePng() const
 {
     if (isNull())
         return std::nullopt;
-    const int w = width(), h = height();
-    int depth = 8, colourType = 2, bytesPerPixel = 3;
-    if (isIndexed()) {
-        depth = m_bits;
-        colourType = 3;
-    } else if (m_bits == 32) {
-        colourType = 6;
-        bytesPerPixel = 4;
-    }
-    size_t rowBytes = isIndexed() ? (size_t(w) * depth + 7) / 8 : size_t(w) * bytesPerPixel;
-    QByteArray raw;
-    raw.resize(qsizetype((rowBytes + 1) * h), '\0');
-    uint8_t* out = reinterpret_cast<uint8_t*>(raw.data());
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = out + (rowBytes + 1) * y;
-        *row++ = 0;   // no filter
-        if (isIndexed()) {
-            const uint8_t* s = m_image.constScanLine(y);
-            int mask = (1 << depth) - 1;
-            for (int x = 0; x < w; ++x) {
-                size_t bit = size_t(x) * depth;
-                row[bit / 8] |= uint8_t((s[x] & mask) << (8 - depth - bit % 8));
-            }
-        } else if (m_bits == 32) {
-            const uint32_t* s = row32(y);
-            for (int x = 0; x < w; ++x) {
-                uint32_t p = s[x];
-                uint32_t a = m_alpha ? p >> 24 : 255;
-                uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-                if (m_alpha && a < 255) {
-                    auto un = [a](uint32_t v) { return a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0u; };
-                    r = un(r); g = un(g); b = un(b);
-                }
-                row[x * 4] = uint8_t(r);
-                row[x * 4 + 1] = uint8_t(g);
-                row[x * 4 + 2] = uint8_t(b);
-                row[x * 4 + 3] = uint8_t(a);
-            }
-        } else if (m_bits == 24) {
-            std::memcpy(row, m_image.constScanLine(y), rowBytes);
-        } else {
-            for (int x = 0; x < w; ++x) {
-                QRgb c = m_image.pixel(x, y);
-                row[x * 3] = uint8_t(qRed(c));
-                row[x * 3 + 1] = uint8_t(qGreen(c));
-                row[x * 3 + 2] = uint8_t(qBlue(c));
-            }
-        }
-    }
-    // qCompress gives a zlib stream behind a 4-byte length.
-    QByteArray z = qCompress(raw, 6);
-    if (z.size() < 4)
+    MemoryOut out;
+    if (!writePng(*this, out))
         return std::nullopt;
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    uint8_t ihdr[13];
-    for (int i = 0; i < 4; ++i) {
-        ihdr[i] = uint8_t(uint32_t(w) >> (24 - 8 * i));
-        ihdr[4 + i] = uint8_t(uint32_t(h) >> (24 - 8 * i));
-    }
-    ihdr[8] = uint8_t(depth);
-    ihdr[9] = uint8_t(colourType);
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;
-    putChunk(png, "IHDR", ihdr, 13);
-    if (isIndexed()) {
-        const QList<QRgb> table = m_image.colorTable();
-        size_t n = std::min<size_t>(table.size(), size_t(1) << depth);
-        std::vector<uint8_t> plte, trns;
-        bool anyAlpha = false;
-        for (size_t i = 0; i < n; ++i) {
-            plte.push_back(uint8_t(qRed(table[i])));
-            plte.push_back(uint8_t(qGreen(table[i])));
-            plte.push_back(uint8_t(qBlue(table[i])));
-            trns.push_back(uint8_t(qAlpha(table[i])));
-            anyAlpha |= qAlpha(table[i]) != 255;
-        }
-        if (plte.empty())
-            plte = {0, 0, 0};
-        putChunk(png, "PLTE", plte.data(), plte.size());
-        if (anyAlpha)
-            putChunk(png, "tRNS", trns.data(), trns.size());
-    }
-    putChunk(png, "IDAT", reinterpret_cast<const uint8_t*>(z.constData()) + 4, size_t(z.size() - 4));
-    putChunk(png, "IEND", nullptr, 0);
-    return png;
+    return std::move(out.bytes);
 }
 
 bool Bitmap::savePng(const std::string& path, std::span<const uint8_t> trailer, bool clearReadOnly) const
 {
-    auto png = encodePng();
-    if (!png)
+    if (isNull())
         return false;
-    png->insert(png->end(), trailer.begin(), trailer.end());
-    return fs::replaceFileAtomically(path, *png, clearReadOnly);
+    return fs::replaceFileInPieces(path, clearReadOnly, [&](fs::PieceWriter& file) {
+        FileOut out(file);
+        return writePng(*this, out) && file.append(trailer);
+    });
 }
 
 std::vector<uint8_t> encodeImagePng(const QImage& image)

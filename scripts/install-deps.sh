@@ -2,7 +2,7 @@
 # Installs whatever is missing of the Debian packages the build needs.
 # Usage: scripts/install-deps.sh [extra-package ...]
 set -euo pipefail
-packages=(qt6-base-dev libsdl2-dev libsndfile1-dev libgtest-dev libbenchmark-dev
+packages=(qt6-base-dev zlib1g-dev libsdl2-dev libsndfile1-dev libgtest-dev libbenchmark-dev
           fonts-dejavu-core fonts-liberation ninja-build pkg-config cmake g++ "$@")
 missing=()
 for p in "${packages[@]}"; do
