@@ -64,10 +64,10 @@ std::optional<PictureBudget::Share> PictureBudget::take(int64_t bytes)
     return Share(this, bytes);
 }
 
-std::string PictureBudget::overText(int64_t bytes, int64_t held) const
+std::string PictureBudget::overText(int64_t bytes) const
 {
     return "takes " + fs::shortSizeText(uint64_t(std::max<int64_t>(bytes, 0))) + " in memory, more than the " +
-           fs::shortSizeText(uint64_t(std::max<int64_t>(left() + std::max<int64_t>(held, 0), 0))) + " left of the " +
+           fs::shortSizeText(uint64_t(std::max<int64_t>(left(), 0))) + " left of the " +
            fs::shortSizeText(uint64_t(m_total)) + " all pictures of a mod may take";
 }
 
@@ -148,30 +148,36 @@ std::string TolvaBitMap::ResizeRefusal(int width, int height) const
     if (!budget || width <= 0 || height <= 0)
         return {};
     const int64_t bytes = budgetBytes(width, height);
-    // The picture's own share is given back for the new one.
-    if (bytes <= budget->left() + m_share.bytes())
+    // The picture's own share is held until the new one is made: it does not count as left.
+    if (bytes <= budget->left())
         return {};
     return "The picture \"" + path + "\" keeps its size: at " + std::to_string(width) + " x " +
-           std::to_string(height) + " dots it " + budget->overText(bytes, m_share.bytes()) + ".";
+           std::to_string(height) + " dots it " + budget->overText(bytes) + ".";
 }
 
 bool TolvaBitMap::ResizeCanvas(int width, int height, std::string* refusal)
 {
     if (width <= 0 || height <= 0 || m_bitmap.isNull())
         return false;
-    // The new size takes its share before its dots are had; a failure gives it back.
-    const int64_t held = m_share.bytes();
-    if (!m_share.resize(budgetBytes(width, height))) {
-        if (refusal)
-            *refusal = ResizeRefusal(width, height);
-        return false;
+    // The old picture and the new one are both held while the new one is made: the new size
+    // takes its whole share beside the old one's before its dots are had, and the old share
+    // goes back only once the old picture is gone. A failure gives the new share back.
+    PictureBudget::Share share;
+    if (PictureBudget* budget = m_share.budget()) {
+        std::optional<PictureBudget::Share> taken = budget->take(budgetBytes(width, height));
+        if (!taken) {
+            if (refusal)
+                *refusal = ResizeRefusal(width, height);
+            return false;
+        }
+        share = std::move(*taken);
     }
     gfx::Bitmap resized = m_bitmap.resized(width, height);
-    if (resized.isNull()) {
-        m_share.resize(held);
+    if (resized.isNull())
         return false;
-    }
-    m_bitmap = std::move(resized);
+    std::swap(m_bitmap, resized);
+    resized = {};
+    m_share = std::move(share);
     m_modified = true;
     return true;
 }

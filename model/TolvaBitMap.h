@@ -56,8 +56,8 @@ public:
     std::optional<Share> take(int64_t bytes);
     // Why a picture of that many bytes was refused, as the end of a sentence about it:
     // "takes 128 MiB in memory, more than the 2 MiB left of the 128 MiB all pictures of a
-    // mod may take". What the picture itself holds counts as left (a resize gives it back).
-    std::string overText(int64_t bytes, int64_t held = 0) const;
+    // mod may take".
+    std::string overText(int64_t bytes) const;
     // The whole sentence of a picture refused: "The picture "<path>" was not loaded: it "
     // and why (as overText gives it).
     static std::string notLoadedText(const std::string& path, const std::string& why);
@@ -98,9 +98,10 @@ public:
     // Replaces the picture by one of the given size with the same depth and colour table,
     // the old picture at its top-left corner and the rest 0. Refused (false, nothing
     // changed) for sizes of 0 or below, an empty picture, a picture that cannot be had,
-    // and, for a picture that holds a share of a budget, a size over that share and what
-    // is left of the budget (then why, as ResizeRefusal gives it, in refusal). Marks the
-    // picture modified. The share follows the size.
+    // and, for a picture that holds a share of a budget, a size whose share is more than
+    // what is left of the budget beside the picture's own (the old picture and the new one
+    // are both held while the new one is made; then why, as ResizeRefusal gives it, in
+    // refusal). Marks the picture modified. The share follows the size.
     bool ResizeCanvas(int width, int height, std::string* refusal = nullptr);
     // Why the picture cannot take its share of its budget at that size, as a sentence
     // naming its file; empty when it can, or when it holds no share of a budget.
@@ -216,8 +217,8 @@ public:
     // Sets the tile count (rounded up to whole rows), keeping the attributes of the first
     // tiles and zeroing new ones, and resizes the picture to count * 256 / width dots of
     // height. Refused for a count of 0 or below, an empty tileset or one that would exceed
-    // the largest picture, or, for a picture of a budget, over what it and the budget
-    // hold (then why in refusal, as ResizeRefusal gives it).
+    // the largest picture, or, for a picture of a budget, when the new picture does not fit
+    // in what is left beside the old one (then why in refusal, as ResizeRefusal gives it).
     bool Resize(int count, std::string* refusal = nullptr);
     // Why the picture cannot take its share of its budget for that many tiles (a sentence
     // naming its file); empty when it can, when it holds no share, or when the count is

@@ -162,11 +162,12 @@ TEST_F(PictureBudgetTest, AClosedPictureEditorGivesItsShareBackSoItOpensAgain)
     }
 }
 
-// Resize in each editor: a size whose picture would take more than the editor's own share
-// and what is left is refused in the box, which names the file and stays open with what was
-// typed, and the picture keeps its size; the largest size that fits is taken, its share
-// being the picture's own and what was left.
-TEST_F(PictureBudgetTest, AResizePastWhatIsLeftIsRefusedAndThePictureKeepsItsSize)
+// Resize in each editor: the picture the editor holds and the new one are both held while
+// the new one is made, so a size whose picture would take more than is left beside the
+// editor's own share is refused in the box, which names the file and stays open with what
+// was typed, and the picture keeps its size and its dots; the largest size that fits is
+// taken, all of what was left for a moment, and the old picture's share comes back.
+TEST_F(PictureBudgetTest, AResizePastWhatIsLeftBesideThePictureIsRefusedAndThePictureKeepsItsSize)
 {
     openWithAMap();
     struct Case {
@@ -176,15 +177,17 @@ TEST_F(PictureBudgetTest, AResizePastWhatIsLeftIsRefusedAndThePictureKeepsItsSiz
         const char* fits;
         int overWidth, overHeight, fitWidth, fitHeight;
     };
-    // Room for one more half of the picture: the tileset's 8 tiles of 4 columns may become
-    // 12 (3 rows) but not 16; the sheet of 64 x 64 may become 64 x 96 but not 65 x 96.
+    // Room beside the picture for the size that fits and no more: the tileset's 8 tiles of 4
+    // columns may become 12 (3 rows) but not 16; the sheet of 64 x 64 may become 64 x 96 but
+    // not 65 x 96.
     const Case cases[] = {{"tileset editor", 0, "16", "12", 64, 64, 64, 48},
                           {"sprite editor", 1, "65", "64", 65, 96, 64, 96}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Editor e = editors()[size_t(c.editor)];
         const int64_t bytes = int64_t(e.width) * e.height * 4;
-        holdAllBut(bytes + bytes / 2);
+        const int64_t fitBytes = int64_t(c.fitWidth) * c.fitHeight * 4;
+        holdAllBut(bytes + fitBytes);
         const int64_t left = g_OpenMod.pictureBudget.left();
         const bool tileset = c.editor == 0;
         ScriptedUi ui;
@@ -192,6 +195,7 @@ TEST_F(PictureBudgetTest, AResizePastWhatIsLeftIsRefusedAndThePictureKeepsItsSiz
             auto& editor = dynamic_cast<PictureEditorBase&>(d);
             editor.show();
             TolvaBitMap& picture = pictureOf(d);
+            const std::vector<uint8_t> dots = *picture.bitmap().encodePng();
             {
                 ScriptedUi inner;
                 inner.answerDialog([&](QDialog& r) {
@@ -206,11 +210,12 @@ TEST_F(PictureBudgetTest, AResizePastWhatIsLeftIsRefusedAndThePictureKeepsItsSiz
                           "The picture \"" + e.file + "\" keeps its size: at " + std::to_string(c.overWidth) + " x " +
                               std::to_string(c.overHeight) + " dots it takes " +
                               fs::shortSizeText(uint64_t(c.overWidth) * uint64_t(c.overHeight) * 4) +
-                              " in memory, more than the " + fs::shortSizeText(uint64_t(left)) +
+                              " in memory, more than the " + fs::shortSizeText(uint64_t(fitBytes)) +
                               " left of the 128 MiB all pictures of a mod may take.");
             }
             EXPECT_EQ(picture.GetWidth(), e.width);
             EXPECT_EQ(picture.GetHeight(), e.height);
+            EXPECT_TRUE(*picture.bitmap().encodePng() == dots) << "the dots changed";
             EXPECT_EQ(g_OpenMod.pictureBudget.left(), left - bytes);
             {
                 ScriptedUi inner;
@@ -221,7 +226,7 @@ TEST_F(PictureBudgetTest, AResizePastWhatIsLeftIsRefusedAndThePictureKeepsItsSiz
             }
             EXPECT_EQ(picture.GetWidth(), c.fitWidth);
             EXPECT_EQ(picture.GetHeight(), c.fitHeight);
-            EXPECT_EQ(g_OpenMod.pictureBudget.left(), 0);
+            EXPECT_EQ(g_OpenMod.pictureBudget.left(), bytes);   // the old picture's share back
             editor.m_Modified = false;   // nothing to save
             editor.Action(pictureedit::ID_FILE_EXIT)->trigger();
             return editor.result();

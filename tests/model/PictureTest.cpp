@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tolva::model;
@@ -223,14 +224,20 @@ TEST(PictureBitMap, FailedSaveKeepsTheOldFileAndTheModifiedMark)
     g_Options.clearReadOnly = false;
 }
 
-// A picture loaded against a budget keeps its share at its size through resizes: a larger
-// size takes only its growth from what is left, a smaller one gives the rest back, and one
-// over the share and what is left is refused before its dots are had, with why.
-TEST(PictureBitMap, AResizeOfAPictureOfABudgetTakesOnlyItsGrowthAndOneOverItIsRefused)
+// A picture loaded against a budget keeps its share at its size through resizes. The old
+// picture and the new one are both held while the new one is made, so the new size takes
+// its whole share beside the old one's, and the old share goes back after: what the budget
+// counts never falls below what is held. A size that does not fit beside the picture is
+// refused before its dots are had, with why, and the picture keeps its size and its dots.
+TEST(PictureBitMap, AResizeTakesTheNewShareBesideTheOldOneAndOneThatDoesNotFitIsRefused)
 {
     TempDir dir;
     const std::string file = dir.file("p.png");
-    ASSERT_TRUE(Bitmap(16, 16, 32).savePng(file));
+    Bitmap made(16, 16, 32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            made.setPixel(x, y, rgb(x * 16, y * 16, 7));
+    ASSERT_TRUE(made.savePng(file));
     PictureBudget budget(4096);   // room for the picture (1 KiB) and 3 KiB more
     TolvaBitMap pic;
     ASSERT_TRUE(pic.Load(file, budget));
@@ -239,11 +246,17 @@ TEST(PictureBitMap, AResizeOfAPictureOfABudgetTakesOnlyItsGrowthAndOneOverItIsRe
         int w, h;
         bool taken;
         int64_t left;   // after it
+        const char* why;
     };
-    const Case cases[] = {{32, 32, true, 0},      // all of the budget, its own share counted
-                          {32, 33, false, 0},     // over: nothing changes
-                          {8, 8, true, 3840},     // smaller: the rest given back
-                          {64, 16, true, 0}};
+    const Case cases[] = {
+        {32, 24, true, 1024, ""},   // 3 KiB beside the 1 KiB held: all of the budget for a moment
+        {32, 32, false, 1024,       // the picture of 3 KiB and 4 KiB more: over, though 4 KiB in all
+         "at 32 x 32 dots it takes 4 KiB in memory, more than the 1 KiB left of the 4 KiB"},
+        {16, 32, false, 1024,       // smaller, but 2 KiB beside the 3 KiB held is over too
+         "at 16 x 32 dots it takes 2 KiB in memory, more than the 1 KiB left of the 4 KiB"},
+        {16, 16, true, 3072, ""},   // 1 KiB beside 3 KiB: the rest given back after
+        {24, 32, true, 1024, ""},   // 3 KiB beside 1 KiB
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         const int w = pic.GetWidth(), h = pic.GetHeight();
@@ -253,19 +266,24 @@ TEST(PictureBitMap, AResizeOfAPictureOfABudgetTakesOnlyItsGrowthAndOneOverItIsRe
         EXPECT_EQ(budget.left(), c.left);
         if (c.taken) {
             EXPECT_EQ(pic.GetWidth(), c.w);
+            EXPECT_EQ(pic.GetHeight(), c.h);
             EXPECT_TRUE(why.empty());
         } else {
             EXPECT_EQ(pic.GetWidth(), w);
             EXPECT_EQ(pic.GetHeight(), h);
-            EXPECT_EQ(why, "The picture \"" + file + "\" keeps its size: at 32 x 33 dots it takes 4.1 KiB in memory, "
-                           "more than the 4 KiB left of the 4 KiB all pictures of a mod may take.");
+            EXPECT_EQ(why, "The picture \"" + file + "\" keeps its size: " + c.why + " all pictures of a mod may take.");
+            EXPECT_EQ(why, pic.ResizeRefusal(c.w, c.h));
         }
+        // The dots the picture keeps are those it had, at whatever size.
+        for (int y = 0; y < std::min(16, pic.GetHeight()); ++y)
+            for (int x = 0; x < std::min(16, pic.GetWidth()); ++x)
+                ASSERT_EQ(pic.GetPixel(x, y), rgb(x * 16, y * 16, 7)) << x << "," << y;
     }
     // A copy holds no share, so it resizes outside the budget; the picture gone, all is back.
     TolvaBitMap copy = pic;
     EXPECT_TRUE(copy.ResizeRefusal(1024, 1024).empty());
     EXPECT_TRUE(copy.ResizeCanvas(1024, 1024));
-    EXPECT_EQ(budget.left(), 0);
+    EXPECT_EQ(budget.left(), 1024);
     pic = TolvaBitMap();
     EXPECT_EQ(budget.left(), 4096);
 }
