@@ -101,7 +101,8 @@ run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
 run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
 run_fresh pack_memory bench_mod_packer 'PackWithASoundAtItsLimit'
 # Each kind of file at its limit in its worst shape, opened in a process of its own.
-for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures PictureEditor/0 PictureEditor/1 StageTable/0 StageTable/1 MrmapBin/0 MrmapBin/1 \
+for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures PictureEditor/0 PictureEditor/1 PictureCopies/0 PictureCopies/1 \
+            PictureCopies/2 StageTable/0 StageTable/1 MrmapBin/0 MrmapBin/1 \
             MusicTable/0 MusicTable/1 Settings/0 Settings/1; do
   run_fresh "limit_${kind//\//_}" bench_files_at_limits "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
 done
@@ -317,6 +318,11 @@ for kind, what, mem_goal in (
         ("ModPictures", "21 pictures of 8192x4096 in 127 KiB PNGs", 160.0),
         ("PictureEditor_0", "background editor on an 8192x4096 PNG of 127 KiB", 160.0),
         ("PictureEditor_1", "the same, the rest of the budget taken (refused)", 160.0),
+        # Beside the picture a save holds a row and the compressor; a resize holds the new
+        # picture only where the budget has room for it beside the old one.
+        ("PictureCopies_0", "save of an 8192x4096 picture (the whole budget)", 16.0),
+        ("PictureCopies_1", "resize of it to 8192x2048 (refused: no room beside it)", 16.0),
+        ("PictureCopies_2", "resize of a 4096x4096 picture to 8192x2048 (64 MiB left)", 68.0),
         ("StageTable_0", "stage.tbl import at its limit, rows of zeros", None),
         ("StageTable_1", "stage.tbl import at its limit, a map per row", None),
         ("MrmapBin_0", "mrmap.bin import at its limit, rows of zeros", None),
