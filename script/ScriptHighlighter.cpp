@@ -247,14 +247,18 @@ void ScriptHighlighter::highlightBlock(const QString& text)
     if (resume >= len + 1) {
         out->resume = resume - (len + 1);
     } else {
-        // The block's text and as much of the following text as a token starting in the
-        // block may reach (one character more, for the checks of what remains).
-        m_buffer.resize(static_cast<size_t>(len));
-        for (int i = 0; i < len; ++i)
+        // Tokens start in the block's first colourTo characters (all of a line of a usual
+        // length). The text read is as much as such a token may reach (one character
+        // more, for the checks of what remains), from the following blocks too when it
+        // reaches past the block.
+        const int colourTo = std::min(len, kColouredLineLength);
+        const int own = std::min(len, colourTo + m_longestToken + 1);
+        m_buffer.resize(static_cast<size_t>(own));
+        for (int i = 0; i < own; ++i)
             m_buffer[static_cast<size_t>(i)] = scriptByteOf(text[i]);
-        const int lastStart = static_cast<int>(m_buffer.find_last_of("#<"));
-        const int want = lastStart < resume || lastStart == -1 ? 0 : lastStart + m_longestToken + 1 - len;
-        for (QTextBlock next = block.next(); next.isValid() && static_cast<int>(m_buffer.size()) < len + want;
+        const int lastStart = colourTo > 0 ? static_cast<int>(m_buffer.find_last_of("#<", static_cast<size_t>(colourTo - 1))) : -1;
+        const int want = own < len || lastStart < resume || lastStart == -1 ? 0 : lastStart + m_longestToken + 1 - len;
+        for (QTextBlock next = block.next(); own == len && next.isValid() && static_cast<int>(m_buffer.size()) < len + want;
              next = next.next()) {
             m_buffer.push_back('\n');
             const QString nextText = next.text();
@@ -263,7 +267,7 @@ void ScriptHighlighter::highlightBlock(const QString& text)
                 m_buffer.push_back(scriptByteOf(nextText[i]));
         }
         m_spans.clear();
-        const int stop = scanColourSpans(m_buffer, resume, len, m_catalogue, *m_lookup, m_spans);
+        const int stop = scanColourSpans(m_buffer, resume, colourTo, m_catalogue, *m_lookup, m_spans);
         for (const ColourSpan& s : m_spans)
             place(s);
         out->resume = std::max(0, stop - (len + 1));
