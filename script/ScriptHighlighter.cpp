@@ -5,16 +5,27 @@
 #include <QTextBlock>
 #include <QTextBlockUserData>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace script {
-namespace {
 
-
+// What a coloured block hands on to the next.
 struct CarryData final : QTextBlockUserData {
     int resume = 0;                  // where the scan goes on in the next block
     std::vector<ColourSpan> carry;   // spans that lie in the next blocks, from its start
 };
+
+namespace {
+
+// A block longer than this is coloured without QSyntaxHighlighter, which holds a format for
+// every character of a block it colours (16 bytes a character, and the room stays taken).
+constexpr int kLongBlock = kColouredLineLength;
+
+bool isLong(const QTextBlock& block) { return block.isValid() && block.length() - 1 > kLongBlock; }
+
+// The state no colouring gives: every block holding it is coloured anew.
+constexpr int kRedo = -2;
 
 int stateOf(const CarryData& data)
 {
@@ -117,19 +128,93 @@ void ScriptHighlighter::replaceText(int firstBlocks, const std::function<void()>
         connect(doc, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
     connect(doc, &QTextDocument::contentsChange, this, &ScriptHighlighter::redoBlocksBefore);
     colourAnew(firstBlocks);
-    const bool was = m_redoing;
-    m_redoing = true;
-    rehighlightBlock(doc->begin());
-    m_redoing = was;
+    colourFrom(doc->begin());
 }
 
 void ScriptHighlighter::catalogueChanged()
 {
     colourAnew(kFirstBlocks);
+    if (!document())
+        return;
+    // Every block is coloured anew (or made to wait): each one's state changes, so the pass
+    // goes on to the end.
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+        b.setUserState(kRedo);
+    colourFrom(document()->begin());
+}
+
+void ScriptHighlighter::colourFrom(QTextBlock block)
+{
     const bool was = m_redoing;
     m_redoing = true;
-    rehighlight();
+    if (isLong(block)) {
+        m_longBlock = block;
+        m_longBlockForced = true;
+    } else {
+        rehighlightBlock(block);
+    }
+    colourLongBlocks();
     m_redoing = was;
+}
+
+void ScriptHighlighter::colourLongBlocks()
+{
+    const bool was = m_redoing;
+    m_redoing = true;
+    while (m_longBlock.isValid()) {
+        QTextBlock block = m_longBlock;
+        const bool forced = m_longBlockForced;
+        m_longBlock = QTextBlock();
+        m_longBlockForced = false;
+        // The state the block before held back, so that QSyntaxHighlighter did not go on.
+        if (QTextBlock before = block.previous(); before.isValid() && !forced)
+            before.setUserState(m_heldState);
+        const int state = block.userState();
+        colourLongBlock(block);
+        const QTextBlock next = block.next();
+        if (block.userState() == state || !next.isValid())
+            continue;
+        if (isLong(next)) {
+            m_longBlock = next;
+            m_longBlockForced = true;
+        } else {
+            rehighlightBlock(next);
+        }
+    }
+    m_redoing = was;
+}
+
+void ScriptHighlighter::colourLongBlock(QTextBlock block)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    if (waiting(block)) {
+        block.setUserData(nullptr);
+        block.setUserState(-1);
+    } else {
+        // Only the characters a token coloured may reach are read.
+        const int len = block.length() - 1;
+        const int head = std::min(len, kColouredLineLength + m_longestToken + 1);
+        QString text(head, Qt::Uninitialized);
+        for (int i = 0; i < head; ++i)
+            text[i] = document()->characterAt(block.position() + i);
+        std::unique_ptr<CarryData> out = colourOf(block, text, len, [&](int start, int length, TokenFormat format) {
+            QTextLayout::FormatRange r;
+            r.start = start;
+            r.length = length;
+            r.format = m_formats[static_cast<size_t>(format)];
+            ranges.push_back(r);
+        });
+        block.setUserState(stateOf(*out));
+        block.setUserData(out.release());
+    }
+    if (block.layout()->formats() != ranges) {
+        block.layout()->setFormats(ranges);
+        // The control lays the block out anew; the document's notice of a change of its
+        // contents, which is none, is not sent (QSyntaxHighlighter would colour the block
+        // again on it).
+        const QSignalBlocker quiet(document());
+        document()->markContentsDirty(block.position(), block.length());
+    }
 }
 
 bool ScriptHighlighter::waiting(const QTextBlock& block)
@@ -159,13 +244,10 @@ void ScriptHighlighter::colourSlice()
     m_firstBlocks = 0;
     m_sliceEnd = m_clock.elapsed() + kSliceMs;
     const QTextBlock next = document()->findBlock(m_frontier.position());
-    const bool was = m_redoing;
-    m_redoing = true;
     // Each block coloured changes its state, so the pass goes on to the next until the
     // slice is used and a waiting block keeps its state.
     if (next.isValid())
-        rehighlightBlock(next);
-    m_redoing = was;
+        colourFrom(next);
     const QTextBlock last = document()->lastBlock();
     if (!next.isValid() || m_frontier.position() >= last.position() + last.length() - 1) {
         m_deferred = false;
@@ -182,14 +264,11 @@ void ScriptHighlighter::finishColouring()
     m_firstBlocks = 0;
     m_idle.stop();
     const QTextBlock next = document()->findBlock(m_frontier.position());
-    const bool was = m_redoing;
-    m_redoing = true;
     // A block coloured hands a new state on, so one call colours on to the end; blocks
     // still without a state after it are coloured one by one.
     for (QTextBlock b = next; b.isValid(); b = b.next())
-        if (b.userState() == -1)
-            rehighlightBlock(b);
-    m_redoing = was;
+        if (b.userState() < 0)
+            colourFrom(b);
     m_frontier = QTextCursor();
 }
 
@@ -197,6 +276,8 @@ void ScriptHighlighter::redoBlocksBefore(int position, int, int)
 {
     if (m_redoing || !document())
         return;
+    // A long block that QSyntaxHighlighter's pass over the change stopped before.
+    colourLongBlocks();
     m_redoing = true;
     QTextBlock changed = document()->findBlock(position);
     std::vector<QTextBlock> before;
@@ -205,19 +286,38 @@ void ScriptHighlighter::redoBlocksBefore(int position, int, int)
          b = b.previous())
         before.push_back(b);
     for (auto it = before.rbegin(); it != before.rend(); ++it)
-        rehighlightBlock(*it);
+        colourFrom(*it);
     m_redoing = false;
 }
 
 void ScriptHighlighter::highlightBlock(const QString& text)
 {
     const QTextBlock block = currentBlock();
+    int state = -1;
     if (waiting(block)) {
-        setCurrentBlockState(-1);
         setCurrentBlockUserData(nullptr);
+    } else {
+        std::unique_ptr<CarryData> out =
+            colourOf(block, text, static_cast<int>(text.size()), [this](int start, int length, TokenFormat format) {
+                setFormat(start, length, m_formats[static_cast<size_t>(format)]);
+            });
+        state = stateOf(*out);
+        setCurrentBlockUserData(out.release());
+    }
+    // QSyntaxHighlighter goes on to the next block when the state changes: a long block
+    // is coloured here instead (colourLongBlocks), so the state is held back till then.
+    if (state != currentBlockState() && isLong(block.next())) {
+        m_longBlock = block.next();
+        m_longBlockForced = false;
+        m_heldState = state;
         return;
     }
-    const int len = static_cast<int>(text.size());
+    setCurrentBlockState(state);
+}
+
+std::unique_ptr<CarryData> ScriptHighlighter::colourOf(const QTextBlock& block, QStringView text, int len,
+                                                       const std::function<void(int, int, TokenFormat)>& paint)
+{
     int resume = 0;
     std::vector<ColourSpan> carryIn;
     if (QTextBlock prev = block.previous(); prev.isValid()) {
@@ -234,7 +334,7 @@ void ScriptHighlighter::highlightBlock(const QString& text)
         const int end = s.start + s.length;
         if (s.start < len) {
             const int paintEnd = std::min(end, len);
-            setFormat(s.start, paintEnd - s.start, m_formats[static_cast<size_t>(s.format)]);
+            paint(s.start, paintEnd - s.start, s.format);
         }
         if (end > len + 1) {
             const int from = std::max(s.start, len + 1);
@@ -272,8 +372,7 @@ void ScriptHighlighter::highlightBlock(const QString& text)
             place(s);
         out->resume = std::max(0, stop - (len + 1));
     }
-    setCurrentBlockState(stateOf(*out));
-    setCurrentBlockUserData(out.release());
+    return out;
 }
 
 } // namespace script
