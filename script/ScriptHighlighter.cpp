@@ -39,6 +39,10 @@ int stateOf(const CarryData& data)
     return static_cast<int>(h & 0x7fffffff);
 }
 
+// Whether the block hands anything on; one that does not keeps no data (most lines of a
+// script end in no token), and the next block starts its scan afresh.
+bool handsOn(const CarryData& data) { return data.resume != 0 || !data.carry.empty(); }
+
 int longestTokenOf(const TscCommandInfo& catalogue)
 {
     int args = 0;
@@ -205,7 +209,7 @@ void ScriptHighlighter::colourLongBlock(QTextBlock block)
             ranges.push_back(r);
         });
         block.setUserState(stateOf(*out));
-        block.setUserData(out.release());
+        block.setUserData(handsOn(*out) ? out.release() : nullptr);
     }
     if (block.layout()->formats() != ranges) {
         block.layout()->setFormats(ranges);
@@ -230,8 +234,12 @@ bool ScriptHighlighter::waiting(const QTextBlock& block)
         --m_firstBlocks;
     else if (m_clock.elapsed() >= m_sliceEnd)
         return true;
-    // The first block waiting, and the slice has time for it.
+    // The first block waiting, and the slice has time for it. Moved within an edit of the
+    // document, the cursor does not lay out the block it lands in to find its place on the
+    // screen (the layout of a long line is dear).
+    m_frontier.beginEditBlock();
     m_frontier.setPosition(std::min(block.position() + block.length(), document()->characterCount() - 1));
+    m_frontier.endEditBlock();
     return false;
 }
 
@@ -302,7 +310,7 @@ void ScriptHighlighter::highlightBlock(const QString& text)
                 setFormat(start, length, m_formats[static_cast<size_t>(format)]);
             });
         state = stateOf(*out);
-        setCurrentBlockUserData(out.release());
+        setCurrentBlockUserData(handsOn(*out) ? out.release() : nullptr);
     }
     // QSyntaxHighlighter goes on to the next block when the state changes: a long block
     // is coloured here instead (colourLongBlocks), so the state is held back till then.
