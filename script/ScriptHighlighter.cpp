@@ -190,6 +190,10 @@ void ScriptHighlighter::colourLongBlocks()
 
 void ScriptHighlighter::colourLongBlock(QTextBlock block)
 {
+    // The control draws a line from its laid-out glyphs, and lays the glyphs of a line out
+    // again for every paint unless the layout keeps them: a long line's are kept (they are
+    // taken again at once anyway, the line being drawn).
+    block.layout()->setCacheEnabled(true);
     QList<QTextLayout::FormatRange> ranges;
     if (waiting(block)) {
         block.setUserData(nullptr);
