@@ -11,6 +11,11 @@
 // kSliceMs each, so that the window paints and takes input meanwhile.
 // Blocks not reached yet show no colours; an edit among the coloured blocks is coloured at
 // once, as always.
+//
+// A line longer than kColouredLineLength is coloured in its head only (ScriptColouring.h),
+// and its formats are set on its layout here rather than by QSyntaxHighlighter, which holds
+// a format for every character of a block it colours. QSyntaxHighlighter then colours the
+// line only when an edit touches the line itself.
 #include "model/TscLanguage.h"
 #include "script/ScriptColouring.h"
 
