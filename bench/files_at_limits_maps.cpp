@@ -292,7 +292,8 @@ std::string scriptOf(const std::string& head, const std::string& piece)
 }
 
 // The shapes: commands of no argument, one after another (0); an event header for every
-// few bytes (1); one event of one message on a single line (2).
+// few bytes (1); one event of one message on a single line (2); short events of a message,
+// one line each, as a script of many events holds them (3).
 std::string scriptShape(int64_t shape)
 {
     switch (shape) {
@@ -300,8 +301,10 @@ std::string scriptShape(int64_t shape)
         return scriptOf("#0001\n", "<NOD");
     case 1:
         return scriptOf("", "#0001");
-    default:
+    case 2:
         return scriptOf("#0001\n<MSG", "");
+    default:
+        return scriptOf("", "#0100\n<MSGtext<NOD<END\n");
     }
 }
 
@@ -344,7 +347,7 @@ void BM_ScriptAtLimit(benchmark::State& state)
     state.counters["preview_s"] = previewSeconds;
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_ScriptAtLimit)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptAtLimit)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The event lookup (the event field's list of a map's events) over a script at its limit.
 void BM_ScriptEventLookupAtLimit(benchmark::State& state)

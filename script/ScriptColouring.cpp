@@ -75,4 +75,25 @@ std::vector<ColourSpan> colourSpans(std::string_view text, const TscCommandInfo&
     return spans;
 }
 
+std::vector<ColourSpan> shownColourSpans(std::string_view text, const std::vector<int>& lineStarts,
+                                         const TscCommandInfo& catalogue)
+{
+    std::vector<ColourSpan> spans;
+    const TscCodeLookup lookup(catalogue);
+    const int n = static_cast<int>(text.size());
+    int p = 0;
+    for (size_t i = 0; i < lineStarts.size(); ++i) {
+        const int start = lineStarts[i];
+        // The line without its break.
+        const int end = i + 1 < lineStarts.size() ? lineStarts[i + 1] - 1 : n;
+        if (end - start <= kColouredLineLength)
+            continue;
+        if (p < start + kColouredLineLength)
+            p = scanColourSpans(text, p, start + kColouredLineLength, catalogue, lookup, spans);
+        p = std::max(p, end + 1);
+    }
+    scanColourSpans(text, p, n, catalogue, lookup, spans);
+    return spans;
+}
+
 } // namespace script

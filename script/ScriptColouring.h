@@ -42,4 +42,18 @@ int scanColourSpans(std::string_view text, int from, int to, const TscCommandInf
 // The whole pass over a text.
 std::vector<ColourSpan> colourSpans(std::string_view text, const TscCommandInfo& catalogue);
 
+// A line longer than this is coloured in its first kColouredLineLength characters only
+// (a token that starts there is coloured whole); the rest of it shows in the plain face and
+// the colouring goes on at the next line. Script lines are far shorter; a line of a
+// megabyte, each of its tokens a format range of the control, would make every layout of
+// it slow and large.
+inline constexpr int kColouredLineLength = 20000;
+
+// The colours the editor shows: the whole pass, with the lines longer than
+// kColouredLineLength cut as above. lineStarts holds the position of every line of the text
+// in order (the first 0); a line ends with the character before the next line's start
+// (its break) or with the text.
+std::vector<ColourSpan> shownColourSpans(std::string_view text, const std::vector<int>& lineStarts,
+                                         const TscCommandInfo& catalogue);
+
 } // namespace script

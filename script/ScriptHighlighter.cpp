@@ -5,16 +5,27 @@
 #include <QTextBlock>
 #include <QTextBlockUserData>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace script {
-namespace {
 
-
+// What a coloured block hands on to the next.
 struct CarryData final : QTextBlockUserData {
     int resume = 0;                  // where the scan goes on in the next block
     std::vector<ColourSpan> carry;   // spans that lie in the next blocks, from its start
 };
+
+namespace {
+
+// A block longer than this is coloured without QSyntaxHighlighter, which holds a format for
+// every character of a block it colours (16 bytes a character, and the room stays taken).
+constexpr int kLongBlock = kColouredLineLength;
+
+bool isLong(const QTextBlock& block) { return block.isValid() && block.length() - 1 > kLongBlock; }
+
+// The state no colouring gives: every block holding it is coloured anew.
+constexpr int kRedo = -2;
 
 int stateOf(const CarryData& data)
 {
@@ -27,6 +38,10 @@ int stateOf(const CarryData& data)
     }
     return static_cast<int>(h & 0x7fffffff);
 }
+
+// Whether the block hands anything on; one that does not keeps no data (most lines of a
+// script end in no token), and the next block starts its scan afresh.
+bool handsOn(const CarryData& data) { return data.resume != 0 || !data.carry.empty(); }
 
 int longestTokenOf(const TscCommandInfo& catalogue)
 {
@@ -117,19 +132,97 @@ void ScriptHighlighter::replaceText(int firstBlocks, const std::function<void()>
         connect(doc, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
     connect(doc, &QTextDocument::contentsChange, this, &ScriptHighlighter::redoBlocksBefore);
     colourAnew(firstBlocks);
-    const bool was = m_redoing;
-    m_redoing = true;
-    rehighlightBlock(doc->begin());
-    m_redoing = was;
+    colourFrom(doc->begin());
 }
 
 void ScriptHighlighter::catalogueChanged()
 {
     colourAnew(kFirstBlocks);
+    if (!document())
+        return;
+    // Every block is coloured anew (or made to wait): each one's state changes, so the pass
+    // goes on to the end.
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+        b.setUserState(kRedo);
+    colourFrom(document()->begin());
+}
+
+void ScriptHighlighter::colourFrom(QTextBlock block)
+{
     const bool was = m_redoing;
     m_redoing = true;
-    rehighlight();
+    if (isLong(block)) {
+        m_longBlock = block;
+        m_longBlockForced = true;
+    } else {
+        rehighlightBlock(block);
+    }
+    colourLongBlocks();
     m_redoing = was;
+}
+
+void ScriptHighlighter::colourLongBlocks()
+{
+    const bool was = m_redoing;
+    m_redoing = true;
+    while (m_longBlock.isValid()) {
+        QTextBlock block = m_longBlock;
+        const bool forced = m_longBlockForced;
+        m_longBlock = QTextBlock();
+        m_longBlockForced = false;
+        // The state the block before held back, so that QSyntaxHighlighter did not go on.
+        if (QTextBlock before = block.previous(); before.isValid() && !forced)
+            before.setUserState(m_heldState);
+        const int state = block.userState();
+        colourLongBlock(block);
+        const QTextBlock next = block.next();
+        if (block.userState() == state || !next.isValid())
+            continue;
+        if (isLong(next)) {
+            m_longBlock = next;
+            m_longBlockForced = true;
+        } else {
+            rehighlightBlock(next);
+        }
+    }
+    m_redoing = was;
+}
+
+void ScriptHighlighter::colourLongBlock(QTextBlock block)
+{
+    // The control draws a line from its laid-out glyphs, and lays the glyphs of a line out
+    // again for every paint unless the layout keeps them: a long line's are kept (they are
+    // taken again at once anyway, the line being drawn).
+    block.layout()->setCacheEnabled(true);
+    QList<QTextLayout::FormatRange> ranges;
+    if (waiting(block)) {
+        block.setUserData(nullptr);
+        block.setUserState(-1);
+    } else {
+        // Only the characters a token coloured may reach are read.
+        const int len = block.length() - 1;
+        const int head = std::min(len, kColouredLineLength + m_longestToken + 1);
+        QString text(head, Qt::Uninitialized);
+        for (int i = 0; i < head; ++i)
+            text[i] = document()->characterAt(block.position() + i);
+        std::unique_ptr<CarryData> out = colourOf(block, text, len, [&](int start, int length, TokenFormat format) {
+            QTextLayout::FormatRange r;
+            r.start = start;
+            r.length = length;
+            r.format = m_formats[static_cast<size_t>(format)];
+            ranges.push_back(r);
+        });
+        block.setUserState(stateOf(*out));
+        block.setUserData(handsOn(*out) ? out.release() : nullptr);
+    }
+    if (block.layout()->formats() != ranges) {
+        block.layout()->setFormats(ranges);
+        // The control lays the block out anew; the document's notice of a change of its
+        // contents, which is none, is not sent (QSyntaxHighlighter would colour the block
+        // again on it).
+        const QSignalBlocker quiet(document());
+        document()->markContentsDirty(block.position(), block.length());
+    }
 }
 
 bool ScriptHighlighter::waiting(const QTextBlock& block)
@@ -145,8 +238,12 @@ bool ScriptHighlighter::waiting(const QTextBlock& block)
         --m_firstBlocks;
     else if (m_clock.elapsed() >= m_sliceEnd)
         return true;
-    // The first block waiting, and the slice has time for it.
+    // The first block waiting, and the slice has time for it. Moved within an edit of the
+    // document, the cursor does not lay out the block it lands in to find its place on the
+    // screen (the layout of a long line is dear).
+    m_frontier.beginEditBlock();
     m_frontier.setPosition(std::min(block.position() + block.length(), document()->characterCount() - 1));
+    m_frontier.endEditBlock();
     return false;
 }
 
@@ -159,13 +256,10 @@ void ScriptHighlighter::colourSlice()
     m_firstBlocks = 0;
     m_sliceEnd = m_clock.elapsed() + kSliceMs;
     const QTextBlock next = document()->findBlock(m_frontier.position());
-    const bool was = m_redoing;
-    m_redoing = true;
     // Each block coloured changes its state, so the pass goes on to the next until the
     // slice is used and a waiting block keeps its state.
     if (next.isValid())
-        rehighlightBlock(next);
-    m_redoing = was;
+        colourFrom(next);
     const QTextBlock last = document()->lastBlock();
     if (!next.isValid() || m_frontier.position() >= last.position() + last.length() - 1) {
         m_deferred = false;
@@ -182,14 +276,11 @@ void ScriptHighlighter::finishColouring()
     m_firstBlocks = 0;
     m_idle.stop();
     const QTextBlock next = document()->findBlock(m_frontier.position());
-    const bool was = m_redoing;
-    m_redoing = true;
     // A block coloured hands a new state on, so one call colours on to the end; blocks
     // still without a state after it are coloured one by one.
     for (QTextBlock b = next; b.isValid(); b = b.next())
-        if (b.userState() == -1)
-            rehighlightBlock(b);
-    m_redoing = was;
+        if (b.userState() < 0)
+            colourFrom(b);
     m_frontier = QTextCursor();
 }
 
@@ -197,6 +288,8 @@ void ScriptHighlighter::redoBlocksBefore(int position, int, int)
 {
     if (m_redoing || !document())
         return;
+    // A long block that QSyntaxHighlighter's pass over the change stopped before.
+    colourLongBlocks();
     m_redoing = true;
     QTextBlock changed = document()->findBlock(position);
     std::vector<QTextBlock> before;
@@ -205,19 +298,38 @@ void ScriptHighlighter::redoBlocksBefore(int position, int, int)
          b = b.previous())
         before.push_back(b);
     for (auto it = before.rbegin(); it != before.rend(); ++it)
-        rehighlightBlock(*it);
+        colourFrom(*it);
     m_redoing = false;
 }
 
 void ScriptHighlighter::highlightBlock(const QString& text)
 {
     const QTextBlock block = currentBlock();
+    int state = -1;
     if (waiting(block)) {
-        setCurrentBlockState(-1);
         setCurrentBlockUserData(nullptr);
+    } else {
+        std::unique_ptr<CarryData> out =
+            colourOf(block, text, static_cast<int>(text.size()), [this](int start, int length, TokenFormat format) {
+                setFormat(start, length, m_formats[static_cast<size_t>(format)]);
+            });
+        state = stateOf(*out);
+        setCurrentBlockUserData(handsOn(*out) ? out.release() : nullptr);
+    }
+    // QSyntaxHighlighter goes on to the next block when the state changes: a long block
+    // is coloured here instead (colourLongBlocks), so the state is held back till then.
+    if (state != currentBlockState() && isLong(block.next())) {
+        m_longBlock = block.next();
+        m_longBlockForced = false;
+        m_heldState = state;
         return;
     }
-    const int len = static_cast<int>(text.size());
+    setCurrentBlockState(state);
+}
+
+std::unique_ptr<CarryData> ScriptHighlighter::colourOf(const QTextBlock& block, QStringView text, int len,
+                                                       const std::function<void(int, int, TokenFormat)>& paint)
+{
     int resume = 0;
     std::vector<ColourSpan> carryIn;
     if (QTextBlock prev = block.previous(); prev.isValid()) {
@@ -234,7 +346,7 @@ void ScriptHighlighter::highlightBlock(const QString& text)
         const int end = s.start + s.length;
         if (s.start < len) {
             const int paintEnd = std::min(end, len);
-            setFormat(s.start, paintEnd - s.start, m_formats[static_cast<size_t>(s.format)]);
+            paint(s.start, paintEnd - s.start, s.format);
         }
         if (end > len + 1) {
             const int from = std::max(s.start, len + 1);
@@ -247,14 +359,18 @@ void ScriptHighlighter::highlightBlock(const QString& text)
     if (resume >= len + 1) {
         out->resume = resume - (len + 1);
     } else {
-        // The block's text and as much of the following text as a token starting in the
-        // block may reach (one character more, for the checks of what remains).
-        m_buffer.resize(static_cast<size_t>(len));
-        for (int i = 0; i < len; ++i)
+        // Tokens start in the block's first colourTo characters (all of a line of a usual
+        // length). The text read is as much as such a token may reach (one character
+        // more, for the checks of what remains), from the following blocks too when it
+        // reaches past the block.
+        const int colourTo = std::min(len, kColouredLineLength);
+        const int own = std::min(len, colourTo + m_longestToken + 1);
+        m_buffer.resize(static_cast<size_t>(own));
+        for (int i = 0; i < own; ++i)
             m_buffer[static_cast<size_t>(i)] = scriptByteOf(text[i]);
-        const int lastStart = static_cast<int>(m_buffer.find_last_of("#<"));
-        const int want = lastStart < resume || lastStart == -1 ? 0 : lastStart + m_longestToken + 1 - len;
-        for (QTextBlock next = block.next(); next.isValid() && static_cast<int>(m_buffer.size()) < len + want;
+        const int lastStart = colourTo > 0 ? static_cast<int>(m_buffer.find_last_of("#<", static_cast<size_t>(colourTo - 1))) : -1;
+        const int want = own < len || lastStart < resume || lastStart == -1 ? 0 : lastStart + m_longestToken + 1 - len;
+        for (QTextBlock next = block.next(); own == len && next.isValid() && static_cast<int>(m_buffer.size()) < len + want;
              next = next.next()) {
             m_buffer.push_back('\n');
             const QString nextText = next.text();
@@ -263,13 +379,12 @@ void ScriptHighlighter::highlightBlock(const QString& text)
                 m_buffer.push_back(scriptByteOf(nextText[i]));
         }
         m_spans.clear();
-        const int stop = scanColourSpans(m_buffer, resume, len, m_catalogue, *m_lookup, m_spans);
+        const int stop = scanColourSpans(m_buffer, resume, colourTo, m_catalogue, *m_lookup, m_spans);
         for (const ColourSpan& s : m_spans)
             place(s);
         out->resume = std::max(0, stop - (len + 1));
     }
-    setCurrentBlockState(stateOf(*out));
-    setCurrentBlockUserData(out.release());
+    return out;
 }
 
 } // namespace script

@@ -11,11 +11,17 @@
 // kSliceMs each, so that the window paints and takes input meanwhile.
 // Blocks not reached yet show no colours; an edit among the coloured blocks is coloured at
 // once, as always.
+//
+// A line longer than kColouredLineLength is coloured in its head only (ScriptColouring.h),
+// and its formats are set on its layout here rather than by QSyntaxHighlighter, which holds
+// a format for every character of a block it colours. QSyntaxHighlighter then colours the
+// line only when an edit touches the line itself.
 #include "model/TscLanguage.h"
 #include "script/ScriptColouring.h"
 
 #include <QElapsedTimer>
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
@@ -35,6 +41,8 @@ inline char scriptByteOf(QChar c)
 }
 // The control's text as script bytes; the positions stay those of the control.
 std::string scriptBytesOf(QStringView text);
+
+struct CarryData;
 
 class ScriptHighlighter final : public QSyntaxHighlighter {
     Q_OBJECT
@@ -67,6 +75,18 @@ protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    // Colours the block and on while the states change, long blocks included.
+    void colourFrom(QTextBlock block);
+    // Colours the long block QSyntaxHighlighter's pass stopped before (see highlightBlock),
+    // and goes on from it while the states change.
+    void colourLongBlocks();
+    // A block too long for QSyntaxHighlighter: its formats set on its layout directly.
+    void colourLongBlock(QTextBlock block);
+    // The colours of a block of len characters whose first characters are text (all of
+    // them, or as many as a token coloured may reach), painted through paint; what the
+    // block hands on.
+    std::unique_ptr<CarryData> colourOf(const QTextBlock& block, QStringView text, int len,
+                                        const std::function<void(int, int, TokenFormat)>& paint);
     void redoBlocksBefore(int position, int charsRemoved, int charsAdded);
     void refreshCatalogue();
     // One idle slice: the blocks from the first one waiting on, until the slice is used.
@@ -88,6 +108,11 @@ private:
     QElapsedTimer m_clock;
     qint64 m_sliceEnd = 0;
     int m_firstBlocks = 0;   // blocks the present pass colours whatever the time
+    // The long block to colour next, and the state the block before it holds back (not
+    // when the block is to be coloured whatever the block before it gives).
+    QTextBlock m_longBlock;
+    bool m_longBlockForced = false;
+    int m_heldState = -1;
     QTimer m_idle;
 };
 

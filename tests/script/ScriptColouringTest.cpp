@@ -83,6 +83,45 @@ void expectDisplayEqualsWholePass(QPlainTextEdit& edit, const TscCommandInfo& ca
     }
 }
 
+// A line past the coloured length shows as if its tail, from where the last token begun in
+// its head ends, held no token; the lines before and after it as the whole pass colours them.
+TEST(ScriptColouring, ALongLineIsColouredInItsHeadOnlyAndTheNextLineStartsAfresh)
+{
+    auto catalogue = makeCatalogue();
+    const int cut = script::kColouredLineLength;
+    const std::string head = "#0100\n<MSG" + std::string(static_cast<size_t>(cut - 6), 'a');
+    struct Case {
+        const char* what;
+        std::string tail;   // from the long line's character cut - 2 on
+        std::string after;  // the lines after it
+    } cases[] = {
+        {"a command across the cut, tokens in the tail", "<TRA0001:0002:0003:0004" + std::string(50, 'b') + "<MSG#0200<END",
+         "\n#0300\n<END"},
+        {"the tail's last command running into the next line", "ab" + std::string(40, 'c') + "<TRA0001:", "\n0002:0003:0004<END\n"},
+        {"the long line last", "<END" + std::string(cut, '<'), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = head + c.tail + c.after;
+        const int longStart = 6;
+        const int longEnd = static_cast<int>(head.size() + c.tail.size());
+        ASSERT_GT(longEnd - longStart, cut);
+        // The same text with the tail's tokens blanked, from where the scan of the text up
+        // to the cut stops (past the last token begun before it).
+        std::string blanked = text;
+        std::vector<ColourSpan> head;
+        const TscCodeLookup lookup(*catalogue);
+        const int from = script::scanColourSpans(text, 0, longStart + cut, *catalogue, lookup, head);
+        for (int i = from; i < longEnd; ++i)
+            blanked[static_cast<size_t>(i)] = 'z';
+        std::vector<int> lineStarts = {0};
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n')
+                lineStarts.push_back(static_cast<int>(i) + 1);
+        EXPECT_EQ(script::shownColourSpans(text, lineStarts, *catalogue), script::colourSpans(blanked, *catalogue));
+    }
+}
+
 TEST(ScriptHighlighter, DisplayEqualsTheWholePassAfterRandomEdits)
 {
     auto catalogue = makeCatalogue();

@@ -7,6 +7,7 @@
 #include "script/ScriptEditorDlg.h"
 #include "script/ScriptHighlighter.h"
 #include "tests/support/Digest.h"
+#include "tests/support/ScriptedUi.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/TempDir.h"
 #include "tools/fuzz/ColouringOracle.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTest>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 #include <random>
@@ -134,6 +136,120 @@ TEST_F(ScriptEditorColouring, ASecondOpenStartsOverAndFinishingColoursEverything
     EXPECT_FALSE(highlighter()->colouringPending());
     const auto catalogue = scripttest::makeCatalogue();
     expectColoursOfTheWholePass(*dlg->editor()->document(), *catalogue);
+}
+
+
+// A line three times the coloured length, of tokens from end to end, between coloured lines.
+std::string scriptWithALongLine()
+{
+    std::string line = "<MSG";
+    while (line.size() < 3 * static_cast<size_t>(script::kColouredLineLength))
+        line += "ab<WAI0010";
+    return "#0100\r\n" + line + "\r\n#0200\r\n<TRA0001:0002:0003:0004\r\n<END\r\n";
+}
+
+// What the control holds for a script: its lines with LF ends.
+std::string controlForm(std::string plain)
+{
+    for (size_t at = plain.find("\r\n"); at != std::string::npos; at = plain.find("\r\n", at))
+        plain.erase(at, 1);
+    return plain;
+}
+
+TEST_F(ScriptEditorColouring, AVeryLongLineOpensWholeShowsItsColouredHeadAndIsSavedByteExact)
+{
+    const std::string plain = scriptWithALongLine();
+    const std::string path = writeScript(plain);
+    ASSERT_TRUE(dlg->OpenScript(path, -1));
+    dlg->show();
+    finishColouring();
+    EXPECT_EQ(dlg->controlText(), controlForm(plain));
+    QTextDocument& document = *dlg->editor()->document();
+    const QTextBlock longLine = document.begin().next();
+    ASSERT_GT(longLine.length() - 1, 2 * script::kColouredLineLength);
+    // Its head is coloured, token by token up to the coloured length (a token begun there
+    // whole); its tail shows in the plain face; the lines after it are coloured.
+    int reach = 0;
+    for (const QTextLayout::FormatRange& r : longLine.layout()->formats())
+        reach = std::max(reach, r.start + r.length);
+    EXPECT_GE(reach, script::kColouredLineLength - 10);
+    EXPECT_LE(reach, script::kColouredLineLength + 10);
+    EXPECT_FALSE(longLine.next().layout()->formats().isEmpty());
+    expectColoursOfTheWholePass(document, dlg->commands());
+
+    // Typed at the end of the long line and at its start, the way the user goes there.
+    QTest::keyClick(dlg->editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(dlg->editor(), Qt::Key_Down);
+    QTest::keyClick(dlg->editor(), Qt::Key_End);
+    QTest::keyClicks(dlg->editor(), QStringLiteral("<END"));
+    QTest::keyClick(dlg->editor(), Qt::Key_Home);
+    QTest::keyClicks(dlg->editor(), QStringLiteral("<WAI0001"));
+    finishColouring();
+    expectColoursOfTheWholePass(document, dlg->commands());
+
+    ScriptedUi ui;
+    ASSERT_TRUE(dlg->SaveScript());
+    const size_t lineEnd = plain.find("\r\n", 7);
+    std::string expected = plain;
+    expected.insert(lineEnd, "<END");
+    expected.insert(7, "<WAI0001");
+    EXPECT_EQ(DecodeTsc(readBytes(dir.file("long.tsc"))), expected);
+}
+
+TEST_F(ScriptEditorColouring, LinesJoinedIntoALongLineOrSplitFromOneShowTheColoursOfTheLinesTheyMake)
+{
+    ASSERT_TRUE(dlg->OpenScript(writeScript(scriptWithALongLine()), -1));
+    finishColouring();
+    QTextDocument& document = *dlg->editor()->document();
+    // A command on the line before whose arguments run into the long line, made another
+    // code and the command again: the long line's head follows each time.
+    struct Before {
+        const char* what;
+        int position;
+        int removed;
+        const char* added;
+    } before[] = {
+        {"a command running into the long line", 5, 0, "<TRA0001:"},
+        {"its code made unknown", 6, 3, "XYZ"},
+        {"the command again", 6, 3, "TRA"},
+    };
+    for (const Before& e : before) {
+        SCOPED_TRACE(e.what);
+
+        QTextCursor cursor(&document);
+        cursor.setPosition(e.position);
+        cursor.setPosition(e.position + e.removed, QTextCursor::KeepAnchor);
+        cursor.insertText(QString::fromLatin1(e.added));
+        finishColouring();
+        expectColoursOfTheWholePass(document, dlg->commands());
+    }
+    const int longEnd = document.begin().next().position() + document.begin().next().length() - 1;
+    struct Edit {
+        const char* what;
+        int position;   // from the long line's end
+        int removed;
+        const char* added;
+    } edits[] = {
+        {"the line after joined to the long line", 0, 1, ""},
+        {"a token across the joint", -2, 0, "<TRA0001:00"},
+        {"split again inside the tail", -30000, 0, "\n"},
+        {"split within the coloured head", -50000, 0, "\n#0300\n"},
+        {"a command whose arguments run into the long line", -59990, 0, "<TRA0001:\n"},
+        {"the head made short by a removal", -55000, 30000, ""},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        QTextCursor cursor(&document);
+        cursor.setPosition(std::clamp(longEnd + e.position, 0, document.characterCount() - 1));
+        cursor.setPosition(std::min(cursor.position() + e.removed, document.characterCount() - 1), QTextCursor::KeepAnchor);
+        cursor.insertText(QString::fromLatin1(e.added));
+        finishColouring();
+        expectColoursOfTheWholePass(document, dlg->commands());
+    }
+    // The catalogue read again: every line coloured anew, the long ones too.
+    highlighter()->catalogueChanged();
+    finishColouring();
+    expectColoursOfTheWholePass(document, dlg->commands());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // What the script editor's block-by-block colouring must show: every character of the
 // control in the colour and weight the whole colouring pass gives it over the control's
-// text (the line breaks, which no pass colours, left out). Shared by the fuzz target and the
-// editor's colouring tests.
+// text (the line breaks, which no pass colours, left out), a line past the coloured length
+// cut as the editor cuts it. Shared by the fuzz target and the editor's colouring tests.
 #include "script/ScriptColouring.h"
 #include "script/ScriptHighlighter.h"
 
@@ -23,7 +23,10 @@ inline int firstColourDifference(const QTextDocument& document, const TscCommand
     const std::string bytes = script::scriptBytesOf(document.toRawText());
     const int n = static_cast<int>(bytes.size());
     std::vector<int> expected(bytes.size(), -1), shown(bytes.size(), -1);
-    for (const script::ColourSpan& s : script::colourSpans(bytes, catalogue))
+    std::vector<int> lineStarts;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        lineStarts.push_back(b.position());
+    for (const script::ColourSpan& s : script::shownColourSpans(bytes, lineStarts, catalogue))
         for (int i = s.start; i < s.start + s.length && i < n; ++i)
             expected[size_t(i)] = int(script::formatColour(s.format)) * 2 + script::formatBold(s.format);
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
