@@ -123,8 +123,11 @@ void runTableImport(const std::string& path, const char* title, size_t count, Im
     const ImportLog write = [&pending](const std::string& line) { pending += line; };
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
-    // The console lines the rows print (a missing picture, a name refused) go out in pieces
-    // too, all of them before the wait.
+    // While the rows come in, the pictures they name are looked for in one listing of each
+    // folder, not on the disk for each row (the import creates none of them), and the
+    // console lines they print (a missing picture, a name refused) go out in pieces too, all
+    // of them before the wait.
+    std::optional<PictureLookupScope> pictures(std::in_place);
     std::optional<console::Batch> consoleLines(std::in_place);
     for (size_t i = 0; i < count; ++i) {
         // Cancel is only remembered: every row is imported, and the final wait ends at once.
@@ -145,6 +148,7 @@ void runTableImport(const std::string& path, const char* title, size_t count, Im
         sinceUpdate.restart();
     }
     consoleLines.reset();
+    pictures.reset();
     char done[4096];
     std::snprintf(done, sizeof done, "Imported \"%s\"!\n\n(DONE)", path.c_str());
     log.SetStatus(done);
@@ -183,9 +187,6 @@ void importMapRows(const std::string& path, const char* title, PickedTable& tabl
                    uint64_t firstRow, size_t rowSize, RowFrom rowFrom, uint32_t declared)
 {
     ReservedFor maps(g_OpenMod.config.maps, count, ModConfigResource::kMaxMaps);
-    // The rows' pictures are looked for in one listing of each folder, not on the disk for
-    // each row; the import creates none of them.
-    PictureLookupScope pictures;
     runTableImport(
         path, title, count,
         [&](size_t i, const ImportLog& write) {
