@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <sys/stat.h>
 
@@ -122,6 +123,12 @@ void runTableImport(const std::string& path, const char* title, size_t count, Im
     const ImportLog write = [&pending](const std::string& line) { pending += line; };
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
+    // While the rows come in, the pictures they name are looked for in one listing of each
+    // folder, not on the disk for each row (the import creates none of them), and the
+    // console lines they print (a missing picture, a name refused) go out in pieces too, all
+    // of them before the wait.
+    std::optional<PictureLookupScope> pictures(std::in_place);
+    std::optional<console::Batch> consoleLines(std::in_place);
     for (size_t i = 0; i < count; ++i) {
         // Cancel is only remembered: every row is imported, and the final wait ends at once.
         changed = importRow(i, write) || changed;
@@ -140,6 +147,8 @@ void runTableImport(const std::string& path, const char* title, size_t count, Im
         ErrorWindow::PumpMessages();
         sinceUpdate.restart();
     }
+    consoleLines.reset();
+    pictures.reset();
     char done[4096];
     std::snprintf(done, sizeof done, "Imported \"%s\"!\n\n(DONE)", path.c_str());
     log.SetStatus(done);

@@ -76,6 +76,13 @@ const NameList kSpritesheets{&ModConfigResource::spritesheets, "%s/Npc/Npc%s.png
                              "ERROR: ModConfigResource::AddSpritesheet() - NPC Spritesheet \"%s\" does not exist.\r\n",
                              "AddSpritesheet"};
 
+thread_local PictureLookupScope* t_pictureLookup = nullptr;
+
+bool pictureExists(const std::string& path)
+{
+    return t_pictureLookup ? t_pictureLookup->exists(path) : FileExists(path);
+}
+
 int findName(const ModConfigResource& mod, const NameList& kind, std::string_view name)
 {
     return findIn(mod.*kind.list, name, &ModNameSlot::name);
@@ -95,7 +102,7 @@ int addName(ModConfigResource& mod, const NameList& kind, std::string_view name)
     }
     char path[1024];
     std::snprintf(path, sizeof path, kind.format, mod.path.c_str(), stored.c_str());
-    if (!FileExists(path)) {
+    if (!pictureExists(path)) {
         tolva::console::printf(kind.message, path);
         return -1;
     }
@@ -125,6 +132,22 @@ bool QVMOD_MAP_STRUCT::isFreeSlot() const
 bool FileExists(const std::string& path)
 {
     return tolva::fs::openRegular(path, "rb") != nullptr;
+}
+
+PictureLookupScope::PictureLookupScope()
+    : m_files(std::make_unique<tolva::fs::ReadableFiles>()), m_outer(t_pictureLookup)
+{
+    t_pictureLookup = this;
+}
+
+PictureLookupScope::~PictureLookupScope()
+{
+    t_pictureLookup = m_outer;
+}
+
+bool PictureLookupScope::exists(const std::string& path)
+{
+    return m_files->opens(path);
 }
 
 void ModConfigResource::Clear()

@@ -10,9 +10,14 @@
 // (A-Z only) and the first match wins; every list grows and shrinks by one element per
 // operation, and an emptied list holds no storage.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace tolva::fs {
+class ReadableFiles;
+}
 
 // The mod's version: four numbers 0..9, first to last, shown as a.b.c.d. A version made
 // on its own is 1.0.0.0; the one inside a freshly constructed mod is 0.0.0.0.
@@ -385,6 +390,25 @@ public:
 // True when the file opens for reading (a regular file; mods made on Windows may differ
 // in letter case).
 bool FileExists(const std::string& path);
+
+// While one lives on a thread, the name lists' Add on that thread (AddMap's names too) tells
+// whether a name's picture exists through one listing of each folder (fs::ReadableFiles),
+// with the answers FileExists gives, instead of a look at the disk for each name: for a job
+// that registers the thousands of rows of a table at once and creates none of the pictures
+// they name. Scopes nest; the innermost answers.
+class PictureLookupScope {
+public:
+    PictureLookupScope();
+    ~PictureLookupScope();
+    PictureLookupScope(const PictureLookupScope&) = delete;
+    PictureLookupScope& operator=(const PictureLookupScope&) = delete;
+
+    bool exists(const std::string& path);
+
+private:
+    std::unique_ptr<tolva::fs::ReadableFiles> m_files;
+    PictureLookupScope* m_outer;
+};
 
 // The built-in default tables: null outside 0..407, 0..50, 0..16 and 0..10.
 const QVMOD_NPC_STRUCT* GetDefaultNpc(int n);

@@ -72,9 +72,15 @@ bool ModConfigResource::CreateFromMod(const std::string& folder)
                         "resources found)\r\n");
         return false;
     }
-    for (const StageTableRow& row : rows)
-        if (RegisterStageRow(mod, row, {}) != -1)
-            console::printf("Added map \"%s\" (%s)!\r\n", row.caption.c_str(), row.file.c_str());
+    {
+        // The rows' pictures are looked for in one listing of each folder of the mod, not
+        // on the disk for each row; the rows' lines go out in pieces, not a write each.
+        PictureLookupScope pictures;
+        console::Batch lines;
+        for (const StageTableRow& row : rows)
+            if (RegisterStageRow(mod, row, {}) != -1)
+                console::printf("Added map \"%s\" (%s)!\r\n", row.caption.c_str(), row.file.c_str());
+    }
 
     NpcNameTable table(mod);
     if (table.LoadNpcTable(std::string("\x01") + fs::resolveCaseInsensitive(path + "/npc.tbl"), mod)) {

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -11,6 +12,28 @@ namespace {
 // The audio thread prints too, so every write takes this lock.
 std::recursive_mutex g_lock;
 Capture* g_capture = nullptr;
+
+// What the live batches have gathered for standard output (under the lock).
+int g_batches = 0;
+std::string g_gathered;
+std::chrono::steady_clock::time_point g_lastWrite;
+constexpr size_t kGatheredBytes = 64 * 1024;
+constexpr auto kBatchInterval = std::chrono::milliseconds(100);
+
+void writeOut(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void writeGathered()
+{
+    if (!g_gathered.empty()) {
+        writeOut(g_gathered);
+        g_gathered.clear();
+    }
+    g_lastWrite = std::chrono::steady_clock::now();
+}
 } // namespace
 
 void write(std::string_view text)
@@ -20,8 +43,29 @@ void write(std::string_view text)
         g_capture->m_text.append(text);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (g_batches == 0) {
+        writeOut(text);
+        return;
+    }
+    g_gathered.append(text);
+    if (g_gathered.size() >= kGatheredBytes || std::chrono::steady_clock::now() - g_lastWrite >= kBatchInterval)
+        writeGathered();
+}
+
+Batch::Batch()
+{
+    std::lock_guard guard(g_lock);
+    if (g_batches++ == 0)
+        g_lastWrite = std::chrono::steady_clock::now();
+}
+
+Batch::~Batch()
+{
+    std::lock_guard guard(g_lock);
+    if (--g_batches == 0) {
+        writeGathered();
+        std::string().swap(g_gathered);
+    }
 }
 
 void printf(const char* format, ...)
@@ -57,6 +101,9 @@ void vprintf(const char* format, va_list args)
 Capture::Capture()
 {
     std::lock_guard guard(g_lock);
+    // What was gathered for standard output before the capture goes there first.
+    if (!g_capture && !g_gathered.empty())
+        writeGathered();
     m_previous = g_capture;
     g_capture = this;
 }

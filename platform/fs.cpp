@@ -322,6 +322,70 @@ File openRegular(const std::string& path, const char* mode)
     return f;
 }
 
+ReadableFiles::Folder ReadableFiles::look(const std::string& folder)
+{
+    Folder f;
+    // A folder reached through a guarded link is read only as the disk answers each name:
+    // a read through it names the link.
+    if (linkBelowGuardedFolder(folder))
+        return f;
+    struct stat st;
+    if (statPath(folder, st)) {
+        if (!S_ISDIR(st.st_mode))
+            return f;
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            return f;
+        while (dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            std::string low = name;
+            for (char& c : low)
+                c = lower(c);
+            f.names.insert(std::move(name));
+            f.lowered.insert(std::move(low));
+        }
+        ::closedir(dir);
+        f.kind = Folder::Kind::Listed;
+        return f;
+    }
+    // Nothing at all by that name, nor in another letter case: no path below it opens.
+    if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT && resolveCaseInsensitive(folder) == folder)
+        f.kind = Folder::Kind::Missing;
+    return f;
+}
+
+bool ReadableFiles::opens(const std::string& path)
+{
+    const std::string folder = parentFolder(path);
+    const std::string name = fileName(path);
+    if (folder.empty() || name.empty() || name == "." || name == "..")
+        return openRegular(path, "rb") != nullptr;
+    auto at = m_folders.find(folder);
+    if (at == m_folders.end())
+        at = m_folders.emplace(folder, look(folder)).first;
+    Folder& f = at->second;
+    if (f.kind == Folder::Kind::Missing)
+        return false;
+    std::unordered_map<std::string, bool>* answers = &f.asSpelled;
+    std::string key = name;
+    if (f.kind == Folder::Kind::Listed && !f.names.contains(name)) {
+        for (char& c : key)
+            c = lower(c);
+        if (!f.lowered.contains(key))
+            return false;
+        answers = &f.otherSpellings;
+    }
+    if (const auto known = answers->find(key); known != answers->end())
+        return known->second;
+    const bool opened = openRegular(path, "rb") != nullptr;
+    // An unlisted folder's answers are kept up to a bound: a table of names of its own in
+    // every row would otherwise hold one for each row.
+    constexpr size_t kUnlistedAnswers = 4096;
+    if (f.kind == Folder::Kind::Listed || answers->size() < kUnlistedAnswers)
+        answers->emplace(std::move(key), opened);
+    return opened;
+}
+
 FileProblem readProblem(const std::string& path, uint64_t maxBytes)
 {
     const std::string actual = resolveCaseInsensitive(path);

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tolva::fs {
@@ -76,6 +78,31 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // Opens a regular file only: a folder or a device never "opens". Falls back to a
 // case-insensitive match of the path when the exact name is missing (for reading).
 File openRegular(const std::string& path, const char* mode);
+
+// Whether openRegular(path, "rb") would open each of many paths that lie in a few folders,
+// for a job that asks about thousands at once (the rows of a table, each naming pictures):
+// each folder is listed once, when it is first asked about, and a name that no entry of a
+// listed folder spells in any letter case, or any name in a folder that is not there, is
+// missing without a look at the disk. Any other name is looked at on the disk once: once
+// for a name that is an entry's own spelling, once for all the other spellings of it, which
+// lead to the same entry. Whatever appears or goes on the disk while it lives is not seen,
+// so one lives for one job, which creates none of the files it asks about.
+class ReadableFiles {
+public:
+    bool opens(const std::string& path);
+
+private:
+    struct Folder {
+        enum class Kind { Listed, Missing, Unlisted } kind = Kind::Unlisted;
+        std::unordered_set<std::string> names;     // the entries, as spelled
+        std::unordered_set<std::string> lowered;   // and with A-Z as a-z
+        // The answers of the disk: by the name as spelled, and (in a listed folder) by the
+        // lowered name for the spellings that are no entry's own.
+        std::unordered_map<std::string, bool> asSpelled, otherSpellings;
+    };
+    static Folder look(const std::string& folder);
+    std::unordered_map<std::string, Folder> m_folders;
+};
 
 // What stands in the way of reading or replacing a file, so that a refusal can say why in
 // the box the user sees (and not only on the console). One list for every reader and

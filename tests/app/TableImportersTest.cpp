@@ -3,6 +3,8 @@
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/HostileMod.h"
+#include "model/BaseGameTables.h"
+#include "model/EditorMod.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,7 +22,73 @@ std::string stageRow(const std::string& tileset, const std::string& file, const 
     return row;
 }
 
+// A stage.tbl row naming a background and sprite sheets too.
+std::string fullStageRow(const std::string& tileset, const std::string& file, const std::string& background,
+                         const std::string& sheet1, const std::string& sheet2, const std::string& caption)
+{
+    std::string row = stageRow(tileset, file, caption);
+    std::memcpy(&row[68], background.data(), background.size());
+    std::memcpy(&row[100], sheet1.data(), sheet1.size());
+    std::memcpy(&row[132], sheet2.data(), sheet2.size());
+    return row;
+}
+
 } // namespace
+
+// A table whose rows name pictures in other letter cases, missing ones, a folder where a
+// picture should be and names given again is imported as registering its rows one by one
+// registers them: the same names and maps in the same order, the same lines in the log
+// window and on the console (the missing pictures named there).
+TEST_F(MainWindowTest, AStageTableImportsAsRegisteringEachRowOnItsOwn)
+{
+    const std::string mod = makeMod();
+    setStartupMod(mod);
+    open();
+    std::filesystem::create_directories(mod + "/Stage/PrtHall.png");
+    for (const char* f : {"/Stage/PrtCAVE.png", "/Npc/NpcBat.PNG", "/bkBlue.png"})
+        writeBytes(mod + f, "x");
+    const std::string rows[] = {
+        fullStageRow("cave", "Cave1", "bkBLUE", "bat", "Gone", "First"),
+        fullStageRow("Hall", "Hall1", "bkNone", "", "BAT", "Second"),
+        fullStageRow("CAVE", "Cave2", "bkblue", "Gone", "", "Third"),
+        fullStageRow("Gone", "Gone1", "bk", "../x", "bAt", "Fourth"),
+        fullStageRow("hall", "Hall2", "bkNone", "Bat", "GONE", "Fifth"),
+    };
+    std::string table;
+    for (const std::string& row : rows)
+        table += row;
+    writeBytes(dir.file("stage.tbl"), table);
+
+    ModConfigResource expected = g_OpenMod.config;
+    std::string expectedLog;
+    std::string expectedConsole;
+    {
+        tolva::console::Capture out;
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            const auto bytes = std::span(reinterpret_cast<const uint8_t*>(rows[i].data()), rows[i].size());
+            const StageTableRow row = StageTableRowFrom(bytes, static_cast<uint32_t>(i * 229));
+            char line[64];
+            std::snprintf(line, sizeof line, "Importing stage @ 0x%08X\r\n", row.offset);
+            expectedLog += line;
+            RegisterStageRow(expected, row, [&](const std::string& l) { expectedLog += l; });
+            expectedLog += "\r\n";
+        }
+        expectedConsole = out.text();
+    }
+    ASSERT_NE(expectedConsole.find("Map tileset \"" + mod + "/Stage/PrtHall.png\" does not exist"), std::string::npos)
+        << expectedConsole;
+    {
+        LogWindowWatcher watcher;
+        tolva::console::Capture out;
+        ImportStageTable(dir.file("stage.tbl"));
+        EXPECT_EQ(out.text(), expectedConsole);
+        EXPECT_EQ(watcher.log, expectedLog);
+    }
+    EXPECT_TRUE(g_OpenMod.config.backgrounds == expected.backgrounds);
+    EXPECT_TRUE(g_OpenMod.config.tilesets == expected.tilesets);
+    EXPECT_TRUE(g_OpenMod.config.spritesheets == expected.spritesheets);
+    EXPECT_TRUE(g_OpenMod.config.maps == expected.maps);
+}
 
 TEST_F(MainWindowTest, StageTableImportLogsEveryRowAndMarksTheModModified)
 {

@@ -181,6 +181,71 @@ TEST_F(RegistrationTest, MissingPicturesAndShortBackgroundNames)
     EXPECT_EQ(mod.tilesets.size(), 0u);
 }
 
+// Rows registered while the pictures are looked for in one listing of each folder give what
+// registering them one by one gives, looking at the disk for each: the same names and maps
+// in the same order, the same log and console lines. The rows name pictures in other letter
+// cases, missing ones, names given again, names cut to their field, unsafe names, empty
+// names that fall back to "0", a folder spelled otherwise on the disk and a folder that is
+// a picture's name.
+TEST_F(RegistrationTest, RowsRegisteredThroughOneListingOfEachFolderAreTheRowsRegisteredOneByOne)
+{
+    std::filesystem::rename(dir.file("Npc"), dir.file("npc"));
+    std::filesystem::create_directories(dir.file("Stage/PrtHall.png"));
+    for (const char* f : {"npc/Npc0.png", "Stage/PRTSAND.PNG", "bkLongNameOfFifte.png", "Stage/Prt0.png"})
+        writeBytes(dir.file(f), "x");
+    struct Row {
+        const char *tileset, *background, *sheet1, *sheet2;
+    } rows[] = {
+        {"cave", "bkBLUE", "bat", "CRAB"},
+        {"CAVE", "bkblue", "Bat", "Gone"},
+        {"Gone", "bkNone", "", ""},
+        {"Gone", "bkNone", "Gone", "Gone"},
+        {"Hall", "bk", "../x", "bAT"},
+        {"hall", "bkLongNameOfFifteenAndMore", "", "Crab"},
+        {"SAND", "bkLONGNAMEOFFIFTE", "npc", "0"},
+        {"sand", "", "", ""},
+        {"", "bkblue", "Missing", ""},
+    };
+    const auto registerAll = [&](ModConfigResource& into) {
+        std::string lines;
+        console::Capture out;
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            StageTableRow row;
+            row.offset = static_cast<uint32_t>(i * kStageTblRowSize);
+            row.tileset = rows[i].tileset;
+            row.background = rows[i].background;
+            row.spritesheet1 = rows[i].sheet1;
+            row.spritesheet2 = rows[i].sheet2;
+            row.file = "Map" + std::to_string(i);
+            row.caption = "Caption " + std::to_string(i);
+            lines += std::to_string(RegisterStageRow(into, row, [&](const std::string& line) { lines += line; }));
+        }
+        return lines + out.text();
+    };
+    ModConfigResource oneByOne;
+    oneByOne.path = dir.path();
+    const std::string expected = registerAll(oneByOne);
+    ModConfigResource listed;
+    listed.path = dir.path();
+    std::string got;
+    {
+        PictureLookupScope pictures;
+        got = registerAll(listed);
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(listed.backgrounds == oneByOne.backgrounds);
+    EXPECT_TRUE(listed.tilesets == oneByOne.tilesets);
+    EXPECT_TRUE(listed.spritesheets == oneByOne.spritesheets);
+    EXPECT_TRUE(listed.maps == oneByOne.maps);
+    // The cases are what they are meant to be.
+    EXPECT_EQ(oneByOne.tilesets.size(), 3u);      // cave, SAND, and "0" for the rows whose tileset is missing
+    EXPECT_EQ(oneByOne.spritesheets.size(), 3u);  // bat, CRAB, "0"
+    EXPECT_EQ(oneByOne.backgrounds.size(), 2u);   // BLUE, LongNameOfFifte
+    EXPECT_NE(expected.find("NPC Spritesheet \"" + dir.path() + "/Npc/NpcGone.png\" does not exist."),
+              std::string::npos)
+        << expected;
+}
+
 TEST_F(RegistrationTest, MusicNamesAreRegisteredOnce)
 {
     std::string log;

@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <vector>
 #include <unistd.h>
@@ -430,4 +431,57 @@ TEST(FsSizeLimits, EveryKindHasItsLimitAndALargerFileIsRefusedWithWhy)
     EXPECT_TRUE(fs::lastRefusalMessage().empty());
     EXPECT_FALSE(fs::readFile(dir.file("none.tsc"), fs::FileKind::Script));
     EXPECT_EQ(fs::lastReadFailure(), fs::FileProblem::None);
+}
+
+// Many paths asked about through one listing of each folder get the answers (and the
+// console lines) that opening each path for reading gives: names in any letter case, a
+// name spelled by two entries, a folder spelled otherwise on the disk, folders that are
+// missing or are files, links below the guarded folder, and every path asked twice.
+TEST(Fs, ReadableFilesAnswerAsOpeningEachPathDoes)
+{
+    TempDir dir;
+    const std::string mod = dir.file("mod"), outside = dir.file("outside");
+    for (const std::string& d : {mod + "/Stage/Dir.png", mod + "/Stage/BOTH.png", mod + "/npc", outside})
+        ASSERT_TRUE(fs::makeDirectories(d));
+    for (const std::string& f : {mod + "/Stage/Prt0.png", mod + "/Stage/PRTMIX.png", mod + "/Stage/both.png",
+                                 mod + "/npc/NpcBat.png", mod + "/file.txt", outside + "/x.png"})
+        ASSERT_TRUE(writeBytes(f, "x"));
+    ASSERT_EQ(::symlink((outside + "/x.png").c_str(), (mod + "/Stage/Link.png").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/none.png").c_str(), (mod + "/Stage/Dangling.png").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (mod + "/Linked").c_str()), 0);
+    const std::vector<std::string> names = {
+        "Stage/Prt0.png",   "Stage/prt0.PNG",    "Stage/PrtMix.png", "Stage/prtmix.png", "Stage/PRTMIX.png",
+        "Stage/Prt1.png",   "Stage/both.png",    "Stage/BOTH.png",   "Stage/Both.png",   "Stage/Dir.png",
+        "Stage/dir.png",    "Stage/Link.png",    "Stage/link.png",   "Stage/Dangling.png", "Stage/.",
+        "stage/Prt0.png",   "STAGE/prt1.png",    "Npc/NpcBat.png",   "Npc/npcbat.png",   "Npc/NpcCrab.png",
+        "npc/NpcBat.png",   "Gone/x.png",        "Gone/Deeper/x.png", "file.txt/x.png",  "Linked/x.png",
+        "Linked/X.png",     "Stage/",            "Stage",
+    };
+    std::vector<std::string> paths;
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& n : names)
+            paths.push_back(mod + "/" + n);
+    paths.push_back(outside + "/x.png");
+    paths.push_back(outside + "/X.PNG");
+    paths.push_back(outside + "/y.png");
+
+    const auto answers = [&](const std::function<bool(const std::string&)>& opens) {
+        const fs::GuardedFolder guard(mod);
+        console::Capture lines;
+        std::string out;
+        for (const std::string& p : paths)
+            out += p.substr(dir.path().size()) + (opens(p) ? ": opens\n" : ": does not open\n");
+        return out + lines.text();
+    };
+    const std::string expected =
+        answers([](const std::string& p) { return fs::openRegular(p, "rb") != nullptr; });
+    fs::ReadableFiles files;
+    EXPECT_EQ(answers([&](const std::string& p) { return files.opens(p); }), expected);
+    // The cases are what they are meant to be.
+    EXPECT_NE(expected.find("/mod/Npc/npcbat.png: opens\n"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("/mod/Stage/BOTH.png: does not open\n"), std::string::npos);
+    EXPECT_NE(expected.find("/mod/Stage/both.png: opens\n"), std::string::npos);
+    EXPECT_NE(expected.find("/mod/Stage/prtmix.png: opens\n"), std::string::npos);
+    EXPECT_NE(expected.find("[ WARNING ] Skipped \"" + mod + "/Linked\": it is a symbolic link\r\n"),
+              std::string::npos);
 }
