@@ -7,7 +7,7 @@
 //   bench_files_at_limits_mod --benchmark_filter='BM_ModFileAtLimit/0/'
 //   ... BM_ModFileAtLimit/1..3, BM_CharacterAtLimit, BM_SongAtLimit, BM_InstrumentAtLimit,
 //   BM_MusicAtLimit/0..2, BM_PackerSettingsAtLimit, BM_NpcTableAtLimit, BM_TileTypesAtLimit,
-//   BM_ClassicModAtLimit (scripts/bench.sh runs them so)
+//   BM_ClassicModAtLimit, BM_TableEditorOnModAtLimit/0..3 (scripts/bench.sh runs them so)
 #include "app/MainWindow.h"
 #include "app/ModPacker.h"
 #include "audio/MusicFrontEnd.h"
@@ -217,6 +217,60 @@ void BM_ModFileAtLimit(benchmark::State& state)
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_ModFileAtLimit)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A prompt layer that shows each dialog it is given, lets it paint, and closes it.
+class ShowingUi final : public QuietUi {
+public:
+    int execDialog(QDialog& dialog) override
+    {
+        ++dialogs;
+        dialog.show();
+        QApplication::processEvents();
+        dialog.reject();
+        return QDialog::Rejected;
+    }
+    int runModeless(QDialog& dialog) override { return execDialog(dialog); }
+
+    int dialogs = 0;
+};
+
+// The editors of the mod's tables opened from the main window on the mod of the longest
+// lists (shape 0 above): 0 Mod Settings, 1 the NPC table, 2 the bullets, 3 the weapons. The
+// memory is what the editor adds to the open mod (the peak is counted from the mod's load).
+void BM_TableEditorOnModAtLimit(benchmark::State& state)
+{
+    const std::string root = makeBenchRoot("tableeditor");
+    const std::string mod = root + "/Mod";
+    fs::makeDirectories(mod + "/Music");
+    const uint64_t size = limitOf(fs::FileKind::ModFile);
+    if (!inChild([&] { return makeModFile(mod, 0, size); }))
+        return state.SkipWithError("no mod file");
+    g_StartDirectory = root;
+    g_Options = EditorOptions();
+    g_Options.startupModPath = mod;
+    ShowingUi showing;
+    {
+        console::Capture quiet;
+        auto window = std::make_unique<CTolvaEditorDlg>();
+        if (!window->ModIsOpen())
+            return state.SkipWithError("mod not opened");
+        window->show();
+        QApplication::processEvents();
+        // The load's own peak is not the editor's: the peak starts again from here.
+        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        const int commands[] = {mainwnd::IDC_MOD_SETTINGS, mainwnd::IDC_EDIT_NPC_TABLE, mainwnd::ID_CTX_EDIT_BULLETS,
+                                mainwnd::ID_CTX_EDIT_WEAPONS};
+        measureOnce(state, size, [&] { window->OnCommand(commands[state.range(0)]); });
+    }
+    state.counters["dialogs"] = showing.dialogs;
+    state.counters["npc_types"] = double(g_OpenMod.config.npcs.size());
+    g_OpenMod.Clear();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_TableEditorOnModAtLimit)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- a character file ----
 
@@ -510,8 +564,11 @@ void BM_ClassicModAtLimit(benchmark::State& state)
     }
     fs::replaceFileAtomically(classic + "/stage.tbl", stage);
     std::string music(size, '\0');
-    for (size_t at = 0, i = 0; at + kMusicTblRowSize <= size; at += kMusicTblRowSize, ++i)
-        std::memcpy(&music[at], ("m" + std::to_string(i)).data(), std::to_string(i).size() + 1);
+    for (size_t at = 0, i = 0; at + kMusicTblRowSize <= size; at += kMusicTblRowSize, ++i) {
+        std::string name = "m";
+        name += std::to_string(i);
+        std::memcpy(&music[at], name.data(), name.size());
+    }
     fs::replaceFileAtomically(classic + "/music.tbl", music);
     fs::replaceFileAtomically(classic + "/npc.tbl", std::vector<uint8_t>(size, 1));
     fs::setCurrentFolder(root);
