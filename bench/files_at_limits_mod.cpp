@@ -7,7 +7,7 @@
 //   bench_files_at_limits_mod --benchmark_filter='BM_ModFileAtLimit/0/'
 //   ... BM_ModFileAtLimit/1..3, BM_CharacterAtLimit, BM_SongAtLimit, BM_InstrumentAtLimit,
 //   BM_MusicAtLimit/0..2, BM_PackerSettingsAtLimit, BM_NpcTableAtLimit, BM_TileTypesAtLimit,
-//   BM_ClassicModAtLimit, BM_TableEditorOnModAtLimit/0..3 (scripts/bench.sh runs them so)
+//   BM_ClassicModAtLimit, BM_TableEditorOnModAtLimit/0..6 (scripts/bench.sh runs them so)
 #include "app/MainWindow.h"
 #include "app/ModPacker.h"
 #include "audio/MusicFrontEnd.h"
@@ -235,7 +235,8 @@ public:
 };
 
 // The editors of the mod's tables opened from the main window on the mod of the longest
-// lists (shape 0 above): 0 Mod Settings, 1 the NPC table, 2 the bullets, 3 the weapons. The
+// lists (shape 0 above): 0 Mod Settings, 1 the NPC table, 2 the bullets, 3 the weapons, 4 Reorder
+// Maps, 5 the first area, 6 the first map's properties, each list of 65,535 lines. The
 // memory is what the editor adds to the open mod (the peak is counted from the mod's load).
 void BM_TableEditorOnModAtLimit(benchmark::State& state)
 {
@@ -261,8 +262,12 @@ void BM_TableEditorOnModAtLimit(benchmark::State& state)
             std::fputs("5", f);
             std::fclose(f);
         }
-        const int commands[] = {mainwnd::IDC_MOD_SETTINGS, mainwnd::IDC_EDIT_NPC_TABLE, mainwnd::ID_CTX_EDIT_BULLETS,
-                                mainwnd::ID_CTX_EDIT_WEAPONS};
+        const int commands[] = {mainwnd::IDC_MOD_SETTINGS,     mainwnd::IDC_EDIT_NPC_TABLE,
+                                mainwnd::ID_CTX_EDIT_BULLETS,  mainwnd::ID_CTX_EDIT_WEAPONS,
+                                mainwnd::ID_DATA_REORDER_MAPS, mainwnd::IDC_EDIT_AREA,
+                                mainwnd::ID_CTX_EDIT_MAP_PROPERTIES};
+        window->m_MapList->setCurrentRow(0);
+        window->m_AreaList->setCurrentRow(0);
         measureOnce(state, size, [&] { window->OnCommand(commands[state.range(0)]); });
     }
     state.counters["dialogs"] = showing.dialogs;
@@ -270,7 +275,7 @@ void BM_TableEditorOnModAtLimit(benchmark::State& state)
     g_OpenMod.Clear();
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_TableEditorOnModAtLimit)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableEditorOnModAtLimit)->DenseRange(0, 6)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- a character file ----
 

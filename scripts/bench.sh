@@ -107,7 +107,8 @@ for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures PictureEditor/
   run_fresh "limit_${kind//\//_}" bench_files_at_limits "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
 done
 for kind in ModFile/0 ModFile/1 ModFile/2 ModFile/3 Character Song Instrument Music/0 Music/1 Music/2 PackerSettings \
-            NpcTable TileTypes ClassicMod TableEditorOnMod/0 TableEditorOnMod/1 TableEditorOnMod/2 TableEditorOnMod/3; do
+            NpcTable TileTypes ClassicMod TableEditorOnMod/0 TableEditorOnMod/1 TableEditorOnMod/2 TableEditorOnMod/3 \
+            TableEditorOnMod/4 TableEditorOnMod/5 TableEditorOnMod/6; do
   run_fresh "limitmod_${kind//\//_}" bench_files_at_limits_mod "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}/"
 done
 # The same for the map files, tile types, compiled maps, scripts and command catalogues.
@@ -373,11 +374,14 @@ for kind, what, mem_goal in (
         ("NpcTable", "npc.tbl import at the table limit", None),
         ("TileTypes", "TE_Tiles.ini at the table limit, empty lines", None),
         ("ClassicMod", "new mod from a classic mod, tables at their limit", None),
-        # What the table editors add to a mod of the longest lists: within half again its file.
+        # What the editors and list dialogs add to a mod of the longest lists: within half again its file.
         ("TableEditorOnMod_0", "Mod Settings on the mod file at its limit", 384.0),
         ("TableEditorOnMod_1", "the NPC table editor on the mod file at its limit", 384.0),
         ("TableEditorOnMod_2", "the bullet editor on the mod file at its limit", 384.0),
-        ("TableEditorOnMod_3", "the weapon editor on the mod file at its limit", 384.0)):
+        ("TableEditorOnMod_3", "the weapon editor on the mod file at its limit", 384.0),
+        ("TableEditorOnMod_4", "Reorder Maps on the mod file at its limit", 384.0),
+        ("TableEditorOnMod_5", "Edit Area on the mod file at its limit", 384.0),
+        ("TableEditorOnMod_6", "map properties on the mod file at its limit", 384.0)):
     name = "limitmod_" + kind
     secs, peak, size = fresh(name, "seconds"), fresh(name, "peak_growth_MiB"), fresh(name, "file_MiB")
     row(what + ": time", secs, 3.0, goal_abs=3.0, unit_s="s", base_s="", goal_s="<= 3 s",
