@@ -8,6 +8,10 @@
 #include "platform/fs.h"
 #include "tests/support/HostileMod.h"
 #include "tools/SampleFolder.h"
+#include "tools/fuzz/QuietUi.h"
+
+#include <QApplication>
+#include <QDialog>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -53,5 +57,26 @@ inline std::string makeMod(const std::string& tag)
     mod.Save(false);
     return root + "/Mod";
 }
+
+// Boxes answered quietly; a dialog is shown, drawn and closed, as by a user who opens it and
+// closes it again.
+class ShowingUi : public fuzz::QuietUi {
+public:
+    int execDialog(QDialog& dialog) override
+    {
+        ++dialogs;
+        dialog.show();
+        QApplication::processEvents();
+        close(dialog);
+        return dialog.result();
+    }
+    int runModeless(QDialog& dialog) override { return execDialog(dialog); }
+
+    int dialogs = 0;
+
+protected:
+    // How the dialog is closed: the way its own close box closes it, unless it has its own.
+    virtual void close(QDialog& dialog) { dialog.reject(); }
+};
 
 } // namespace benchlimits

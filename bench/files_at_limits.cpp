@@ -196,22 +196,16 @@ void putField(std::string& table, size_t at, const std::string& text)
     std::memcpy(&table[at], text.data(), text.size());
 }
 
-// Boxes answered quietly; a dialog (the picture editor) is shown, drawn and closed, as a
-// user who opens it and closes it again.
-class ShowingUi final : public QuietUi {
-public:
-    int execDialog(QDialog& dialog) override
+// The picture editors close through their own Exit, which gives their picture's share back.
+class ShowingUi final : public benchlimits::ShowingUi {
+protected:
+    void close(QDialog& dialog) override
     {
-        ++dialogs;
-        dialog.show();
-        QApplication::processEvents();
         if (auto* editor = dynamic_cast<PictureEditorBase*>(&dialog))
             editor->OnCommand(pictureedit::ID_FILE_EXIT);
-        return dialog.result();
+        else
+            benchlimits::ShowingUi::close(dialog);
     }
-    int runModeless(QDialog& dialog) override { return execDialog(dialog); }
-
-    int dialogs = 0;
 };
 
 // Edit Background on a small PNG of 8192 x 4096 dots (128 MiB decoded) from the main
@@ -314,7 +308,8 @@ void BM_StageTableAtLimit(benchmark::State& state)
     std::string table(size, '\0');
     if (state.range(0) == 1)
         for (size_t at = 0, i = 0; at + 229 <= size; at += 229, ++i) {
-            const std::string name = "M" + std::to_string(i);
+            std::string name = "M";
+            name += std::to_string(i);
             putField(table, at, "0");
             putField(table, at + 32, name);
             putField(table, at + 197, name);
@@ -336,7 +331,8 @@ void BM_MrmapBinAtLimit(benchmark::State& state)
     putField(table, 0, std::string(4, '\xFF'));
     if (state.range(0) == 1)
         for (size_t at = 4, i = 0; at + 116 <= size; at += 116, ++i) {
-            const std::string name = "M" + std::to_string(i);
+            std::string name = "M";
+            name += std::to_string(i);
             putField(table, at, "0");
             putField(table, at + 16, name);
             putField(table, at + 82, name);

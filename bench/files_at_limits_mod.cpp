@@ -218,22 +218,6 @@ void BM_ModFileAtLimit(benchmark::State& state)
 }
 BENCHMARK(BM_ModFileAtLimit)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A prompt layer that shows each dialog it is given, lets it paint, and closes it.
-class ShowingUi final : public QuietUi {
-public:
-    int execDialog(QDialog& dialog) override
-    {
-        ++dialogs;
-        dialog.show();
-        QApplication::processEvents();
-        dialog.reject();
-        return QDialog::Rejected;
-    }
-    int runModeless(QDialog& dialog) override { return execDialog(dialog); }
-
-    int dialogs = 0;
-};
-
 // The editors of the mod's tables opened from the main window on the mod of the longest
 // lists (shape 0 above): 0 Mod Settings, 1 the NPC table, 2 the bullets, 3 the weapons, 4 Reorder
 // Maps, 5 the first area, 6 the first map's properties, each list of 65,535 lines. The
@@ -249,7 +233,7 @@ void BM_TableEditorOnModAtLimit(benchmark::State& state)
     g_StartDirectory = root;
     g_Options = EditorOptions();
     g_Options.startupModPath = mod;
-    ShowingUi showing;
+    benchlimits::ShowingUi showing;
     {
         console::Capture quiet;
         auto window = std::make_unique<CTolvaEditorDlg>();
