@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTest>
+#include <QInputMethodEvent>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 #include <random>
@@ -330,6 +331,12 @@ TEST_F(ScriptEditorColouring, EmptyLinesBetweenColouredOnesShowTheWholeColouring
     key(Qt::Key_Return);
     key(Qt::Key_Return);
     check("a token split over empty lines");
+    // A line coloured only by the arguments that run into it, typed.
+    key(Qt::Key_PageDown, 10);
+    type(QStringLiteral("<TRA0001:"));
+    key(Qt::Key_Return);
+    type(QStringLiteral("0002:0003:0004"));
+    check("arguments typed on the line after their command");
 
     // The catalogue read again with <TRA taking no arguments, and again as it was: the lines
     // of its arguments lose their colours and get them back, the typed ones too.
@@ -371,5 +378,37 @@ TEST_F(ScriptEditorColouring, AScriptOfManyEmptyLinesOpensWithoutALayoutForEachL
         grown = peak.bytes();
     }
     EXPECT_LT(grown, kBytesALine * kLines) << grown / kLines << " bytes a line";
+    expectColoursOfTheWholePass(*dlg->editor()->document(), dlg->commands());
+}
+
+TEST_F(ScriptEditorColouring, TextBeingComposedInALineTheIdleColouringReachesKeepsItsFormatsAndTheColoursMovePastIt)
+{
+    dlg->show();
+    ASSERT_TRUE(dlg->OpenScript(writeScript(longScript(300 * 1024)), -1));
+    ASSERT_TRUE(highlighter()->colouringPending());
+    // A coloured line near the end, still waiting, where an input method composes text.
+    QTest::keyClick(dlg->editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(dlg->editor(), Qt::Key_Up);
+    QTest::keyClick(dlg->editor(), Qt::Key_Up);
+    QTest::keyClick(dlg->editor(), Qt::Key_Home);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(dlg->editor(), Qt::Key_Right);
+    const QTextBlock block = dlg->editor()->textCursor().block();
+    QTextCharFormat composing;
+    composing.setFontUnderline(true);
+    QInputMethodEvent compose(QStringLiteral("<MSG"), {{QInputMethodEvent::TextFormat, 0, 4, composing}});
+    QCoreApplication::sendEvent(dlg->editor(), &compose);
+    ASSERT_EQ(block.layout()->preeditAreaText(), QStringLiteral("<MSG"));
+    finishColouring();
+    const QList<QTextLayout::FormatRange> shown = block.layout()->formats();
+    ASSERT_GT(shown.size(), 1);
+    // The formats QSyntaxHighlighter's own pass gives the line as it is.
+    highlighter()->rehighlightBlock(block);
+    EXPECT_EQ(block.layout()->formats(), shown);
+    // The text put in: the line shows the colours of the whole pass.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("<MSG"));
+    QCoreApplication::sendEvent(dlg->editor(), &commit);
+    finishColouring();
     expectColoursOfTheWholePass(*dlg->editor()->document(), dlg->commands());
 }
