@@ -24,10 +24,18 @@ constexpr int kLongBlock = kColouredLineLength;
 
 bool isLong(const QTextBlock& block) { return block.isValid() && block.length() - 1 > kLongBlock; }
 
-// The state no colouring gives: every block holding it is coloured anew.
-constexpr int kRedo = -2;
+// A block's state tells what it hands on (a hash of it) and whether it shows colours, so
+// that a block with nothing to colour and none shown is passed by without a layout. A block
+// not coloured (new, or waiting) holds -1 and shows none.
+constexpr int kShowsColours = 1 << 30;
 
-int stateOf(const CarryData& data)
+// The states no colouring gives: every block holding one is coloured anew.
+constexpr int kRedo = -2;
+constexpr int kRedoShowingColours = -3;
+
+bool hasFormats(int state) { return state >= 0 ? (state & kShowsColours) != 0 : state == kRedoShowingColours; }
+
+int blockState(const CarryData& data, bool colours)
 {
     uint32_t h = 2166136261u ^ static_cast<uint32_t>(data.resume);
     auto mix = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
@@ -36,7 +44,7 @@ int stateOf(const CarryData& data)
         mix(static_cast<uint32_t>(s.length));
         mix(static_cast<uint32_t>(s.format));
     }
-    return static_cast<int>(h & 0x7fffffff);
+    return static_cast<int>(h & (kShowsColours - 1)) | (colours ? kShowsColours : 0);
 }
 
 // Whether the block hands anything on; one that does not keeps no data (most lines of a
@@ -81,6 +89,8 @@ ScriptHighlighter::ScriptHighlighter(QTextDocument* document, const TscCommandIn
         m_formats[i].setForeground(qColour(formatColour(format)));
         m_formats[i].setFontWeight(formatBold(format) ? QFont::Bold : QFont::Normal);
     }
+    for (size_t i = 0; i < m_formats.size(); ++i)
+        m_sameFormat[i] = static_cast<uint8_t>(std::find(m_formats.begin(), m_formats.end(), m_formats[i]) - m_formats.begin());
     // Runs after the highlighter's own pass over the changed blocks.
     if (document)
         connect(document, &QTextDocument::contentsChange, this, &ScriptHighlighter::redoBlocksBefore);
@@ -143,7 +153,7 @@ void ScriptHighlighter::catalogueChanged()
     // Every block is coloured anew (or made to wait): each one's state changes, so the pass
     // goes on to the end.
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
-        b.setUserState(kRedo);
+        b.setUserState(hasFormats(b.userState()) ? kRedoShowingColours : kRedo);
     colourFrom(document()->begin());
 }
 
@@ -151,72 +161,104 @@ void ScriptHighlighter::colourFrom(QTextBlock block)
 {
     const bool was = m_redoing;
     m_redoing = true;
-    if (isLong(block)) {
-        m_longBlock = block;
-        m_longBlockForced = true;
+    // The block is coloured whatever its state; the next one when the state changes.
+    while (block.isValid()) {
+        const int before = block.userState();
+        colourBlock(block);
+        if (block.userState() == before)
+            break;
+        block = block.next();
+    }
+    m_redoing = was;
+}
+
+void ScriptHighlighter::colourHeldBlock()
+{
+    if (!m_longBlock.isValid())
+        return;
+    const QTextBlock block = m_longBlock;
+    m_longBlock = QTextBlock();
+    // The state the block before held back, so that QSyntaxHighlighter did not go on.
+    if (QTextBlock before = block.previous(); before.isValid())
+        before.setUserState(m_heldState);
+    colourFrom(block);
+}
+
+void ScriptHighlighter::colourBlock(QTextBlock block)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    int state = -1;
+    if (waiting(block)) {
+        block.setUserData(nullptr);
     } else {
-        rehighlightBlock(block);
-    }
-    colourLongBlocks();
-    m_redoing = was;
-}
-
-void ScriptHighlighter::colourLongBlocks()
-{
-    const bool was = m_redoing;
-    m_redoing = true;
-    while (m_longBlock.isValid()) {
-        QTextBlock block = m_longBlock;
-        const bool forced = m_longBlockForced;
-        m_longBlock = QTextBlock();
-        m_longBlockForced = false;
-        // The state the block before held back, so that QSyntaxHighlighter did not go on.
-        if (QTextBlock before = block.previous(); before.isValid() && !forced)
-            before.setUserState(m_heldState);
-        const int state = block.userState();
-        colourLongBlock(block);
-        const QTextBlock next = block.next();
-        if (block.userState() == state || !next.isValid())
-            continue;
-        if (isLong(next)) {
-            m_longBlock = next;
-            m_longBlockForced = true;
+        const int len = block.length() - 1;
+        QString text;
+        if (isLong(block)) {
+            // Only the characters a token coloured may reach are read.
+            const int head = std::min(len, kColouredLineLength + m_longestToken + 1);
+            text = QString(head, Qt::Uninitialized);
+            for (int i = 0; i < head; ++i)
+                text[i] = document()->characterAt(block.position() + i);
         } else {
-            rehighlightBlock(next);
+            text = block.text();
         }
+        // Each character's format as QSyntaxHighlighter keeps it (the last one painted), and
+        // the ranges it makes of them: the runs of equal formats.
+        m_painted.clear();
+        std::unique_ptr<CarryData> out = colourOf(block, text, len, [&](int start, int length, TokenFormat format) {
+            if (static_cast<int>(m_painted.size()) < start + length)
+                m_painted.resize(static_cast<size_t>(start + length), kUnpainted);
+            std::fill_n(m_painted.begin() + start, length, m_sameFormat[static_cast<size_t>(format)]);
+        });
+        for (int i = 0, n = static_cast<int>(m_painted.size()); i < n;) {
+            const uint8_t f = m_painted[static_cast<size_t>(i)];
+            int end = i + 1;
+            while (end < n && m_painted[static_cast<size_t>(end)] == f)
+                ++end;
+            if (f != kUnpainted) {
+                QTextLayout::FormatRange r;
+                r.start = i;
+                r.length = end - i;
+                r.format = m_formats[f];
+                ranges.push_back(r);
+            }
+            i = end;
+        }
+        state = blockState(*out, !ranges.empty());
+        block.setUserData(handsOn(*out) ? out.release() : nullptr);
     }
-    m_redoing = was;
-}
-
-void ScriptHighlighter::colourLongBlock(QTextBlock block)
-{
+    const bool hadFormats = hasFormats(block.userState());
+    block.setUserState(state);
+    // A block with nothing to colour that shows no colours is left without a layout: the
+    // control makes one only for the lines it shows (a script of a million empty lines
+    // would otherwise hold a layout for each).
+    if (ranges.empty() && !hadFormats)
+        return;
+    QTextLayout* layout = block.layout();
     // The control draws a line from its laid-out glyphs, and lays the glyphs of a line out
     // again for every paint unless the layout keeps them: a long line's are kept (they are
     // taken again at once anyway, the line being drawn).
-    block.layout()->setCacheEnabled(true);
-    QList<QTextLayout::FormatRange> ranges;
-    if (waiting(block)) {
-        block.setUserData(nullptr);
-        block.setUserState(-1);
-    } else {
-        // Only the characters a token coloured may reach are read.
-        const int len = block.length() - 1;
-        const int head = std::min(len, kColouredLineLength + m_longestToken + 1);
-        QString text(head, Qt::Uninitialized);
-        for (int i = 0; i < head; ++i)
-            text[i] = document()->characterAt(block.position() + i);
-        std::unique_ptr<CarryData> out = colourOf(block, text, len, [&](int start, int length, TokenFormat format) {
-            QTextLayout::FormatRange r;
-            r.start = start;
-            r.length = length;
-            r.format = m_formats[static_cast<size_t>(format)];
-            ranges.push_back(r);
-        });
-        block.setUserState(stateOf(*out));
-        block.setUserData(handsOn(*out) ? out.release() : nullptr);
+    if (isLong(block))
+        layout->setCacheEnabled(true);
+    // Text being composed in the line keeps its own formats, and the colours after it move
+    // past it, as QSyntaxHighlighter places them.
+    const int preeditStart = layout->preeditAreaPosition();
+    const int preeditLength = static_cast<int>(layout->preeditAreaText().size());
+    if (preeditLength != 0) {
+        QList<QTextLayout::FormatRange> kept;
+        for (const QTextLayout::FormatRange& r : layout->formats())
+            if (r.start >= preeditStart && r.start + r.length <= preeditStart + preeditLength)
+                kept.push_back(r);
+        for (QTextLayout::FormatRange& r : ranges) {
+            if (r.start >= preeditStart)
+                r.start += preeditLength;
+            else if (r.start + r.length >= preeditStart)
+                r.length += preeditLength;
+        }
+        ranges = kept + ranges;
     }
-    if (block.layout()->formats() != ranges) {
-        block.layout()->setFormats(ranges);
+    if (layout->formats() != ranges) {
+        layout->setFormats(ranges);
         // The control lays the block out anew; the document's notice of a change of its
         // contents, which is none, is not sent (QSyntaxHighlighter would colour the block
         // again on it).
@@ -289,7 +331,7 @@ void ScriptHighlighter::redoBlocksBefore(int position, int, int)
     if (m_redoing || !document())
         return;
     // A long block that QSyntaxHighlighter's pass over the change stopped before.
-    colourLongBlocks();
+    colourHeldBlock();
     m_redoing = true;
     QTextBlock changed = document()->findBlock(position);
     std::vector<QTextBlock> before;
@@ -309,18 +351,19 @@ void ScriptHighlighter::highlightBlock(const QString& text)
     if (waiting(block)) {
         setCurrentBlockUserData(nullptr);
     } else {
+        bool colours = false;
         std::unique_ptr<CarryData> out =
-            colourOf(block, text, static_cast<int>(text.size()), [this](int start, int length, TokenFormat format) {
+            colourOf(block, text, static_cast<int>(text.size()), [&](int start, int length, TokenFormat format) {
                 setFormat(start, length, m_formats[static_cast<size_t>(format)]);
+                colours = true;
             });
-        state = stateOf(*out);
+        state = blockState(*out, colours);
         setCurrentBlockUserData(handsOn(*out) ? out.release() : nullptr);
     }
     // QSyntaxHighlighter goes on to the next block when the state changes: a long block
-    // is coloured here instead (colourLongBlocks), so the state is held back till then.
+    // is coloured here instead (colourHeldBlock), so the state is held back till then.
     if (state != currentBlockState() && isLong(block.next())) {
         m_longBlock = block.next();
-        m_longBlockForced = false;
         m_heldState = state;
         return;
     }

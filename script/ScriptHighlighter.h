@@ -12,10 +12,15 @@
 // Blocks not reached yet show no colours; an edit among the coloured blocks is coloured at
 // once, as always.
 //
-// A line longer than kColouredLineLength is coloured in its head only (ScriptColouring.h),
-// and its formats are set on its layout here rather than by QSyntaxHighlighter, which holds
-// a format for every character of a block it colours. QSyntaxHighlighter then colours the
-// line only when an edit touches the line itself.
+// The passes over many blocks (a script opened, the idle slices, a catalogue read again)
+// set each block's formats on its layout here rather than through QSyntaxHighlighter, which
+// makes a layout for every block it colours, one with nothing to colour too, and holds a
+// format for every character of it. A block with nothing to colour that shows no colours
+// gets no layout then: the control makes layouts only for the lines it shows. An edit goes
+// through QSyntaxHighlighter's own pass over the few blocks it changes.
+//
+// A line longer than kColouredLineLength is coloured in its head only (ScriptColouring.h);
+// QSyntaxHighlighter colours it only when an edit touches the line itself.
 #include "model/TscLanguage.h"
 #include "script/ScriptColouring.h"
 
@@ -75,13 +80,14 @@ protected:
     void highlightBlock(const QString& text) override;
 
 private:
-    // Colours the block and on while the states change, long blocks included.
+    // Colours the block and on while the states change, each with colourBlock.
     void colourFrom(QTextBlock block);
     // Colours the long block QSyntaxHighlighter's pass stopped before (see highlightBlock),
     // and goes on from it while the states change.
-    void colourLongBlocks();
-    // A block too long for QSyntaxHighlighter: its formats set on its layout directly.
-    void colourLongBlock(QTextBlock block);
+    void colourHeldBlock();
+    // A block coloured without QSyntaxHighlighter: its formats set on its layout directly,
+    // and no layout made for a block with nothing to colour that shows none.
+    void colourBlock(QTextBlock block);
     // The colours of a block of len characters whose first characters are text (all of
     // them, or as many as a token coloured may reach), painted through paint; what the
     // block hands on.
@@ -98,6 +104,11 @@ private:
     std::unique_ptr<TscCodeLookup> m_lookup;
     int m_longestToken = 4;   // the reach of the longest code of the catalogue with its arguments
     std::array<QTextCharFormat, 7> m_formats;
+    // The first of m_formats equal to each (QSyntaxHighlighter makes one range of a run of
+    // equal formats), and each character's painted so far in a block coloured directly.
+    std::array<uint8_t, 7> m_sameFormat{};
+    static constexpr uint8_t kUnpainted = 0xff;
+    std::vector<uint8_t> m_painted;
     std::string m_buffer;
     std::vector<ColourSpan> m_spans;
     bool m_redoing = false;
@@ -108,10 +119,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_sliceEnd = 0;
     int m_firstBlocks = 0;   // blocks the present pass colours whatever the time
-    // The long block to colour next, and the state the block before it holds back (not
-    // when the block is to be coloured whatever the block before it gives).
+    // The long block to colour next, and the state the block before it holds back.
     QTextBlock m_longBlock;
-    bool m_longBlockForced = false;
     int m_heldState = -1;
     QTimer m_idle;
 };

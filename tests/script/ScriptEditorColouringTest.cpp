@@ -7,6 +7,7 @@
 #include "script/ScriptEditorDlg.h"
 #include "script/ScriptHighlighter.h"
 #include "tests/support/Digest.h"
+#include "tests/support/HostileMod.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/TempDir.h"
@@ -16,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTest>
+#include <QInputMethodEvent>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 #include <random>
@@ -253,3 +255,160 @@ TEST_F(ScriptEditorColouring, LinesJoinedIntoALongLineOrSplitFromOneShowTheColou
 }
 
 } // namespace
+
+namespace {
+
+// Events in groups: commands whose arguments run on into the next line, a line coloured
+// only by what runs into it, and runs of empty lines between them.
+std::string scriptOfEmptyRuns(int groups, int emptyRun)
+{
+    std::string empty;
+    for (int i = 0; i < emptyRun; ++i)
+        empty += "\r\n";
+    std::string s;
+    char head[16];
+    for (int g = 0; g < groups; ++g) {
+        std::snprintf(head, sizeof head, "#%04d\r\n", g % 10000);
+        s += head;
+        s += "<MSG<TRA0001:\r\n0002:0003:0004\r\n" + empty + "<FLJ0010:02\r\n00<END\r\n" + empty;
+    }
+    return s;
+}
+
+// The fixture's catalogue with <TRA taking no arguments: the lines its arguments ran into
+// lose their colours.
+std::string catalogueWithoutTraArguments()
+{
+    std::string text = scripttest::kCatalogueText;
+    const size_t at = text.find("<TRA\t2\t1\t4\t");
+    text.replace(at, 11, "<TRA\t2\t1\t0\t");
+    return text;
+}
+
+} // namespace
+
+TEST_F(ScriptEditorColouring, EmptyLinesBetweenColouredOnesShowTheWholeColouringThroughTypingAndCatalogueChanges)
+{
+    dlg->show();
+    ASSERT_TRUE(dlg->OpenScript(writeScript(scriptOfEmptyRuns(40, 60)), -1));
+    QTextDocument& document = *dlg->editor()->document();
+    ASSERT_GT(document.blockCount(), 10 * script::ScriptHighlighter::kFirstBlocks);
+    QWidget* editor = dlg->editor();
+    auto type = [&](const QString& text) { QTest::keyClicks(editor, text); };
+    auto key = [&](Qt::Key k, int times = 1, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(editor, k, m);
+    };
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        finishColouring();
+        expectColoursOfTheWholePass(document, dlg->commands());
+    };
+    // While the end still waits: a command typed on the last empty line.
+    ASSERT_TRUE(highlighter()->colouringPending());
+    key(Qt::Key_End, 1, Qt::ControlModifier);
+    key(Qt::Key_Up, 3);
+    type(QStringLiteral("<WAI0001"));
+    check("typed among the waiting lines");
+
+    // A command whose arguments run into the empty line after it, typed there.
+    key(Qt::Key_Home, 1, Qt::ControlModifier);
+    key(Qt::Key_Down, 5);
+    type(QStringLiteral("<TRA0001:"));
+    key(Qt::Key_Return);
+    type(QStringLiteral("0002:0003:0004"));
+    check("a command and its arguments typed on empty lines");
+    // The colons taken away and the arguments joined to the command's line.
+    key(Qt::Key_Up);
+    key(Qt::Key_End);
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Delete);
+    check("a line joined to the one before");
+    // Lines split and a token typed far down.
+    key(Qt::Key_PageDown, 20);
+    type(QStringLiteral("<END"));
+    key(Qt::Key_Left, 2);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    check("a token split over empty lines");
+    // A line coloured only by the arguments that run into it, typed.
+    key(Qt::Key_PageDown, 10);
+    type(QStringLiteral("<TRA0001:"));
+    key(Qt::Key_Return);
+    type(QStringLiteral("0002:0003:0004"));
+    check("arguments typed on the line after their command");
+
+    // The catalogue read again with <TRA taking no arguments, and again as it was: the lines
+    // of its arguments lose their colours and get them back, the typed ones too.
+    ASSERT_TRUE(writeBytes(dir.file("TE_TSC_Info.txt"), catalogueWithoutTraArguments()));
+    dlg->commands().Parse();
+    dlg->ColorizeScript(false);
+    check("the catalogue changed");
+    ASSERT_TRUE(writeBytes(dir.file("TE_TSC_Info.txt"), scripttest::kCatalogueText));
+    dlg->commands().Parse();
+    dlg->ColorizeScript(false);
+    // Typed while the catalogue's colouring waits.
+    key(Qt::Key_End, 1, Qt::ControlModifier);
+    key(Qt::Key_Up, 30);
+    type(QStringLiteral("<TRA0001:"));
+    check("the catalogue as it was");
+}
+
+TEST_F(ScriptEditorColouring, AScriptOfManyEmptyLinesOpensWithoutALayoutForEachLine)
+{
+    // Qt's document holds about a hundred bytes for each line; a layout of a line takes
+    // some three hundred more (and a colouring through QSyntaxHighlighter makes one for
+    // every line it colours, an empty one too). The address checks about treble both.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr uint64_t kBytesALine = 1000;
+#else
+    constexpr uint64_t kBytesALine = 250;
+#endif
+    constexpr int kLines = 200000;
+    const std::string plain = "#0001\r\n<MSG<TRA0001:\r\n" + std::string(kLines, '\n') + "<END\r\n";
+    const std::string path = writeScript(plain);
+    dlg->show();
+    QCoreApplication::processEvents();
+    uint64_t grown = 0;
+    {
+        PeakMemoryGrowth peak;
+        ASSERT_TRUE(dlg->OpenScript(path, -1));
+        dlg->repaint();
+        finishColouring();
+        grown = peak.bytes();
+    }
+    EXPECT_LT(grown, kBytesALine * kLines) << grown / kLines << " bytes a line";
+    expectColoursOfTheWholePass(*dlg->editor()->document(), dlg->commands());
+}
+
+TEST_F(ScriptEditorColouring, TextBeingComposedInALineTheIdleColouringReachesKeepsItsFormatsAndTheColoursMovePastIt)
+{
+    dlg->show();
+    ASSERT_TRUE(dlg->OpenScript(writeScript(longScript(300 * 1024)), -1));
+    ASSERT_TRUE(highlighter()->colouringPending());
+    // A coloured line near the end, still waiting, where an input method composes text.
+    QTest::keyClick(dlg->editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(dlg->editor(), Qt::Key_Up);
+    QTest::keyClick(dlg->editor(), Qt::Key_Up);
+    QTest::keyClick(dlg->editor(), Qt::Key_Home);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(dlg->editor(), Qt::Key_Right);
+    const QTextBlock block = dlg->editor()->textCursor().block();
+    QTextCharFormat composing;
+    composing.setFontUnderline(true);
+    QInputMethodEvent compose(QStringLiteral("<MSG"), {{QInputMethodEvent::TextFormat, 0, 4, composing}});
+    QCoreApplication::sendEvent(dlg->editor(), &compose);
+    ASSERT_EQ(block.layout()->preeditAreaText(), QStringLiteral("<MSG"));
+    finishColouring();
+    const QList<QTextLayout::FormatRange> shown = block.layout()->formats();
+    ASSERT_GT(shown.size(), 1);
+    // The formats QSyntaxHighlighter's own pass gives the line as it is.
+    highlighter()->rehighlightBlock(block);
+    EXPECT_EQ(block.layout()->formats(), shown);
+    // The text put in: the line shows the colours of the whole pass.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("<MSG"));
+    QCoreApplication::sendEvent(dlg->editor(), &commit);
+    finishColouring();
+    expectColoursOfTheWholePass(*dlg->editor()->document(), dlg->commands());
+}
