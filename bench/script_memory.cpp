@@ -1,6 +1,6 @@
 // The memory the script editor holds for the largest script it accepts: the script opened
-// through the editor's own open (read, decode, the text in the control, coloured to the
-// end), measured as the growth of the process's resident memory and of its peak, against
+// through the editor's own open (read, decode, the text in the control, shown, coloured to
+// the end), measured as the growth of the process's resident memory and of its peak, against
 // the file's size. Each text kind is measured once, in a process of its own when run with
 // --benchmark_filter, since a peak only grows.
 //   bench_script_memory --benchmark_filter=Typical
@@ -43,16 +43,17 @@ void measure(benchmark::State& state, const std::string& plain)
 {
     const std::string path = std::filesystem::temp_directory_path().string() + "/tolva-bench-memory.tsc";
     tolva::fs::replaceFileAtomically(path, EncodeTsc(plain));
+    // As Edit Script first makes it: the editor made hidden, the script opened, then shown.
     ScriptEditorDlg dlg;
     dlg.resize(900, 700);
-    dlg.show();
-    QApplication::processEvents();
     for (auto _ : state) {
         const int64_t rssBefore = statusKiB("VmRSS"), peakBefore = statusKiB("VmHWM");
         if (!dlg.OpenScript(path, -1)) {
             state.SkipWithError("the script did not open");
             break;
         }
+        dlg.show();
+        QApplication::processEvents();
         dlg.repaint();
         dlg.highlighter()->finishColouring();
         QApplication::processEvents();

@@ -31,6 +31,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QUrl>
@@ -100,6 +101,25 @@ std::string savedTextOf(std::string_view model)
 namespace script {
 
 ScriptTextEdit::ScriptTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void ScriptTextEdit::resizeEvent(QResizeEvent* event)
+{
+    // On a change of width Qt lays the whole text out anew, and in doing so makes a layout
+    // (some three hundred bytes) for every line, also for the lines never shown: a script
+    // of a million empty lines would hold four times what its text takes, from the first
+    // show or the first resize on. Lines do not wrap here, so a width moves no line; in a
+    // script of that many lines the relayout is left out. What it would still set is the
+    // sideways scroll range past the longest line laid out, which may then stay as wide as
+    // the widest window the script was laid out for.
+    constexpr int kRelaidOutLines = 65536;
+    if (lineWrapMode() == NoWrap && event->oldSize().width() != event->size().width() &&
+        document()->blockCount() > kRelaidOutLines) {
+        QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(&sameWidth);
+        return;
+    }
+    QPlainTextEdit::resizeEvent(event);
+}
 
 bool ScriptTextEdit::canInsertFromMimeData(const QMimeData* source) const
 {

@@ -14,6 +14,7 @@
 #include "tools/fuzz/ColouringOracle.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTest>
@@ -86,6 +87,8 @@ protected:
         }
         return turns;
     }
+
+    void expectManyEmptyLinesOpenWithoutALayoutForEachLine(bool shownFirst);
 
     TempDir dir;
     std::unique_ptr<ScriptEditorDlg> dlg;
@@ -354,11 +357,16 @@ TEST_F(ScriptEditorColouring, EmptyLinesBetweenColouredOnesShowTheWholeColouring
     check("the catalogue as it was");
 }
 
-TEST_F(ScriptEditorColouring, AScriptOfManyEmptyLinesOpensWithoutALayoutForEachLine)
+// Opens a script of many empty lines between coloured ones, the editor shown first or (as
+// Edit Script first makes it) opened while hidden, then shown, made narrower and wider; the
+// memory that took stays well below a layout for each line, and the colours are those of
+// the whole colouring. Qt's document holds about a hundred bytes for each line; a layout of
+// a line takes some three hundred more (and a colouring through QSyntaxHighlighter makes
+// one for every line it colours, an empty one too, as does Qt's relayout at a change of the
+// control's width). The address checks about treble both. Each case in a test of its own,
+// so that the memory one frees does not make room for the other.
+void ScriptEditorColouring::expectManyEmptyLinesOpenWithoutALayoutForEachLine(bool shownFirst)
 {
-    // Qt's document holds about a hundred bytes for each line; a layout of a line takes
-    // some three hundred more (and a colouring through QSyntaxHighlighter makes one for
-    // every line it colours, an empty one too). The address checks about treble both.
 #if defined(__SANITIZE_ADDRESS__)
     constexpr uint64_t kBytesALine = 1000;
 #else
@@ -367,18 +375,41 @@ TEST_F(ScriptEditorColouring, AScriptOfManyEmptyLinesOpensWithoutALayoutForEachL
     constexpr int kLines = 200000;
     const std::string plain = "#0001\r\n<MSG<TRA0001:\r\n" + std::string(kLines, '\n') + "<END\r\n";
     const std::string path = writeScript(plain);
-    dlg->show();
-    QCoreApplication::processEvents();
+    dlg->resize(700, 500);
+    if (shownFirst) {
+        dlg->show();
+        QCoreApplication::processEvents();
+    }
     uint64_t grown = 0;
     {
         PeakMemoryGrowth peak;
         ASSERT_TRUE(dlg->OpenScript(path, -1));
+        if (!shownFirst) {
+            dlg->show();
+            QCoreApplication::processEvents();
+            for (const int width : {500, 900}) {
+                dlg->resize(width, 500);
+                QCoreApplication::processEvents();
+            }
+        }
         dlg->repaint();
         finishColouring();
         grown = peak.bytes();
     }
     EXPECT_LT(grown, kBytesALine * kLines) << grown / kLines << " bytes a line";
     expectColoursOfTheWholePass(*dlg->editor()->document(), dlg->commands());
+    // No line reaches past the window: there is nothing to scroll to sideways.
+    EXPECT_EQ(dlg->editor()->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ScriptEditorColouring, AScriptOfManyEmptyLinesOpensWithoutALayoutForEachLine)
+{
+    expectManyEmptyLinesOpenWithoutALayoutForEachLine(true);
+}
+
+TEST_F(ScriptEditorColouring, AScriptOfManyEmptyLinesOpenedBeforeTheEditorShowsKeepsNoLayoutForEachLineThroughResizes)
+{
+    expectManyEmptyLinesOpenWithoutALayoutForEachLine(false);
 }
 
 TEST_F(ScriptEditorColouring, TextBeingComposedInALineTheIdleColouringReachesKeepsItsFormatsAndTheColoursMovePastIt)
