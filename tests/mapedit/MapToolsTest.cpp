@@ -926,6 +926,14 @@ TEST_F(MapToolsTest, ThePickerOnALargeTilesetHoldsNoWholeCopyOfIt)
     // MiB. Each whole copy of the tileset would add 16 MiB, the zoomed canvas 64.
     const uint64_t window = uint64_t(p->width()) * uint64_t(p->height()) * 4;
     ASSERT_EQ(window, uint64_t(kSide) * kSide * 16);
-    EXPECT_LT(growth, window + window / 4 + (8ull << 20)) << "the peak grew by " << (growth >> 20) << " MiB beside a window of "
-                                              << (window >> 20) << " MiB";
+    EXPECT_LT(growth, window + window / 4 + (8ull << 20))
+        << "the peak grew by " << (growth >> 20) << " MiB beside a window of " << (window >> 20) << " MiB";
+    // And it was painted: the window system holds the picker's picture, icons laid over.
+    const QImage screen = p->screen()->grabWindow(p->winId()).toImage();
+    const gfx::Bitmap painted = p->canvas();
+    for (const QPoint at : {QPoint(3001, 1234), QPoint(4095, 4095), QPoint(77, 3999)}) {
+        const QRgb c = screen.pixel(at);
+        EXPECT_EQ(gfx::rgb(qRed(c), qGreen(c), qBlue(c)), painted.pixel(at.x(), at.y())) << at.x() << "," << at.y();
+        EXPECT_NE(painted.pixel(at.x(), at.y()), 0u);
+    }
 }
