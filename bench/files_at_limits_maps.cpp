@@ -7,11 +7,13 @@
 //   bench_files_at_limits_maps --benchmark_filter=MapLayout
 //   bench_files_at_limits_maps --benchmark_filter=MapZones
 //   bench_files_at_limits_maps --benchmark_filter=TileTypes
+//   bench_files_at_limits_maps --benchmark_filter=TilesetPicker
 //   bench_files_at_limits_maps --benchmark_filter=CompiledMap
 //   bench_files_at_limits_maps --benchmark_filter=Script
 //   bench_files_at_limits_maps --benchmark_filter=Catalogue
 #include "bench/BenchLimits.h"
 #include "bench/BenchViewMod.h"
+#include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/CompiledMapResource.h"
 #include "model/EditorMod.h"
@@ -29,9 +31,12 @@
 #include "script/MessageBoxPreview.h"
 #include "script/ScriptEditorDlg.h"
 #include "script/ScriptHighlighter.h"
+#include "tests/support/WindowInput.h"
 #include "tools/fuzz/QuietUi.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <filesystem>
@@ -194,6 +199,71 @@ void BM_TileTypesAtLimit(benchmark::State& state)
     state.counters["opened"] = opened;
 }
 BENCHMARK(BM_TileTypesAtLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the tileset picker
+
+// Edit Map on a map whose tileset is a small PNG of 8192 x 4080 dots (127.5 MiB decoded, the
+// picture budget less the map's other pictures), then what a user does in its tileset picker: the whole sheet
+// selected with the mouse, the wheel to zoom 2, Tile Types ticked. The peak's growth is
+// what was held beside the tileset itself; the picker's own window (what is on screen) is
+// window_MiB.
+void BM_TilesetPickerAtLimit(benchmark::State& state)
+{
+    const int index = benchMod().make("Picker", 40, 30);
+    if (index < 0)
+        return state.SkipWithError("map not made");
+    const std::string png = stage("PrtBench.png");
+    const std::optional<std::vector<uint8_t>> before = fs::readFile(png, fs::FileKind::Picture);
+    // A tile row short of the whole budget: room for the map's background and sprite sheets.
+    constexpr int kWidth = 8192, kHeight = 4096 - 16;
+    if (!before || !writeInChild(png, [] {
+            gfx::Bitmap picture(kWidth, kHeight, 32);
+            return picture.encodePng().value_or(std::vector<uint8_t>());
+        }))
+        return state.SkipWithError("no tileset");
+    g_Options.defaultTilesetZoom = 1;
+    g_Options.wheelZooms = true;
+    QuietUi quietUi;
+    std::unique_ptr<TolvaMapEditDlg> editor;
+    bool opened = false, shown = false;
+    QSize window;
+    measureOnce(state, fs::fileSize(png).value_or(0), [&] {
+        editor = std::make_unique<TolvaMapEditDlg>();
+        editor->resize(1200, 800);
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+        if (!editor->LoadMap(r, index))
+            return;
+        opened = true;
+        editor->show();
+        QApplication::processEvents();
+        editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(mapedit::IDC_MODE_MAP))->click();
+        QApplication::processEvents();
+        TileSelectDlg* picker = editor->m_TilesetPicker;
+        shown = picker->isVisible();
+        const QPoint last((kWidth / 16 - 1) * 16 + 8, (kHeight / 16 - 1) * 16 + 8);
+        windowinput::press(picker, {8, 8});
+        windowinput::move(picker, last);
+        windowinput::release(picker, last);
+        QApplication::processEvents();
+        windowinput::wheel(picker, {8, 8}, 120);
+        QApplication::processEvents();
+        editor->findChild<QCheckBox*>(QStringLiteral("id%1").arg(mapedit::IDC_SHOW_TILE_TYPES))->setChecked(true);
+        QApplication::processEvents();
+        window = picker->size();
+    });
+    state.counters["opened"] = opened;
+    state.counters["shown"] = shown;
+    state.counters["tiles"] = editor ? editor->m_Map.tileset.tileCount : 0;
+    state.counters["refused_box"] = !quietUi.last.isEmpty();
+    state.counters["zoom"] = editor && editor->m_TilesetPicker ? editor->m_TilesetPicker->m_Zoom : 0;
+    state.counters["selected_tiles"] = editor && editor->m_TilesetPicker
+        ? editor->m_TilesetPicker->SelectionWidth() * editor->m_TilesetPicker->SelectionHeight() : 0;
+    state.counters["window_MiB"] = double(window.width()) * window.height() * 4 / double(1 << 20);
+    editor.reset();
+    fs::replaceFileAtomically(png, *before);
+}
+BENCHMARK(BM_TilesetPickerAtLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- .qvcm
 

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -16,7 +17,8 @@ using namespace tolva;
 namespace {
 constexpr int T = TolvaTileset::kTileSize;
 constexpr gfx::Color kFrameGreen = gfx::rgb(0, 255, 0);
-constexpr gfx::Color kPreviewMagenta = gfx::rgb(255, 0, 255);
+// The dots a paint draws at a time (1 MiB at 32 bits).
+constexpr int kBandDots = 1 << 18;
 
 int offscreenDepth() { return g_Options.colorDepth == 32 || g_Options.colorDepth == 24 ? g_Options.colorDepth : 32; }
 } // namespace
@@ -72,69 +74,148 @@ QPoint TileSelectDlg::cellAt(QPoint p) const
     return {down(p.x()), down(p.y())};
 }
 
+QRect TileSelectDlg::canvasRect() const
+{
+    if (!m_pTileset)
+        return {};
+    const TolvaBitMap& picture = m_pTileset->picture;
+    const int pw = picture.GetWidth(), ph = picture.GetHeight();
+    // A tileset without a single whole tile shows nothing.
+    if (picture.IsNull() || pw < T || ph < T)
+        return {};
+    const int z = std::max(1, m_Zoom);
+    return {0, 0, pw * z, ph * z};
+}
+
+QRect TileSelectDlg::selectionFrame() const
+{
+    const int z = std::max(1, m_Zoom);
+    const int left = (std::min(m_SelX1, m_SelX2) * T - 1) * z, top = (std::min(m_SelY1, m_SelY2) * T - 1) * z;
+    const int right = (std::max(m_SelX1, m_SelX2) * T + 17) * z, bottom = (std::max(m_SelY1, m_SelY2) * T + 17) * z;
+    return {left, top, right - left, bottom - top};
+}
+
 void TileSelectDlg::Draw()
 {
     if (!m_pTileset)
         return;
-    const TolvaBitMap& picture = m_pTileset->picture;
-    const int pw = picture.GetWidth(), ph = picture.GetHeight();
-    const int z = std::max(1, m_Zoom);
-    // A tileset without a single whole tile shows nothing.
-    if (picture.IsNull() || pw < T || ph < T) {
-        m_canvas = gfx::Bitmap();
-        m_preview = gfx::Bitmap();
-        if (m_pMapEditor && m_pMapEditor->m_ToolPanel)
-            m_pMapEditor->m_ToolPanel->SetPreview(m_preview);
-        update();
-        return;
-    }
-    if (width() != pw * z || height() != ph * z)
-        resize(pw * z, ph * z);
-
-    const int depth = offscreenDepth();
-    gfx::Bitmap sheet(pw, ph, depth);
-    const_cast<TolvaBitMap&>(picture).Draw(0, 0, pw, ph, sheet, 0, 0, true);
-    if (m_ShowTileTypes) {
-        gfx::Bitmap icons(pw, ph, depth);
-        const int cols = pw / T;
-        const int rows = cols > 0 ? m_pTileset->tileCount / cols : 0;
-        for (int j = 0; j < rows; ++j)
-            for (int i = 0; i < cols; ++i)
-                m_pTileset->DrawTileType(TolvaTileset::IndexFromStored(j * 16 + i, cols), i * T, j * T, icons, true);
-        if (g_TileTypeIcons.GetBPP() == 32)
-            gfx::blend(sheet, sheet.rect(), icons, icons.rect(), g_Options.tileTypeOpacity, true);
-        else
-            gfx::copyKeyed(sheet, 0, 0, icons, icons.rect(), gfx::kKeyBlack);
-    }
-    m_canvas = gfx::Bitmap(pw * z, ph * z, 32);
-    gfx::stretch(m_canvas, m_canvas.rect(), sheet, sheet.rect());
-    const int left = (std::min(m_SelX1, m_SelX2) * T - 1) * z, top = (std::min(m_SelY1, m_SelY2) * T - 1) * z;
-    const int right = (std::max(m_SelX1, m_SelX2) * T + 17) * z, bottom = (std::max(m_SelY1, m_SelY2) * T + 17) * z;
-    gfx::frameRect(m_canvas, gfx::Rect::fromEdges(left, top, right, bottom), kFrameGreen);
+    const QRect canvas = canvasRect();
+    if (!canvas.isEmpty() && size() != canvas.size())
+        resize(canvas.size());
     drawPreview();
     update();
 }
 
-void TileSelectDlg::drawPreview()
+void TileSelectDlg::selectionChanged(QRect before)
 {
-    const TolvaBitMap& picture = m_pTileset->picture;
-    const int x0 = std::min(m_SelX1, m_SelX2) * T, y0 = std::min(m_SelY1, m_SelY2) * T;
-    const int x1 = std::max(m_SelX1, m_SelX2) * T + T, y1 = std::max(m_SelY1, m_SelY2) * T + T;
-    const int w = x1 - x0, h = y1 - y0;
-    const int side = std::max(w, h);
-    m_preview = gfx::Bitmap(side, side, 32);
-    gfx::fillRect(m_preview, m_preview.rect(), kPreviewMagenta);
-    gfx::copy(m_preview, side / 2 - w / 2, side / 2 - h / 2, picture.bitmap(), {x0, y0, w, h});
-    if (m_pMapEditor && m_pMapEditor->m_ToolPanel)
-        m_pMapEditor->m_ToolPanel->SetPreview(m_preview);
+    const QRect canvas = canvasRect();
+    if (canvas.isEmpty() || size() != canvas.size())
+        return Draw();
+    // Only the frames change: the old one's dots go back to the tiles, the new one is drawn.
+    QRegion frames;
+    for (const QRect& f : {before, selectionFrame()}) {
+        frames += QRect(f.left(), f.top(), f.width(), 1);
+        frames += QRect(f.left(), f.bottom(), f.width(), 1);
+        frames += QRect(f.left(), f.top(), 1, f.height());
+        frames += QRect(f.right(), f.top(), 1, f.height());
+    }
+    update(frames);
+    drawPreview();
 }
 
-void TileSelectDlg::paintEvent(QPaintEvent*)
+gfx::Bitmap TileSelectDlg::canvas() const
+{
+    const QRect canvas = canvasRect();
+    if (canvas.isEmpty())
+        return {};
+    Scratch scratch;
+    drawArea(canvas, scratch);
+    return scratch.out;
+}
+
+namespace {
+// A scratch picture of at least w x h dots at that depth, its top-left w x h black.
+void makeReady(gfx::Bitmap& b, int w, int h, int depth)
+{
+    if (b.isNull() || b.width() < w || b.height() < h || b.bitsPerPixel() != depth)
+        b = gfx::Bitmap(w, h, depth);
+    else
+        gfx::fillRect(b, {0, 0, w, h}, gfx::kKeyBlack);
+}
+} // namespace
+
+void TileSelectDlg::drawArea(QRect area, Scratch& scratch) const
+{
+    TolvaBitMap& picture = m_pTileset->picture;
+    const int pw = picture.GetWidth(), ph = picture.GetHeight();
+    const int z = std::max(1, m_Zoom);
+    // The tileset's dots under the area, widened to whole tiles for the icons: the tileset
+    // drawn onto black, the icons laid over it, stretched by the zoom, the frame on top.
+    const int x0 = area.left() / z / T * T, y0 = area.top() / z / T * T;
+    const int x1 = std::min(pw, (area.right() / z / T + 1) * T), y1 = std::min(ph, (area.bottom() / z / T + 1) * T);
+    const int depth = offscreenDepth();
+    const gfx::Rect part{0, 0, x1 - x0, y1 - y0};
+    gfx::Bitmap& sheet = scratch.sheet;
+    makeReady(sheet, part.w, part.h, depth);
+    picture.Draw(x0, y0, part.w, part.h, sheet, 0, 0, true);
+    if (m_ShowTileTypes) {
+        gfx::Bitmap& icons = scratch.icons;
+        makeReady(icons, part.w, part.h, depth);
+        const int cols = pw / T;
+        const int rows = cols > 0 ? m_pTileset->tileCount / cols : 0;
+        const int lastRow = std::min(rows, (y1 + T - 1) / T), lastColumn = std::min(cols, (x1 + T - 1) / T);
+        for (int j = y0 / T; j < lastRow; ++j)
+            for (int i = x0 / T; i < lastColumn; ++i)
+                m_pTileset->DrawTileType(TolvaTileset::IndexFromStored(j * 16 + i, cols), i * T - x0, j * T - y0,
+                                         icons, true);
+        if (g_TileTypeIcons.GetBPP() == 32)
+            gfx::blend(sheet, part, icons, part, g_Options.tileTypeOpacity, true);
+        else
+            gfx::copyKeyed(sheet, 0, 0, icons, part, gfx::kKeyBlack);
+    }
+    // The stretch covers the whole area: no need to clear it.
+    gfx::Bitmap& out = scratch.out;
+    if (out.isNull() || out.width() < area.width() || out.height() < area.height())
+        out = gfx::Bitmap(area.width(), area.height(), 32);
+    gfx::stretch(out, {x0 * z - area.left(), y0 * z - area.top(), part.w * z, part.h * z}, sheet, part);
+    const QRect frame = selectionFrame().translated(-area.topLeft());
+    gfx::frameRect(out, {frame.x(), frame.y(), frame.width(), frame.height()}, kFrameGreen);
+}
+
+void TileSelectDlg::drawPreview()
+{
+    if (!m_pMapEditor || !m_pMapEditor->m_ToolPanel)
+        return;
+    if (canvasRect().isEmpty())
+        return m_pMapEditor->m_ToolPanel->SetPreview(gfx::Bitmap(), {});
+    const int x0 = std::min(m_SelX1, m_SelX2) * T, y0 = std::min(m_SelY1, m_SelY2) * T;
+    const int x1 = std::max(m_SelX1, m_SelX2) * T + T, y1 = std::max(m_SelY1, m_SelY2) * T + T;
+    m_pMapEditor->m_ToolPanel->SetPreview(m_pTileset->picture.bitmap(), {x0, y0, x1 - x0, y1 - y0});
+}
+
+void TileSelectDlg::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (!m_canvas.isNull())
-        painter.drawImage(0, 0, m_canvas.displayImage());
+    const QRect canvas = canvasRect();
+    const int z = std::max(1, m_Zoom);
+    Scratch scratch;   // one set of band pictures for the whole paint
+    for (const QRect& exposed : event->region()) {
+        painter.fillRect(exposed, Qt::black);
+        const QRect shown = exposed & canvas;
+        if (shown.isEmpty())
+            continue;
+        // Bands of whole tile rows of about a MiB each, so a picker as large as the whole
+        // tileset at zoom 2 never needs a picture of its size.
+        const int tileRow = T * z;
+        const int band = tileRow * std::max(1, kBandDots / (shown.width() * tileRow));
+        for (int y = shown.top(); y <= shown.bottom();) {
+            const int next = std::min(shown.bottom() + 1, (y / band + 1) * band);
+            const QRect part(shown.left(), y, shown.width(), next - y);
+            drawArea(part, scratch);
+            painter.drawImage(part.topLeft(), scratch.out.displayImage(), QRect(0, 0, part.width(), part.height()));
+            y = next;
+        }
+    }
 }
 
 void TileSelectDlg::mousePressEvent(QMouseEvent* event)
@@ -142,6 +223,7 @@ void TileSelectDlg::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint cell = cellAt(event->position().toPoint());
+    const QRect before = selectionFrame();
     if (CellExists(cell.x(), cell.y())) {
         m_SelX1 = m_SelX2 = cell.x();
         m_SelY1 = m_SelY2 = cell.y();
@@ -149,7 +231,7 @@ void TileSelectDlg::mousePressEvent(QMouseEvent* event)
     }
     // Every click counts, even below the last tile: it drops the editor's map brush.
     ++m_ClickCount;
-    Draw();
+    selectionChanged(before);
 }
 
 void TileSelectDlg::mouseMoveEvent(QMouseEvent* event)
@@ -161,10 +243,11 @@ void TileSelectDlg::mouseMoveEvent(QMouseEvent* event)
     if (windowTitle().left(255) != title.left(255))
         setWindowTitle(title);
     if (event->buttons() == Qt::LeftButton && exists) {
+        const QRect before = selectionFrame();
         m_SelX2 = cell.x();
         m_SelY2 = cell.y();
         m_FirstTile = Columns() * std::min(m_SelY1, m_SelY2) + std::min(m_SelX1, m_SelX2);
-        Draw();
+        selectionChanged(before);
     }
 }
 

@@ -3,6 +3,9 @@
 // tile-type icons laid over it on request, the selected rectangle of tiles framed in green
 // and a preview of the selection in the tool panel. The draw, fill and replace tools take
 // their tiles from its selection.
+//
+// A tileset may take a whole mod's picture budget, so the picker keeps no picture of its
+// own: each paint draws the part shown, a band at a time, from the tileset's picture.
 #include "platform/gfx.h"
 
 #include <QDialog>
@@ -20,7 +23,7 @@ public:
 
     // A new tileset (null: none): zoom from the options, the selection back at tile 0.
     void SetTileset(TolvaTileset* tileset);
-    // Paints the picker and the tool panel's preview.
+    // Repaints the picker (at the tileset's size times the zoom) and the tool panel's preview.
     void Draw();
     // Whether the cell (tileset cells) lies inside the tileset.
     bool CellExists(int cx, int cy) const;
@@ -28,10 +31,9 @@ public:
     // The selection's width and height in tiles.
     int SelectionWidth() const { return std::abs(m_SelX2 - m_SelX1) + 1; }
     int SelectionHeight() const { return std::abs(m_SelY2 - m_SelY1) + 1; }
-    // The picker's picture as last drawn (window size).
-    const tolva::gfx::Bitmap& canvas() const { return m_canvas; }
-    // The preview square as last made (null when nothing is selected).
-    const tolva::gfx::Bitmap& preview() const { return m_preview; }
+    // The picker's picture as it paints it, the tileset's size times the zoom (null when it
+    // shows nothing). Made on each call, for checks on small tilesets.
+    tolva::gfx::Bitmap canvas() const;
 
     int m_Zoom = 1;
     int m_SelX1 = 0, m_SelY1 = 0, m_SelX2 = 0, m_SelY2 = 0;
@@ -55,8 +57,18 @@ protected:
 
 private:
     QPoint cellAt(QPoint p) const;
+    // The part of the picker the tileset covers (empty when it shows nothing).
+    QRect canvasRect() const;
+    // The green frame around the selection, in the picker's dots.
+    QRect selectionFrame() const;
+    // The pictures a paint draws its bands in, kept from one band to the next.
+    struct Scratch {
+        tolva::gfx::Bitmap sheet, icons, out;
+    };
+    // Draws that part of the canvas (inside canvasRect()) into the top-left of scratch.out.
+    void drawArea(QRect area, Scratch& scratch) const;
+    // After a change of the selection from the one framed by `before`: repaints the two
+    // frames and the preview.
+    void selectionChanged(QRect before);
     void drawPreview();
-
-    tolva::gfx::Bitmap m_canvas;
-    tolva::gfx::Bitmap m_preview;
 };

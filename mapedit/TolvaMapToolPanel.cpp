@@ -9,11 +9,33 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace mapedit;
 
 namespace {
-// The frame 1094: the preview square stretched over the whole frame.
+// The frame 1094: the selection centred in a magenta square as large as its longest side,
+// the square stretched over the whole frame. Only the frame's dots are made, each taken
+// from the picture where the square shows it: the dots Qt's nearest-dot stretch of the
+// whole square would give, without the square.
+constexpr tolva::gfx::Color kPreviewMagenta = tolva::gfx::rgb(255, 0, 255);
+
+// For each of `frame` dots along an axis, the dot of a square `side` dots long that a
+// nearest-dot stretch of the square onto them shows (the dot under each one's centre, in
+// 16.16 fixed point, as QPainter steps it).
+std::vector<int> squareDots(int side, int frame)
+{
+    std::vector<int> at(size_t(std::max(0, frame)));
+    const double scale = double(side) / double(frame);
+    const int step = int(65536 * scale);
+    const int base = int(std::ceil(0.5 * scale * 65536)) - 1;
+    for (int d = 0; d < frame; ++d)
+        at[size_t(d)] = int((int64_t(base) + int64_t(d) * step) >> 16);
+    return at;
+}
+
 class PreviewFrame final : public QWidget {
 public:
     explicit PreviewFrame(QWidget* parent) : QWidget(parent)
@@ -22,25 +44,48 @@ public:
         setAccessibleName(QString());
         setFixedSize(64, 64);
     }
-    void setPicture(const tolva::gfx::Bitmap& picture)
+    void setPicture(const tolva::gfx::Bitmap& picture, tolva::gfx::Rect sel)
     {
-        m_image = picture.isNull() ? QImage() : picture.displayImage().copy();
+        m_dots = tolva::gfx::Bitmap();
+        if (!picture.isNull() && !sel.isEmpty()) {
+            const qreal ratio = devicePixelRatioF();
+            const int fw = std::max(1, qRound(width() * ratio)), fh = std::max(1, qRound(height() * ratio));
+            const int side = std::max(sel.w, sel.h);
+            const int left = side / 2 - sel.w / 2, top = side / 2 - sel.h / 2;
+            const std::vector<int> xs = squareDots(side, fw), ys = squareDots(side, fh);
+            m_dots = tolva::gfx::Bitmap(fw, fh, 32);
+            tolva::gfx::fillRect(m_dots, m_dots.rect(), kPreviewMagenta);
+            m_dots.detach();
+            const tolva::gfx::Bitmap::Pixels32 src = picture.pixels32();
+            for (int y = 0; y < fh; ++y) {
+                const int sy = ys[size_t(y)] - top;
+                if (sy < 0 || sy >= sel.h || sel.y + sy >= picture.height())
+                    continue;
+                const uint32_t* from = src.bits + qsizetype(sel.y + sy) * src.stride;
+                uint32_t* to = m_dots.row32(y);
+                for (int x = 0; x < fw; ++x) {
+                    const int sx = xs[size_t(x)] - left;
+                    if (sx >= 0 && sx < sel.w && sel.x + sx < picture.width())
+                        to[x] = from[sel.x + sx];
+                }
+            }
+        }
         update();
     }
-    QImage image() const { return m_image; }
+    QImage image() const { return m_dots.isNull() ? QImage() : m_dots.displayImage().copy(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        if (m_image.isNull())
+        if (m_dots.isNull())
             p.fillRect(rect(), palette().window());
         else
-            p.drawImage(rect(), m_image);
+            p.drawImage(QRectF(rect()), m_dots.displayImage());
     }
 
 private:
-    QImage m_image;
+    tolva::gfx::Bitmap m_dots;   // the frame's dots, at its size on the screen
 };
 } // namespace
 
@@ -90,9 +135,9 @@ Tool TolvaMapToolPanel::CheckedTool() const
 
 void TolvaMapToolPanel::CheckTool(Tool tool) { m_tools[int(tool)]->setChecked(true); }
 
-void TolvaMapToolPanel::SetPreview(const tolva::gfx::Bitmap& picture)
+void TolvaMapToolPanel::SetPreview(const tolva::gfx::Bitmap& picture, tolva::gfx::Rect selection)
 {
-    static_cast<PreviewFrame*>(m_preview)->setPicture(picture);
+    static_cast<PreviewFrame*>(m_preview)->setPicture(picture, selection);
 }
 
 QImage TolvaMapToolPanel::previewImage() const { return static_cast<PreviewFrame*>(m_preview)->image(); }

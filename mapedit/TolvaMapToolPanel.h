@@ -20,9 +20,11 @@ public:
     TolvaMapToolPanel(TolvaMapEditDlg* editor, QWidget* parent);
     mapedit::Tool CheckedTool() const;
     void CheckTool(mapedit::Tool tool);
-    // The picture stretched over the preview frame.
-    void SetPreview(const tolva::gfx::Bitmap& picture);
+    // The selection of the picture, centred in a magenta square, stretched over the preview
+    // frame; a null picture leaves the frame empty. Only the frame's own dots are kept.
+    void SetPreview(const tolva::gfx::Bitmap& picture, tolva::gfx::Rect selection);
     QWidget* previewFrame() const { return m_preview; }
+    // What the frame shows (its own size; null when empty).
     QImage previewImage() const;
 
 private:

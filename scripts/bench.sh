@@ -114,7 +114,7 @@ done
 # The same for the map files, tile types, compiled maps, scripts and command catalogues.
 for kind in MapLayout/0 MapLayout/1 MapZones/0 MapZones/1 MapZones/2 TileTypes CompiledMap/0 CompiledMap/1 \
             CompiledMap/2 CompiledMap/3 Script/0 Script/1 Script/2 ScriptEventLookup/0 ScriptEventLookup/1 ScriptEventLookup/2 \
-            Catalogue/0 Catalogue/1; do
+            Catalogue/0 Catalogue/1 TilesetPicker; do
   run_fresh "limit_${kind//\//_}" bench_files_at_limits_maps "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
 done
 
@@ -338,6 +338,9 @@ for kind, what, mem_goal in (
         ("MapZones_1", ".qvn at its limit, checkerboard without a list, Edit Map", None),
         ("MapZones_2", ".qvn at its limit, checkerboard of 999 x 999, Compile", None),
         ("TileTypes", ".qva at its limit, Edit Map", None),
+        # Beside the tileset (127.5 MiB) the picker's window at zoom 2 (510 MiB, what is on the
+        # screen) and a few MiB: it paints the part shown from the tileset itself.
+        ("TilesetPicker", "tileset picker on an 8192x4080 tileset: whole sheet, zoom 2, tile types", 127.5 + 510.0 + 16.0),
         ("CompiledMap_0", ".qvcm at its limit, the most empty properties a map holds, Extract", None),
         ("CompiledMap_1", ".qvcm at its limit, all script, Extract", None),
         ("CompiledMap_2", ".qvcm one byte over its limit (refused)", None),

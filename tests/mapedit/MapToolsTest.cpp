@@ -11,6 +11,7 @@
 #include "model/TolvaBitMap.h"
 #include "platform/console.h"
 #include "tests/support/FakeMainWindow.h"
+#include "tests/support/HostileMod.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/WindowInput.h"
@@ -24,8 +25,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -449,15 +452,19 @@ TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
     EXPECT_EQ(std::tuple(p->m_SelX1, p->m_SelY1, p->m_SelX2, p->m_SelY2), std::tuple(1, 0, 3, 1));
     EXPECT_EQ(p->m_ClickCount, clicks + 1);
     // The green frame from (1 * 16 - 1) * 2 to (3 * 16 + 17) * 2, exclusive.
-    const gfx::Bitmap& c = p->canvas();
+    const gfx::Bitmap c = p->canvas();
     EXPECT_EQ(c.pixel(30, 40), gfx::rgb(0, 255, 0));
-    // The preview: a 48 x 32 selection centred in a 48 x 48 magenta square.
-    const gfx::Bitmap& pv = p->preview();
-    ASSERT_EQ(pv.width(), 48);
-    EXPECT_EQ(pv.pixel(10, 2), gfx::rgb(255, 0, 255));
-    EXPECT_EQ(pv.pixel(10, 45), gfx::rgb(255, 0, 255));
-    EXPECT_EQ(pv.pixel(10, 10), MapEditFixture::tileColour(1));
-    EXPECT_FALSE(editor->m_ToolPanel->previewImage().isNull());
+    // The preview: a 48 x 32 selection centred in a 48 x 48 magenta square, stretched over
+    // the 64 x 64 frame (its dots (10, 1), (10, 45) and (10, 10) at (13, 2), (13, 60), (13, 13)).
+    const QImage pv = editor->m_ToolPanel->previewImage();
+    ASSERT_EQ(pv.size(), QSize(64, 64));
+    const auto dot = [&pv](int x, int y) {
+        const QRgb c = pv.pixel(x, y);
+        return gfx::rgb(qRed(c), qGreen(c), qBlue(c));
+    };
+    EXPECT_EQ(dot(13, 2), gfx::rgb(255, 0, 255));
+    EXPECT_EQ(dot(13, 60), gfx::rgb(255, 0, 255));
+    EXPECT_EQ(dot(13, 13), MapEditFixture::tileColour(1));
     // Hovering where the tileset has no tile: the bare title.
     editor->m_Map.tileset.tileCount = 6;
     windowinput::move(p, {3 * 32 + 5, 32 + 5});
@@ -744,5 +751,189 @@ TEST_F(MapToolsTest, AnUndoInEditMapLeavesTheInfoTitle)
         auto* entities = editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(IDC_MODE_ENTITIES));
         windowinput::click(entities, QPoint(6, entities->height() / 2));
         EXPECT_EQ(group->title(), selected ? QStringLiteral("Entity - 0") : QStringLiteral("Entity - "));
+    }
+}
+
+namespace {
+
+// The picker's canvas as it was drawn before it painted only what is shown: the whole
+// tileset drawn onto black, the icons laid over it, stretched by the zoom, the green frame.
+gfx::Bitmap wholeCanvas(TolvaTileset& tileset, int zoom, bool types, QRect sel)
+{
+    const int T = 16, pw = tileset.picture.GetWidth(), ph = tileset.picture.GetHeight();
+    gfx::Bitmap sheet(pw, ph, 32);
+    tileset.picture.Draw(0, 0, pw, ph, sheet, 0, 0, true);
+    if (types) {
+        gfx::Bitmap icons(pw, ph, 32);
+        const int cols = pw / T, rows = tileset.tileCount / cols;
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < cols; ++i)
+                tileset.DrawTileType(TolvaTileset::IndexFromStored(j * 16 + i, cols), i * T, j * T, icons, true);
+        if (g_TileTypeIcons.GetBPP() == 32)
+            gfx::blend(sheet, sheet.rect(), icons, icons.rect(), g_Options.tileTypeOpacity, true);
+        else
+            gfx::copyKeyed(sheet, 0, 0, icons, icons.rect(), gfx::kKeyBlack);
+    }
+    gfx::Bitmap canvas(pw * zoom, ph * zoom, 32);
+    gfx::stretch(canvas, canvas.rect(), sheet, sheet.rect());
+    gfx::frameRect(canvas,
+                   gfx::Rect::fromEdges((sel.left() * T - 1) * zoom, (sel.top() * T - 1) * zoom,
+                                        (sel.right() * T + 17) * zoom, (sel.bottom() * T + 17) * zoom),
+                   gfx::rgb(0, 0xFF, 0));
+    return canvas;
+}
+
+// The preview as it was made before: the selection centred in a magenta square as large as
+// its longest side, the square stretched by QPainter over the 64 x 64 frame.
+QImage wholePreview(TolvaTileset& tileset, QRect sel)
+{
+    const int x0 = sel.left() * 16, y0 = sel.top() * 16, w = sel.width() * 16, h = sel.height() * 16;
+    const int side = std::max(w, h);
+    gfx::Bitmap square(side, side, 32);
+    gfx::fillRect(square, square.rect(), gfx::rgb(255, 0, 255));
+    gfx::copy(square, side / 2 - w / 2, side / 2 - h / 2, tileset.picture.bitmap(), {x0, y0, w, h});
+    QImage frame(64, 64, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    painter.drawImage(QRect(0, 0, 64, 64), square.displayImage());
+    return frame;
+}
+
+// The first dot where the two differ in colour, as "x,y"; empty when none does.
+std::string firstDifference(const QImage& shown, const gfx::Bitmap& want)
+{
+    if (shown.size() != QSize(want.width(), want.height()))
+        return "size";
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb c = shown.pixel(x, y);
+            if (gfx::rgb(qRed(c), qGreen(c), qBlue(c)) != want.pixel(x, y))
+                return std::to_string(x) + "," + std::to_string(y);
+        }
+    return {};
+}
+std::string firstDifference(const QImage& shown, const QImage& want)
+{
+    if (shown.size() != want.size())
+        return "size";
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if ((shown.pixel(x, y) & 0xFFFFFFu) != (want.pixel(x, y) & 0xFFFFFFu))
+                return std::to_string(x) + "," + std::to_string(y);
+    return {};
+}
+
+// A 32-bit tileset of the given size saved in the stage folder as "Prt<name>.png", every
+// dot its own colour, loaded into the editor's map and its picker.
+void loadDottedTileset(MapEditFixture& fixture, TolvaMapEditDlg* editor, const std::string& name, int w, int h)
+{
+    gfx::Bitmap dots(w, h, 32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            dots.setPixel(x, y, gfx::rgb(x * 7, y * 5, (x + y) * 3));
+    ASSERT_TRUE(dots.savePng(fixture.stage("Prt" + name + ".png")));
+    {
+        console::Capture quiet;
+        editor->m_Map.tileset.Load(fixture.modPath, name);
+    }
+    ASSERT_EQ(editor->m_Map.tileset.picture.GetWidth(), w);
+    editor->m_TilesetPicker->SetTileset(&editor->m_Map.tileset);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// What the picker and the tool panel's preview show, after each selection made with the
+// mouse and each zoom and Tile Types change, is dot for dot what the whole-canvas drawing
+// showed: on the map's tileset and on one of 16 x 16 tiles whose every dot differs.
+TEST_F(MapToolsTest, ThePickerAndPreviewShowWhatTheWholeCanvasDrawingShowed)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    ASSERT_TRUE(open(0));
+    TileSelectDlg* p = editor->m_TilesetPicker;
+    QCheckBox* types = editor->findChild<QCheckBox*>(QStringLiteral("id%1").arg(IDC_SHOW_TILE_TYPES));
+    g_Options.wheelZooms = true;
+    const struct {
+        int tilesetSide;   // 0: the map's own tileset of 4 x 2 tiles
+        std::vector<QRect> selections;
+    } cases[] = {
+        {0, {{0, 0, 1, 1}, {1, 0, 3, 2}, {0, 0, 4, 2}, {2, 1, 1, 1}, {0, 0, 1, 2}, {3, 0, 1, 2}}},
+        {256, {{0, 0, 16, 16}, {0, 0, 8, 8}, {3, 2, 10, 3}, {0, 0, 16, 1}, {15, 0, 1, 16}, {5, 5, 3, 7}, {1, 1, 11, 9}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tilesetSide);
+        if (c.tilesetSide)
+            loadDottedTileset(fixture, editor.get(), "Dots", c.tilesetSide, c.tilesetSide);
+        for (const bool shown : {false, true}) {
+            if (types->isChecked() != shown)
+                types->click();
+            for (const int zoom : {2, 1}) {
+                if (p->m_Zoom != zoom)
+                    windowinput::wheel(p, {5, 5}, zoom == 2 ? 120 : -120);
+                ASSERT_EQ(p->m_Zoom, zoom);
+                for (const QRect& sel : c.selections) {
+                    SCOPED_TRACE(testing::Message() << "types " << shown << " zoom " << zoom << " selection "
+                                                    << sel.x() << "," << sel.y() << " " << sel.width() << "x"
+                                                    << sel.height());
+                    pick(sel.bottomRight(), sel.topLeft());
+                    QApplication::processEvents();
+                    // What the window system was given, the frames repainted alone.
+                    const QImage screen = p->screen()->grabWindow(p->winId()).toImage();
+                    const gfx::Bitmap want = wholeCanvas(editor->m_Map.tileset, zoom, shown, sel);
+                    EXPECT_EQ(firstDifference(screen, want), "");
+                    EXPECT_EQ(firstDifference(p->grab().toImage(), want), "");
+                    const QImage frame = editor->m_ToolPanel->previewFrame()->grab().toImage();
+                    EXPECT_EQ(firstDifference(frame, wholePreview(editor->m_Map.tileset, sel)), "");
+                }
+            }
+        }
+    }
+}
+
+// On a tileset of 2048 x 2048 dots (16 MiB), selecting the whole sheet, zooming to 2 and
+// showing the tile types holds little beside the picker's own window: no whole-tileset
+// sheet, icon layer, zoomed canvas or preview square.
+TEST_F(MapToolsTest, ThePickerOnALargeTilesetHoldsNoWholeCopyOfIt)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    g_Options.defaultTilesetZoom = 1;
+    g_Options.wheelZooms = true;
+    ASSERT_TRUE(open(0));
+    TileSelectDlg* p = editor->m_TilesetPicker;
+    constexpr int kSide = 2048;
+    loadDottedTileset(fixture, editor.get(), "Large", kSide, kSide);
+    ASSERT_EQ(p->m_Zoom, 1);
+    ASSERT_TRUE(p->isVisible());
+    // The picker painted at zoom 1 and the map view drawn with the new tileset before the
+    // count: neither is what the picker holds beside its window.
+    editor->Redraw(false);
+    QApplication::processEvents();
+    uint64_t growth = 0;
+    {
+        PeakMemoryGrowth peak;
+        pick({kSide / 16 - 1, kSide / 16 - 1}, {0, 0});
+        QApplication::processEvents();
+        windowinput::wheel(p, {5, 5}, 120);
+        QApplication::processEvents();
+        editor->findChild<QCheckBox*>(QStringLiteral("id%1").arg(IDC_SHOW_TILE_TYPES))->click();
+        QApplication::processEvents();
+        growth = peak.bytes();
+    }
+    ASSERT_EQ(p->m_Zoom, 2);
+    ASSERT_EQ(p->SelectionWidth() * p->SelectionHeight(), (kSide / 16) * (kSide / 16));
+    // The window at zoom 2 is what is on the screen (its dots at 32 bits, 64 MiB). Beside it:
+    // the window at zoom 1 it replaced (16 MiB, which the allocator may still hold) and a few
+    // MiB. Each whole copy of the tileset would add 16 MiB, the zoomed canvas 64.
+    const uint64_t window = uint64_t(p->width()) * uint64_t(p->height()) * 4;
+    ASSERT_EQ(window, uint64_t(kSide) * kSide * 16);
+    EXPECT_LT(growth, window + window / 4 + (8ull << 20))
+        << "the peak grew by " << (growth >> 20) << " MiB beside a window of " << (window >> 20) << " MiB";
+    // And it was painted: the window system holds the picker's picture, icons laid over.
+    const QImage screen = p->screen()->grabWindow(p->winId()).toImage();
+    const gfx::Bitmap painted = p->canvas();
+    for (const QPoint at : {QPoint(3001, 1234), QPoint(4095, 4095), QPoint(77, 3999)}) {
+        const QRgb c = screen.pixel(at);
+        EXPECT_EQ(gfx::rgb(qRed(c), qGreen(c), qBlue(c)), painted.pixel(at.x(), at.y())) << at.x() << "," << at.y();
+        EXPECT_NE(painted.pixel(at.x(), at.y()), 0u);
     }
 }
