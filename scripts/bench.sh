@@ -339,8 +339,9 @@ for kind, what, mem_goal in (
         ("MapZones_2", ".qvn at its limit, checkerboard of 999 x 999, Compile", None),
         ("TileTypes", ".qva at its limit, Edit Map", None),
         # Beside the tileset (127.5 MiB) the picker's window at zoom 2 (510 MiB, what is on the
-        # screen) and a few MiB: it paints the part shown from the tileset itself.
-        ("TilesetPicker", "tileset picker on an 8192x4080 tileset: whole sheet, zoom 2, tile types", 127.5 + 510.0 + 16.0),
+        # screen) and the map editor's own window and layers (Edit Map is in the row): the
+        # picker paints the part shown from the tileset itself.
+        ("TilesetPicker", "tileset picker on an 8192x4080 tileset: whole sheet, zoom 2, tile types", 127.5 + 510.0 + 32.0),
         ("CompiledMap_0", ".qvcm at its limit, the most empty properties a map holds, Extract", None),
         ("CompiledMap_1", ".qvcm at its limit, all script, Extract", None),
         ("CompiledMap_2", ".qvcm one byte over its limit (refused)", None),
