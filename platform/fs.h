@@ -180,8 +180,9 @@ struct SizeLimit {
 
 // The one table of limits.
 inline constexpr SizeLimit kSizeLimits[] = {
-    // The script editor's control takes 500,000 characters; a file over that loads whole,
-    // and twice that keeps the editor's memory within a few times the file's size.
+    // The script editor's control takes 500,000 characters; a file over that loads whole.
+    // At twice that the editor holds some 50 MiB for a script of one long line and some
+    // 115 MiB for one of a million empty lines (a hundred bytes a line of the text control).
     {FileKind::Script, "script", 1ull << 20},
     // 512 commands of a few hundred bytes each, with room for comments.
     {FileKind::Catalogue, "command catalogue", 1ull << 20},
