@@ -17,7 +17,10 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace benchlimits {
 
@@ -40,6 +43,17 @@ void measureOnce(benchmark::State& state, uint64_t fileBytes, Job&& job)
         state.counters["rss_growth_MiB"] = double(rssAfter - rssBefore) / 1024.0;
         state.counters["peak_growth_MiB"] = double(peakAfter - std::max(peakBefore, rssBefore)) / 1024.0;
     }
+}
+
+// Runs make in a child process, so that what it builds (a large file's contents) does not
+// raise this process's peak; true when it succeeded.
+inline bool inChild(const std::function<bool()>& make)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(make() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 inline uint64_t limitOf(tolva::fs::FileKind kind) { return tolva::fs::sizeLimit(kind).maxBytes; }

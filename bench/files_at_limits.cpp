@@ -41,8 +41,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tolva;
 using benchview::benchMod;
@@ -128,14 +126,7 @@ void BM_ModPicturesAtLimit(benchmark::State& state)
     const std::string root = fs::parentFolder(mod);
     const std::string big = root + "/big.png";
     // Made in a child process, so that its 128 MiB of dots do not raise this one's peak.
-    if (const pid_t child = ::fork(); child == 0) {
-        gfx::Bitmap picture(8192, 4096, 32);
-        ::_exit(picture.savePng(big) ? 0 : 1);
-    } else if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    if (!fs::isRegularFile(big))
+    if (!benchlimits::inChild([&] { return gfx::Bitmap(8192, 4096, 32).savePng(big); }))
         return state.SkipWithError("no picture");
     for (const SurfaceFile& s : g_SurfaceFiles) {
         fs::makeDirectories(fs::parentFolder(mod + "/" + s.file + ".png"));
@@ -217,14 +208,7 @@ void BM_PictureEditorAtLimit(benchmark::State& state)
     const std::string root = fs::parentFolder(mod);
     const std::string big = mod + "/bkBig.png";
     // Made in a child process, so that its 128 MiB of dots do not raise this one's peak.
-    if (const pid_t child = ::fork(); child == 0) {
-        gfx::Bitmap picture(8192, 4096, 32);
-        ::_exit(picture.savePng(big) ? 0 : 1);
-    } else if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    if (!fs::isRegularFile(big))
+    if (!benchlimits::inChild([&] { return gfx::Bitmap(8192, 4096, 32).savePng(big); }))
         return state.SkipWithError("no picture");
     if (state.range(0) == 1) {
         const std::string own = mod + "/" + g_SurfaceFiles[0].file + ".png";

@@ -43,8 +43,6 @@
 #include <functional>
 #include <limits>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tolva;
 using benchlimits::limitOf;
@@ -58,15 +56,7 @@ namespace {
 // not raise this process's peak; false when the file is not there afterwards.
 bool writeInChild(const std::string& path, const std::function<std::vector<uint8_t>()>& make)
 {
-    if (const pid_t child = ::fork(); child == 0) {
-        const std::vector<uint8_t> bytes = make();
-        ::_exit(fs::replaceFileAtomically(path, bytes) ? 0 : 1);
-    } else if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    return false;
+    return benchlimits::inChild([&] { return fs::replaceFileAtomically(path, make()); });
 }
 
 std::string stage(const std::string& file) { return g_OpenMod.config.path + "/Stage/" + file; }

@@ -41,25 +41,14 @@
 #include <functional>
 #include <memory>
 #include <sndfile.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tolva;
+using benchlimits::inChild;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;
 using fuzz::QuietUi;
 
 namespace {
-
-// Runs make in a child process; true when it succeeded.
-bool inChild(const std::function<bool()>& make)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(make() ? 0 : 1);
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The stream's bytes padded with zero bytes to the size, written to the path.
 bool writePadded(const std::string& path, const SharedBitStream& s, uint64_t size)
