@@ -4,6 +4,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -26,7 +27,7 @@ CCreateModDlg::CCreateModDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Create Mod"));
     auto edit = [this](int id) {
         auto* e = new QLineEdit(this);
-        e->setObjectName(QStringLiteral("id%1").arg(id));
+        e->setObjectName(idName(id));
         return e;
     };
     m_titleEdit = edit(1163);

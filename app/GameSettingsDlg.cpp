@@ -77,21 +77,21 @@ constexpr NumberRange kSaveSlotRange{0, 300};
 QLineEdit* GameSettingsDlg::edit(int id, QWidget* parent)
 {
     auto* e = new QLineEdit(parent);
-    e->setObjectName(QStringLiteral("id%1").arg(id));
+    e->setObjectName(idName(id));
     return e;
 }
 
 QCheckBox* GameSettingsDlg::check(int id, const QString& text, QWidget* parent)
 {
     auto* c = new QCheckBox(text, parent);
-    c->setObjectName(QStringLiteral("id%1").arg(id));
+    c->setObjectName(idName(id));
     return c;
 }
 
 QComboBox* GameSettingsDlg::combo(int id, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
-    c->setObjectName(QStringLiteral("id%1").arg(id));
+    c->setObjectName(idName(id));
     c->setMaxVisibleItems(20);
     // Filled when the dialog opens: the list widens to its longest entry then.
     c->setSizeAdjustPolicy(QComboBox::AdjustToContents);

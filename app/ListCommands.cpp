@@ -215,7 +215,7 @@ void ListCommands::OnEditMap()
     }
     if (maps[static_cast<size_t>(selection)].isFreeSlot()) {
         if (ui::messageBox(&w, QStringLiteral("Map previously deleted.  Create a new map?"),
-                           QString::fromLatin1(kApplicationName), ui::Buttons::YesNo) != ui::Answer::Yes)
+                           ui::caption(), ui::Buttons::YesNo) != ui::Answer::Yes)
             return;
         StageRecord record = newMapRecord();
         int width = 2, height = 2;

@@ -14,6 +14,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -40,7 +41,6 @@ namespace {
 MainWindowServices g_idleServices;
 MainWindowServices* g_services = &g_idleServices;
 
-QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
 void selectRow(QListWidget* list, int row)
 {
@@ -417,7 +417,7 @@ bool CTolvaEditorDlg::askBeforeLeaving(const QString& modQuestion)
             return false;
     if (m_Modified) {
         const ui::Answer answer =
-            ui::messageBox(this, modQuestion, QString::fromLatin1(kApplicationName), ui::Buttons::YesNoCancel);
+            ui::messageBox(this, modQuestion, ui::caption(), ui::Buttons::YesNoCancel);
         if (answer == ui::Answer::Cancel)
             return false;
         // The work the user wanted kept is not on disk: the mod stays open.

@@ -226,6 +226,3 @@ private:
     bool m_musicDownAllowed = false;
 };
 
-
-// The caption of the window's own message boxes.
-inline constexpr const char* kApplicationName = "TolvaEditor";

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "widgets/ShownLine.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -14,8 +15,8 @@
 namespace {
 void OnPlayMusic(CTolvaEditorDlg& window)
 {
-    auto* button = window.findChild<QPushButton*>(QStringLiteral("id%1").arg(mainwnd::IDC_PLAY_MUSIC));
-    auto* list = window.findChild<QListWidget*>(QStringLiteral("id%1").arg(mainwnd::IDC_MUSIC_LIST));
+    auto* button = window.findChild<QPushButton*>(idName(mainwnd::IDC_PLAY_MUSIC));
+    auto* list = window.findChild<QListWidget*>(idName(mainwnd::IDC_MUSIC_LIST));
     if (!button || !list)
         return;
     // Only the sequenced song counts: a music file, once started, plays on and the button

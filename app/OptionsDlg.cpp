@@ -31,7 +31,7 @@ namespace {
 template <class W>
 W* named(W* widget, int id)
 {
-    widget->setObjectName(QStringLiteral("id%1").arg(id));
+    widget->setObjectName(idName(id));
     return widget;
 }
 

@@ -103,7 +103,7 @@ void PBMEditorDlg::OnResize()
     if (!m_Image.ResizeCanvas(int(w), int(h), &why)) {
         ui::messageBox(this,
                        why.empty() ? QStringLiteral("Invalid picture size: %1 x %2").arg(w).arg(h) : text::fromBytes(why),
-                       QString::fromLatin1(kCaption), ui::Buttons::Ok, ui::Icon::Error);
+                       ui::caption(), ui::Buttons::Ok, ui::Icon::Error);
         return;
     }
     m_Modified = true;
@@ -116,6 +116,6 @@ bool PBMEditorDlg::SaveFiles()
         m_Modified = false;
         return true;
     }
-    ui::messageBox(this, QStringLiteral("Error saving file!"), QString::fromLatin1(kCaption));
+    ui::messageBox(this, QStringLiteral("Error saving file!"), ui::caption());
     return false;
 }

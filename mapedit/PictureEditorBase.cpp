@@ -392,7 +392,7 @@ void PictureEditorBase::CancelStep()
     m_CloseRequested = false;
     if (m_Modified) {
         const ui::Answer answer = ui::messageBox(this, QStringLiteral("Do you want to save your changes?"),
-                                                 QString::fromLatin1(kCaption), ui::Buttons::YesNoCancel);
+                                                 ui::caption(), ui::Buttons::YesNoCancel);
         if (answer == ui::Answer::Cancel)
             return;
         // A failed save keeps the editor open with its work.

@@ -26,8 +26,6 @@ enum CommandId : int {
 inline constexpr int kMinZoom = 1;
 inline constexpr int kMaxZoom = 7;
 inline constexpr tolva::gfx::Color kMagenta = 0xFF00FF;
-// The caption of the editors' own message boxes (the program's name).
-inline constexpr const char* kCaption = "TolvaEditor";
 // The program's pencil cursor, hot spot at its tip.
 QCursor PencilCursor();
 // The depth of the off-screen bitmaps (the option, where it names one we can make).

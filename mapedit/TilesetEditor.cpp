@@ -300,7 +300,7 @@ void TilesetEditorDlg::OnResize()
     std::string why;
     if (!m_Tileset.Resize(dlg.m_Value1, &why)) {
         ui::messageBox(this, why.empty() ? QStringLiteral("Invalid tile count: %1").arg(dlg.m_Value1) : text::fromBytes(why),
-                       QString::fromLatin1(kCaption), ui::Buttons::Ok, ui::Icon::Error);
+                       ui::caption(), ui::Buttons::Ok, ui::Icon::Error);
         return;
     }
     // The new tile rows are work the close question must not lose.
@@ -315,6 +315,6 @@ bool TilesetEditorDlg::SaveFiles()
         return true;
     }
     ui::messageBox(this, QStringLiteral("Error saving tileset data!\n\n") + text::fromBytes(m_Tileset.saveFailure()),
-                   QString::fromLatin1(kCaption));
+                   ui::caption());
     return false;
 }

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "script/ScriptEditorDlg.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -42,7 +43,6 @@ constexpr int kStrip = 18;            // the scroll bars' strips
 constexpr int kColumnWidth = TolvaMapEditDlg::kViewLeft;   // the controls left of the view
 const QSize kMinimumSize(525, 200);
 
-QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
 // A zoom below 1 is 1/k; the wheel walks k one step at a time, computed afresh each time
 // so that the ladder comes back to exactly 1.

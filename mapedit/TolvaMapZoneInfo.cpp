@@ -5,6 +5,7 @@
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/TolvaMap.h"
 #include "platform/text.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -21,7 +22,6 @@ using namespace tolva;
 using namespace mapedit;
 
 namespace {
-QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
 // "+", "-" and "...": as wide as their text needs, so that three fit beside each other in the
 // panel (the style would make each push button at least 80 dots wide).

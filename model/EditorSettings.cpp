@@ -106,7 +106,7 @@ bool LoadEditorSettings()
         const std::string why = tolva::fs::tooLargeMessage(path, tolva::fs::FileKind::Settings, uint64_t(st.st_size));
         tolva::console::printf("ERROR: LoadEditorSettings() - %s Using the defaults\r\n", why.c_str());
         tolva::ui::messageBox(nullptr, tolva::text::fromBytes(why + "\n\nThe editor starts with its default settings."),
-                              QStringLiteral("TolvaEditor"), tolva::ui::Buttons::Ok, tolva::ui::Icon::Warning);
+                              tolva::ui::caption(), tolva::ui::Buttons::Ok, tolva::ui::Icon::Warning);
         return false;
     }
     SharedBitStream s;

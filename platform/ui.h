@@ -15,6 +15,9 @@ class QPoint;
 
 namespace tolva::ui {
 
+// The caption of the editor's own message boxes: the program's name.
+inline QString caption() { return QStringLiteral("TolvaEditor"); }
+
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 enum class Icon { None, Information, Warning, Error, Question };
 enum class Answer { Ok, Cancel, Yes, No, Retry };

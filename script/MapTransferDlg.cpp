@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "script/EventSelectorDlg.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -75,7 +76,7 @@ MapTransferDialog::MapTransferDialog(QWidget* parent) : QDialog(parent)
     };
     auto number = [this](int id) {
         auto* e = new QLineEdit(this);
-        e->setObjectName(QStringLiteral("id%1").arg(id));
+        e->setObjectName(idName(id));
         e->setMaxLength(256);
         e->setFixedWidth(56);
         return e;

@@ -17,6 +17,7 @@
 #include "script/MessageBoxPreview.h"
 #include "script/ScriptHighlighter.h"
 #include "widgets/WidestText.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -42,7 +43,6 @@ namespace ui = tolva::ui;
 namespace text = tolva::text;
 
 namespace {
-constexpr const char* kApplicationTitle = "TolvaEditor";
 constexpr int kSlotCount = 3;
 ScriptMusicPreview g_musicPreview;
 
@@ -56,7 +56,6 @@ enum ControlId : int {
 };
 enum MenuId : int { ID_NEW_COMMAND = 32929, ID_REORDER_COMMANDS = 32930, ID_EDIT_COMMAND = 32927, ID_DELETE_COMMAND = 32928 };
 
-QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
 // What the control holds for a line of a file: lines end in LF, a VT (the original control's
 // soft line break) becomes the control's own line separator.
@@ -434,7 +433,7 @@ bool ScriptEditorDlg::MaybeSaveChanges()
     // The question may come while the window is hidden (at quit, or when the mod is left):
     // it names the file it is about.
     switch (ui::messageBox(this, QStringLiteral("Do you want to save your changes?\n\n%1").arg(text::fromBytes(m_ScriptPath)),
-                           QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNoCancel, ui::Icon::Question)) {
+                           ui::caption(), ui::Buttons::YesNoCancel, ui::Icon::Question)) {
     case ui::Answer::Yes: return SaveScript();
     // No only means "do not save": the edit goes when the window closes or another text
     // replaces it, never while a later question can still cancel what asked.
@@ -457,7 +456,7 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     // the user who opens a script is told which file and why, once for each refusal.
     if (!m_Commands.refusal().empty() && m_Commands.refusal() != m_shownCatalogueRefusal) {
         m_shownCatalogueRefusal = m_Commands.refusal();
-        ui::messageBox(this, text::fromBytes(m_shownCatalogueRefusal), QString::fromLatin1(kApplicationTitle),
+        ui::messageBox(this, text::fromBytes(m_shownCatalogueRefusal), ui::caption(),
                        ui::Buttons::Ok, ui::Icon::Warning);
     }
     if (!MaybeSaveChanges())
@@ -473,7 +472,7 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
                       .arg(text::fromBytes(path),
                            text::fromBytes(tolva::fs::problemText(tolva::fs::readProblem(
                                path, tolva::fs::sizeLimit(tolva::fs::FileKind::Script).maxBytes))));
-        ui::messageBox(this, why, QString::fromLatin1(kApplicationTitle), ui::Buttons::Ok, ui::Icon::Error);
+        ui::messageBox(this, why, ui::caption(), ui::Buttons::Ok, ui::Icon::Error);
         return false;
     }
     std::string decoded(bytes->begin(), bytes->end());
@@ -643,7 +642,7 @@ void ScriptEditorDlg::OnCheckSyntax()
         try {
             CheckSyntax(start);
             if (start == 0)
-                ui::messageBox(this, QStringLiteral("No Syntax Errors."), QString::fromLatin1(kApplicationTitle));
+                ui::messageBox(this, QStringLiteral("No Syntax Errors."), ui::caption());
             break;
         } catch (const ScriptError& error) {
             // The fault may lie past the end of the text (an argument cut short).
@@ -668,7 +667,7 @@ bool ScriptEditorDlg::SaveScript()
     } catch (const ScriptError& error) {
         const QString question =
             QStringLiteral("Found a script error:\n\n\"%1\"\n\nAre you sure you want to save?").arg(text::fromBytes(error.message));
-        if (ui::messageBox(this, question, QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNo) != ui::Answer::Yes)
+        if (ui::messageBox(this, question, ui::caption(), ui::Buttons::YesNo) != ui::Answer::Yes)
             return false;
     }
     // Another editor of the same file (the main window's and a map tab's may both hold a
@@ -679,7 +678,7 @@ bool ScriptEditorDlg::SaveScript()
             QStringLiteral("The file \"%1\" has been changed since this editor loaded or last saved it, "
                            "by another editor or program.\n\nDo you want to overwrite it with the text of this editor?")
                 .arg(text::fromBytes(m_ScriptPath));
-        if (ui::messageBox(this, question, QString::fromLatin1(kApplicationTitle), ui::Buttons::YesNo,
+        if (ui::messageBox(this, question, ui::caption(), ui::Buttons::YesNo,
                            ui::Icon::Warning) != ui::Answer::Yes)
             return false;
     }
@@ -699,7 +698,7 @@ bool ScriptEditorDlg::SaveScript()
         if (why != tolva::fs::FileProblem::None)
             message += QStringLiteral("\n\n\"%1\" %2.").arg(text::fromBytes(m_ScriptPath),
                                                              text::fromBytes(tolva::fs::problemText(why)));
-        ui::messageBox(this, message, QString::fromLatin1(kApplicationTitle));
+        ui::messageBox(this, message, ui::caption());
     }
 
     // A map's script is compiled into its map.

@@ -4,6 +4,7 @@
 #include "model/TolvaBitMap.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -73,7 +74,7 @@ QLineEdit* MakeNumberEdit(int id, const QString& label, QWidget* parent, NumberR
 PreviewPane::PreviewPane(int id, int width, int height, QWidget* parent)
     : QWidget(parent), m_picture(width, height, 32)
 {
-    setObjectName(QStringLiteral("id%1").arg(id));
+    setObjectName(idName(id));
     setFixedSize(width, height);
     clear();
 }

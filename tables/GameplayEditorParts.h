@@ -3,6 +3,7 @@
 // name fields, and the pane that shows an off-screen preview picture.
 #include "platform/gfx.h"
 #include "widgets/NumberField.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QWidget>
 
@@ -33,7 +34,7 @@ QString TableLine(int position, const char (&name)[64]);
 template <class T>
 T* Named(T* widget, int id, const QString& accessible = {})
 {
-    widget->setObjectName(QStringLiteral("id%1").arg(id));
+    widget->setObjectName(idName(id));
     if (!accessible.isEmpty())
         widget->setAccessibleName(accessible);
     return widget;

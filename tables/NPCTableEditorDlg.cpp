@@ -14,6 +14,7 @@
 #include "tables/NpcTableDialogs.h"
 #include "tables/NpcTableLabels.h"
 #include "widgets/ShownLine.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -38,7 +39,6 @@ using namespace tolva;
 NPCTableEditorDlg* g_NpcTableEditor = nullptr;
 
 namespace {
-QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
 // The preview control: the editor paints it.
 class SpritePreviewBox final : public QWidget {
@@ -979,7 +979,7 @@ void NPCTableEditorDlg::reject()
 {
     if (m_unsaved) {
         const ui::Answer answer = ui::messageBox(this, QStringLiteral("Do you want to save your changes?"),
-                                                 QStringLiteral("TolvaEditor"), ui::Buttons::YesNoCancel,
+                                                 ui::caption(), ui::Buttons::YesNoCancel,
                                                  ui::Icon::Question);
         if (answer == ui::Answer::Cancel)
             return;

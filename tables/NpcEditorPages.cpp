@@ -3,6 +3,7 @@
 #include "mapedit/DlgEntPropertyEditor.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -41,7 +42,6 @@ const std::array<NpCharVariable, 36> g_TransmitNodeVariables = {{
 }};
 
 namespace {
-QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
 QCheckBox* makeBox(QWidget* parent, int id, const char* text)
 {

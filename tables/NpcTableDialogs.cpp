@@ -4,6 +4,7 @@
 #include "platform/ui.h"
 #include "tables/GameplayEditorParts.h"
 #include "widgets/WidestText.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -19,7 +20,6 @@
 using namespace tolva;
 
 namespace {
-QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
 QPushButton* makeButton(int id, const QString& text, QWidget* parent)
 {

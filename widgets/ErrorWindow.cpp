@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "widgets/LogView.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,7 +26,7 @@ constexpr int kHeight = 432;
 template <class W>
 W* named(W* widget, int id)
 {
-    widget->setObjectName(QStringLiteral("id%1").arg(id));
+    widget->setObjectName(idName(id));
     return widget;
 }
 
@@ -108,7 +109,7 @@ bool ErrorWindow::Create(QWidget* parent)
     Destroy();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         tolva::console::write("ERROR: ErrorWindow::Create() - Error creating Dialog\r\n");
-        tolva::ui::messageBox(nullptr, QStringLiteral("Error creating Dialog"), QStringLiteral("TolvaEditor"),
+        tolva::ui::messageBox(nullptr, QStringLiteral("Error creating Dialog"), tolva::ui::caption(),
                               tolva::ui::Buttons::Ok, tolva::ui::Icon::Error);
         return false;
     }

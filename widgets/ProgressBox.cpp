@@ -1,6 +1,7 @@
 #include "widgets/ProgressBox.h"
 
 #include "platform/text.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -22,7 +23,7 @@ constexpr int kFrameMs = 100;
 QLabel* centredLabel(QWidget* parent, int id, const char* text)
 {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QStringLiteral("id%1").arg(id));
+    label->setObjectName(idName(id));
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -30,7 +31,7 @@ QLabel* centredLabel(QWidget* parent, int id, const char* text)
 QProgressBar* bar(QWidget* parent, int id)
 {
     auto* b = new QProgressBar(parent);
-    b->setObjectName(QStringLiteral("id%1").arg(id));
+    b->setObjectName(idName(id));
     b->setTextVisible(false);
     b->setRange(0, 100);
     b->setValue(0);

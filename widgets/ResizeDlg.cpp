@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,7 +18,7 @@ ResizeDlg::ResizeDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("id150"));
     setWindowTitle(QStringLiteral("Resize"));
     auto named = [](QWidget* w, int id) {
-        w->setObjectName(QStringLiteral("id%1").arg(id));
+        w->setObjectName(idName(id));
         return w;
     };
     m_label1 = new QLabel(QStringLiteral("Width"), this);

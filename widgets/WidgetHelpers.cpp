@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstdint>
 
+QString idName(int id) { return QStringLiteral("id%1").arg(id); }
+
 QWidget* CreateToolTip(int controlId, QWidget* dialog, const QString& text)
 {
     if (!dialog || text.isEmpty())
         return nullptr;
-    QWidget* control = dialog->findChild<QWidget*>(QStringLiteral("id%1").arg(controlId));
+    QWidget* control = dialog->findChild<QWidget*>(idName(controlId));
     if (!control)
         return nullptr;
     control->setToolTip(text);

@@ -6,6 +6,10 @@
 class QWidget;
 class QLineEdit;
 
+// The object name of the control of template id `id` ("id<number>"), by which tests and
+// the windows themselves find it.
+QString idName(int id);
+
 // Finds the control id<controlId> of a dialog and gives it a tooltip; the control, or null
 // when an argument is missing or the control does not exist.
 QWidget* CreateToolTip(int controlId, QWidget* dialog, const QString& text);

@@ -1,5 +1,6 @@
 // The main window's list commands, driven headless through the scripted prompt layer:
 // the mod in memory, the files on disk and the list texts after each.
+#include "platform/ui.h"
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/WindowInput.h"
@@ -308,7 +309,7 @@ TEST_F(ListCommandsTest, EditMapOnAFreeSlotCreatesATwoByTwoMapInThatSlot)
         ui.answerMessage(Answer::No, "Map previously deleted.  Create a new map?");
         select(window->m_MapList, 1);
         window->OnCommand(IDC_EDIT_MAP);
-        EXPECT_EQ(ui.prompts().back().caption, kApplicationName);
+        EXPECT_EQ(ui.prompts().back().caption, tolva::ui::caption());
     }
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(g_OpenMod.config.maps[1].isFreeSlot());
