@@ -15,6 +15,13 @@
 
 namespace fuzz {
 
+// Ends the run on a broken rule, naming it.
+[[noreturn]] inline void fail(const char* rule)
+{
+    std::fprintf(stderr, "%s\n", rule);
+    std::abort();
+}
+
 // Writes the input to a file of this process below $TMPDIR (or /tmp) and returns its path;
 // the same file is reused for every input.
 inline std::string scratchFile(const uint8_t* data, size_t size, const char* extension)

@@ -1,5 +1,7 @@
 // libFuzzer target: any bytes through the tile file (.qvm) decoder. Tiles that decode must
-// encode and decode again to the same cells. The sizes taken are the map editor's own.
+// encode and decode again to the same size and cells (a size read the other way round
+// keeps the cell count), and encoding that again must give the same bytes. The sizes
+// taken are the map editor's own.
 #include "model/MapFileFormats.h"
 #include "model/TolvaMap.h"
 #include "tools/fuzz/FuzzSupport.h"
@@ -19,7 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<uint8_t> bytes = mapfile::encodeQvm(tiles.width, tiles.height, tiles.cells);
     mapfile::Tiles again;
-    if (mapfile::decodeQvm(bytes, again, accept) != mapfile::QvmStatus::Ok || again.cells != tiles.cells)
-        std::abort();
+    if (mapfile::decodeQvm(bytes, again, accept) != mapfile::QvmStatus::Ok)
+        fuzz::fail("encoded tiles do not decode");
+    if (again.width != tiles.width || again.height != tiles.height)
+        fuzz::fail("encoded tiles decode to another size");
+    if (again.cells != tiles.cells)
+        fuzz::fail("encoded tiles decode to other cells");
+    if (mapfile::encodeQvm(again.width, again.height, again.cells) != bytes)
+        fuzz::fail("tiles encoded twice give other bytes");
     return 0;
 }
