@@ -8,12 +8,34 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 // Room for the largest map the editor opens (a million cells of two bytes).
 TOLVA_FUZZ_MAX_LEN((2u << 20) + 64)
 
+namespace {
+// Maps of the largest size the editor opens, square and not, with every cell its own.
+fuzz::GeneratedSeeds largestMaps()
+{
+    fuzz::GeneratedSeeds seeds;
+    for (const auto [w, h] : {std::pair<uint16_t, uint16_t>{1000, 1000}, {2000, 500}}) {
+        std::vector<uint16_t> cells(size_t(w) * h);
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = uint16_t(i * 2654435761u >> 16);
+        seeds.emplace_back("largest_" + std::to_string(w) + "x" + std::to_string(h) + ".qvm",
+                           mapfile::encodeQvm(w, h, cells));
+    }
+    return seeds;
+}
+} // namespace
+
+TOLVA_FUZZ_GENERATED_SEEDS(largestMaps)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The decode holds the cells once and the encodes twice: a few times the file.
+    const fuzz::InputCost cost(size, {.fixedBytes = 16u << 20, .bytesPerByte = 8});
     mapfile::Tiles tiles;
     // The map model's own limit keeps a hostile size from asking for gigabytes.
     auto accept = [](const mapfile::Tiles& t) { return TolvaMap::sizeFits(t.width, t.height); };

@@ -5,6 +5,7 @@
 // in place give what the copying forms give.
 #include "model/TscFile.h"
 #include "platform/console.h"
+#include "platform/fs.h"
 #include "tools/fuzz/FuzzSupport.h"
 
 #include <cstdint>
@@ -12,12 +13,27 @@
 #include <iterator>
 #include <string>
 
-// Scripts of the game's own length run to tens of kilobytes; the editor opens ones of
-// several megabytes.
-TOLVA_FUZZ_MAX_LEN(4u << 20)
+// Scripts of the game's own length run to tens of kilobytes; the editor reads ones up to
+// its script limit, and refuses longer ones.
+TOLVA_FUZZ_MAX_LEN((1u << 20) + 4096)
+
+namespace {
+// A script of the longest length the editor reads.
+fuzz::GeneratedSeeds longScript()
+{
+    std::string text;
+    for (int event = 0; text.size() < (1u << 20); ++event)
+        text += "#" + std::to_string(1000 + event % 9000) + "\r\n<MSG<FAC0001A line of the event.<NOD<CLR<END\r\n";
+    text.resize(tolva::fs::sizeLimit(tolva::fs::FileKind::Script).maxBytes);
+    return {{"longest_script.txt", std::vector<uint8_t>(text.begin(), text.end())}};
+}
+} // namespace
+
+TOLVA_FUZZ_GENERATED_SEEDS(longScript)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const fuzz::InputCost cost(size, {.fixedBytes = 16u << 20, .bytesPerByte = 16});
     tolva::console::Capture quiet;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string path = fuzz::scratchFile(nullptr, 0, ".tsc");
@@ -35,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::fail("a saved byte is not the text's shifted by the middle byte");
     }
     std::string read;
-    if (!LoadTscFile(path, read))
-        fuzz::fail("a saved script does not read");
-    if (read != text)
+    const bool readable = text.size() <= tolva::fs::sizeLimit(tolva::fs::FileKind::Script).maxBytes;
+    if (LoadTscFile(path, read) != readable)
+        fuzz::fail(readable ? "a saved script does not read" : "a script past the limit reads");
+    if (readable && read != text)
         fuzz::fail("a saved script reads back to another text");
     std::string inPlace = text;
     EncodeTscInPlace(inPlace);
