@@ -8,6 +8,7 @@
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"
+#include "model/MapJobs.h"
 #include "model/ModFile.h"
 #include "model/NpcNameTable.h"
 #include "modhost/ModCodeHost.h"
@@ -407,7 +408,20 @@ void CTolvaEditorDlg::AddCloseQuestion(std::function<bool()> question, bool befo
 
 void CTolvaEditorDlg::AddModCloser(std::function<void()> closer) { m_modClosers.push_back(std::move(closer)); }
 
-bool CTolvaEditorDlg::AskToLeaveMod() { return askBeforeLeaving(QStringLiteral("Do you want to save the changes to the open mod?")); }
+bool CTolvaEditorDlg::AskToLeaveMod()
+{
+    // A compile or extract run writes into the mod it was started on, one map a tick: it
+    // is cancelled before another mod opens, or that mod is not opened.
+    if (IsMapRunGoing()) {
+        const ui::Answer answer = ui::messageBox(
+            this, QStringLiteral("Maps of the open mod are still being compiled or extracted. Do you want to cancel that?"),
+            QString::fromLatin1(kApplicationName), ui::Buttons::YesNo, ui::Icon::Question);
+        if (answer != ui::Answer::Yes)
+            return false;
+        CancelMapRun();
+    }
+    return askBeforeLeaving(QStringLiteral("Do you want to save the changes to the open mod?"));
+}
 
 bool CTolvaEditorDlg::askBeforeLeaving(const QString& modQuestion)
 {
@@ -549,6 +563,7 @@ bool CTolvaEditorDlg::LoadMod(const std::string& modPath)
     // Nothing of the mod being left stays open to write into the next one.
     for (const std::function<void()>& closer : m_modClosers)
         closer();
+    CancelMapRun();
     GetMainWindowServices().StopSoundForLoad();
     std::string error;
     bool loaded;

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <optional>
 #include <span>
-#include <sys/stat.h>
 
 using namespace tolva;
 
@@ -46,47 +45,16 @@ std::optional<std::vector<uint8_t>> readPickedTable(const std::string& path)
     return bytes;
 }
 
-// The table the user picked, read a piece at a time as its rows are imported: a table at
-// its size limit is then not held whole beside what its rows add to the mod. A table that
-// cannot be read, or is empty, gives nothing; one over the limit is refused as a whole read
-// refuses it, before anything of it is read.
-class PickedTable {
-public:
-    static std::optional<PickedTable> open(const std::string& path)
-    {
-        fs::File file = fs::openRegular(path, "rb");
-        struct stat st;
-        if (!file || ::fstat(fileno(file.get()), &st) != 0 || st.st_size <= 0)
-            return std::nullopt;
-        if (static_cast<uint64_t>(st.st_size) > fs::sizeLimit(fs::FileKind::Table).maxBytes) {
-            readPickedTable(path);   // the refusal, with its box
-            return std::nullopt;
-        }
-        return PickedTable(std::move(file), static_cast<uint64_t>(st.st_size));
-    }
-
-    uint64_t size() const { return m_size; }
-
-    // The n bytes at offset (within the size); zeros for any the file no longer holds.
-    std::span<const uint8_t> at(uint64_t offset, size_t n)
-    {
-        if (offset < m_windowAt || offset + n > m_windowAt + m_window.size()) {
-            m_windowAt = offset;
-            m_window.assign(static_cast<size_t>(std::max<uint64_t>(n, std::min<uint64_t>(kWindow, m_size - offset))), 0);
-            if (::fseeko(m_file.get(), static_cast<off_t>(offset), SEEK_SET) == 0)
-                std::fread(m_window.data(), 1, m_window.size(), m_file.get());
-        }
-        return std::span<const uint8_t>(m_window).subspan(static_cast<size_t>(offset - m_windowAt), n);
-    }
-
-private:
-    static constexpr uint64_t kWindow = 64 * 1024;
-    PickedTable(fs::File file, uint64_t size) : m_file(std::move(file)), m_size(size) {}
-    fs::File m_file;
-    uint64_t m_size = 0;
-    std::vector<uint8_t> m_window;
-    uint64_t m_windowAt = 0;
-};
+// The table the user picked, read a piece at a time as its rows are imported; one over the
+// limit is refused as a whole read refuses it, with its box, before anything of it is read.
+std::optional<TableFileWindow> openPickedTable(const std::string& path)
+{
+    bool tooLarge = false;
+    std::optional<TableFileWindow> table = TableFileWindow::open(path, &tooLarge);
+    if (tooLarge)
+        readPickedTable(path);   // the refusal, with its box
+    return table;
+}
 
 std::string importingStatus(const std::string& path, size_t done, size_t count)
 {
@@ -183,7 +151,7 @@ struct ReservedFor {
 
 // The rows of a map table: count rows of rowSize bytes from firstRow on, each read by rowFrom.
 template <typename RowFrom>
-void importMapRows(const std::string& path, const char* title, PickedTable& table, size_t count,
+void importMapRows(const std::string& path, const char* title, TableFileWindow& table, size_t count,
                    uint64_t firstRow, size_t rowSize, RowFrom rowFrom, uint32_t declared)
 {
     ReservedFor maps(g_OpenMod.config.maps, count, ModConfigResource::kMaxMaps);
@@ -207,7 +175,7 @@ void importMapRows(const std::string& path, const char* title, PickedTable& tabl
 
 void ImportStageTable(const std::string& path)
 {
-    std::optional<PickedTable> table = PickedTable::open(path);
+    std::optional<TableFileWindow> table = openPickedTable(path);
     if (!table)
         return;
     importMapRows(path, "Import STAGE.TBL", *table, table->size() / kStageTblRowSize, 0, kStageTblRowSize,
@@ -216,7 +184,7 @@ void ImportStageTable(const std::string& path)
 
 void ImportMrmapBin(const std::string& path)
 {
-    std::optional<PickedTable> table = PickedTable::open(path);
+    std::optional<TableFileWindow> table = openPickedTable(path);
     if (!table)
         return;
     // The row count the file states, and the rows it holds whole.
@@ -231,7 +199,7 @@ void ImportMrmapBin(const std::string& path)
 
 void ImportMusicTable(const std::string& path)
 {
-    std::optional<PickedTable> table = PickedTable::open(path);
+    std::optional<TableFileWindow> table = openPickedTable(path);
     if (!table)
         return;
     const size_t count = static_cast<size_t>(table->size() / kMusicTblRowSize);

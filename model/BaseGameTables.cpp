@@ -6,6 +6,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,33 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path)
     if (!bytes || bytes->empty())
         return std::nullopt;
     return bytes;
+}
+
+std::optional<TableFileWindow> TableFileWindow::open(const std::string& path, bool* tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    tolva::fs::File file = tolva::fs::openRegular(path, "rb");
+    struct stat st;
+    if (!file || ::fstat(fileno(file.get()), &st) != 0 || st.st_size <= 0)
+        return std::nullopt;
+    if (static_cast<uint64_t>(st.st_size) > tolva::fs::sizeLimit(tolva::fs::FileKind::Table).maxBytes) {
+        if (tooLarge)
+            *tooLarge = true;
+        return std::nullopt;
+    }
+    return TableFileWindow(std::move(file), static_cast<uint64_t>(st.st_size));
+}
+
+std::span<const uint8_t> TableFileWindow::at(uint64_t offset, size_t n)
+{
+    if (offset < m_windowAt || offset + n > m_windowAt + m_window.size()) {
+        m_windowAt = offset;
+        m_window.assign(static_cast<size_t>(std::max<uint64_t>(n, std::min<uint64_t>(kWindow, m_size - offset))), 0);
+        if (::fseeko(m_file.get(), static_cast<off_t>(offset), SEEK_SET) == 0)
+            std::fread(m_window.data(), 1, m_window.size(), m_file.get());
+    }
+    return std::span<const uint8_t>(m_window).subspan(static_cast<size_t>(offset - m_windowAt), n);
 }
 
 size_t StageTableRowCount(std::span<const uint8_t> bytes)

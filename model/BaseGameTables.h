@@ -2,6 +2,8 @@
 // The base game's map and music tables (stage.tbl, mrmap.bin, music.tbl), read as rows of
 // names, and the rows of an NPC table file applied to a list of NPC types. The main
 // window's importers and creating a mod from a classic mod folder both use them.
+#include "platform/fs.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,6 +31,27 @@ inline constexpr size_t kMusicTblRowSize = 16;
 
 // The whole file; nullopt when it cannot be read or is empty.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+
+// A table file read a piece at a time as its rows are imported: a table at its size limit
+// is then not held whole beside what its rows add to the mod.
+class TableFileWindow {
+public:
+    static constexpr uint64_t kWindow = 64 * 1024;
+    // Nothing for a file that cannot be read, is empty, or is larger than a table may be
+    // (then tooLarge, when given, is set, and nothing of it has been read).
+    static std::optional<TableFileWindow> open(const std::string& path, bool* tooLarge = nullptr);
+
+    uint64_t size() const { return m_size; }
+    // The n bytes at offset (within the size); zeros for any the file no longer holds.
+    std::span<const uint8_t> at(uint64_t offset, size_t n);
+
+private:
+    TableFileWindow(tolva::fs::File file, uint64_t size) : m_file(std::move(file)), m_size(size) {}
+    tolva::fs::File m_file;
+    uint64_t m_size = 0;
+    std::vector<uint8_t> m_window;
+    uint64_t m_windowAt = 0;
+};
 
 // stage.tbl: size / 229 rows, a remainder ignored.
 std::vector<StageTableRow> ParseStageTable(std::span<const uint8_t> bytes);

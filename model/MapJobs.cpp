@@ -68,6 +68,18 @@ bool IsMapRunGoing()
     return IsProgressBoxOpen();
 }
 
+void CancelMapRun()
+{
+    if (!IsMapRunGoing())
+        return;
+    const bool compiling = g_CompileRun.inBatch;
+    const MapRunState& run = compiling ? g_CompileRun : g_ExtractRun;
+    tolva::console::printf("WARNING: ModConfigResource::%s() - Cancelled after %d of %d maps\r\n",
+                           compiling ? "CompileMaps" : "ExtractMaps", run.doneCount, run.totalCount);
+    g_CompileRun.inBatch = false;
+    CloseProgressBox();
+}
+
 // ---------------------------------------------------------------------------------------
 // One map
 

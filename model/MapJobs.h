@@ -41,6 +41,9 @@ void ExtractMapsProgressStep(void** arguments);
 
 // Whether a compile or extract run is going.
 bool IsMapRunGoing();
+// Ends the run that is going after the map it is on (each map's files are whole, old or
+// new), with a console line of how far it came; nothing when none is going.
+void CancelMapRun();
 
 // The compiler a map save asks, over the open mod the map model knows.
 class ModMapCompiler final : public MapCompiler {

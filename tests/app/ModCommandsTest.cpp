@@ -6,6 +6,7 @@
 #include "model/MapJobs.h"
 #include "model/ProgressJob.h"
 
+#include "tests/support/Digest.h"
 #include "tests/support/GameOutput.h"
 #include "tests/support/HostileMod.h"
 
@@ -700,5 +701,128 @@ TEST_F(ModCommandsTest, AModFileThatCannotBeReadIsNamedWithWhyAndItsSize)
                   "The mod was opened in its release form from 'mod.qvmod', because 'dbg-mod.qvmod' is 300.0 MiB "
                   "(314572800 bytes), larger than 256 MiB, the most the editor reads for this kind of file.\n\n"
                   "Saving writes 'mod.qvmod'.");
+    }
+}
+
+namespace {
+// Names and bytes of every file below a folder.
+std::string folderDigest(const std::string& folder)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    uint64_t h = digestBytes("", 0);
+    for (const auto& f : files) {
+        const std::string name = f.string();
+        h = digestBytes(name.data(), name.size(), h);
+        const std::vector<uint8_t> bytes = fs::readFile(name).value_or(std::vector<uint8_t>{});
+        h = digestBytes(bytes.data(), bytes.size(), h);
+    }
+    return std::to_string(files.size()) + " files " + digestHex(h);
+}
+} // namespace
+
+TEST_F(ModCommandsTest, AMapRunEndsBeforeAnotherModOpensAndNeverWritesIntoIt)
+{
+    makeGame();
+    // Mod B has the separate files of its maps and no compiled maps: a compile run that
+    // went on into it would write them.
+    const std::string modB = gameFolder() + "/B";
+    {
+        tolva::console::Capture quiet;
+        NewModRequest request{gameFolder() + "/", "B", "B", "Me", true};
+        ModConfigResource created;
+        std::string error;
+        ASSERT_TRUE(CreateModFolder(request, created, error)) << error;
+        for (const QVMOD_MAP_STRUCT& m : created.maps)
+            if (!m.isFreeSlot())
+                fs::removeFile(modB + "/Stage/" + m.file + ".qvcm");
+    }
+    const std::string filesOfB = folderDigest(modB);
+    // Mod A has maps enough that its runs are still going after a few ticks.
+    const std::string modA = makeMod("A");
+    {
+        tolva::console::Capture quiet;
+        ModConfigResource a;
+        ASSERT_TRUE(a.Load(modA, false, false, false));
+        const QVMOD_MAP_STRUCT& first = a.maps[0];
+        const std::string tileset = a.tilesets[size_t(first.tileset)].name;   // a listed name: no file looked at
+        for (int i = 0; a.mapCount() < 30; ++i)
+            ASSERT_GE(a.AddMap("Extra" + std::to_string(i), "Extra", tileset, "0", "0", "0", 0, 0, -1), 0);
+        ASSERT_TRUE(a.Save(false));
+    }
+    setStartupMod(modA);
+
+    const QString question =
+        QStringLiteral("Maps of the open mod are still being compiled or extracted. Do you want to cancel that?");
+    struct Case {
+        const char* name;
+        int command;
+        bool extract;
+    };
+    for (const Case& c : {Case{"Compile Maps, then Load", ID_FILE_LOAD, false},
+                          Case{"Extract Maps, then Load", ID_FILE_LOAD, true},
+                          Case{"Compile Maps, then New", ID_FILE_NEW, false}}) {
+        SCOPED_TRACE(c.name);
+        openWithCommands();
+        ASSERT_EQ(g_OpenMod.config.path, modA);
+        ASSERT_GT(g_OpenMod.config.mapCount(), 10);
+        HeadlessProgress progress;
+        {
+            ScriptedUi ui;
+            if (c.extract)
+                ui.answerMessage(Answer::Yes, "Are you sure");
+            window->Action(c.extract ? ID_DATA_EXTRACT_MAPS : ID_DATA_COMPILE_MAPS)->trigger();
+        }
+        {
+            tolva::console::Capture quiet;
+            progress.run(3);
+        }
+        ASSERT_TRUE(progress.isOpen());
+
+        // No keeps mod A open and its run going, as the close box of the question does.
+        {
+            ScriptedUi ui;
+            ui.answerMessage(Answer::No, question);
+            window->Action(c.command)->trigger();
+            ASSERT_EQ(ui.prompts().size(), 1u);
+            EXPECT_EQ(ui.prompts()[0].caption, "TolvaEditor");
+        }
+        EXPECT_EQ(g_OpenMod.config.path, modA);
+        EXPECT_TRUE(progress.isOpen());
+        {
+            tolva::console::Capture quiet;
+            progress.run(2);
+        }
+        ASSERT_TRUE(progress.isOpen());
+
+        // Yes cancels the run, then the other mod opens as the user picks it.
+        {
+            ScriptedUi ui;
+            ui.answerMessage(Answer::Yes, question);
+            if (c.command == ID_FILE_LOAD) {
+                ui.answerOpenFile(modB + "/mod.qvmod");
+            } else {
+                answerNew(ui, "c", false);
+            }
+            tolva::console::Capture lines;
+            window->Action(c.command)->trigger();
+            EXPECT_NE(lines.text().find("Cancelled after"), std::string::npos) << lines.text();
+        }
+        EXPECT_FALSE(progress.isOpen());
+        EXPECT_FALSE(IsMapRunGoing());
+        const std::string opened = c.command == ID_FILE_LOAD ? modB : gameFolder() + "/c";
+        ASSERT_EQ(g_OpenMod.config.path, opened);
+        const std::string filesOpened = folderDigest(opened);
+        {
+            tolva::console::Capture quiet;
+            progress.run();
+        }
+        EXPECT_EQ(folderDigest(opened), filesOpened);
+        EXPECT_EQ(folderDigest(modB), filesOfB);
+        window.reset();
+        g_OpenMod.Clear();
     }
 }

@@ -2,10 +2,13 @@
 // Shared by the fuzz targets: a scratch file for readers that take a path, a scratch folder
 // for readers that take a mod folder, and each target's input length: that of the kind's
 // real files, without libFuzzer's length control.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <ctime>
+#include <utility>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,7 +16,19 @@
 #include <unistd.h>
 #include <vector>
 
+// The sanitizers' allocator hooks; absent (null) in a build without a sanitizer.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*) __attribute__((weak));
+
 namespace fuzz {
+
+// Ends the run on a broken rule, naming it.
+[[noreturn]] inline void fail(const char* rule)
+{
+    std::fprintf(stderr, "%s\n", rule);
+    std::abort();
+}
 
 // Writes the input to a file of this process below $TMPDIR (or /tmp) and returns its path;
 // the same file is reused for every input.
@@ -117,7 +132,108 @@ inline void defaultLengths(int* argc, char*** argv, size_t bytes)
     *argv = args.data();
 }
 
+// What one input may cost: heap beyond what was held before it (at its highest, on every
+// thread) and processor time (of every thread), each a fixed part and a part per input
+// byte. A reader that takes memory or time out of proportion to its file ends the run.
+struct CostLimit {
+    size_t fixedBytes = 64u << 20;
+    double bytesPerByte = 64;
+    double fixedSeconds = 10;
+    double secondsPerMiB = 10;
+};
+
+namespace detail {
+inline std::atomic<int64_t> heapNow{0}, heapPeak{0};
+inline void onAlloc(const volatile void*, size_t n)
+{
+    const int64_t now = heapNow.fetch_add(int64_t(n), std::memory_order_relaxed) + int64_t(n);
+    int64_t peak = heapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+inline void onFree(const volatile void* p)
+{
+    if (p)
+        heapNow.fetch_sub(int64_t(__sanitizer_get_allocated_size(p)), std::memory_order_relaxed);
+}
+inline bool heapCounted()
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks && __sanitizer_get_allocated_size &&
+                                  __sanitizer_install_malloc_and_free_hooks(onAlloc, onFree) != 0;
+    return installed;
+}
+inline double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+} // namespace detail
+
+// Checks one input's cost against its limit when it goes out of scope.
+class InputCost {
+public:
+    InputCost(size_t inputBytes, CostLimit limit) : m_bytes(inputBytes), m_limit(limit)
+    {
+        m_counted = detail::heapCounted();
+        m_heapBefore = detail::heapNow.load();
+        detail::heapPeak.store(m_heapBefore);
+        m_cpuBefore = detail::cpuSeconds();
+    }
+    ~InputCost()
+    {
+        const double seconds = detail::cpuSeconds() - m_cpuBefore;
+        const double allowedSeconds = m_limit.fixedSeconds + m_limit.secondsPerMiB * double(m_bytes) / (1 << 20);
+        if (seconds > allowedSeconds) {
+            std::fprintf(stderr, "an input of %zu bytes took %.2f s of processor time (at most %.2f s)\n", m_bytes,
+                         seconds, allowedSeconds);
+            std::abort();
+        }
+        if (!m_counted)
+            return;
+        const int64_t used = detail::heapPeak.load() - m_heapBefore;
+        const double allowed = double(m_limit.fixedBytes) + m_limit.bytesPerByte * double(m_bytes);
+        if (double(used) > allowed) {
+            std::fprintf(stderr, "an input of %zu bytes took %lld bytes of memory (at most %.0f)\n", m_bytes,
+                         static_cast<long long>(used), allowed);
+            std::abort();
+        }
+    }
+    InputCost(const InputCost&) = delete;
+    InputCost& operator=(const InputCost&) = delete;
+
+private:
+    size_t m_bytes;
+    CostLimit m_limit;
+    bool m_counted = false;
+    int64_t m_heapBefore = 0;
+    double m_cpuBefore = 0;
+};
+
+// Inputs of a kind's real size that are too large to commit: the target makes them, the
+// replay program replays them after the committed seeds, and `replay_<name> --write-seeds
+// <folder>` writes them for a fuzzing run.
+using GeneratedSeeds = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+using SeedMaker = GeneratedSeeds (*)();
+inline SeedMaker& generatedSeedMaker()
+{
+    static SeedMaker maker = nullptr;
+    return maker;
+}
+struct RegisterSeeds {
+    explicit RegisterSeeds(SeedMaker maker) { generatedSeedMaker() = maker; }
+};
+
+// Little-endian numbers, for seed makers.
+inline void putLe(std::vector<uint8_t>& out, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
 } // namespace fuzz
+
+#define TOLVA_FUZZ_GENERATED_SEEDS(maker) static const fuzz::RegisterSeeds tolvaGeneratedSeeds_{maker};
 
 // The target's LLVMFuzzerInitialize: inputs of up to `bytes` without length control, unless
 // -max_len or -len_control is given.

@@ -6,8 +6,15 @@
 // the tileset). A map that opens must hold only tiles of its tileset and zone cells that
 // name one of its zones, save and open again with the same fields, and compile (when it
 // fits a compiled map) to the same tiles, entities and properties, with every zone
-// rectangle over cells of its own value, and read back as it was written.
+// rectangle over cells of its own value, and read back as it was written. The compile
+// job (Compile Maps, over a mod naming the map) writes the very compiled map of the saved
+// files. The raw files themselves, compiled as a mod without a compiled map is (the zone
+// cells read with the compile's own options), give the tiles, entities and script the
+// files hold, and rectangles that cover every zone cell with its own value.
 #include "model/CompiledMapResource.h"
+#include "model/MapJobs.h"
+#include "model/ModConfigResource.h"
+#include "model/TscFile.h"
 #include "model/TolvaMap.h"
 #include "platform/console.h"
 #include "platform/gfx.h"
@@ -139,6 +146,74 @@ struct Mod {
     }
 };
 
+// The raw files of the input compiled as they stand.
+void expectRawCompile(const Mod& mod, const std::vector<std::string_view>& parts)
+{
+    CompiledMapResource raw;
+    if (!raw.CompileMap(mod.folder, "Open"))
+        return;
+    const auto bytes = [](std::string_view part) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(part.data()), part.size());
+    };
+    mapfile::Tiles tiles;
+    if (mapfile::decodeQvm(bytes(parts[0]), tiles, [](const mapfile::Tiles&) { return true; }) != mapfile::QvmStatus::Ok)
+        broken("a compile took a tile file that does not read");
+    if (raw.width != tiles.width || raw.height != tiles.height || raw.tiles != tiles.cells)
+        broken("a compile of the raw files holds other tiles than the tile file");
+    mapfile::Entities entities;
+    if (mapfile::decodeQve(bytes(parts[1]), entities, {.countIn16Bits = true}) != mapfile::QveStatus::Ok)
+        broken("a compile took an entity file that does not read");
+    if (raw.entities.size() != entities.list.size())
+        broken("a compile of the raw files holds another entity count");
+    for (size_t i = 0; i < raw.entities.size(); ++i) {
+        const CompiledEntity& c = raw.entities[i];
+        const MapEntity& e = entities.list[i];
+        if (c.x != e.x || c.y != e.y || c.flagId != e.flagId || c.event != e.event || c.type != e.type ||
+            c.flags != e.flags)
+            broken("a compile of the raw files holds another entity");
+    }
+    if (raw.plainScript != DecodeTsc(parts[5]))
+        broken("a compile of the raw files holds another script");
+    const size_t cells = size_t(raw.width) * raw.height;
+    std::vector<uint16_t> zoneCells(cells, 0);
+    if (!parts[3].empty()) {
+        mapfile::Zones zones;
+        if (mapfile::decodeQvn(bytes(parts[3]), cells, zones,
+                               {.keepZones = false, .limitZoneCount = false, .bareMagicIsCells = true}) !=
+            mapfile::QvnStatus::Ok)
+            broken("a compile took a zone file that does not read");
+        zoneCells = zones.cells;
+    }
+    std::vector<bool> covered(cells, false);
+    for (const CompiledRect& r : raw.rects) {
+        if (r.w == 0 || r.h == 0 || r.x + r.w > raw.width || r.y + r.h > raw.height)
+            broken("a compile of the raw files has a zone rectangle outside the map");
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                const size_t at = size_t(y) * raw.width + size_t(x);
+                if (zoneCells[at] != r.value)
+                    broken("a compile of the raw files has a zone rectangle over a cell of another value");
+                covered[at] = true;
+            }
+    }
+    for (size_t at = 0; at < cells; ++at)
+        if (!covered[at] && zoneCells[at] != 0)
+            broken("a compile of the raw files leaves a zone cell without its rectangle");
+}
+
+// A mod naming the map "Again" on either tileset, as Compile Maps sees one.
+const ModConfigResource& jobMod(const Mod& mod, const std::string& tileset)
+{
+    static ModConfigResource mods[2];
+    ModConfigResource& m = mods[tileset == "B"];
+    if (m.maps.empty()) {
+        m.path = mod.folder;
+        if (m.AddMap("Again", "Again", tileset, "One", "One", "Sky", 0, 0, -1) != 0)
+            broken("the job's mod does not take its map");
+    }
+    return m;
+}
+
 } // namespace
 
 TOLVA_FUZZ_MAX_LEN(1u << 20)
@@ -161,6 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mod.put("Open.tsc", parts[5]);
     for (const char* old : {"Again.qvm", "Again.qve", "Again.qvpr", "Again.qvn", "Again.tsc"})
         mod.put(old, {});
+
+    expectRawCompile(mod, parts);
 
     StageRecord record;
     record.setFile("Open");
@@ -218,5 +295,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         broken("a compiled map reads back with other zone rectangles");
     if (read.plainScript != compiled.plainScript)
         broken("a compiled map reads back with another script");
+
+    // Compile Maps over a mod naming the saved map writes the same compiled map.
+    if (!CompileMapToFile(jobMod(mod, tileset), 0, false))
+        broken("the compile job does not compile a map that compiles");
+    CompiledMapResource job;
+    if (!job.Load(mod.stage("Again.qvcm")))
+        broken("the compile job's file does not read");
+    if (job.width != read.width || job.height != read.height || job.tiles != read.tiles)
+        broken("the compile job writes other tiles");
+    // The job adds at most the entities AddEntity takes, and a property of a name an entity
+    // has already gives that one its value.
+    std::vector<CompiledEntity> expected(read.entities.begin(),
+                                         read.entities.begin() + std::min<ptrdiff_t>(ptrdiff_t(read.entities.size()),
+                                                                                     CompiledMapResource::kMaxAddedEntities));
+    for (CompiledEntity& e : expected) {
+        std::vector<CompiledEntityProperty> merged;
+        for (const CompiledEntityProperty& p : e.properties) {
+            auto same = std::find_if(merged.begin(), merged.end(), [&](const CompiledEntityProperty& q) { return q.hash == p.hash; });
+            if (same != merged.end())
+                same->value = p.value;
+            else
+                merged.push_back(p);
+        }
+        e.properties = std::move(merged);
+    }
+    if (job.entities != expected)
+        broken("the compile job writes other entities");
+    if (job.rects != read.rects)
+        broken("the compile job writes other zone rectangles");
+    if (job.plainScript != read.plainScript)
+        broken("the compile job writes another script");
+    mod.put("Again.qvcm", {});
     return 0;
 }

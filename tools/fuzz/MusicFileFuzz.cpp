@@ -5,7 +5,9 @@
 // rate. The two must give the same sound, frame for frame (within the little a decoder's
 // seek to the start changes); a preview decoded at the
 // file's own rate must hold the file's first two channels (a mono file on both sides),
-// as libsndfile reads them.
+// as libsndfile reads them. Neither way takes more memory or processor time than a fixed
+// part and a part per byte of the file allow, at up to the length of the sample mod's own
+// music (a WAV of four seconds, 705,644 bytes), which the target makes as a seed.
 #include "audio/MediaPlayer.h"
 #include "audio/MusicFrontEnd.h"
 #include "platform/console.h"
@@ -164,11 +166,46 @@ int16_t clamped(int16_t v) { return std::max<int16_t>(v, -32767); }
 
 } // namespace
 
-TOLVA_FUZZ_MAX_LEN(256u << 10)
+// Room for the sample mod's WAV and more.
+TOLVA_FUZZ_MAX_LEN(1u << 20)
+
+namespace {
+// A 16-bit stereo WAV of that rate and length, holding a tone: the form and size of the
+// sample mod's own music at 44,100 frames a second and four seconds.
+std::vector<uint8_t> toneWav(uint32_t rate, uint32_t frames)
+{
+    std::vector<uint8_t> w;
+    const uint32_t data = frames * 4;
+    w.insert(w.end(), {'R', 'I', 'F', 'F'});
+    fuzz::putLe(w, 36 + data, 4);
+    w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    for (const auto& [v, n] : {std::pair<uint32_t, int>{16, 4}, {1, 2}, {2, 2}, {rate, 4}, {rate * 4, 4}, {4, 2}, {16, 2}})
+        fuzz::putLe(w, v, n);
+    w.insert(w.end(), {'d', 'a', 't', 'a'});
+    fuzz::putLe(w, data, 4);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int16_t left = int16_t((i * 331) % 20000 - 10000), right = int16_t((i * 557) % 16000 - 8000);
+        fuzz::putLe(w, uint16_t(left), 2);
+        fuzz::putLe(w, uint16_t(right), 2);
+    }
+    return w;
+}
+
+fuzz::GeneratedSeeds realSizeSeeds()
+{
+    return {{"sample_length_44100.wav", toneWav(44100, 4 * 44100)},
+            {"long_8000.wav", toneWav(8000, 40000)}};
+}
+} // namespace
+
+TOLVA_FUZZ_GENERATED_SEEDS(realSizeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
+    // A decoded piece holds up to 48,000 frames of 4 bytes a second: a few dozen times a
+    // compressed file's bytes.
+    const fuzz::InputCost cost(size, {.fixedBytes = 64u << 20, .bytesPerByte = 256});
     tolva::console::Capture quiet; // the players' lines would flood the run
     const uint32_t rate = MediaOutputRate();
 

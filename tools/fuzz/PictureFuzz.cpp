@@ -14,7 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -86,12 +89,44 @@ void expectSame(const Bitmap& a, const Bitmap& b, bool opaqueOnly)
 
 } // namespace
 
-// The sample game's largest tileset is 13,863 bytes; room for pictures of many times its
-// dots, within what a run decodes quickly.
-TOLVA_FUZZ_MAX_LEN(256u << 10)
+// The sample game's largest tileset is 13,863 bytes; room for tilesets of the size of a
+// large game's (a few megabytes of busy dots).
+TOLVA_FUZZ_MAX_LEN(4u << 20)
+
+namespace {
+// Tilesets of a large game: busy dots that compress little, in the depths mods use.
+fuzz::GeneratedSeeds largeTilesets()
+{
+    fuzz::GeneratedSeeds seeds;
+    for (const auto [w, h, bits] : {std::tuple{1024, 1024, 8}, std::tuple{512, 1024, 24}, std::tuple{256, 2048, 32}}) {
+        Bitmap b(w, h, bits);
+        uint32_t state = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                state = state * 1103515245u + 12345u;
+                if (bits == 8)
+                    b.setPixelIndex(x, y, int(state >> 24));
+                else
+                    b.setPixel(x, y, Color(state >> 8 & 0xFFFFFF));
+            }
+        const std::string path = fuzz::scratchFile(nullptr, 0, "-seed.png");
+        b.savePng(path);
+        std::ifstream in(path, std::ios::binary);
+        seeds.emplace_back("large_" + std::to_string(w) + "x" + std::to_string(h) + "_" + std::to_string(bits) + ".png",
+                           std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    return seeds;
+}
+} // namespace
+
+TOLVA_FUZZ_GENERATED_SEEDS(largeTilesets)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // A picture's dots are not bounded by its bytes (a flat picture compresses to almost
+    // nothing); the fixed part is what a tileset of the largest common size takes through
+    // the reads, saves and draws here.
+    const fuzz::InputCost cost(size, {.fixedBytes = 768u << 20, .bytesPerByte = 64, .fixedSeconds = 30});
     fuzz::abortOnQtWarnings();   // a warning of Qt's decoders is a picture read wrongly
     TolvaBitMap picture;
     if (!picture.Load(fuzz::scratchFile(data, size, ".png")))

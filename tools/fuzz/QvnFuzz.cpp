@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // The zone layer of a large map runs far past 4096 bytes.
 TOLVA_FUZZ_MAX_LEN(1u << 20)
@@ -25,10 +27,29 @@ std::string_view nameOf(const MapZone& z)
 {
     return std::string_view(z.name, strnlen(z.name, sizeof z.name));
 }
+// A zone file at its length: tens of thousands of named zones over the cells of a map.
+fuzz::GeneratedSeeds manyZones()
+{
+    std::vector<std::string> names;
+    std::vector<mapfile::ZoneRow> zones;
+    for (int i = 0; i < 60000; ++i)
+        names.push_back("Zone " + std::to_string(i));
+    for (int i = 0; i < 60000; ++i)
+        zones.push_back({i * 7 - 3, names[size_t(i)]});
+    std::vector<uint16_t> cells(200 * 120);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = uint16_t(i / 40 % 60000);
+    return {{"many_zones.qvn", mapfile::encodeQvn(zones, cells)}};
+}
 } // namespace
+
+TOLVA_FUZZ_GENERATED_SEEDS(manyZones)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The cells of a headerless file are a byte each: decoded as 16-bit cells with their
+    // zones, and encoded again, they take a few times the file.
+    const fuzz::InputCost cost(size, {.fixedBytes = 16u << 20, .bytesPerByte = 32});
     for (uint64_t cells : {uint64_t(0), uint64_t(1), uint64_t(12), uint64_t(size), uint64_t(1) << 40}) {
         for (int form = 0; form < 4; ++form) {
             mapfile::QvnOptions options;

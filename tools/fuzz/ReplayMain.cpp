@@ -1,6 +1,10 @@
 // Runs a fuzz target's input function over files, without libFuzzer: every file of each
 // folder given (or each file given). Used by the test suite over the committed seeds, so
-// that an input that once crashed stays a test. Fails when it finds no input at all.
+// that an input that once crashed stays a test, then over the inputs of real size the
+// target makes (FuzzSupport.h); with --write-seeds <folder> it writes those instead. Fails
+// when it finds no input at all.
+#include "tools/fuzz/FuzzSupport.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +30,22 @@ bool replay(const std::filesystem::path& file)
 
 int main(int argc, char** argv)
 {
+    const fuzz::SeedMaker maker = fuzz::generatedSeedMaker();
+    if (argc == 3 && std::string(argv[1]) == "--write-seeds") {
+        std::filesystem::create_directories(argv[2]);
+        int written = 0;
+        for (const auto& [name, bytes] : maker ? maker() : fuzz::GeneratedSeeds{}) {
+            std::ofstream out(std::filesystem::path(argv[2]) / name, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            if (!out) {
+                std::fprintf(stderr, "cannot write %s\n", name.c_str());
+                return 1;
+            }
+            ++written;
+        }
+        std::printf("%d seeds written\n", written);
+        return 0;
+    }
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         std::filesystem::path arg(argv[i]);
@@ -46,6 +66,11 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (maker)
+        for (const auto& [name, bytes] : maker()) {
+            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+            ++count;
+        }
     if (count == 0) {
         std::fprintf(stderr, "no seeds found\n");
         return 1;

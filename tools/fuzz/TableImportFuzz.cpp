@@ -1,6 +1,9 @@
 // libFuzzer target: the rows of the base game's tables (stage.tbl, mrmap.bin, music.tbl)
-// registered in a mod one by one, as the main window's table importers register them. The
-// first byte picks the table; the rest is the file. The mod's folder holds the pictures of
+// registered in a mod one by one, as the main window's table importers register them: the
+// file read through the importers' window of 64 KiB (rows across its edges included), the
+// pictures looked for in one listing of each folder (PictureLookupScope), the music names
+// through the importers' index. Every row read through the window is the row the whole-file
+// parser gives. The first byte picks the table; the rest is the file. The mod's folder holds the pictures of
 // some of the names a row gives (those starting with an even byte) and of "0". Every map
 // row the mod takes is appended with its names cut to their fields and each of its names at
 // the position of that name in the mod (or of "0", when the name has no picture); no list
@@ -18,11 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-// A whole stage.tbl is 25,190 bytes; room for a table of more than twice its rows.
-TOLVA_FUZZ_MAX_LEN(64u << 10)
+// A whole stage.tbl is 25,190 bytes; room for tables that cross the importers' window
+// several times.
+TOLVA_FUZZ_MAX_LEN(256u << 10)
 
 namespace {
 [[noreturn]] void fail(const char* what, size_t row)
@@ -122,6 +127,28 @@ int registerRow(ModConfigResource& mod, const StageTableRow& row, size_t at)
     return position;
 }
 
+bool sameRow(const StageTableRow& a, const StageTableRow& b)
+{
+    return a.offset == b.offset && a.tileset == b.tileset && a.file == b.file && a.background == b.background &&
+           a.spritesheet1 == b.spritesheet1 && a.spritesheet2 == b.spritesheet2 && a.caption == b.caption &&
+           a.scrollType == b.scrollType && a.boss == b.boss;
+}
+
+// A name whose picture the folder lacks is never listed.
+void expectOnlyPictured(const std::string& folder, const std::vector<ModNameSlot>& list, const char* form,
+                        const char* what)
+{
+    for (const ModNameSlot& slot : list) {
+        const std::string name(tolva::text::fieldText(slot.name));
+        char path[1024];
+        std::snprintf(path, sizeof path, form, folder.c_str(), name.c_str());
+        if (!FileExists(path)) {
+            std::fprintf(stderr, "\"%s\": ", path);
+            fail(what, 0);
+        }
+    }
+}
+
 void importMaps(const std::vector<StageTableRow>& rows)
 {
     Folder& folder = modFolder();
@@ -131,6 +158,8 @@ void importMaps(const std::vector<StageTableRow>& rows)
         givePicture(folder, "%s/Npc/Npc%s.png", row.spritesheet1);
         givePicture(folder, "%s/Npc/Npc%s.png", row.spritesheet2);
     }
+    // The pictures stand before the import, as they do when the user imports.
+    std::optional<PictureLookupScope> scope(std::in_place);
     ModConfigResource mod;
     mod.path = folder.path;
     std::vector<bool> taken;
@@ -145,6 +174,62 @@ void importMaps(const std::vector<StageTableRow>& rows)
     expectNoTwice(mod.backgrounds, "a background listed twice", rows.size());
     expectNoTwice(mod.tilesets, "a tileset listed twice", rows.size());
     expectNoTwice(mod.spritesheets, "a sprite sheet listed twice", rows.size());
+    scope.reset();
+    expectOnlyPictured(folder.path, mod.backgrounds, "%s/bk%s.png", "a background without its picture was listed");
+    expectOnlyPictured(folder.path, mod.tilesets, "%s/Stage/Prt%s.png", "a tileset without its picture was listed");
+    expectOnlyPictured(folder.path, mod.spritesheets, "%s/Npc/Npc%s.png", "a sprite sheet without its picture was listed");
+}
+
+// The rows as the importers read them, through the window, checked against the whole file's.
+std::vector<StageTableRow> windowRows(const std::string& path, bool mrmap, std::span<const uint8_t> table)
+{
+    std::optional<TableFileWindow> window = TableFileWindow::open(path);
+    if (!window)
+        return {};
+    if (window->size() != table.size())
+        fail("the window reports another size than the file's", 0);
+    uint32_t declared = 0;
+    size_t count = window->size() / kStageTblRowSize;
+    uint64_t first = 0;
+    size_t rowSize = kStageTblRowSize;
+    if (mrmap) {
+        MrmapRowCount(window->at(0, size_t(std::min<uint64_t>(window->size(), kMrmapHeaderSize))), &declared);
+        count = window->size() < kMrmapHeaderSize
+                    ? 0
+                    : size_t(std::min<uint64_t>(declared, (window->size() - kMrmapHeaderSize) / kMrmapRowSize));
+        first = kMrmapHeaderSize;
+        rowSize = kMrmapRowSize;
+    }
+    const std::vector<StageTableRow> whole = mrmap ? ParseMrmapBin(table) : ParseStageTable(table);
+    if (whole.size() != count)
+        fail("the window gives another row count than the whole file", count);
+    std::vector<StageTableRow> rows;
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t at = first + i * rowSize;
+        rows.push_back(mrmap ? MrmapRowFrom(window->at(at, rowSize), uint32_t(at))
+                             : StageTableRowFrom(window->at(at, rowSize), uint32_t(at)));
+        if (!sameRow(rows.back(), whole[i]))
+            fail("a row read through the window differs from the whole file's", i);
+    }
+    return rows;
+}
+
+std::vector<std::string> windowMusic(const std::string& path, std::span<const uint8_t> table)
+{
+    std::optional<TableFileWindow> window = TableFileWindow::open(path);
+    if (!window)
+        return {};
+    const std::vector<std::string> whole = ParseMusicTable(table);
+    const size_t count = size_t(window->size() / kMusicTblRowSize);
+    if (whole.size() != count)
+        fail("the window gives another music count than the whole file", count);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i) {
+        names.push_back(MusicTableNameAt(window->at(i * kMusicTblRowSize, kMusicTblRowSize), 0));
+        if (names.back() != whole[i])
+            fail("a music name read through the window differs from the whole file's", i);
+    }
+    return names;
 }
 
 void importMusic(const std::vector<std::string>& names)
@@ -152,9 +237,10 @@ void importMusic(const std::vector<std::string>& names)
     ModConfigResource mod;
     mod.path = modFolder().path;
     std::vector<int> positions;
+    MusicNameIndex index(mod, names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         const size_t before = mod.music.size();
-        const int position = RegisterMusicName(mod, names[i], 0, nullptr);
+        const int position = RegisterMusicName(mod, names[i], 0, nullptr, &index);
         if (position < 0 || mod.FindMusic(names[i]) != position || mod.music.size() > before + 1)
             fail("a piece of music not registered where it is found", i);
         positions.push_back(position);
@@ -168,21 +254,51 @@ void importMusic(const std::vector<std::string>& names)
 }
 } // namespace
 
+namespace {
+// Tables longer than the importers' window, so that rows cross its edge: a music table of
+// thousands of names, and map tables of hundreds of rows whose names repeat.
+fuzz::GeneratedSeeds longTables()
+{
+    std::vector<uint8_t> music = {2};
+    for (int i = 0; i < 9000; ++i) {
+        char name[16] = {};
+        std::snprintf(name, sizeof name, "Song%05d", i % 3000);
+        music.insert(music.end(), name, name + 16);
+    }
+    const auto mapTable = [](uint8_t choice, size_t header, size_t rowSize, size_t rows) {
+        std::vector<uint8_t> t = {choice};
+        if (header)
+            fuzz::putLe(t, rows, 4);
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t k = 0; k < rowSize; ++k)
+                t.push_back(k % 16 == 15 ? 0 : uint8_t('A' + (r % 40 + k) % 26));
+        return t;
+    };
+    return {{"long_music.tbl", music},
+            {"long_stage.tbl", mapTable(0, 0, kStageTblRowSize, 700)},
+            {"long_mrmap.bin", mapTable(1, kMrmapHeaderSize, kMrmapRowSize, 1300)}};
+}
+} // namespace
+
+TOLVA_FUZZ_GENERATED_SEEDS(longTables)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     tolva::console::Capture quiet; // the refusals' ERROR lines would flood the run
     if (size < 1)
         return 0;
     const std::span<const uint8_t> table(data + 1, size - 1);
+    const fuzz::InputCost cost(size, {.fixedBytes = 32u << 20, .bytesPerByte = 64});
+    const std::string path = fuzz::scratchFile(table.data(), table.size(), ".tbl");
     switch (data[0] % 3) {
     case 0:
-        importMaps(ParseStageTable(table));
+        importMaps(windowRows(path, false, table));
         break;
     case 1:
-        importMaps(ParseMrmapBin(table));
+        importMaps(windowRows(path, true, table));
         break;
     default:
-        importMusic(ParseMusicTable(table));
+        importMusic(windowMusic(path, table));
         break;
     }
     return 0;

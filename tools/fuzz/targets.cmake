@@ -15,6 +15,8 @@ set(TOLVA_FUZZ_TARGETS
   "qvn|QvnFuzz|tests/model/corpus/qvn|model"
   "npctable|NpcTableFuzz|tests/model/corpus/npctable|model"
   "tiletypes|TileTypesFuzz|tests/model/corpus/tiletypes|model"
+  "tileattributes|TileAttributesFuzz|tests/model/corpus/tileattributes|model"
+  "tscfile|TscFileFuzz|tests/model/corpus/tscfile|model"
   "synthra|SynthraFuzz|tests/audio/corpus/synthra|audio"
   "decoder|DecoderFuzz|tests/modhost/corpus/decoder|decoder"
   "basegametables|BaseGameTablesFuzz|tests/model/corpus/basegametables|model"
