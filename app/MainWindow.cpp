@@ -5,6 +5,7 @@
 #include "app/MainWindowCommands.h"
 #include "widgets/ConsoleErrors.h"
 #include "widgets/ShownLine.h"
+#include "widgets/ShownRowsAccessible.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"
@@ -171,6 +172,10 @@ void CTolvaEditorDlg::buildControls()
         auto* box = new QVBoxLayout(group);
         box->setContentsMargins(6, 4, 6, 6);
         list->setParent(group);
+        // A screen reader reads the list by its box's title, as the user sees it; a mod's
+        // lists run to tens of thousands of lines, read as those on the screen.
+        tolva::widgets::ReadShownRowsOnly(list);
+        list->setAccessibleName(group->title());
         box->addWidget(list, 1);
         auto* grid = new QGridLayout;
         grid->setSpacing(3);

@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 using namespace tolva;
 
@@ -58,8 +59,13 @@ void OpacityPreview::paintEvent(QPaintEvent*)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     // Inside the frame's one-dot border: the text, then black at a constant alpha.
     const QRect inner = rect().adjusted(1, 1, -1, -1);
-    p.fillRect(inner, palette().color(QPalette::Window));
-    p.setPen(palette().color(QPalette::WindowText));
+    // The veil darkens what is under it: under a dark palette the preview shows its text as
+    // the light one does (dark on light), or the veiled text is grey on dark grey.
+    QColor back = palette().color(QPalette::Window), text = palette().color(QPalette::WindowText);
+    if (back.lightness() < text.lightness())
+        std::swap(back, text);
+    p.fillRect(inner, back);
+    p.setPen(text);
     p.drawText(inner, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Testing Transparency"));
     p.setOpacity(m_alpha / 255.0);
     p.fillRect(inner, Qt::black);

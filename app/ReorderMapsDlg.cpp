@@ -3,6 +3,7 @@
 #include "model/EditorMod.h"
 #include "platform/text.h"
 #include "widgets/DragReorderListBox.h"
+#include "widgets/ShownRowsAccessible.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -19,6 +20,8 @@ ReorderMapsDlg::ReorderMapsDlg(QWidget* parent) : QDialog(parent)
     m_list = new CDragReorderListBox(this);
     m_list->setObjectName(QStringLiteral("id1012"));
     m_list->m_DragEnabled = true;
+    tolva::widgets::ReadShownRowsOnly(m_list);
+    m_list->setAccessibleName(QStringLiteral("Maps"));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
@@ -50,18 +53,20 @@ void ReorderMapsDlg::OnInitDialog()
     // A free slot: one middle dot (0xB7 of the code page) on each side of "No Map".
     static const QString noMap = text::fromBytes("\xB7No Map\xB7");
     const auto& maps = g_OpenMod.config.maps;
+    // The lines go in at once: a line at a time, each tells the list's readers of one more.
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(maps.size()));
     for (size_t i = 0; i < maps.size(); ++i) {
         const QVMOD_MAP_STRUCT& m = maps[i];
         const QString number = QStringLiteral("[%1] ").arg(static_cast<int>(i), 3, 10, QLatin1Char('0'));
         if (m.isFreeSlot())
-            m_list->addItem(number + noMap);
+            lines << number + noMap;
         else
-            m_list->addItem(number +
-                            text::fromBytes(std::string_view(m.caption, strnlen(m.caption, sizeof m.caption))) +
-                            QStringLiteral(" (") +
-                            text::fromBytes(std::string_view(m.file, strnlen(m.file, sizeof m.file))) +
-                            QStringLiteral(")"));
+            lines << number + text::fromBytes(std::string_view(m.caption, strnlen(m.caption, sizeof m.caption))) +
+                         QStringLiteral(" (") + text::fromBytes(std::string_view(m.file, strnlen(m.file, sizeof m.file))) +
+                         QStringLiteral(")");
     }
+    m_list->addItems(lines);
 }
 
 void ReorderMapsDlg::OnSave()

@@ -96,6 +96,7 @@ run script bench_script_open '.'
 run npc_table bench_npc_table_editor '.'
 run compiled_map bench_compiled_map 'SaveLargestMap|WriteAndHashSameBytes'
 run mod_file bench_mod_file 'BM_ModLoad|BM_BaselineFreadAndFill'
+run list_a11y bench_list_accessibility '.'
 run undo bench_map_tools 'BM_RingMemory100WholeMapEdits/1'
 run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
 run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
@@ -290,6 +291,13 @@ row("compiled map save 999x999", ms(cm, "SaveLargestMap"), ms(cm, "WriteAndHashS
 mf = medians("mod_file")
 row("mod file load", ms(mf, "BM_ModLoad"), ms(mf, "BM_BaselineFreadAndFill"), goal_ratio=3,
     goal_s="<= 3x fread + records filled", cv=both("mod_file", "BM_ModLoad", "BM_BaselineFreadAndFill"))
+la = medians("list_a11y")
+# 65,535 maps with accessibility on and a tool reading the map list after each change,
+# against the same without accessibility: the tool is given the shown lines only.
+for run_name, what in (("BM_RefreshManyMaps", "65,535 maps: lists filled again, accessibility on"),
+                       ("BM_ReorderMapsOpen", "65,535 maps: Reorder Maps opened, accessibility on")):
+    row(what, ms(la, run_name + "/1"), ms(la, run_name + "/0"), goal_ratio=1.5, goal_s="<= 1.5x without it",
+        cv=both("list_a11y", run_name + "/1", run_name + "/0"))
 u = medians("undo")
 row("undo ring, 100 whole-map random edits", counter(u, "BM_RingMemory100WholeMapEdits/1/iterations:1", "ring_MiB")
     or counter(u, "BM_RingMemory100WholeMapEdits/1", "ring_MiB"), 256.0, goal_abs=256.0, unit_s="MiB",

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -47,7 +48,8 @@ DlgErrorWindow::DlgErrorWindow(QWidget* parent) : QDialog(parent, Qt::Window)
     m_progress->setTextVisible(false);
     m_cancel = named(new QPushButton(QStringLiteral("<- Cancel"), this), 1365);
     m_ok = named(new QPushButton(QStringLiteral("OK ->"), this), 1366);
-    // Enter presses nothing: the buttons only answer a click.
+    // Neither button is the window's default: Enter presses the focused one only (see
+    // keyPressEvent).
     m_cancel->setAutoDefault(false);
     m_ok->setAutoDefault(false);
 
@@ -92,6 +94,19 @@ void DlgErrorWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     cancelPressed = true;
     emit buttonPressed();
+}
+
+void DlgErrorWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Enter on a focused button presses it, as on any desktop; elsewhere it presses nothing.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (enter && event->modifiers() == Qt::NoModifier && (button == m_ok || button == m_cancel)) {
+        if (button->isEnabled())
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void DlgErrorWindow::reject()

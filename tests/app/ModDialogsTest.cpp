@@ -407,3 +407,38 @@ TEST_F(OptionsDlgTest, OpacityPreviewVeilsTheTextWithTheSlidersAlpha)
     const int mid = qRed(half.pixel(150, 35));
     EXPECT_NEAR(mid, qRed(window) * 127 / 255, 3);
 }
+
+// Under a dark palette the text reads as under a light one: dark on light, and still apart
+// from its ground at half the veil.
+TEST_F(OptionsDlgTest, OpacityPreviewReadsUnderADarkPalette)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Mid, QColor(0x24, 0x24, 0x24));
+    OptionsDlg dialog;
+    dialog.setPalette(dark);
+    dialog.show();
+    auto* preview = child<OpacityPreview>(dialog, 1171);
+    ASSERT_NE(preview, nullptr);
+    preview->resize(160, 40);
+    for (int alpha : {0, 128}) {
+        SCOPED_TRACE(alpha);
+        child<QSlider>(dialog, 1170)->setValue(alpha);
+        const QImage shown = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The ground is the corner far from the text; the text, the darkest dots.
+        const int ground = qGray(shown.pixel(150, 35));
+        int darkest = 255;
+        for (int y = 1; y < 39; ++y)
+            for (int x = 1; x < 159; ++x)
+                darkest = std::min(darkest, qGray(shown.pixel(x, y)));
+        if (alpha == 0) {
+            EXPECT_GE(ground, 160) << "the text's ground is dark";
+        }
+        EXPECT_GE(ground - darkest, alpha == 0 ? 128 : 64) << "the text does not stand out from its ground";
+    }
+}

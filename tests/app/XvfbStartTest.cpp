@@ -41,7 +41,6 @@
 using tolva::testsupport::displayEnvironment;
 using tolva::testsupport::typeInto;
 using tolva::testsupport::viewableWindows;
-using tolva::testsupport::waitForViewableWindow;
 using tolva::testsupport::windowGeometry;
 using tolva::testsupport::WindowManager;
 using tolva::testsupport::XServer;
@@ -100,16 +99,36 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
         QProcessEnvironment env = displayEnvironment(server.display());
         env.insert("TOLVA_QUIT_WHEN_SHOWN", "1");
         editor.setProcessEnvironment(env);
+        editor.setProcessChannelMode(QProcess::MergedChannels);
         editor.setWorkingDirectory(QString::fromStdString(game));
         editor.start(buildDir + "/app/tolvaeditor", QStringList());
         ASSERT_TRUE(editor.waitForStarted(10000));
-        // The box, found by its caption once it is on the screen.
-        const QString box = waitForViewableWindow(server.display(), QStringLiteral("^Error - TolvaEditor 2$"), 100000);
-        ASSERT_FALSE(box.isEmpty()) << "no box said why the mod opened without code";
+        // What the editor printed and what the screen held, for a failure to say what
+        // happened (an editor that ended, a box that never came, one behind another).
+        std::string printed;
+        auto state = [&] {
+            printed += editor.readAll().toStdString();
+            std::string s = editor.state() == QProcess::NotRunning
+                                ? "the editor ended (exit code " + std::to_string(editor.exitCode()) +
+                                      (editor.exitStatus() == QProcess::CrashExit ? ", crashed" : "") + ")"
+                                : std::string("the editor is running");
+            return s + "; it printed:\n" + printed + "\nwindows on the display:\n" +
+                   tolva::testsupport::describeWindows(server.display());
+        };
+        // The box, found by its caption once it is on the screen; an editor that ended
+        // shows none.
+        QString box;
+        (void)QTest::qWaitFor(
+            [&] {
+                box = viewableWindows(server.display(), QStringLiteral("^Error - TolvaEditor 2$")).value(0);
+                return !box.isEmpty() || editor.state() == QProcess::NotRunning;
+            },
+            100000);
+        ASSERT_FALSE(box.isEmpty()) << "no box said why the mod opened without code: " << state();
         // It came over the main window, which was on the screen already.
         const QStringList main =
             viewableWindows(server.display(), QStringLiteral("^TolvaEditor 2\\.0 - The Kestrune Multiplayer Editor$"));
-        EXPECT_EQ(main.size(), 1) << "the box came before the main window";
+        EXPECT_EQ(main.size(), 1) << "the box came before the main window: " << state();
         if (main.size() == 1) {
             const QRect window = windowGeometry(server.display(), main[0]), over = windowGeometry(server.display(), box);
             EXPECT_TRUE(window.contains(over))
@@ -118,10 +137,10 @@ TEST(XvfbStart, EditorStartsOnTheSampleFolderAndQuitsThroughTheMenu)
                 << over.height();
         }
         // Answered as a user answers it, with the Return key.
-        EXPECT_TRUE(typeInto(server.display(), box, {QStringLiteral("Return")}));
-        ASSERT_TRUE(editor.waitForFinished(120000)) << "the editor did not quit once shown";
-        EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(editor.exitCode(), 0) << editor.readAllStandardError().toStdString();
+        EXPECT_TRUE(typeInto(server.display(), box, {QStringLiteral("Return")})) << state();
+        ASSERT_TRUE(editor.waitForFinished(120000)) << "the editor did not quit once shown: " << state();
+        EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << state();
+        EXPECT_EQ(editor.exitCode(), 0) << state();
     }
 
     // One test of this program, run as a child on that display; what it printed.

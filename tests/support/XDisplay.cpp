@@ -161,6 +161,26 @@ QRect windowGeometry(const QString& display, const QString& id)
     return QRect(x, y, width, height);
 }
 
+std::string describeWindows(const QString& display)
+{
+    std::string all;
+    xdotool(display, {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral(".")}, &all);
+    const QStringList viewable = viewableWindows(display, QStringLiteral("."));
+    std::string lines;
+    for (const QString& line : QString::fromStdString(all).split('\n', Qt::SkipEmptyParts)) {
+        const QString id = line.trimmed();
+        std::string name;
+        xdotool(display, {QStringLiteral("getwindowname"), id}, &name);
+        while (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        const QRect r = windowGeometry(display, id);
+        lines += id.toStdString() + (viewable.contains(id) ? " viewable " : " not viewable ") +
+                 std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                 std::to_string(r.height()) + " \"" + name + "\"\n";
+    }
+    return lines.empty() ? std::string("(no window with a name)\n") : lines;
+}
+
 bool typeInto(const QString& display, const QString& id, const QStringList& keys)
 {
     // Focusing a window that is not viewable fails on the server (BadMatch); so does a

@@ -84,6 +84,10 @@ QString waitForViewableWindow(const QString& display, const QString& namePattern
 // cannot be told.
 QRect windowGeometry(const QString& display, const QString& id);
 
+// Every window on the display that has a name, one a line: its id, whether it is viewable,
+// its place and size and its name (for a test to say what the screen held when it failed).
+std::string describeWindows(const QString& display);
+
 // Gives a viewable window the keyboard focus and, once it has it, types the keys (xdotool's
 // key names) through XTest, as the keyboard gives them.
 bool typeInto(const QString& display, const QString& id, const QStringList& keys);

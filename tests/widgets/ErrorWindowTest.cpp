@@ -295,6 +295,36 @@ TEST(ErrorWindow, OkCannotBePressedUntilTheJobHasFinished)
     EXPECT_FALSE(w.TakeOkPressed());   // taking clears it
 }
 
+// Enter or Return on a focused button presses it, as on every button of the desktop; in
+// the log it presses nothing.
+TEST(ErrorWindow, EnterPressesTheFocusedButtonOnly)
+{
+    ErrorWindow w;
+    openLikeAJob(w, 1);
+    w.EnableOk(true);
+    w.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+    const struct {
+        int focused;
+        Qt::Key key;
+        bool ok, cancel;
+    } cases[] = {{1366, Qt::Key_Return, true, false},
+                 {1366, Qt::Key_Enter, true, false},
+                 {1365, Qt::Key_Return, false, true},
+                 {1361, Qt::Key_Return, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        SCOPED_TRACE(c.key);
+        QWidget* control = w.window()->findChild<QWidget*>(QStringLiteral("id%1").arg(c.focused));
+        ASSERT_TRUE(control);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }, 5000));
+        QTest::keyClick(w.window()->windowHandle(), c.key);
+        EXPECT_EQ(w.TakeOkPressed(), c.ok);
+        EXPECT_EQ(w.TakeCancelPressed(), c.cancel);
+    }
+}
+
 TEST(ErrorWindow, CancelDuringTheItemsEndsTheFinalWaitAtOnce)
 {
     ErrorWindow w;
