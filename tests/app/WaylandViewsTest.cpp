@@ -1,6 +1,7 @@
-// The map editor on a real Wayland compositor (weston's headless back end, started and
-// ended by the test), as the screen shows it: the map view shows the map's dots, the tool
-// panel its tile preview and the Tileset window its tiles. A compositor blends each window
+// The editor on a real Wayland compositor (weston's headless back end, started and ended by
+// the test), as the screen shows it: the map view shows the map's dots, the tool panel its
+// tile preview, the Tileset window its tiles, the picture editors their pictures and the
+// palettes their swatches. A compositor blends each window
 // by its alpha, so a picture handed on with alpha 0 shows the desktop through it. Skipped
 // where weston or Qt's Wayland platform is not installed.
 #include "app/EditorApp.h"
@@ -9,6 +10,8 @@
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/MapView.h"
+#include "mapedit/PaletteWindows.h"
+#include "mapedit/PictureEditorBase.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "mapedit/TolvaMapToolPanel.h"
@@ -26,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
@@ -126,7 +130,8 @@ TEST(WaylandViews, TheMapAndItsTilesShowOnAWaylandCompositor)
 // Runs only on the compositor the test above starts. The first map of the sample mod,
 // opened with Edit Map in the map window made as large as the screen: the view's dots on
 // the screen are those of a fresh compose of the map, the preview's and the Tileset
-// window's those their pictures hold.
+// window's those their pictures hold; then the Sprite and Background editors' pictures and
+// their palettes' swatches.
 TEST(WaylandViewsChild, TheMapAndItsTilesShowOnTheScreen)
 {
     const QString game = qEnvironmentVariable(kChildVariable);
@@ -210,6 +215,61 @@ TEST(WaylandViewsChild, TheMapAndItsTilesShowOnTheScreen)
 
     tabs->CloseAllTabs();
     tabs->hide();
+
+    // The picture editors, each with its palette: the picture as the editor drew it, and the
+    // palette's swatches (a picture with a colour table) beside it.
+    const struct {
+        QListWidget* list;
+        int command;
+        const char* which;
+    } editors[] = {{window->m_SpriteSetList, mainwnd::IDC_EDIT_SPRITESET, "the Sprite Editor"},
+                   {window->m_BackgroundList, mainwnd::IDC_EDIT_BACKGROUND, "the Background Editor"}};
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.which);
+        ASSERT_GT(e.list->count(), 0);
+        e.list->setCurrentRow(0);
+        ui.answerDialog([](QDialog& d) { return d.exec(); });
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<PictureEditorBase*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            struct CloseAtEnd {
+                PictureEditorBase* editor;
+                ~CloseAtEnd() { editor->OnCommand(pictureedit::ID_FILE_EXIT); }
+            } closeAtEnd{editor};
+            checked = true;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return editor->m_PalettePanel && editor->m_PalettePanel->windowHandle() &&
+                           editor->m_PalettePanel->windowHandle()->isExposed();
+                },
+                kDeadline))
+                << "no palette shown";
+            PaletteSelectDlg& palette = *editor->m_PalettePanel;
+            // A transient of its editor, which the compositor places and stacks with it.
+            EXPECT_EQ(palette.windowHandle()->transientParent(), editor->windowHandle());
+            // The compositor puts the palette where it likes, maybe over the picture: the
+            // picture with the palette out of the way, then the palette.
+            palette.hide();
+            EXPECT_EQ(waitUntilShown([&] { return Pictures{{e.which, editor->Canvas().displayImage().copy()}}; }, work),
+                      "")
+                << "the screen as last seen: " << work.toStdString() << "/last-screen.png";
+            palette.show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return palette.windowHandle()->isExposed(); }, kDeadline));
+            if (palette.HasTable())
+                EXPECT_EQ(waitUntilShown(
+                              [&] { return Pictures{{"its palette's swatches", palette.Swatches().displayImage().copy()}}; },
+                              work),
+                          "")
+                    << "the screen as last seen: " << work.toStdString() << "/last-screen.png";
+        });
+        {
+            console::Capture quiet;
+            window->OnCommand(e.command);
+        }
+        EXPECT_TRUE(checked) << "no editor ran";
+    }
     window.reset();
     ShutdownEditor();
 }
