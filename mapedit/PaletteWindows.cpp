@@ -4,6 +4,8 @@
 #include "platform/ui.h"
 #include "widgets/WidestText.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,7 +48,13 @@ protected:
 
 // ---- palette window ------------------------------------------------------------------------
 
-PaletteSelectDlg::PaletteSelectDlg(QWidget* owner) : QDialog(owner, Qt::Tool)
+// A window of its editor (transient for it): the window system keeps it above the editor
+// and places it with it (a Wayland compositor places it by its editor alone), and the modal
+// editor does not block it. A dialog rather than a tool window: a window manager may keep a
+// modal window's own dialogs above it, but its helpers (tool windows) below it, as openbox
+// does when the user clicks into the editor. It never takes the keyboard: the editor keeps
+// it while the user picks colours here, so the editor's menu and keys stay at hand.
+PaletteSelectDlg::PaletteSelectDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowDoesNotAcceptFocus)
 {
     setWindowTitle(QStringLiteral("Palette"));
     setObjectName(QStringLiteral("id136"));
@@ -213,6 +221,33 @@ void PaletteSelectDlg::paintEvent(QPaintEvent* event)
         QPainter p(this);
         p.drawImage(0, 0, m_swatches.displayImage());
     }
+}
+
+// A window system that gives the palette the keyboard all the same (a Wayland compositor
+// does on a click) has the keys go on to the editor, where the user means them.
+void PaletteSelectDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (!forwardToOwner(event))
+        QDialog::keyPressEvent(event);
+}
+
+void PaletteSelectDlg::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!forwardToOwner(event))
+        QDialog::keyReleaseEvent(event);
+}
+
+bool PaletteSelectDlg::forwardToOwner(QKeyEvent* event)
+{
+    QWidget* owner = parentWidget();
+    if (!owner)
+        return false;
+    QWidget* target = owner->focusWidget() ? owner->focusWidget() : owner;
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
+                   event->nativeModifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()));
+    QCoreApplication::sendEvent(target, &copy);
+    event->setAccepted(true);
+    return true;
 }
 
 void PaletteSelectDlg::mousePressEvent(QMouseEvent* event)

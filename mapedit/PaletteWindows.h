@@ -53,8 +53,12 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Hands a key given to the palette to its editor; false without an editor.
+    bool forwardToOwner(QKeyEvent* event);
     void DrawSwatches();
     void UpdateLabels();
     void OnSlider();

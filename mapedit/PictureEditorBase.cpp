@@ -222,6 +222,11 @@ void PictureEditorBase::OnInitDialog()
 
 bool PictureEditorBase::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click into the editor has the window manager bring it to the front (before the click
+    // arrives here), which may take it over its palette: the palette goes on top again.
+    if (event->type() == QEvent::MouseButtonPress && watched == windowHandle() && m_PalettePanel &&
+        m_PalettePanel->isVisible())
+        m_PalettePanel->raise();
     if (event->type() == QEvent::Expose) {
         if (m_paletteWaiting && watched == windowHandle() && windowHandle()->isExposed())
             QMetaObject::invokeMethod(this, &PictureEditorBase::ShowPalette, Qt::QueuedConnection);

@@ -428,16 +428,44 @@ Bitmap Bitmap::resized(int w, int h) const
     return out;
 }
 
+namespace {
+// The picture of that size that displayImage writes into: one of the few last handed out
+// whose holders have all let it go (a view shows its picture on every paint, so a fresh one
+// each time would cost the allocation and its page faults as often), else a new one. Only
+// this slot holds it, so writing into it copies nothing.
+QImage& spareDisplayImage(int width, int height)
+{
+    thread_local std::array<QImage, 4> spares;
+    thread_local size_t next = 0;
+    for (QImage& spare : spares)
+        if (spare.width() == width && spare.height() == height && spare.isDetached())
+            return spare;
+    QImage& slot = spares[next];
+    next = (next + 1) % spares.size();
+    slot = QImage(width, height, QImage::Format_RGB32);
+    return slot;
+}
+} // namespace
+
 QImage Bitmap::displayImage() const
 {
     if (isNull())
         return {};
-    if (m_bits == 32)
-        return QImage(m_image.constBits(), width(), height(), m_image.bytesPerLine(), QImage::Format_RGB32);
-    Pixels32 p = pixels32();
-    QImage out(width(), height(), QImage::Format_RGB32);
-    for (int y = 0; y < height(); ++y)
-        std::memcpy(out.scanLine(y), p.bits + y * p.stride, size_t(width()) * 4);
+    // The pictures keep 0 in the fourth byte of what fills and copies draw (the blends read
+    // it as "transparent"), while Qt copies an RGB32 picture's fourth byte as it stands into
+    // a window's buffer: an X server ignores it there, a compositor that blends windows (a
+    // Wayland one) shows such dots as holes. What is shown is therefore opaque.
+    QImage& out = spareDisplayImage(width(), height());
+    if (out.isNull())
+        return {};
+    const Pixels32 p = pixels32();
+    const int w = width();
+    for (int y = 0; y < height(); ++y) {
+        const uint32_t* s = p.bits + qsizetype(y) * p.stride;
+        uint32_t* d = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            d[x] = s[x] | 0xFF000000u;
+    }
     return out;
 }
 

@@ -127,8 +127,9 @@ public:
     // is 0 or below or too large.
     Bitmap resized(int width, int height) const;
 
-    // The picture to show on screen: valid until this bitmap changes or is destroyed.
-    // For a 32-bit bitmap a view of its pixels as RGB (no copy); for others a converted copy.
+    // The picture to show on screen: a copy of its pixels as opaque RGB32 (alpha 255 in
+    // every dot, whatever the fourth byte holds here), so that a window system that blends
+    // windows by their alpha shows it as one that ignores alpha does.
     QImage displayImage() const;
     // The underlying picture (format: Indexed8 for 1/4/8 bits, RGB16, RGB888 or
     // ARGB32_Premultiplied), for reading.

@@ -2,8 +2,10 @@
 # Installs whatever is missing of the Debian packages the build needs.
 # Usage: scripts/install-deps.sh [extra-package ...]
 set -euo pipefail
+# qt6-wayland: the platform Qt takes by itself in a Wayland session.
 packages=(qt6-base-dev zlib1g-dev libsdl2-dev libsndfile1-dev libgtest-dev libbenchmark-dev
-          fonts-dejavu-core fonts-liberation ninja-build pkg-config cmake g++ "$@")
+          fonts-dejavu-core fonts-liberation ninja-build pkg-config cmake g++
+          qt6-wayland "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -463,6 +463,21 @@ TEST(XvfbEditorWindowsChild, ThePaletteFollowsItsEditorUnmaximisedAndMoved)
         ASSERT_TRUE(QTest::qWaitFor([&] { return e.isMaximized() && frameOnScreen(e) != e.geometry() && beside(); },
                                     kDeadline))
             << where();
+        // The first click into the maximised editor, as a user gives it (on the tile types,
+        // away from the palette, where a left click paints nothing): the palette stays above
+        // it, and the editor keeps the keyboard.
+        QWidget* view = e.View();
+        const QPoint intoTheEditor = view->mapToGlobal(QPoint(view->width() / 2 + 40, view->height() - 30));
+        ASSERT_FALSE(frameOnScreen(palette).contains(intoTheEditor)) << where();
+        ASSERT_TRUE(pointerTo(intoTheEditor));
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e, kDeadline)) << "the click did not leave the editor active";
+        double share = 0;
+        (void)QTest::qWaitFor([&] { return (share = shareShownOnScreen(palette)) > 0.98; }, kDeadline);
+        EXPECT_GT(share, 0.98) << "the editor went over its palette at the first click into it: " << where();
+        EXPECT_FALSE(palette.isActiveWindow());
+        EXPECT_FALSE(e.m_Modified) << "the click painted";
+
         // The title bar: between the frame's top and the window's inside.
         auto titleBar = [&] { return QPoint(frameOnScreen(e).center().x(), (frameOnScreen(e).top() + e.geometry().top()) / 2); };
 

@@ -10,20 +10,52 @@
 #include "platform/fs.h"
 #include "tests/support/ScreenChecks.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/XDisplay.h"
 #include "app/EditorApp.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
 using tolva::testsupport::besideItsOwner;
+using tolva::testsupport::xdotool;
+
+// Counts the key presses that reach the editor's widgets and the palette's, before the
+// program does anything with them.
+class KeyWatch final : public QObject {
+public:
+    explicit KeyWatch(PictureEditorBase& editor) : m_editor(editor) { qApp->installEventFilter(this); }
+    ~KeyWatch() override { qApp->removeEventFilter(this); }
+    KeyWatch(const KeyWatch&) = delete;
+    KeyWatch& operator=(const KeyWatch&) = delete;
+    int reachedEditor = 0, reachedPalette = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::KeyPress || !widget)
+            return false;
+        if (widget->window() == &m_editor)
+            ++reachedEditor;
+        else if (widget->window() == m_editor.m_PalettePanel.get())
+            ++reachedPalette;
+        return false;
+    }
+
+private:
+    PictureEditorBase& m_editor;
+};
 using tolva::testsupport::frameOnScreen;
 using tolva::testsupport::frameText;
 using tolva::testsupport::shareShownOnScreen;
@@ -61,27 +93,45 @@ void checkPaletteOfRunningEditor(const char* which)
     EXPECT_TRUE(besideItsOwner(frameOnScreen(palette), frameOnScreen(*editor), area))
         << "palette " << frameText(frameOnScreen(palette)).toStdString() << ", editor "
         << frameText(frameOnScreen(*editor)).toStdString() << ", screen " << frameText(area).toStdString();
-    // Clicks reach it while the editor is modal.
+    // Real clicks, through the X server as the user's pointer gives them, reach it while
+    // the editor is modal; the editor keeps the keyboard.
+    const QString display = qEnvironmentVariable("DISPLAY");
+    auto realClick = [&](QWidget* target, QPoint local) {
+        const QPoint global = target->mapToGlobal(local);
+        return xdotool(display, {"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())}) &&
+               QTest::qWaitFor([&] { return QCursor::pos() == global; }, 10000) && xdotool(display, {"click", "1"});
+    };
+    KeyWatch keys(*editor);
     if (palette.HasTable()) {
         const int last = palette.m_Count - 1;
         const int columns = palette.Columns();
         const QPoint swatch(last % columns * PaletteSelectDlg::kSwatch + 6, last / columns * PaletteSelectDlg::kSwatch + 6);
-        QTest::mouseClick(&palette, Qt::LeftButton, {}, swatch);
+        ASSERT_TRUE(realClick(&palette, swatch));
         EXPECT_TRUE(QTest::qWaitFor([&] { return palette.m_Selection == last; }, 10000)) << "the swatch click was lost";
     } else {
         auto* red = palette.findChild<QSlider*>(QStringLiteral("id%1").arg(PaletteSelectDlg::IDC_SLIDER_RED));
         ASSERT_TRUE(red);
         const int before = red->value();
-        QTest::mouseClick(red, Qt::LeftButton, {}, QPoint(red->width() - 3, red->height() / 2));
+        ASSERT_TRUE(realClick(red, QPoint(red->width() - 3, red->height() / 2)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return red->value() != before; }, 10000)) << "the slider click was lost";
     }
-    // It stays above when the editor comes to the front again: once the editor is active
-    // (the raise asked before it is done then), as the screen shows it.
-    editor->raise();
-    editor->activateWindow();
-    (void)QTest::qWaitForWindowActive(editor, 5000);
+    // A key typed now reaches the editor, wherever the window system sends it.
+    ASSERT_TRUE(xdotool(display, {"key", "--clearmodifiers", "x"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keys.reachedEditor > 0; }, 10000))
+        << "the key typed after the click did not reach the editor (" << keys.reachedPalette << " reached the palette)";
+    EXPECT_FALSE(palette.isActiveWindow()) << "the palette took the keyboard from its editor";
+    // It stays above when the user clicks into the editor (a window manager brings the
+    // editor to the front then): on its menu bar, right of the menus, where the click does
+    // nothing else; as the screen shows it.
+    auto* bar = editor->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar && !bar->actions().isEmpty());
+    const QRect lastMenu = bar->actionGeometry(bar->actions().back());
+    const QPoint spot(std::min(bar->width() - 4, lastMenu.right() + 24), lastMenu.center().y());
+    ASSERT_FALSE(frameOnScreen(palette).contains(bar->mapToGlobal(spot)));
+    ASSERT_TRUE(realClick(bar, spot));
     (void)QTest::qWaitFor([&] { return (share = shareShownOnScreen(palette)) > 0.98; }, 10000);
-    EXPECT_GT(share, 0.98) << "the palette went under its editor";
+    EXPECT_GT(share, 0.98) << "the palette went under its editor at the click into it";
+    EXPECT_FALSE(editor->m_Modified) << "the click painted";
 }
 } // namespace
 

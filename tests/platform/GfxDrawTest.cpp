@@ -6,6 +6,7 @@
 #include "tests/support/Digest.h"
 
 #include <QFontInfo>
+#include <QPainter>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -430,6 +431,46 @@ TEST(GfxBitmap, DisplayImageShowsThePixels)
     EXPECT_EQ(shown.pixel(0, 0), qRgb(64, 64, 64));
     QImage fromIndexed = source(4).displayImage();
     EXPECT_EQ(fromIndexed.pixel(3, 0), qRgb(255, 0, 0));
+}
+
+// A window whose buffer keeps alpha (as a Wayland compositor gets it) shows every dot of a
+// shown picture opaque: fills and copies leave the bitmap's fourth byte 0, which must not
+// reach the window as "transparent", whatever the picture's depth or alpha.
+TEST(GfxBitmap, DisplayImageIsOpaqueOnAWindowThatKeepsAlpha)
+{
+    Bitmap withAlpha(3, 2, 32);
+    withAlpha.setHasAlpha(true);
+    fillRect(withAlpha, withAlpha.rect(), rgb(10, 20, 30));   // alpha 0: a fill writes none
+    const struct {
+        const char* which;
+        Bitmap picture;
+    } cases[] = {{"32-bit fill", background(3, 2)},
+                 {"24-bit", background(3, 2, 24)},
+                 {"16-bit", background(3, 2, 16)},
+                 {"indexed", source(8)},
+                 {"with alpha", withAlpha}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        QImage window(c.picture.width(), c.picture.height(), QImage::Format_ARGB32_Premultiplied);
+        window.fill(Qt::transparent);
+        {
+            QPainter painter(&window);
+            painter.drawImage(0, 0, c.picture.displayImage());
+        }
+        for (int y = 0; y < window.height(); ++y)
+            for (int x = 0; x < window.width(); ++x) {
+                ASSERT_EQ(qAlpha(window.pixel(x, y)), 255) << x << "," << y;
+                const Color want = c.picture.hasAlpha() ? rgb(10, 20, 30) : c.picture.pixel(x, y);
+                // A dot of alpha 0 shows its colour bytes as they stand, as an X server shows them.
+                ASSERT_EQ(rgb(qRed(window.pixel(x, y)), qGreen(window.pixel(x, y)), qBlue(window.pixel(x, y))), want)
+                    << x << "," << y;
+            }
+    }
+    // Two shown at once are two pictures.
+    const Bitmap a = background(3, 2), b = source(32);
+    const QImage shownA = a.displayImage(), shownB = b.resized(3, 2).displayImage();
+    EXPECT_EQ(shownA.pixel(0, 0), qRgb(64, 64, 64));
+    EXPECT_NE(shownB.pixel(0, 0), shownA.pixel(0, 0));
 }
 
 // Blends of every width up to a few vector steps and their tails, partly transparent
