@@ -420,7 +420,7 @@ bool CTolvaEditorDlg::AskToLeaveMod()
     if (IsMapRunGoing()) {
         const ui::Answer answer = ui::messageBox(
             this, QStringLiteral("Maps of the open mod are still being compiled or extracted. Do you want to cancel that?"),
-            QString::fromLatin1(kApplicationName), ui::Buttons::YesNo, ui::Icon::Question);
+            ui::caption(), ui::Buttons::YesNo, ui::Icon::Question);
         if (answer != ui::Answer::Yes)
             return false;
         CancelMapRun();

@@ -257,12 +257,13 @@ TEST(WaylandViewsChild, TheMapAndItsTilesShowOnTheScreen)
                 << "the screen as last seen: " << work.toStdString() << "/last-screen.png";
             palette.show();
             ASSERT_TRUE(QTest::qWaitFor([&] { return palette.windowHandle()->isExposed(); }, kDeadline));
-            if (palette.HasTable())
+            if (palette.HasTable()) {
                 EXPECT_EQ(waitUntilShown(
                               [&] { return Pictures{{"its palette's swatches", palette.Swatches().displayImage().copy()}}; },
                               work),
                           "")
                     << "the screen as last seen: " << work.toStdString() << "/last-screen.png";
+            }
         });
         {
             console::Capture quiet;

@@ -98,7 +98,7 @@ namespace {
 fuzz::GeneratedSeeds largeTilesets()
 {
     fuzz::GeneratedSeeds seeds;
-    for (const auto [w, h, bits] : {std::tuple{1024, 1024, 8}, std::tuple{512, 1024, 24}, std::tuple{256, 2048, 32}}) {
+    for (const auto& [w, h, bits] : {std::tuple{1024, 1024, 8}, std::tuple{512, 1024, 24}, std::tuple{256, 2048, 32}}) {
         Bitmap b(w, h, bits);
         uint32_t state = 12345;
         for (int y = 0; y < h; ++y)

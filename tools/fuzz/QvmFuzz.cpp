@@ -19,7 +19,7 @@ namespace {
 fuzz::GeneratedSeeds largestMaps()
 {
     fuzz::GeneratedSeeds seeds;
-    for (const auto [w, h] : {std::pair<uint16_t, uint16_t>{1000, 1000}, {2000, 500}}) {
+    for (const auto& [w, h] : {std::pair<uint16_t, uint16_t>{1000, 1000}, {2000, 500}}) {
         std::vector<uint16_t> cells(size_t(w) * h);
         for (size_t i = 0; i < cells.size(); ++i)
             cells[i] = uint16_t(i * 2654435761u >> 16);
