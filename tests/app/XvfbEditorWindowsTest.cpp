@@ -371,7 +371,17 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt)
             ASSERT_TRUE(QTest::qWaitFor([&] { return counter.releases == 1; }, kDeadline))
                 << "the second click did not reach the editor";
             afterTheSecondClick = shown(e);
-            // The user's own click, where the second one was: it picks the line.
+            // The user's own click on the same line, as a hand makes it: not where the opening
+            // clicks were, so that however fast a loaded display delivers it, it neither
+            // continues them nor makes a double click with the second one.
+            QListWidget* list = npcList(e);
+            const QPoint own = at + QPoint(QApplication::startDragDistance() +
+                                               QGuiApplication::styleHints()->mouseDoubleClickDistance() + 4,
+                                           0);
+            ASSERT_EQ(list->itemAt(list->viewport()->mapFromGlobal(own)),
+                      list->itemAt(list->viewport()->mapFromGlobal(at)))
+                << "the line is too narrow for a click beside the opening ones";
+            ASSERT_TRUE(pointerTo(own));
             ASSERT_TRUE(xdotool({"click", "1"}));
             pickedByTheNextClick =
                 QTest::qWaitFor([&] { return shown(e) == std::make_pair(line, line); }, kDeadline);
