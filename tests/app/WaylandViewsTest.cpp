@@ -103,7 +103,7 @@ std::string waitUntilShown(const std::function<Pictures()>& pictures, const QStr
 }
 } // namespace
 
-TEST(WaylandViews, TheMapAndItsTilesShowOnAWaylandCompositor)
+TEST(WaylandViews, EveryViewShowsItsPictureOnAWaylandCompositor)
 {
     if (!haveWeston())
         GTEST_SKIP() << "weston or Qt's Wayland platform is not installed";
@@ -121,7 +121,7 @@ TEST(WaylandViews, TheMapAndItsTilesShowOnAWaylandCompositor)
     env.insert(kChildVariable, QString::fromStdString(game));
     int exitCode = -1;
     const std::string output =
-        runChildTest(env, QStringLiteral("WaylandViewsChild.TheMapAndItsTilesShowOnTheScreen"), exitCode);
+        runChildTest(env, QStringLiteral("WaylandViewsChild.EveryViewShowsItsPictureOnTheScreen"), exitCode);
     EXPECT_EQ(exitCode, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
     EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
@@ -132,7 +132,7 @@ TEST(WaylandViews, TheMapAndItsTilesShowOnAWaylandCompositor)
 // the screen are those of a fresh compose of the map, the preview's and the Tileset
 // window's those their pictures hold; then the Sprite and Background editors' pictures and
 // their palettes' swatches.
-TEST(WaylandViewsChild, TheMapAndItsTilesShowOnTheScreen)
+TEST(WaylandViewsChild, EveryViewShowsItsPictureOnTheScreen)
 {
     const QString game = qEnvironmentVariable(kChildVariable);
     if (game.isEmpty())
