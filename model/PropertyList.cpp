@@ -63,6 +63,15 @@ EntityProperty PropertyList::operator[](size_t i) const
 PropertyList PropertyList::rowsOf(int32_t entity) const
 {
     PropertyList rows;
+    // Sized once: a list grown row by row would hold twice its rows while it grows.
+    size_t count = 0, text = 0;
+    for (const Row& row : m_rows)
+        if (row.entity == entity) {
+            ++count;
+            text += size_t(row.nameLength) + row.valueLength;
+        }
+    rows.m_rows.reserve(count);
+    rows.m_text.reserve(text);
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].entity == entity)
             rows.append(entity, name(i), value(i));
@@ -77,6 +86,7 @@ void PropertyList::appendRows(const PropertyList& rows, int32_t entity)
         return;
     }
     m_rows.reserve(m_rows.size() + rows.size());
+    m_text.reserve(m_text.size() + rows.m_text.size());
     for (size_t i = 0; i < rows.size(); ++i)
         append(entity, rows.name(i), rows.value(i));
 }
