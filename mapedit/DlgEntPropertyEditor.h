@@ -1,9 +1,10 @@
 #pragma once
-// The "Entity Properties" box: a list of name and value pairs, one row window each (a
+// The "Entity Properties" box: a list of name and value pairs, each shown in a row window (a
 // name field, a value field, up, down and delete buttons), scrolled by pixels inside a
 // frame. It edits the properties of one map entity and the default properties of an NPC
 // type. The caller fills the rows before the box opens and reads them back after OK; the
-// box owns its rows until it is destroyed.
+// box owns its rows until it is destroyed. The rows are held compactly and only those
+// within the frame have windows, so that the box opens at once on millions of rows.
 #include "model/PropertyList.h"
 
 #include <QDialog>
