@@ -11,10 +11,13 @@
 //   bench_files_at_limits_maps --benchmark_filter=CompiledMap
 //   bench_files_at_limits_maps --benchmark_filter=Script
 //   bench_files_at_limits_maps --benchmark_filter=Catalogue
+//   bench_files_at_limits_maps --benchmark_filter=EntityProperties
+//   bench_files_at_limits_maps --benchmark_filter=CrowdedCell
 #include "bench/BenchLimits.h"
 #include "bench/BenchViewMod.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
+#include "mapedit/TolvaMapInfoDlg.h"
 #include "model/CompiledMapResource.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
@@ -36,6 +39,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -463,6 +469,130 @@ void BM_CatalogueAtLimit(benchmark::State& state)
 BENCHMARK(BM_CatalogueAtLimit)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ---- entity properties at the .qvpr limit, in the editor
+
+// A .qvpr at its limit whose rows all belong to entity 0: empty 6-byte rows (the most rows a
+// file holds), or rows of distinct four-letter names (the most rows the property box shows).
+std::vector<uint8_t> propertiesOf(uint64_t size, bool distinctNames)
+{
+    const uint64_t rowBytes = distinctNames ? 10 : 6;
+    const size_t count = size_t((size - 10) / rowBytes);
+    std::vector<std::string> names(distinctNames ? count : 1);
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789_-.!";
+    for (size_t i = 0; i < names.size() && distinctNames; ++i) {
+        std::string n(4, 'a');
+        size_t v = i;
+        for (char& c : n) {
+            c = kLetters[v % 40];
+            v /= 40;
+        }
+        names[i] = n;
+    }
+    std::vector<mapfile::PropertyRow> rows(count);
+    for (size_t i = 0; i < count; ++i)
+        rows[i] = {0, distinctNames ? std::string_view(names[i]) : std::string_view(), {}};
+    SharedBitStream out;
+    mapfile::encodeQvpr(out, rows);
+    std::vector<uint8_t> bytes(out.GetBytes().begin(), out.GetBytes().end());
+    bytes.resize(std::min<uint64_t>(bytes.size(), size));
+    return bytes;
+}
+
+// Closes the property box with OK, as a user who opens it, looks and confirms.
+class AcceptingUi : public benchlimits::ShowingUi {
+protected:
+    void close(QDialog& dialog) override { dialog.accept(); }
+};
+
+// Edit Map on a map whose .qvpr is at its limit with every row on entity 0, the entity
+// clicked, then what a user does to it: Ctrl+C (arg 0), Delete (1), Ctrl+Z after a delete
+// (2), Properties... closed with OK on empty rows (3) and on rows of distinct names (4).
+// The figures are those of the one command.
+void BM_EntityPropertiesAtLimit(benchmark::State& state)
+{
+    const int op = int(state.range(0));
+    const std::string file = "Props" + std::to_string(op);
+    const int index = benchMod().make(file, 40, 30);
+    if (index < 0)
+        return state.SkipWithError("map not made");
+    const uint64_t size = limitOf(fs::FileKind::MapProperties);
+    if (!writeInChild(stage(file + ".qvpr"), [&] { return propertiesOf(size, op == 4); }))
+        return state.SkipWithError("no property file");
+    AcceptingUi ui;
+    auto editor = std::make_unique<TolvaMapEditDlg>();
+    editor->resize(1200, 800);
+    StageRecord r;
+    r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+    if (!editor->LoadMap(r, index))
+        return state.SkipWithError("map not opened");
+    editor->show();
+    QApplication::processEvents();
+    editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(mapedit::IDC_MODE_ENTITIES))->click();
+    QApplication::processEvents();
+    const QPoint cell(int(8 * editor->m_Zoom), int(8 * editor->m_Zoom));   // entity 0's cell
+    windowinput::move(editor->view(), cell + QPoint(1, 1));
+    windowinput::move(editor->view(), cell);
+    windowinput::click(editor->view(), cell);
+    if (editor->m_SelectedEntity != 0)
+        return state.SkipWithError("entity not selected");
+    const size_t rows = editor->m_Map.properties.size();
+    if (op == 2)
+        QTest::keyClick(editor->view(), Qt::Key_Delete);
+    bool done = false;
+    measureOnce(state, size, [&] {
+        switch (op) {
+        case 0:
+            QTest::keyClick(editor->view(), Qt::Key_C, Qt::ControlModifier);
+            done = editor->m_CopiedProperties.size() == rows;
+            break;
+        case 1:
+            QTest::keyClick(editor->view(), Qt::Key_Delete);
+            done = editor->m_Map.properties.empty();
+            break;
+        case 2:
+            QTest::keyClick(editor->view(), Qt::Key_Z, Qt::ControlModifier);
+            done = editor->m_Map.properties.size() == rows;
+            break;
+        default:
+            editor->m_EntityPanel->findChild<QPushButton*>(QStringLiteral("id1102"))->click();
+            done = ui.dialogs == 1 && !editor->m_Map.properties.empty();
+            break;
+        }
+    });
+    state.counters["rows"] = double(rows);
+    state.counters["done"] = done;
+}
+BENCHMARK(BM_EntityPropertiesAtLimit)->DenseRange(0, 4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A click on a cell of the most entities a map holds: the overlap menu is built (and
+// answered by nobody).
+void BM_CrowdedCellClickAtLimit(benchmark::State& state)
+{
+    const int index = benchMod().make("Crowded", 40, 30);
+    if (index < 0)
+        return state.SkipWithError("map not made");
+    std::vector<MapEntity> crowd(size_t(TolvaMap::kMaxEntities), MapEntity{3, 2, 0, 0, 1, 0});
+    const std::vector<uint8_t> bytes = mapfile::encodeQve(crowd);
+    fs::replaceFileAtomically(stage("Crowded.qve"), bytes);
+    QuietUi ui;
+    auto editor = std::make_unique<TolvaMapEditDlg>();
+    editor->resize(1200, 800);
+    StageRecord r;
+    r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+    if (!editor->LoadMap(r, index))
+        return state.SkipWithError("map not opened");
+    editor->show();
+    QApplication::processEvents();
+    editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(mapedit::IDC_MODE_ENTITIES))->click();
+    QApplication::processEvents();
+    const QPoint cell(int((3 * 16 + 8) * editor->m_Zoom), int((2 * 16 + 8) * editor->m_Zoom));
+    windowinput::move(editor->view(), cell + QPoint(1, 1));
+    windowinput::move(editor->view(), cell);
+    measureOnce(state, bytes.size(), [&] { windowinput::click(editor->view(), cell); });
+    state.counters["menu_items"] = double(editor->overlapMenu()->actions().size());
+}
+BENCHMARK(BM_CrowdedCellClickAtLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -11,12 +11,25 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <QEvent>
 
 using namespace tolva;
 
 namespace {
 constexpr size_t kRowText = 256;   // 255 characters and the zero
+
+unsigned char folded(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// A hash of a name with its letter case ignored.
+uint64_t nameHash(std::string_view name)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (char c : name)
+        h = (h ^ folded(c)) * 1099511628211ull;
+    return h;
+}
 
 bool sameName(std::string_view a, std::string_view b)
 {
@@ -47,8 +60,7 @@ void CopyTruncated(char* destination, std::string_view source, size_t size)
 
 // --- Row window ---
 
-DlgItemProperty::DlgItemProperty(DlgEntPropertyEditor* editor, EntityPropertyRow* record, QWidget* parent)
-    : QWidget(parent), m_pEditor(editor), m_pRecord(record)
+DlgItemProperty::DlgItemProperty(DlgEntPropertyEditor* editor, QWidget* parent) : QWidget(parent), m_pEditor(editor)
 {
     setObjectName(QStringLiteral("id215"));
     m_Name = new QLineEdit(this);
@@ -63,20 +75,24 @@ DlgItemProperty::DlgItemProperty(DlgEntPropertyEditor* editor, EntityPropertyRow
     m_Down = smallButton("\\/", 1122, this);
     m_Delete = smallButton("X", 1124, this);
     connect(m_Name, &QLineEdit::textChanged, this, [this](const QString& t) {
-        CopyTruncated(m_pRecord->name, text::toBytes(t), kRowText);
-        m_pEditor->rowEdited();
+        if (!m_Filling && m_Row >= 0)
+            m_pEditor->rowEdited(m_Row, true, text::toBytes(t));
     });
     connect(m_Value, &QLineEdit::textChanged, this, [this](const QString& t) {
-        CopyTruncated(m_pRecord->value, text::toBytes(t), kRowText);
-        m_pEditor->rowEdited();
+        if (!m_Filling && m_Row >= 0)
+            m_pEditor->rowEdited(m_Row, false, text::toBytes(t));
     });
     // The buttons act on the row's current name, so of two rows whose names differ only
     // in case, both act on the first.
-    connect(m_Up, &QPushButton::clicked, this, [this] { m_pEditor->MovePropertyUp(std::string(m_pRecord->name)); });
-    connect(m_Down, &QPushButton::clicked, this,
-            [this] { m_pEditor->MovePropertyDown(std::string(m_pRecord->name)); });
-    connect(m_Delete, &QPushButton::clicked, this,
-            [this] { m_pEditor->RemoveProperty(std::string(m_pRecord->name)); });
+    auto byName = [this](void (DlgEntPropertyEditor::*act)(std::string_view)) {
+        return [this, act] {
+            if (m_Row >= 0)
+                (m_pEditor->*act)(std::string(m_pEditor->rowName(m_Row)));
+        };
+    };
+    connect(m_Up, &QPushButton::clicked, this, byName(&DlgEntPropertyEditor::MovePropertyUp));
+    connect(m_Down, &QPushButton::clicked, this, byName(&DlgEntPropertyEditor::MovePropertyDown));
+    connect(m_Delete, &QPushButton::clicked, this, byName(&DlgEntPropertyEditor::RemoveProperty));
 }
 
 void DlgItemProperty::Layout(int width)
@@ -92,15 +108,14 @@ void DlgItemProperty::Layout(int width)
 
 void DlgItemProperty::Fill()
 {
-    const bool changed = m_pEditor->changed();
-    // A text read from a file may be longer than the fields accept; the record keeps it
-    // whole until the user edits that field.
-    const std::string name = m_pRecord->name, value = m_pRecord->value;
-    m_Name->setText(text::fromBytes(name));
-    m_Value->setText(text::fromBytes(value));
-    CopyTruncated(m_pRecord->name, name, kRowText);
-    CopyTruncated(m_pRecord->value, value, kRowText);
-    m_pEditor->restoreChanged(changed);
+    if (m_Row < 0)
+        return;
+    // Filling is no edit: a text read from a file may be longer than the fields accept, and
+    // the row keeps it whole until the user edits that field.
+    m_Filling = true;
+    m_Name->setText(text::fromBytes(std::string(m_pEditor->rowName(m_Row))));
+    m_Value->setText(text::fromBytes(std::string(m_pEditor->rowValue(m_Row))));
+    m_Filling = false;
 }
 
 void DlgItemProperty::enableMoves(bool up, bool down)
@@ -120,6 +135,8 @@ DlgEntPropertyEditor::DlgEntPropertyEditor(QWidget* parent) : QDialog(parent)
     m_RowArea->setObjectName(QStringLiteral("id1398"));
     m_RowArea->setFrameShape(QFrame::StyledPanel);
     m_RowArea->setMinimumSize(300, 160);
+    // A frame made larger shows the rows that now reach it.
+    m_RowArea->installEventFilter(this);
     m_ScrollBar = new QScrollBar(Qt::Vertical, this);
     m_ScrollBar->setObjectName(QStringLiteral("id1399"));
     m_ScrollBar->setPageStep(0);
@@ -144,19 +161,20 @@ DlgEntPropertyEditor::DlgEntPropertyEditor(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &DlgEntPropertyEditor::reject);
 }
 
-DlgEntPropertyEditor::~DlgEntPropertyEditor()
-{
-    while (!m_Rows.empty()) {
-        delete m_Rows.front().second;
-        m_Rows.erase(m_Rows.begin());
-    }
-}
+DlgEntPropertyEditor::~DlgEntPropertyEditor() = default;
 
 void DlgEntPropertyEditor::showEvent(QShowEvent* event)
 {
     if (!m_WindowsCreated)
         OnInitDialog();
     QDialog::showEvent(event);
+}
+
+bool DlgEntPropertyEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_RowArea && event->type() == QEvent::Resize && m_WindowsCreated)
+        LayoutRows();
+    return QDialog::eventFilter(watched, event);
 }
 
 void DlgEntPropertyEditor::done(int result)
@@ -171,61 +189,128 @@ void DlgEntPropertyEditor::OnInitDialog()
     m_MinWidth = width();
     m_MinHeight = height();
     setMinimumSize(m_MinWidth, m_MinHeight);
-    for (size_t i = 0; i < m_Rows.size(); ++i)
-        createRowWindow(i);
     LayoutRows();
 }
 
 void DlgEntPropertyEditor::OnDestroy()
 {
-    for (auto& [record, window] : m_Rows) {
-        delete window;
-        window = nullptr;
-    }
+    for (DlgItemProperty* window : m_Windows)
+        window->deleteLater();   // one of them may have sent the click that closes the box
+    m_Windows.clear();
     m_WindowsCreated = false;
 }
 
-void DlgEntPropertyEditor::createRowWindow(size_t index)
+EntityPropertyRow DlgEntPropertyEditor::row(int index) const
 {
-    auto* window = new DlgItemProperty(this, m_Rows[index].first.get(), m_RowArea);
-    m_Rows[index].second = window;
-    window->show();
-    window->Fill();
+    EntityPropertyRow r;
+    CopyTruncated(r.name, rowName(index), kRowText);
+    CopyTruncated(r.value, rowValue(index), kRowText);
+    return r;
+}
+
+DlgItemProperty* DlgEntPropertyEditor::rowWindow(int index) const
+{
+    for (DlgItemProperty* window : m_Windows)
+        if (window->m_Row == index && index >= 0)
+            return window;
+    return nullptr;
+}
+
+void DlgEntPropertyEditor::unbind(DlgItemProperty* window)
+{
+    window->m_Row = -1;
+    window->hide();
+}
+
+void DlgEntPropertyEditor::refill(int row)
+{
+    if (DlgItemProperty* window = rowWindow(row))
+        window->Fill();
+}
+
+void DlgEntPropertyEditor::rowEdited(int row, bool name, std::string_view text)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (name) {
+        m_Rows.setName(size_t(row), text);
+        m_IndexValid = false;
+    } else {
+        m_Rows.setValue(size_t(row), text);
+    }
+    m_Changed = true;
+}
+
+void DlgEntPropertyEditor::indexRow(size_t row) const
+{
+    const size_t mask = m_Index.size() - 1;
+    const std::string_view name = m_Rows.name(row);
+    for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
+        const uint32_t held = m_Index[slot];
+        if (held == 0) {
+            m_Index[slot] = uint32_t(row + 1);
+            ++m_Indexed;
+            return;
+        }
+        if (sameName(m_Rows.name(held - 1), name))
+            return;   // an earlier row has the name
+    }
+}
+
+void DlgEntPropertyEditor::rebuildIndex() const
+{
+    size_t slotCount = 64;
+    while (slotCount < 2 * (m_Rows.size() + 1))
+        slotCount *= 2;
+    m_Index.assign(slotCount, 0);
+    m_Indexed = 0;
+    for (size_t i = 0; i < m_Rows.size(); ++i)
+        indexRow(i);
+    m_IndexValid = true;
+}
+
+bool DlgEntPropertyEditor::FindProperty(std::string_view name, int* index) const
+{
+    if (index)
+        *index = -1;
+    if (m_Rows.empty())
+        return false;
+    if (!m_IndexValid || m_Index.empty())
+        rebuildIndex();
+    const size_t mask = m_Index.size() - 1;
+    for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
+        const uint32_t held = m_Index[slot];
+        if (held == 0)
+            return false;
+        if (sameName(m_Rows.name(held - 1), name)) {
+            if (index)
+                *index = int(held - 1);
+            return true;
+        }
+    }
 }
 
 void DlgEntPropertyEditor::AddProperty(std::string_view name, std::string_view value)
 {
-    if (EntityPropertyRow* existing = FindProperty(name)) {
-        CopyTruncated(existing->value, value, kRowText);
+    int existing = -1;
+    if (FindProperty(name, &existing)) {
+        m_Rows.setValue(size_t(existing), value);
         m_Changed = true;
         // The open row shows the value it now holds.
-        for (auto& [record, window] : m_Rows)
-            if (record.get() == existing && window)
-                window->Fill();
+        refill(existing);
         return;
     }
-    auto record = std::make_unique<EntityPropertyRow>();
-    CopyTruncated(record->name, name, kRowText);
-    CopyTruncated(record->value, value, kRowText);
-    m_Rows.emplace_back(std::move(record), nullptr);
+    m_Rows.append(0, name, value);
+    if (m_IndexValid) {
+        if (2 * (m_Indexed + 1) > m_Index.size())
+            rebuildIndex();
+        else
+            indexRow(m_Rows.size() - 1);
+    }
     if (m_WindowsCreated) {
-        createRowWindow(m_Rows.size() - 1);
         m_Changed = true;
         LayoutRows();
     }
-}
-
-EntityPropertyRow* DlgEntPropertyEditor::FindProperty(std::string_view name, int* index) const
-{
-    for (size_t i = 0; i < m_Rows.size(); ++i)
-        if (sameName(m_Rows[i].first->name, name)) {
-            if (index)
-                *index = int(i);
-            return m_Rows[i].first.get();
-        }
-    if (index)
-        *index = -1;
-    return nullptr;
 }
 
 void DlgEntPropertyEditor::RemoveProperty(std::string_view name)
@@ -233,13 +318,15 @@ void DlgEntPropertyEditor::RemoveProperty(std::string_view name)
     int index = -1;
     if (!FindProperty(name, &index))
         return;
-    // The row window may be the sender of the click that removes it.
-    if (DlgItemProperty* window = m_Rows[size_t(index)].second) {
-        window->hide();
-        window->deleteLater();
-        window->m_pRecord = nullptr;
+    // The window stays for other rows (it may be the sender of the click that removes its row).
+    for (DlgItemProperty* window : m_Windows) {
+        if (window->m_Row == index)
+            unbind(window);
+        else if (window->m_Row > index)
+            --window->m_Row;
     }
-    m_Rows.erase(m_Rows.begin() + index);
+    m_Rows.erase(size_t(index));
+    m_IndexValid = false;
     m_Changed = true;
     if (m_WindowsCreated)
         LayoutRows();
@@ -250,18 +337,29 @@ void DlgEntPropertyEditor::MovePropertyUp(std::string_view name)
     int index = -1;
     if (!FindProperty(name, &index) || index == 0)
         return;
-    std::swap(m_Rows[size_t(index)], m_Rows[size_t(index) - 1]);
-    m_Changed = true;
-    if (m_WindowsCreated)
-        LayoutRows();
+    swapWithBelow(index - 1);
 }
 
 void DlgEntPropertyEditor::MovePropertyDown(std::string_view name)
 {
     int index = -1;
-    if (!FindProperty(name, &index) || size_t(index) + 1 >= m_Rows.size())
+    if (!FindProperty(name, &index) || index + 1 >= rowCount())
         return;
-    std::swap(m_Rows[size_t(index)], m_Rows[size_t(index) + 1]);
+    swapWithBelow(index);
+}
+
+void DlgEntPropertyEditor::swapWithBelow(int index)
+{
+    const int below = index + 1;
+    m_Rows.swapRows(size_t(index), size_t(below));
+    // The windows go with their rows, as the rows' own windows would.
+    for (DlgItemProperty* window : m_Windows) {
+        if (window->m_Row == index)
+            window->m_Row = below;
+        else if (window->m_Row == below)
+            window->m_Row = index;
+    }
+    m_IndexValid = false;
     m_Changed = true;
     if (m_WindowsCreated)
         LayoutRows();
@@ -269,21 +367,45 @@ void DlgEntPropertyEditor::MovePropertyDown(std::string_view name)
 
 void DlgEntPropertyEditor::LayoutRows()
 {
-    if (m_Rows.empty() || !m_WindowsCreated)
+    if (!m_WindowsCreated)
         return;
-    const int w = m_RowArea->width() - 4;
-    m_Rows.front().second->Layout(w);
-    const int h = m_Rows.front().second->height();
-    int y = -m_ScrollBar->value();
-    for (size_t i = 0; i < m_Rows.size(); ++i) {
-        DlgItemProperty* window = m_Rows[i].second;
-        window->enableMoves(i != 0, i + 1 != m_Rows.size());
-        window->Layout(w);
-        window->move(0, y);
-        window->raise();
-        y += h;
+    const int count = rowCount();
+    if (count == 0) {
+        for (DlgItemProperty* window : m_Windows)
+            unbind(window);
+        return;
     }
-    const int end = std::max(0, int(m_Rows.size() + 1) * h - m_RowArea->height());
+    const int h = DlgItemProperty::kHeight;
+    const int w = m_RowArea->width() - 4;
+    const int p = m_ScrollBar->value();
+    // The rows that reach the frame: only they have windows.
+    const int first = std::clamp(p / h, 0, count);
+    const int last = int(std::min<int64_t>(count, (int64_t(p) + m_RowArea->height()) / h + 1));
+    for (DlgItemProperty* window : m_Windows)
+        if (window->m_Row != -1 && (window->m_Row < first || window->m_Row >= last))
+            unbind(window);
+    for (int i = first; i < last; ++i) {
+        DlgItemProperty* window = rowWindow(i);
+        if (!window) {
+            for (DlgItemProperty* free : m_Windows)
+                if (free->m_Row == -1) {
+                    window = free;
+                    break;
+                }
+            if (!window) {
+                window = new DlgItemProperty(this, m_RowArea);
+                m_Windows.push_back(window);
+            }
+            window->m_Row = i;
+            window->Fill();
+            window->show();
+        }
+        window->enableMoves(i != 0, i + 1 != count);
+        window->Layout(w);
+        window->move(0, i * h - p);
+        window->raise();
+    }
+    const int end = int(std::clamp<int64_t>(int64_t(count + 1) * h - m_RowArea->height(), 0, INT_MAX));
     m_ScrollBar->setRange(0, end);
 }
 
@@ -325,8 +447,16 @@ void DlgEntPropertyEditor::OnDefaultValues()
     const auto& npcs = g_OpenMod.config.npcs;
     if (m_NpcType < 0 || size_t(m_NpcType) >= npcs.size())
         return;
-    while (!m_Rows.empty())
-        RemoveProperty(std::string(m_Rows.front().first->name));
+    // Every row goes at once (one by one would move the rest up each time).
+    if (!m_Rows.empty()) {
+        for (DlgItemProperty* window : m_Windows)
+            unbind(window);
+        m_Rows.clear();
+        m_IndexValid = false;
+        m_Changed = true;
+        if (m_WindowsCreated)
+            LayoutRows();
+    }
     for (const NpcDefaultProperty& p : npcs[size_t(m_NpcType)].defaultProperties)
         AddProperty(std::string_view(p.name, strnlen(p.name, sizeof p.name)),
                     std::string_view(p.value, strnlen(p.value, sizeof p.value)));

@@ -1,9 +1,12 @@
 #pragma once
-// The "Entity Properties" box: a list of name and value pairs, one row window each (a
+// The "Entity Properties" box: a list of name and value pairs, each shown in a row window (a
 // name field, a value field, up, down and delete buttons), scrolled by pixels inside a
 // frame. It edits the properties of one map entity and the default properties of an NPC
 // type. The caller fills the rows before the box opens and reads them back after OK; the
-// box owns its rows until it is destroyed.
+// box owns its rows until it is destroyed. The rows are held compactly and only those
+// within the frame have windows, so that the box opens at once on millions of rows.
+#include "model/PropertyList.h"
+
 #include <QDialog>
 #include <QWidget>
 #include <cstdint>
@@ -34,25 +37,29 @@ struct EntityPropertyRow {
 // always ends with a zero.
 void CopyTruncated(char* destination, std::string_view source, size_t size);
 
-// One row window of the property editor.
+// One row window of the property editor. The editor keeps windows only for the rows that
+// reach its frame and hands them from row to row as the list scrolls.
 class DlgItemProperty final : public QWidget {
     Q_OBJECT
 public:
-    DlgItemProperty(DlgEntPropertyEditor* editor, EntityPropertyRow* record, QWidget* parent);
+    DlgItemProperty(DlgEntPropertyEditor* editor, QWidget* parent);
 
     static constexpr int kHeight = 32;
     void Layout(int width);
-    // Puts the record into the two fields without counting as a change.
+    // Puts the row's texts into the two fields without counting as a change.
     void Fill();
     void enableMoves(bool up, bool down);
 
     DlgEntPropertyEditor* m_pEditor;
-    EntityPropertyRow* m_pRecord;
+    int m_Row = -1;   // the row shown; -1 while the window shows none
     QLineEdit* m_Name;
     QLineEdit* m_Value;
     QPushButton* m_Up;
     QPushButton* m_Down;
     QPushButton* m_Delete;
+
+private:
+    bool m_Filling = false;
 };
 
 class DlgEntPropertyEditor final : public QDialog {
@@ -65,16 +72,21 @@ public:
     // appended. Texts are cut to 255 characters.
     void AddProperty(std::string_view name, std::string_view value);
     void SetNpcType(int type) { m_NpcType = type; }
-    // The first row of that name (case ignored) and its index, or null and -1.
-    EntityPropertyRow* FindProperty(std::string_view name, int* index = nullptr) const;
+    // Whether a row has that name (case ignored); the first such row's index, or -1.
+    bool FindProperty(std::string_view name, int* index = nullptr) const;
     void RemoveProperty(std::string_view name);
     void MovePropertyUp(std::string_view name);
     void MovePropertyDown(std::string_view name);
 
     // The rows in display order, for the caller after OK.
     int rowCount() const { return int(m_Rows.size()); }
-    const EntityPropertyRow& row(int index) const { return *m_Rows[size_t(index)].first; }
-    DlgItemProperty* rowWindow(int index) const { return m_Rows[size_t(index)].second; }
+    EntityPropertyRow row(int index) const;
+    std::string_view rowName(int index) const { return m_Rows.name(size_t(index)); }
+    std::string_view rowValue(int index) const { return m_Rows.value(size_t(index)); }
+    // The window showing the row; null while the row is not within the frame.
+    DlgItemProperty* rowWindow(int index) const;
+    // How many row windows the box holds (those of the rows within its frame).
+    int rowWindowCount() const { return int(m_Windows.size()); }
     bool changed() const { return m_Changed; }
     int npcType() const { return m_NpcType; }
     QScrollBar* scrollBar() const { return m_ScrollBar; }
@@ -84,9 +96,8 @@ public:
     void OnDefaultValues();
     void LayoutRows();
 
-    // Called by the row windows.
-    void rowEdited() { m_Changed = true; }
-    void restoreChanged(bool changed) { m_Changed = changed; }
+    // Called by the row windows: the user changed a row's name or value.
+    void rowEdited(int row, bool name, std::string_view text);
 
 public slots:
     // OK and Cancel both leave the rows for the caller; the row windows go.
@@ -94,14 +105,26 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnInitDialog();
     void OnDestroy();
-    void createRowWindow(size_t index);
     void onScroll(int action);
+    void unbind(DlgItemProperty* window);
+    void refill(int row);
+    void swapWithBelow(int index);
+    // The name index: the first row of each name (case ignored), rebuilt when rows moved,
+    // went or were renamed since it was last made.
+    void rebuildIndex() const;
+    void indexRow(size_t row) const;
 
-    std::vector<std::pair<std::unique_ptr<EntityPropertyRow>, DlgItemProperty*>> m_Rows;
+    // The rows, compactly: an entity may hold every row of a property file at its limit.
+    PropertyList m_Rows;
+    std::vector<DlgItemProperty*> m_Windows;
+    mutable std::vector<uint32_t> m_Index;   // row + 1 per slot, 0 for an empty slot
+    mutable size_t m_Indexed = 0;
+    mutable bool m_IndexValid = true;
     bool m_Changed = false;
     int m_NpcType = -1;
     bool m_WindowsCreated = false;

@@ -168,8 +168,12 @@ void TolvaMapEditDlg::drawPreviewArea(const gfx::Rect& box, int magnification, i
     if (area.isNull())
         return;
     const int scrollType = m_Map.info.scrollType;
-    RenderPreviewBackdrop(area, box, m_View->width(), m_View->height(), m_Layers, viewState(),
+    const MapViewState state = viewState();
+    RenderPreviewBackdrop(area, box, m_View->width(), m_View->height(), m_Layers, state,
                           scrollType == 3 || scrollType == 4 || scrollType == 8);
+    // The boxes and names of the entities in the box, as the compose draws them under the
+    // NPCs: painted over, they would be gone from the view until the next compose.
+    RenderEntityBoxes(area, box, m_View->width(), m_View->height(), m_Map, state, m_NpcNameTable.get());
     // 12. The NPCs, then the box onto the view keyed on (1, 0, 0), so that black stays.
     for (int k : m_previewIndices)
         if (k < count)

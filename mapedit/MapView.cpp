@@ -153,13 +153,17 @@ std::vector<int> entitiesToDraw(const TolvaMap& map, const MapViewState& s, int 
     return drawn;
 }
 
+// (dx, dy): where the picture's top-left corner lies on the view (a part of the view drawn
+// on its own).
 void drawEntityBoxes(gfx::Bitmap& view, const TolvaMap& map, const MapViewState& s, const NpcNameTable* names,
-                     const gfx::Font& font, int index)
+                     const gfx::Font& font, int index, int dx = 0, int dy = 0)
 {
     const MapEntity& e = map.entities[size_t(index)];
     const double z = s.zoom;
     const int cx = cut((e.x * T - s.scrollX + 8) * z), cy = cut((e.y * T - s.scrollY + 8) * z);
     gfx::Rect box = gfx::Rect::fromEdges(cut(cx - 8 * z), cut(cy - 8 * z), cut(cx + 8 * z), cut(cy + 8 * z));
+    box.x -= dx;
+    box.y -= dy;
     if (outside({box.x, box.y, box.w + 1, box.h + 1}, view))
         return;
     if (s.entities)
@@ -177,7 +181,35 @@ void drawEntityBoxes(gfx::Bitmap& view, const TolvaMap& map, const MapViewState&
     gfx::drawText(view, box, box.x, box.y, entry.shortName1, font, kEntityTextColour);
     gfx::drawText(view, box, box.x, box.y + line, entry.shortName2, font, kEntityTextColour);
 }
+
+// The boxes, the names and the selected entity's frame of the entities drawn, into a picture
+// that shows the region of the view.
+void drawBoxesAndNames(gfx::Bitmap& out, gfx::Rect region, const TolvaMap& map, const MapViewState& s,
+                       const NpcNameTable* names, const std::vector<int>& drawn)
+{
+    const double z = s.zoom;
+    const int count = int(map.entities.size());
+    const gfx::Font font = gfx::Font::fromPointTenths("Arial Narrow", cut(40 * z));
+    for (int i : drawn)
+        drawEntityBoxes(out, map, s, names, font, i, region.x, region.y);
+    if (s.selectedEntity >= 0 && s.selectedEntity < count) {
+        const MapEntity& e = map.entities[size_t(s.selectedEntity)];
+        const double left = e.x * z * 16 - s.scrollX * z, top = e.y * z * 16 - s.scrollY * z;
+        gfx::Rect frame = gfx::Rect::fromEdges(cut(left), cut(top), cut(left + 16 * z), cut(top + 16 * z));
+        frame.x -= region.x;
+        frame.y -= region.y;
+        gfx::frameRect(out, frame, kSelectedColour);
+    }
+}
 } // namespace
+
+void RenderEntityBoxes(gfx::Bitmap& out, gfx::Rect region, int viewW, int viewH, const TolvaMap& map,
+                       const MapViewState& s, const NpcNameTable* names)
+{
+    if (out.isNull() || !(s.zoom > 0) || !(s.entities || s.entityText) || map.entities.empty())
+        return;
+    drawBoxesAndNames(out, region, map, s, names, entitiesToDraw(map, s, viewW, viewH));
+}
 
 ViewExtent visibleExtent(int viewW, int viewH, int mapW, int mapH, const MapViewState& s)
 {
@@ -276,17 +308,8 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
             drawEntitySprite(view, scratch, map, s, i);
     }
 
-    if ((s.entities || s.entityText) && count > 0) {
-        const gfx::Font font = gfx::Font::fromPointTenths("Arial Narrow", cut(40 * z));
-        for (int i : drawn)
-            drawEntityBoxes(view, map, s, names, font, i);
-        if (s.selectedEntity >= 0 && s.selectedEntity < count) {
-            const MapEntity& e = map.entities[size_t(s.selectedEntity)];
-            const double left = e.x * z * 16 - s.scrollX * z, top = e.y * z * 16 - s.scrollY * z;
-            gfx::frameRect(view, gfx::Rect::fromEdges(cut(left), cut(top), cut(left + 16 * z), cut(top + 16 * z)),
-                           kSelectedColour);
-        }
-    }
+    if ((s.entities || s.entityText) && count > 0)
+        drawBoxesAndNames(view, {0, 0, view.width(), view.height()}, map, s, names, drawn);
 
     if (preview.codeLoaded() && s.entitySprites && editor) {
         preview.setView(cut(8 * z), cut(8 * z), s.scrollX * 512, s.scrollY * 512, cut(z));

@@ -58,6 +58,12 @@ bool ScrollMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layer
 void RenderPreviewBackdrop(tolva::gfx::Bitmap& out, tolva::gfx::Rect region, int viewW, int viewH,
                            MapLayerStore& layers, const MapViewState& s, bool blackBackground);
 
+// The entity boxes, names and the selected entity's frame that the full compose draws in a
+// region of the view (view dots), drawn into out (the region's size): a preview tick draws
+// them over what it paints again, as the compose draws them over the map.
+void RenderEntityBoxes(tolva::gfx::Bitmap& out, tolva::gfx::Rect region, int viewW, int viewH, const TolvaMap& map,
+                       const MapViewState& s, const NpcNameTable* names);
+
 // The view control 1199: shows the composed picture and passes mouse and wheel events to
 // its editor.
 class MapViewWidget final : public QWidget {

@@ -225,7 +225,7 @@ public:
     int m_SelectedEntity = 0;
     int m_SortMode = 0;
     MapEntity m_CopiedEntity{};
-    std::vector<EntityProperty> m_CopiedProperties;
+    PropertyList m_CopiedProperties;   // compact: an entity may hold a whole property file
     int m_HoverX = -10, m_HoverY = -10;
     int m_AnchorX = -1, m_AnchorY = -1;
     int m_BrushAnchorX = -1, m_BrushAnchorY = -1;
@@ -252,6 +252,10 @@ public:
     // Follows the selected entity's event to the map it transfers to.
     void OnLButtonDblClk(QPoint viewPoint);
     void OnAddEntity();
+    // The box that says an entity was not added to a map that holds the most it can.
+    void refuseFullMap();
+    // How many entities the overlap menu opened at the point lists (what the screen holds).
+    size_t overlapMenuRoom(QPoint viewPoint);
     void OnDeleteEntity();
     void OnCopyEntity();
     void OnPasteEntity();
@@ -305,7 +309,7 @@ private:
     void drawHoverFrame();
     void frameEntityCell(int index, tolva::gfx::Color colour);
     void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
-                          std::vector<EntityProperty> properties = {});
+                          PropertyList properties = {});
     int scrolled(int position, mapedit::ScrollCode code, int thumb, int viewLength, int limit) const;
     void drawPreviewArea(const tolva::gfx::Rect& box, int magnification, int originX, int originY, int scrollX,
                          int scrollY, int count);

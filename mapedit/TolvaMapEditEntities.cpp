@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -89,6 +91,20 @@ void TolvaMapEditDlg::SelectEntity(int index)
     Redraw(false);
 }
 
+size_t TolvaMapEditDlg::overlapMenuRoom(QPoint viewPoint)
+{
+    // The height of one item as the menu lays it out, measured on a probe item.
+    QAction* probe = m_OverlapMenu->addAction(QStringLiteral("Entity 0 - 0"));
+    const int itemHeight = std::max(1, m_OverlapMenu->actionGeometry(probe).height());
+    m_OverlapMenu->clear();
+    const QScreen* screen = QGuiApplication::screenAt(m_View->mapToGlobal(viewPoint));
+    if (!screen)
+        screen = m_View->screen();
+    const int height = screen ? screen->availableGeometry().height() : 720;
+    // Room for the frame and the last line that counts the rest.
+    return size_t(std::max(1, height / itemHeight - 2));
+}
+
 void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
 {
     std::vector<int> hits;   // every entity at the cell: no fixed limit
@@ -97,7 +113,12 @@ void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
             hits.push_back(int(i));
     if (hits.size() > 1) {
         m_OverlapMenu->clear();
-        for (int index : hits) {
+        // The menu lists what the screen has room for, and then says how many more share
+        // the cell: a menu of every one of 65,535 entities would take seconds to build and
+        // still show only a screenful.
+        const size_t shown = std::min(hits.size(), overlapMenuRoom(viewPoint));
+        for (size_t n = 0; n < shown; ++n) {
+            const int index = hits[n];
             const MapEntity& e = m_Map.entities[size_t(index)];
             const NpcNameEntry* entry = entryOfType(*m_EntityPanel->m_NpcNameTable, e.type);
             QAction* a = m_OverlapMenu->addAction(QStringLiteral("Entity %1 - %2 %3")
@@ -107,6 +128,8 @@ void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
             // The action carries the index itself, so entities past 999 can be chosen too.
             a->setData(index);
         }
+        if (shown < hits.size())
+            m_OverlapMenu->addAction(QStringLiteral("\u2026 and %1 more").arg(hits.size() - shown))->setEnabled(false);
         QAction* chosen = ui::host().popupMenu(*m_OverlapMenu, m_View->mapToGlobal(viewPoint) + QPoint(1, 0));
         if (chosen)
             SelectEntity(chosen->data().toInt());
@@ -222,8 +245,20 @@ void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
         m_pTabManager->OpenMap(n);
 }
 
+void TolvaMapEditDlg::refuseFullMap()
+{
+    // Refused before anything changes: the map stays as it is, and unmodified.
+    ui::messageBox(this,
+                   QStringLiteral("This map holds %1 entities, the most a map can hold. No entity was added.")
+                       .arg(TolvaMap::kMaxEntities),
+                   QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
+}
+
 void TolvaMapEditDlg::OnAddEntity()
 {
+    const bool onMap = m_HoverX >= 0 && m_HoverY >= 0 && m_HoverX < m_Map.width && m_HoverY < m_Map.height;
+    if (onMap && int(m_Map.entities.size()) >= TolvaMap::kMaxEntities)
+        return refuseFullMap();
     const int index = m_Map.addEntityAt(m_HoverX, m_HoverY, 0, 0, 0, 0);
     m_SelectedEntity = index;
     m_EntityPanel->ShowEntity(entityAt(index), index);
@@ -238,7 +273,7 @@ void TolvaMapEditDlg::OnDeleteEntity()
     const MapEntity* e = entityAt(m_SelectedEntity);
     if (!e)
         return;
-    std::vector<EntityProperty> rows = m_Map.properties.rowsOf(m_SelectedEntity);
+    PropertyList rows = m_Map.properties.rowsOf(m_SelectedEntity);
     recordEntityStep("Delete Entity", UNDO_ENTITY_DELETED, m_SelectedEntity, *e, std::move(rows));
     m_Map.deleteEntity(m_SelectedEntity);
     m_SelectedEntity = -1;
@@ -261,6 +296,8 @@ void TolvaMapEditDlg::OnPasteEntity()
     if (m_Map.width <= 0 || m_Map.height <= 0)
         return;
     // A paste never leaves the map: off it, the entity lands on the nearest cell inside.
+    if (int(m_Map.entities.size()) >= TolvaMap::kMaxEntities)
+        return refuseFullMap();
     m_CopiedEntity.x = uint16_t(std::clamp(m_HoverX, 0, m_Map.width - 1));
     m_CopiedEntity.y = uint16_t(std::clamp(m_HoverY, 0, m_Map.height - 1));
     const int index = m_Map.appendEntity(m_CopiedEntity);
@@ -268,10 +305,7 @@ void TolvaMapEditDlg::OnPasteEntity()
         return;   // the map holds the most entities a map holds
     m_SelectedEntity = index;
     m_EntityPanel->ShowEntity(entityAt(index), index);
-    for (EntityProperty& p : m_CopiedProperties) {
-        p.entity = index;
-        m_Map.properties.push_back(p);
-    }
+    m_Map.properties.appendRows(m_CopiedProperties, index);
     recordEntityStep("Paste Entity", UNDO_ENTITY_ADDED, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
     MarkModifiedByStep();
     Redraw(false);
@@ -283,21 +317,24 @@ void TolvaMapEditDlg::CommitEntityField()
     if (panel.m_EntityIndex < 0 || panel.m_EntityIndex >= int(m_Map.entities.size()))
         return;
     MapEntity& e = m_Map.entities[size_t(panel.m_EntityIndex)];
+    // The steps name the entity the fields were written into: a commit made as the panel
+    // leaves its entity (another one clicked) comes after the selection moved on.
+    const int index = panel.m_EntityIndex;
     if (panel.m_EntityType != e.type) {
-        recordEntityStep("Change Entity Type", UNDO_ENTITY_TYPE, m_SelectedEntity, e);
+        recordEntityStep("Change Entity Type", UNDO_ENTITY_TYPE, index, e);
         e.type = uint16_t(panel.m_EntityType);
         MarkModifiedByStep();
     }
     // Event numbers are 0..9999 wherever the user types them.
     const int event = std::clamp(leadingNumber(panel.eventField()->text()), 0, 9999);
     if (event != e.event) {
-        recordEntityStep("Change Entity Event", UNDO_ENTITY_EVENT, m_SelectedEntity, e);
+        recordEntityStep("Change Entity Event", UNDO_ENTITY_EVENT, index, e);
         e.event = uint16_t(event);
         MarkModifiedByStep();
     }
     const uint16_t flagId = uint16_t(leadingNumber(panel.flagIdField()->text()));
     if (flagId != e.flagId) {
-        recordEntityStep("Change Entity Flag ID", UNDO_ENTITY_FLAG_ID, m_SelectedEntity, e);
+        recordEntityStep("Change Entity Flag ID", UNDO_ENTITY_FLAG_ID, index, e);
         e.flagId = flagId;
         MarkModifiedByStep();
     }
@@ -305,7 +342,7 @@ void TolvaMapEditDlg::CommitEntityField()
     uint32_t flags = e.flags;
     EntityFlagDetailDlg::parseHex(panel.flagsField()->text(), flags);
     if (flags != e.flags) {
-        recordEntityStep("Change Entity Flags", UNDO_ENTITY_FLAGS, m_SelectedEntity, e);
+        recordEntityStep("Change Entity Flags", UNDO_ENTITY_FLAGS, index, e);
         e.flags = flags;
         MarkModifiedByStep();
     }
@@ -370,7 +407,7 @@ void TolvaMapEditDlg::FillTypeCombo()
 }
 
 void TolvaMapEditDlg::recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
-                                       std::vector<EntityProperty> properties)
+                                       PropertyList properties)
 {
     UndoEntityChange* change = PushUndo(false, name);
     if (!change)

@@ -73,8 +73,16 @@ TolvaMapInfoDlg::TolvaMapInfoDlg(TolvaMapEditDlg* editor, QWidget* parent)
     connect(m_Type, qOverload<int>(&QComboBox::activated), this, &TolvaMapInfoDlg::onTypeChosen);
     connect(m_FlagDetails, &QPushButton::clicked, this, &TolvaMapInfoDlg::OnFlagDetails);
     connect(m_Properties, &QPushButton::clicked, this, &TolvaMapInfoDlg::OnProperties);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_Type, m_Event, m_FlagId})
+    // Every field commits when it loses the focus, the flags too, and what was typed into
+    // the fields is committed before the panel shows another entity or none: an edit seen
+    // on screen is never dropped.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_Type, m_Event, m_FlagId, m_Flags})
         w->installEventFilter(this);
+    for (QLineEdit* e : {m_Event, m_FlagId, m_Flags})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (m_EntityIndex != -1)
+                m_FieldsTyped = true;
+        });
     ClearEntity();
 }
 
@@ -103,6 +111,7 @@ void TolvaMapInfoDlg::ShowEntity(const MapEntity* entity, int index)
         ClearEntity();
         return;
     }
+    commitTyped();
     m_EntityIndex = -1;
     setFieldsEnabled(true);
     m_EntityType = entity->type;
@@ -112,12 +121,25 @@ void TolvaMapInfoDlg::ShowEntity(const MapEntity* entity, int index)
     m_Flags->setText(QString::asprintf("%.4X", entity->flags));
     m_pMapEditor->setInfoTitle(QStringLiteral("Entity - %1").arg(index));
     m_EntityIndex = index;
+    m_FieldsTyped = false;
+}
+
+void TolvaMapInfoDlg::commitTyped()
+{
+    if (m_EntityIndex == -1 || !m_FieldsTyped)
+        return;
+    m_FieldsTyped = false;
+    m_pMapEditor->CommitEntityField();
 }
 
 void TolvaMapInfoDlg::ClearEntity()
 {
+    commitTyped();
     m_EntityIndex = -1;
+    m_FieldsTyped = false;
     setFieldsEnabled(false);
+    // The type list shows no type either: what the title and the other fields show.
+    m_Type->setCurrentIndex(-1);
     m_FlagId->clear();
     m_Flags->clear();
     m_Event->clear();
@@ -139,8 +161,10 @@ void TolvaMapInfoDlg::onTypeChosen(int row)
 bool TolvaMapInfoDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
-        if (m_EntityIndex != -1)
+        if (m_EntityIndex != -1) {
+            m_FieldsTyped = false;
             m_pMapEditor->CommitEntityField();
+        }
         if (watched == m_Type)
             selectTypeEntry(m_EntityType);   // undoes the choice of a category header
     }
@@ -178,13 +202,8 @@ void TolvaMapInfoDlg::OnProperties()
         return;
     const int index = m_EntityIndex;
     map.properties.eraseEntity(index);
-    for (int i = 0; i < editor.rowCount(); ++i) {
-        EntityProperty p;
-        p.setName(editor.row(i).name);
-        p.setValue(editor.row(i).value);
-        p.entity = index;
-        map.properties.push_back(p);
-    }
+    for (int i = 0; i < editor.rowCount(); ++i)
+        map.properties.append(index, editor.rowName(i), editor.rowValue(i));
     // Through the editor's own flag, so that the tab shows the change too; the rows have no
     // undo step, so an undo no longer leads back to the saved map.
     if (editor.changed())

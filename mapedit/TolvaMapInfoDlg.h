@@ -52,6 +52,8 @@ protected:
 
 private:
     void onTypeChosen(int row);
+    // Commits what was typed into the fields of the shown entity and not yet committed.
+    void commitTyped();
     void setFieldsEnabled(bool enabled);
 
     QComboBox* m_Type;
@@ -60,4 +62,5 @@ private:
     QLineEdit* m_Flags;
     QPushButton* m_FlagDetails;
     QPushButton* m_Properties;
+    bool m_FieldsTyped = false;   // a field's text changed since the entity was shown or committed
 };

@@ -365,10 +365,7 @@ void MapUndoRing::applyChange(TolvaMap& map, const UndoEntityChange& change, int
     case UNDO_ENTITY_DELETED: {
         const int at = std::clamp(index, 0, map.entityCount);
         map.insertEntity(change.entity, at);
-        for (EntityProperty row : change.properties) {
-            row.entity = at;
-            map.properties.push_back(row);
-        }
+        map.properties.appendRows(change.properties, at);
         if (inverse) {
             inverse->kind = UNDO_ENTITY_ADDED;
             inverse->entity = change.entity;
@@ -488,7 +485,7 @@ size_t MapUndoRing::memoryBytes() const
             if (entry.snapshot)
                 total += entry.snapshot->memoryBytes();
             if (entry.change)
-                total += sizeof(UndoEntityChange) + entry.change->properties.capacity() * sizeof(EntityProperty);
+                total += sizeof(UndoEntityChange) + entry.change->properties.heapBytes();
         }
     return total;
 }

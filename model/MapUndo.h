@@ -11,6 +11,7 @@
 // redoing writes back, so that the redo record is the undo record itself (redo swaps them
 // once more), and a step's cells are held once whichever way it was last taken.
 #include "model/MapFileFormats.h"
+#include "model/PropertyList.h"
 
 #include <array>
 #include <cstddef>
@@ -37,8 +38,9 @@ struct UndoEntityChange {
     int32_t index = 0;
     uint8_t kind = UNDO_ENTITY_MOVE;
     // The property rows the entity had when it was deleted (their entity field is ignored);
-    // re-inserting it brings them back.
-    std::vector<EntityProperty> properties;
+    // re-inserting it brings them back. Held compactly: an entity may hold a whole property
+    // file's rows.
+    PropertyList properties;
 };
 
 // A run-packed copy of one 16-bit layer, either whole or as spans of cells (those that

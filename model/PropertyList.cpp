@@ -60,13 +60,73 @@ EntityProperty PropertyList::operator[](size_t i) const
     return p;
 }
 
-std::vector<EntityProperty> PropertyList::rowsOf(int32_t entity) const
+PropertyList PropertyList::rowsOf(int32_t entity) const
 {
-    std::vector<EntityProperty> rows;
+    PropertyList rows;
+    // Sized once: a list grown row by row would hold twice its rows while it grows.
+    size_t count = 0, text = 0;
+    for (const Row& row : m_rows)
+        if (row.entity == entity) {
+            ++count;
+            text += size_t(row.nameLength) + row.valueLength;
+        }
+    rows.m_rows.reserve(count);
+    rows.m_text.reserve(text);
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].entity == entity)
-            rows.push_back((*this)[i]);
+            rows.append(entity, name(i), value(i));
     return rows;
+}
+
+void PropertyList::appendRows(const PropertyList& rows, int32_t entity)
+{
+    if (&rows == this) {
+        const PropertyList copy = rows;
+        appendRows(copy, entity);
+        return;
+    }
+    m_rows.reserve(m_rows.size() + rows.size());
+    m_text.reserve(m_text.size() + rows.m_text.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        append(entity, rows.name(i), rows.value(i));
+}
+
+void PropertyList::forget(const Row& row)
+{
+    m_unused += size_t(row.nameLength) + row.valueLength;
+}
+
+void PropertyList::replaceText(size_t i, std::string_view name, std::string_view value)
+{
+    // The new texts go at the end of the buffer; the old ones stay until a compaction. The
+    // views may point into the buffer itself, so they are copied first.
+    const std::string both = std::string(name.substr(0, std::min(name.size(), kFieldText))) +
+                             std::string(value.substr(0, std::min(value.size(), kFieldText)));
+    const size_t nameLength = std::min(name.size(), kFieldText);
+    forget(m_rows[i]);
+    m_rows[i].nameLength = m_rows[i].valueLength = 0;
+    if (m_unused > m_text.size() / 2 && m_unused > 4096)
+        compact();
+    if (m_text.size() + both.size() > std::numeric_limits<uint32_t>::max())
+        compact();
+    if (m_text.size() + both.size() > std::numeric_limits<uint32_t>::max())
+        return;
+    m_rows[i].offset = uint32_t(m_text.size());
+    m_rows[i].nameLength = uint8_t(nameLength);
+    m_rows[i].valueLength = uint8_t(both.size() - nameLength);
+    m_text.append(both);
+}
+
+void PropertyList::setName(size_t i, std::string_view name) { replaceText(i, name, std::string(value(i))); }
+
+void PropertyList::setValue(size_t i, std::string_view value) { replaceText(i, std::string(name(i)), value); }
+
+void PropertyList::erase(size_t i)
+{
+    forget(m_rows[i]);
+    m_rows.erase(m_rows.begin() + std::ptrdiff_t(i));
+    if (m_unused > m_text.size() / 2 && m_unused > 4096)
+        compact();
 }
 
 size_t PropertyList::eraseEntity(int32_t entity)
@@ -75,7 +135,7 @@ size_t PropertyList::eraseEntity(int32_t entity)
     std::erase_if(m_rows, [&](const Row& row) {
         if (row.entity != entity)
             return false;
-        m_unused += size_t(row.nameLength) + row.valueLength;
+        forget(row);
         return true;
     });
     // The texts of removed rows stay until they are most of the buffer.

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class PropertyList {
@@ -39,8 +40,16 @@ public:
     // A copy of row i as a record.
     EntityProperty operator[](size_t i) const;
 
-    // Copies of the rows of one entity, in order.
-    std::vector<EntityProperty> rowsOf(int32_t entity) const;
+    // The rows of one entity, in order, as a list of their own (as compact as this one).
+    PropertyList rowsOf(int32_t entity) const;
+    // Appends a copy of every row of `rows`, each given the entity.
+    void appendRows(const PropertyList& rows, int32_t entity);
+    // Row i takes another name or value (cut to the field's 255 characters).
+    void setName(size_t i, std::string_view name);
+    void setValue(size_t i, std::string_view value);
+    void swapRows(size_t i, size_t j) { std::swap(m_rows[i], m_rows[j]); }
+    // Removes row i; later rows move up one place.
+    void erase(size_t i);
     // Removes every row of the entity, keeping the others in order; how many went.
     size_t eraseEntity(int32_t entity);
     // The rows of entities at or after `from` move by delta places (an entity inserted or
@@ -88,6 +97,8 @@ private:
         uint8_t nameLength = 0, valueLength = 0;
     };
     void compact();
+    void replaceText(size_t i, std::string_view name, std::string_view value);
+    void forget(const Row& row);
 
     std::vector<Row> m_rows;
     std::string m_text;

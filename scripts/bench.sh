@@ -115,7 +115,8 @@ done
 # The same for the map files, tile types, compiled maps, scripts and command catalogues.
 for kind in MapLayout/0 MapLayout/1 MapZones/0 MapZones/1 MapZones/2 TileTypes CompiledMap/0 CompiledMap/1 \
             CompiledMap/2 CompiledMap/3 Script/0 Script/1 Script/2 ScriptEventLookup/0 ScriptEventLookup/1 ScriptEventLookup/2 \
-            Catalogue/0 Catalogue/1 TilesetPicker; do
+            Catalogue/0 Catalogue/1 TilesetPicker EntityProperties/0 EntityProperties/1 EntityProperties/2 \
+            EntityProperties/3 EntityProperties/4 CrowdedCellClick; do
   run_fresh "limit_${kind//\//_}" bench_files_at_limits_maps "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
 done
 
@@ -361,7 +362,13 @@ for kind, what, mem_goal in (
         ("ScriptEventLookup_1", ".tsc at its limit, event headers, event lookup", None),
         ("ScriptEventLookup_2", ".tsc at its limit, one message line, event lookup", None),
         ("Catalogue_0", "3 catalogue files at their limit, shortest lines", None),
-        ("Catalogue_1", "3 catalogue files at their limit, long command lines", None)):
+        ("Catalogue_1", "3 catalogue files at their limit, long command lines", None),
+        ("EntityProperties_0", ".qvpr at its limit on one entity, Ctrl+C", None),
+        ("EntityProperties_1", ".qvpr at its limit on one entity, Delete", None),
+        ("EntityProperties_2", ".qvpr at its limit on one entity, Ctrl+Z of its Delete", None),
+        ("EntityProperties_3", ".qvpr at its limit on one entity, Properties... and OK", None),
+        ("EntityProperties_4", ".qvpr at its limit of distinct names on one entity, Properties... and OK", None),
+        ("CrowdedCellClick", ".qve of 65,535 entities on one cell, a click on it", None)):
     secs, peak, size = fresh("limit_" + kind, "seconds"), fresh("limit_" + kind, "peak_growth_MiB"), fresh("limit_" + kind, "file_MiB")
     row(what + ": time", secs, 3.0, goal_abs=3.0, unit_s="s", base_s="", goal_s="<= 3 s",
         cv=fresh_spread("limit_" + kind, "seconds"))

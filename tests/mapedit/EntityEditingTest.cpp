@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <cstring>
@@ -388,10 +389,10 @@ TEST_F(EntityEditingTest, PanelFieldsAreWrittenWhenTheyLoseTheFocus)
     }
     EXPECT_TRUE(e->m_Modified);
 
-    // Typing in the flags field commits nothing until another field does.
+    // Flags typed on their own are kept when another cell is clicked.
     panel()->flagsField()->setText("1234");
     click(e, 6, 6);
-    EXPECT_EQ(e->m_Map.entities[0].flags, 0x10u);
+    EXPECT_EQ(e->m_Map.entities[0].flags, 0x1234u);
     click(e, 1, 1);
     panel()->flagsField()->setText("0ABCD");
     focusOut(panel()->flagIdField());
@@ -405,6 +406,37 @@ TEST_F(EntityEditingTest, PanelFieldsAreWrittenWhenTheyLoseTheFocus)
 
 // Typed key by key, the event and flag numbers take only what the entity keeps; the field
 // shows the same number when the entity is clicked again and after the map is saved.
+// Flags typed key by key and nothing else: whatever the user does next (a click on another
+// cell, on another entity, the Tab key to the next field), the entity keeps them, the step
+// can be undone, and the map is marked modified.
+TEST_F(EntityEditingTest, FlagsTypedAloneAreKeptWhateverComesNext)
+{
+    const struct { const char* next; std::function<void(EntityEditingTest&, TolvaMapEditDlg*)> act; } cases[] = {
+        {"a click on an empty cell", [](EntityEditingTest& t, TolvaMapEditDlg* e) { t.click(e, 7, 7); }},
+        {"a click on another entity", [](EntityEditingTest& t, TolvaMapEditDlg* e) { t.click(e, 4, 3); }},
+        {"the Tab key", [](EntityEditingTest& t, TolvaMapEditDlg*) {
+             QTest::keyClick(t.panel()->flagsField(), Qt::Key_Tab);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        TolvaMapEditDlg* e = open({entity(1, 1, 1, 5, 6, 0x10), entity(4, 3, 2)});
+        click(e, 1, 1);
+        QLineEdit* flags = panel()->flagsField();
+        flags->setFocus();
+        flags->selectAll();
+        QTest::keyClicks(flags, "8001");
+        c.act(*this, e);
+        EXPECT_EQ(e->m_Map.entities[0].flags, 0x8001u);
+        EXPECT_EQ(e->m_Map.entities[1].flags, 0u);
+        EXPECT_TRUE(e->m_Modified);
+        EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), "Undo Change Entity Flags (Ctrl+Z)");
+        e->OnCommand(mapedit::ID_EDIT_UNDO);
+        EXPECT_EQ(e->m_Map.entities[0].flags, 0x10u);
+        editor.reset();
+    }
+}
+
 TEST_F(EntityEditingTest, TypedPanelNumbersKeepWhatTheyShow)
 {
     // One after another on the same entity: each row gives the entity's numbers after it.
@@ -829,5 +861,76 @@ TEST_F(EntityEditingTest, AMapFullOfEntitiesKeepsThemAll)
     ASSERT_EQ(map->entities.size(), 513u);
     EXPECT_EQ(map->entities[511], many[511]);
     EXPECT_EQ(map->entities[512], entity(9, 7, 0));
+}
+// A map holding the most entities a map holds: Insert and Ctrl+V are refused in a box that
+// says why, and the map is neither changed nor marked modified.
+TEST_F(EntityEditingTest, InsertOnAFullMapSaysSoAndMarksNothing)
+{
+    std::vector<MapEntity> full(size_t(TolvaMap::kMaxEntities), entity(0, 0, 1));
+    full[5] = entity(2, 2, 3);
+    TolvaMapEditDlg* e = open(full);
+    click(e, 2, 2);
+    ASSERT_EQ(e->m_SelectedEntity, 5);
+    QTest::keyClick(e->view(), Qt::Key_C, Qt::ControlModifier);
+    ScriptedUi ui;
+    const QString refusal = "This map holds 65535 entities, the most a map can hold. No entity was added.";
+    for (const auto& key : {std::pair{Qt::Key_Insert, Qt::KeyboardModifiers{}},
+                            std::pair{Qt::Key_V, Qt::KeyboardModifiers{Qt::ControlModifier}}}) {
+        SCOPED_TRACE(key.first);
+        ui.answerMessage(Answer::Ok, refusal);
+        hover(e, 6, 6);
+        QTest::keyClick(e->view(), key.first, key.second);
+        EXPECT_EQ(e->m_Map.entities.size(), size_t(TolvaMap::kMaxEntities));
+        EXPECT_FALSE(e->m_Modified);
+        EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), "Undo (Ctrl+Z)");
+    }
+    ASSERT_EQ(ui.prompts().size(), 2u);
+    EXPECT_EQ(ui.prompts().back().text, refusal);
+}
+
+// Many entities on one cell: the overlap menu lists what the screen holds, as it always
+// names them, and its last line, greyed, counts the rest; the listed ones can be chosen.
+TEST_F(EntityEditingTest, ACrowdedCellsMenuListsAScreenfulAndCountsTheRest)
+{
+    constexpr int kCrowd = 3000;
+    std::vector<MapEntity> crowd(kCrowd, entity(3, 3, 2));
+    crowd[0] = entity(3, 3, 1);
+    TolvaMapEditDlg* e = open(crowd);
+    ScriptedUi ui;
+    ui.answerMenu("Entity 1 - 2 Bat");
+    click(e, 3, 3);
+    EXPECT_EQ(e->m_SelectedEntity, 1);
+    const QList<QAction*> items = e->overlapMenu()->actions();
+    ASSERT_GT(items.size(), 2);
+    const int listed = int(items.size()) - 1;
+    EXPECT_EQ(items[0]->text(), "Entity 0 - 1 Zed");
+    EXPECT_EQ(items[listed - 1]->text(), QString("Entity %1 - 2 Bat").arg(listed - 1));
+    EXPECT_EQ(items.back()->text(), QString("\u2026 and %1 more").arg(kCrowd - listed));
+    EXPECT_FALSE(items.back()->isEnabled());
+    // What one screen holds, and no more.
+    const int itemHeight = e->overlapMenu()->actionGeometry(items[0]).height();
+    EXPECT_LE(int(items.size()) * itemHeight, e->view()->screen()->availableGeometry().height());
+    EXPECT_GE(int(items.size() + 3) * itemHeight, e->view()->screen()->availableGeometry().height());
+}
+
+// After a delete is undone the entity is back but not selected: the panel shows no entity,
+// in its title and in every field, the type list included.
+TEST_F(EntityEditingTest, AfterAnUndoneDeleteThePanelShowsNoType)
+{
+    TolvaMapEditDlg* e = open({entity(1, 1, 2), entity(4, 3, 1)});
+    click(e, 1, 1);
+    EXPECT_EQ(panel()->typeList()->currentText(), "2 - Bat");
+    QTest::keyClick(e->view(), Qt::Key_Delete);
+    EXPECT_EQ(panel()->typeList()->currentIndex(), -1);
+    QTest::keyClick(e->view(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(e->m_Map.entities.size(), 2u);
+    EXPECT_EQ(e->m_SelectedEntity, -1);
+    EXPECT_EQ(title(), "Entity - ");
+    EXPECT_EQ(panel()->typeList()->currentIndex(), -1);
+    EXPECT_TRUE(panel()->typeList()->currentText().isEmpty());
+    EXPECT_FALSE(panel()->typeList()->isEnabled());
+    // Picked again, it shows its type.
+    click(e, 1, 1);
+    EXPECT_EQ(panel()->typeList()->currentText(), "2 - Bat");
 }
 } // namespace

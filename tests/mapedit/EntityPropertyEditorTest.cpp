@@ -191,7 +191,57 @@ TEST_F(EntityPropertyEditorTest, RowsLayOutAndScrollByPixels)
         SCOPED_TRACE(s.position);
         bar->triggerAction(s.action);
         EXPECT_EQ(bar->value(), s.position);
-        EXPECT_EQ(e.rowWindow(0)->y(), -s.position);
+        // The row at the frame's top sits where the position puts it.
+        const int top = s.position / 32;
+        ASSERT_NE(e.rowWindow(top), nullptr);
+        EXPECT_EQ(e.rowWindow(top)->y(), top * 32 - s.position);
     }
+}
+
+// A list of 200,000 rows (an entity of a property file at its limit holds millions): the box
+// has windows for the rows within its frame only, and a row scrolled to takes one that
+// shows and edits it. Names are found by an index, not row by row.
+TEST_F(EntityPropertyEditorTest, ManyRowsHaveWindowsOnlyWithinTheFrame)
+{
+    constexpr int kRows = 200000;
+    DlgEntPropertyEditor e;
+    for (int i = 0; i < kRows; ++i)
+        e.AddProperty("p" + std::to_string(i), std::to_string(i));
+    e.AddProperty("P7", "seven");   // case ignored: the row of p7 takes the value
+    EXPECT_TRUE(e.changed());
+    ASSERT_EQ(e.rowCount(), kRows);
+    e.resize(500, 300);
+    e.show();
+    const int frameRows = e.rowArea()->height() / 32 + 2;
+    EXPECT_LE(e.rowWindowCount(), frameRows);
+    ASSERT_NE(e.rowWindow(7), nullptr);
+    EXPECT_EQ(e.rowWindow(7)->m_Value->text(), "seven");
+    EXPECT_EQ(e.rowWindow(kRows - 1), nullptr);
+    EXPECT_EQ(e.findChildren<DlgItemProperty*>().size(), size_t(e.rowWindowCount()));
+
+    // To the end with the bar's own key, then the last row edited through its window.
+    QScrollBar* bar = e.scrollBar();
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->maximum(), (kRows + 1) * 32 - e.rowArea()->height());
+    DlgItemProperty* last = e.rowWindow(kRows - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->m_Name->text(), QString("p%1").arg(kRows - 1));
+    EXPECT_EQ(e.rowWindow(7), nullptr);
+    EXPECT_LE(e.rowWindowCount(), frameRows);
+    last->m_Value->selectAll();
+    QTest::keyClicks(last->m_Value, "end");
+    EXPECT_EQ(e.rowValue(kRows - 1), "end");
+    button(last, 1123)->click();   // up: the row and its window go one place up
+    EXPECT_EQ(e.rowName(kRows - 2), "p199999");
+    EXPECT_EQ(e.rowWindow(kRows - 2), last);
+    button(last, 1124)->click();
+    EXPECT_EQ(e.rowCount(), kRows - 1);
+    EXPECT_EQ(e.rowName(kRows - 2), "p199998");
+    int index = -1;
+    EXPECT_TRUE(e.FindProperty("P199998", &index));
+    EXPECT_EQ(index, kRows - 2);
+    EXPECT_FALSE(e.FindProperty("p199999"));
 }
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -40,7 +41,7 @@ public:
     {
         drawn.push_back(index);
         targetSizes.push_back({target.width(), target.height()});
-        if (index >= 0 && size_t(index) < npcs.size())
+        if (index >= 0 && size_t(index) < npcs.size() && !noSprite.count(index))
             gfx::fillRect(target, modhost::NpcScreenRect(npcs[size_t(index)], npcs[size_t(index)].x,
                                                          npcs[size_t(index)].y, view),
                           kNpcColour);
@@ -103,6 +104,7 @@ public:
     std::vector<std::pair<int, int>> targetSizes;
     int redraws = 0, ticks = 0, stepPerTick = 0;
     bool hugeRects = false;
+    std::set<int> noSprite;   // NPCs the code draws nothing for
     std::pair<int, int> focus{-1, -1};
     std::function<void(int)> onTick;
     std::function<TolvaMapEditDlg*()> editorOfTab;
@@ -307,6 +309,41 @@ TEST_F(NpcPreviewTimer, TheTickRepaintsOnlyATileAlignedBoxAroundChangedVisibleNp
     fake.npcs[0].x = 1 << 28;
     tick(e);
     EXPECT_TRUE(fake.drawn.empty());
+}
+
+// What a tick paints again keeps the boxes and names the compose draws there, those of
+// entities the code draws no sprite for included: after the tick the view is what a full
+// compose shows, dot for dot.
+TEST_F(NpcPreviewTimer, ATickKeepsTheBoxesAndNamesItPaintsOver)
+{
+    TolvaMapEditDlg* e = open(fixture.addMap("a", "Alpha", 30, 20, {},
+                                             {entity(5, 4, 4), entity(6, 4, 4), entity(5, 5, 1), entity(20, 15, 2)}));
+    ASSERT_NE(e, nullptr);
+    e->OnCommand(ID_ZOOM_2);
+    // A selected entity keeps its frame too: entity 1 picked with the mouse.
+    ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
+    const QPoint p(int((6 * 16 + 3 - e->m_ScrollX) * e->m_Zoom), int((4 * 16 + 3 - e->m_ScrollY) * e->m_Zoom));
+    windowinput::move(e->view(), p + QPoint(1, 1));
+    windowinput::move(e->view(), p);
+    windowinput::click(e->view(), p);
+    e->Redraw(false);   // a compose, without the hover frame (which no compose draws)
+    ASSERT_EQ(e->m_SelectedEntity, 1);
+    fake.noSprite = {1, 2};
+    fake.stepPerTick = 512;
+    tick(e);
+    fake.stepPerTick = 0;
+    ASSERT_FALSE(fake.drawn.empty());
+    const gfx::Bitmap ticked = e->view()->picture();
+    e->Redraw(false);
+    const gfx::Bitmap& composed = e->view()->picture();
+    int boxDots = 0, differ = 0;
+    for (int y = 0; y < composed.height(); ++y)
+        for (int x = 0; x < composed.width(); ++x) {
+            boxDots += composed.pixel(x, y) == kEntityBoxColour;
+            differ += ticked.pixel(x, y) != composed.pixel(x, y);
+        }
+    EXPECT_GE(boxDots, 4 * 30);   // the box of entity 2 at least
+    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(NpcPreviewTimer, HostileAnswersStayInsideTheViewAndTheSlots)

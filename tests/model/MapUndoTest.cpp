@@ -252,6 +252,37 @@ TEST(MapUndoRing, DeletedEntityComesBackAtItsIndexWithItsRows)
     EXPECT_EQ(map.properties[0].entity, 1);
 }
 
+// An entity may hold every row of a property file at its limit (millions of empty rows):
+// the rows its delete keeps for the undo, and those a redo of its paste keeps, take what
+// the map's own list takes for them, not a full record each.
+TEST(MapUndoRing, TheRowsOfADeletedEntityAreHeldCompactly)
+{
+    constexpr int kRows = 100000;
+    TolvaMap map;
+    makeMap(map, 20, 20);
+    map.appendEntity(entityAt(1, 1, 1));
+    map.appendEntity(entityAt(2, 2, 2));
+    for (int i = 0; i < kRows; ++i)
+        map.properties.append(1, "", "");
+    map.properties.append(0, "kept", "x");
+    MapUndoRing ring;
+    const size_t empty = ring.memoryBytes();
+    UndoEntityChange* change = ring.push(false, "Paste Entity", map);
+    change->entity = map.entities[1];
+    change->index = 1;
+    change->kind = UNDO_ENTITY_ADDED;
+    int selected = 1;
+    ASSERT_TRUE(ring.undo(map, selected));   // the paste undone: the entity and its rows go
+    ASSERT_EQ(map.properties.size(), 1u);
+    EXPECT_EQ(selected, -1);
+    EXPECT_LE(ring.memoryBytes() - empty, size_t(kRows) * 16);
+    ASSERT_TRUE(ring.redo(map, selected));   // and come back with their rows
+    EXPECT_EQ(map.properties.size(), size_t(kRows) + 1);
+    EXPECT_EQ(map.properties.rowsOf(1).size(), size_t(kRows));
+    const PropertyList rows = map.properties.rowsOf(1);
+    EXPECT_LE(rows.heapBytes(), size_t(kRows) * 16);
+}
+
 TEST(MapUndoRing, UndoingAnAddOfTheSelectedLastEntityClearsTheSelection)
 {
     TolvaMap map;
