@@ -541,8 +541,9 @@ void CTolvaEditorDlg::fillScriptList()
         if (fs::matchesPattern(sub, "*.tsc"))
             entries.push_back(sub);
     std::sort(entries.begin(), entries.end());
+    // Names as the system gives them.
     for (const std::string& name : entries)
-        m_ScriptList->addItem(text::fromBytes(std::string_view(name).substr(0, name.size() - 4)));
+        m_ScriptList->addItem(text::fromPath(std::string_view(name).substr(0, name.size() - 4)));
 }
 
 bool CTolvaEditorDlg::LoadMod(const std::string& modPath)

@@ -6,6 +6,8 @@
 #include "tests/support/WindowInput.h"
 
 #include "app/ModPacker.h"
+#include "app/ScriptCommands.h"
+#include "script/ScriptEditorDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
 #include "model/StageRecord.h"
 #include "model/TolvaMap.h"
@@ -184,4 +186,27 @@ TEST_F(SystemNamesTest, APackerFolderTypedWithAccentsIsShownAndMadeAsTyped)
     EXPECT_TRUE(holds(entriesOf(game()), "Ausgab\u00e9 \u00fc"));
     EXPECT_FALSE(holds(entriesOf(game()), "Ausgab\xe9 \xfc"));
     EXPECT_TRUE(holds(entriesOf(out), "mod.qvmod"));
+}
+
+TEST_F(SystemNamesTest, AScriptOfTheModFolderIsListedAndOpenedByItsName)
+{
+    const std::string mod = makeModIn(game(), "mymod");
+    const std::string script = mod + "/Cr\u00e8me \u65e5\u672c.tsc";
+    ASSERT_TRUE(writeBytes(script, "x"));
+    setStartupMod(mod);
+    open();
+    window->show();
+    const QString name = QString::fromUtf8("Cr\u00e8me \u65e5\u672c");
+    const QStringList scripts = lines(window->m_ScriptList);
+    ASSERT_TRUE(scripts.contains(name)) << scripts.join(", ").toStdString();
+    window->m_ScriptList->setCurrentRow(static_cast<int>(scripts.indexOf(name)));
+    {
+        ScriptedUi ui;   // no box: the script opens
+        window->OnCommand(IDC_EDIT_SCRIPT);
+    }
+    ScriptEditorDlg* editor = MainScriptEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->scriptPath(), script);
+    EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("Script Editor - " + script));
 }
