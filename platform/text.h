@@ -19,7 +19,8 @@ QString notWindows1252(const QString& text);
 // Names of files and folders on this system are UTF-8, while a name inside a game file is
 // Windows-1252 bytes. A path is shown as the system names it: each component is read as
 // UTF-8, and one that is not valid UTF-8 (a name taken from a mod file, not yet turned into
-// a file name) as Windows-1252.
+// a file name) as Windows-1252. A message of plain words naming paths reads right through
+// it too.
 QString fromPath(std::string_view path);
 // A path typed or picked by the user as the system names it.
 std::string toPath(const QString& path);
