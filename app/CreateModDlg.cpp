@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 using namespace tolva;
 
@@ -74,6 +75,24 @@ std::string CCreateModDlg::FilterDataPath(const QString& text)
     return out;
 }
 
+QString CCreateModDlg::DroppedFromDataPath(const QString& text)
+{
+    // Each character the path does not keep, once, as the user typed it.
+    QStringList dropped;
+    const QString typed = text.left(31);
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const char16_t u = typed[i].unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_')
+            continue;
+        const qsizetype n = typed[i].isHighSurrogate() && i + 1 < typed.size() && typed[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString one = QStringLiteral("\"%1\"").arg(typed.mid(i, n));
+        if (!dropped.contains(one))
+            dropped << one;
+        i += n - 1;
+    }
+    return dropped.join(QStringLiteral(", "));
+}
+
 void CCreateModDlg::showEvent(QShowEvent* event)
 {
     if (!m_initialised)
@@ -117,6 +136,16 @@ bool CCreateModDlg::OnCreate()
         refuse(this, QStringLiteral("Mod data path is invalid. It can only include a-z, 0-9 and '_'."));
         return false;
     }
+    // What the data path cannot keep is not dropped without a word: the user sees the
+    // folder it would make while the field can still be changed.
+    const QString dropped = DroppedFromDataPath(m_dataPathEdit->text());
+    if (!dropped.isEmpty() &&
+        ui::messageBox(this,
+                       QStringLiteral("The data path can only include a-z, 0-9 and '_', so it cannot keep %1.\n\n"
+                                      "Create the mod in the folder \"%2\"?")
+                           .arg(dropped, text::fromBytes(value)),
+                       QStringLiteral("Create Mod"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
+        return false;
     dataPath = value;
     if (!gameFolder.empty()) {
         // A new mod must not write into the game's own data folder nor over another mod.
@@ -128,7 +157,7 @@ bool CCreateModDlg::OnCreate()
         for (const char* name : {tolva::model::kModFullFileName, tolva::model::kModReleaseFileName})
             if (FileExists(target + "/" + name)) {
                 refuse(this, QStringLiteral("The folder \"%1\" already holds a mod. Please choose another data path.")
-                                 .arg(text::fromBytes(target)));
+                                 .arg(text::fromPath(target)));
                 return false;
             }
     }

@@ -29,6 +29,9 @@ public:
     // 254 characters, the data path keeps a-z, 0-9 and '_' of its first 31.
     static std::string FilterText(const QString& text);
     static std::string FilterDataPath(const QString& text);
+    // The characters of a typed data path that its filter drops, each once and quoted, joined
+    // with commas; empty when it keeps them all.
+    static QString DroppedFromDataPath(const QString& text);
 
 public slots:
     void accept() override;   // Create, also Enter

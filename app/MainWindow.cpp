@@ -3,6 +3,7 @@
 #include "app/EditorApp.h"
 #include "app/MainWindowAbout.h"
 #include "app/MainWindowCommands.h"
+#include "app/OptionsDlg.h"
 #include "widgets/ConsoleErrors.h"
 #include "widgets/ShownLine.h"
 #include "widgets/ShownRowsAccessible.h"
@@ -559,8 +560,9 @@ void CTolvaEditorDlg::fillScriptList()
         if (fs::matchesPattern(sub, "*.tsc"))
             entries.push_back(sub);
     std::sort(entries.begin(), entries.end());
+    // Names as the system gives them.
     for (const std::string& name : entries)
-        m_ScriptList->addItem(text::fromBytes(std::string_view(name).substr(0, name.size() - 4)));
+        m_ScriptList->addItem(text::fromPath(std::string_view(name).substr(0, name.size() - 4)));
 }
 
 bool CTolvaEditorDlg::LoadMod(const std::string& modPath)
@@ -589,16 +591,23 @@ bool CTolvaEditorDlg::LoadMod(const std::string& modPath)
         // A failed load must not look like an empty mod: the reason is shown, not only printed.
         if (error.empty())
             error = "Could not load the mod \"" + modPath + "\".";
-        ui::messageBox(this, text::fromBytes(error), QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
+        ui::messageBox(this, text::fromPath(error), QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
         return false;
     }
     tellWhichFormOpened();
     if (g_Options.startupModPath.empty()) {
         const QString question = QStringLiteral("Do you want to set \"%1\" as the startup mod?")
-                                     .arg(text::fromBytes(g_OpenMod.config.path));
+                                     .arg(text::fromPath(g_OpenMod.config.path));
         if (ui::messageBox(this, question, QStringLiteral("Notice!"), ui::Buttons::YesNo) == ui::Answer::Yes) {
-            g_Options.startupModPath = g_OpenMod.config.path;
-            SaveEditorSettings();
+            // A cut path would name another folder: one the settings cannot hold is not
+            // kept, and the user hears it here, not on the console alone.
+            if (g_OpenMod.config.path.size() > size_t(tolva::model::kStartupModPathField - 1)) {
+                ui::messageBox(this, StartupPathTooLongText(g_OpenMod.config.path), QStringLiteral("Notice!"),
+                               ui::Buttons::Ok, ui::Icon::Warning);
+            } else {
+                g_Options.startupModPath = g_OpenMod.config.path;
+                SaveEditorSettings();
+            }
         }
     }
     m_musicUpAllowed = true;

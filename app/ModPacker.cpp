@@ -174,7 +174,7 @@ private:
                 return true;
             if (ui::messageBox(m_askOver,
                                QStringLiteral("The folder %1 already holds files. Replace them?")
-                                   .arg(text::fromBytes(PackerFolderShown(m_out))),
+                                   .arg(text::fromPath(PackerFolderShown(m_out))),
                                QStringLiteral("TolvaEditor 2.0"), ui::Buttons::YesNo,
                                ui::Icon::Question) != ui::Answer::Yes) {
                 error("[  ERROR  ] Packer operation canceled by user\r\n");
@@ -186,7 +186,7 @@ private:
         // The question names the folder it would create, as the path alone may not say.
         if (ui::messageBox(m_askOver,
                            QStringLiteral("The output directory does not exist!\n\n%1\n\nDo you want to create it?")
-                               .arg(text::fromBytes(m_out)),
+                               .arg(text::fromPath(m_out)),
                            QStringLiteral("TolvaEditor 2.0"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes) {
             error("[  ERROR  ] Packer operation canceled by user\r\n");
             return false;
@@ -414,7 +414,8 @@ std::string PackerOutputFolder(const std::string& modPath, const std::string& ou
     out = std::filesystem::path(out).lexically_normal().string();
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
-    return out;
+    // Named as the system names it, for the checks below that ask the system directly.
+    return fs::systemPath(out);
 }
 
 std::string PackerFolderShown(const std::string& folder)
@@ -442,8 +443,8 @@ QString OutsideModQuestion(const std::string& modPath, const std::string& folder
 {
     return QStringLiteral("The mod's packer settings name the output folder %1, which is outside the mod's folder %2. "
                           "Write the release there?")
-        .arg(text::fromBytes(PackerFolderShown(folder)),
-             text::fromBytes(modFolderShown(modPath)));
+        .arg(text::fromPath(PackerFolderShown(folder)),
+             text::fromPath(modFolderShown(modPath)));
 }
 } // namespace
 
@@ -553,9 +554,9 @@ ModPackerDlg::ModPackerDlg(QWidget* parent) : QDialog(parent)
     const PackerSettings s = LoadPackerSettings(g_OpenMod.config.path, &m_settingsRefusal);
     m_debug->setChecked(s.includeDebug);
     m_uncompiled->setChecked(s.includeUncompiled);
-    m_path->setText(text::fromBytes(s.outputPath));
+    m_path->setText(text::fromPath(s.outputPath));
     if (fs::isRegularFile(fs::join(g_OpenMod.config.path, kSettingsFile)) && m_settingsRefusal.empty())
-        m_modsPath = s.outputPath;
+        m_modsPath = text::toPath(m_path->text());   // as the field gives it back
     // A path the user types or picks is the user's own choice.
     connect(m_path, &QLineEdit::textEdited, this, [this] { m_modsPath.reset(); });
     connect(m_path, &QLineEdit::textChanged, this, &ModPackerDlg::showFolder);
@@ -570,23 +571,25 @@ ModPackerDlg::ModPackerDlg(QWidget* parent) : QDialog(parent)
 void ModPackerDlg::OnBrowse()
 {
     if (std::optional<std::string> folder =
-            ui::host().chooseFolder(this, QStringLiteral("Select Output Path"), text::toBytes(m_path->text()))) {
+            ui::host().chooseFolder(this, QStringLiteral("Select Output Path"), text::toPath(m_path->text()))) {
         m_modsPath.reset();
-        m_path->setText(text::fromBytes(*folder));
+        m_path->setText(text::fromPath(*folder));
     }
 }
 
 void ModPackerDlg::showFolder()
 {
-    const std::string folder = PackerOutputFolder(g_OpenMod.config.path, text::toBytes(m_path->text()));
+    const std::string folder = PackerOutputFolder(g_OpenMod.config.path, text::toPath(m_path->text()));
     m_folder->setText(folder.empty() ? QString()
-                                     : QStringLiteral("Output folder: %1").arg(text::fromBytes(PackerFolderShown(folder))));
+                                     : QStringLiteral("Output folder: %1").arg(text::fromPath(PackerFolderShown(folder))));
 }
 
 void ModPackerDlg::OnPack()
 {
     PackerSettings s;
-    s.outputPath = text::toBytes(m_path->text());
+    // The folder is named as this system names it; a settings file of an older build may
+    // hold it in Windows-1252 bytes, which the file functions still find.
+    s.outputPath = text::toPath(m_path->text());
     s.includeDebug = m_debug->isChecked();
     s.includeUncompiled = m_uncompiled->isChecked();
     if (s.outputPath.size() > kMaxPath) {
@@ -602,7 +605,7 @@ void ModPackerDlg::OnPack()
     if (folder.empty())
         refusal = QStringLiteral("No output folder is given. Enter the folder to pack the mod into.");
     else if (fs::exists(folder) && !fs::isDirectory(folder))
-        refusal = QStringLiteral("The output path %1 is a file, not a folder. Choose a folder.").arg(text::fromBytes(folder));
+        refusal = QStringLiteral("The output path %1 is a file, not a folder. Choose a folder.").arg(text::fromPath(folder));
     if (!refusal.isEmpty()) {
         ui::messageBox(this, refusal, QStringLiteral("TolvaEditor 2.0"), ui::Buttons::Ok, ui::Icon::Error);
         return;

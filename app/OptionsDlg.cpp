@@ -40,6 +40,15 @@ W* named(W* widget, int id)
 constexpr size_t kStartupPathLimit = 259;
 } // namespace
 
+QString StartupPathTooLongText(const std::string& folder)
+{
+    return QStringLiteral("The folder \"%1\" cannot be kept as the startup mod: its path takes %2 bytes, and the "
+                          "settings keep at most %3. Nothing was changed.")
+        .arg(text::fromPath(folder))
+        .arg(folder.size())
+        .arg(kStartupPathLimit);
+}
+
 OpacityPreview::OpacityPreview(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(150, 36);
@@ -209,7 +218,7 @@ void OptionsDlg::OnInitDialog()
 void OptionsDlg::showStartupMod()
 {
     const bool set = !g_Options.startupModPath.empty();
-    m_startupMod->setText(set ? text::fromBytes(g_Options.startupModPath) : QStringLiteral("N/A"));
+    m_startupMod->setText(set ? text::fromPath(g_Options.startupModPath) : QStringLiteral("N/A"));
     m_startupButton->setText(set ? QStringLiteral("X") : QStringLiteral("..."));
     m_startupButton->setAccessibleName(m_startupButton->text());
 }
@@ -239,6 +248,8 @@ void OptionsDlg::OnStartupModButton()
         // A cut path would name another folder.
         console::printf("WARNING: OptionsDlg - The mod folder \"%s\" is too long to keep as the start-up mod\r\n",
                         folder.c_str());
+        ui::messageBox(this, StartupPathTooLongText(folder), QStringLiteral("Notice!"), ui::Buttons::Ok,
+                       ui::Icon::Warning);
         return;
     }
     g_Options.startupModPath = folder;

@@ -3,6 +3,11 @@
 // tile-type overlay opacity; OK stores every control and writes the settings file.
 #include <QDialog>
 #include <QWidget>
+#include <string>
+
+// What the user is told when a mod folder's path is longer than the settings keep for the
+// start-up mod.
+QString StartupPathTooLongText(const std::string& folder);
 
 class QCheckBox;
 class QComboBox;

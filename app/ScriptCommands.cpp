@@ -58,7 +58,8 @@ void OnEditScript(CTolvaEditorDlg& window)
         tolva::ui::messageBox(&window, QStringLiteral("Select a script first."), QStringLiteral("Error"));
         return;
     }
-    const std::string line = tolva::text::toBytes(window.m_ScriptList->item(row)->text());
+    // The line is a file's name as the system gave it.
+    const std::string line = tolva::text::toPath(window.m_ScriptList->item(row)->text());
     if (line.empty())
         return;
     if (!refuseUnsafe(window, line, "script"))

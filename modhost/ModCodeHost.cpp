@@ -95,12 +95,12 @@ std::string format(const char* pattern, const std::string& value)
 // The start-up mod loads while the main window is being built: its box waits for the window.
 void showError(QWidget* parent, const std::string& text)
 {
-    tolva::ui::tellOverWindow(parent, tolva::text::fromBytes(text), kErrorCaption, tolva::ui::Icon::Error);
+    tolva::ui::tellOverWindow(parent, tolva::text::fromPath(text), kErrorCaption, tolva::ui::Icon::Error);
 }
 
 bool askYesNo(const std::string& text)
 {
-    return tolva::ui::messageBox(nullptr, tolva::text::fromBytes(text), kQuestionCaption, tolva::ui::Buttons::YesNo,
+    return tolva::ui::messageBox(nullptr, tolva::text::fromPath(text), kQuestionCaption, tolva::ui::Buttons::YesNo,
                                  tolva::ui::Icon::Question) == tolva::ui::Answer::Yes;
 }
 

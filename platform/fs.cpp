@@ -1,6 +1,7 @@
 #include "platform/fs.h"
 
 #include "platform/console.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -135,8 +136,9 @@ bool refusedWrite(const std::string& path)
 
 } // namespace
 
-GuardedFolder::GuardedFolder(const std::string& folder)
+GuardedFolder::GuardedFolder(const std::string& given)
 {
+    const std::string folder = systemPath(given);
     if (folder.empty())
         return;
     // The folder as named, and as the system names it (a path relative to a current folder
@@ -176,8 +178,9 @@ GuardedFolder& GuardedFolder::operator=(GuardedFolder&& other) noexcept
     return *this;
 }
 
-std::optional<std::string> linkBelowGuardedFolder(const std::string& path)
+std::optional<std::string> linkBelowGuardedFolder(const std::string& given)
 {
+    const std::string path = systemPath(given);
     if (path.empty())
         return std::nullopt;
     std::vector<std::string> roots;
@@ -215,6 +218,34 @@ std::optional<std::string> linkBelowGuardedFolder(const std::string& path)
         }
     }
     return std::nullopt;
+}
+
+std::string systemPath(const std::string& path)
+{
+    if (text::isUtf8(path))
+        return path;
+    std::string out;
+    size_t at = 0;
+    for (;;) {
+        const size_t slash = path.find('/', at);
+        const std::string_view part(path.data() + at, (slash == std::string::npos ? path.size() : slash) - at);
+        if (text::isUtf8(part)) {
+            out.append(part);
+        } else {
+            // Found in the spelling of this system first, then as an older build wrote it;
+            // anything new is made in the spelling of this system.
+            std::string asUtf8 = out + text::utf8FromWindows1252(part);
+            struct stat st;
+            if (::lstat(asUtf8.c_str(), &st) == 0 || ::lstat((out + std::string(part)).c_str(), &st) != 0)
+                out = std::move(asUtf8);
+            else
+                out.append(part);
+        }
+        if (slash == std::string::npos)
+            return out;
+        out += '/';
+        at = slash + 1;
+    }
 }
 
 bool isSafeName(std::string_view name)
@@ -261,40 +292,46 @@ std::string parentFolder(std::string_view path)
     return std::string(path.substr(0, slash));
 }
 
-bool exists(const std::string& path)
+bool exists(const std::string& given)
 {
+    const std::string path = systemPath(given);
     struct stat st;
     return statPath(path, st) && !refusedRead(path);
 }
 
-bool isRegularFile(const std::string& path)
+bool isRegularFile(const std::string& given)
 {
+    const std::string path = systemPath(given);
     struct stat st;
     return statPath(path, st) && S_ISREG(st.st_mode) && !refusedRead(path);
 }
 
-bool isSymbolicLink(const std::string& path)
+bool isSymbolicLink(const std::string& given)
 {
+    const std::string path = systemPath(given);
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool isDirectory(const std::string& path)
+bool isDirectory(const std::string& given)
 {
+    const std::string path = systemPath(given);
     struct stat st;
     return statPath(path, st) && S_ISDIR(st.st_mode) && !refusedRead(path);
 }
 
-std::optional<uint64_t> fileSize(const std::string& path)
+std::optional<uint64_t> fileSize(const std::string& given)
 {
+    const std::string path = systemPath(given);
     struct stat st;
     if (!statPath(path, st) || !S_ISREG(st.st_mode) || refusedRead(path))
         return std::nullopt;
     return static_cast<uint64_t>(st.st_size);
 }
 
-std::optional<FileStamp> fileStamp(const std::string& path)
+std::optional<FileStamp> fileStamp(const std::string& given)
 {
+    const std::string path = systemPath(given);
     struct stat st;
     const std::string actual = resolveCaseInsensitive(path);
     if (!statPath(actual, st) || !S_ISREG(st.st_mode) || refusedRead(actual))
@@ -303,8 +340,9 @@ std::optional<FileStamp> fileStamp(const std::string& path)
                      int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-File openRegular(const std::string& path, const char* mode)
+File openRegular(const std::string& given, const char* mode)
 {
+    const std::string path = systemPath(given);
     bool reading = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
     std::string actual = reading ? resolveCaseInsensitive(path) : path;
     if (reading ? refusedRead(actual) : refusedWrite(actual))
@@ -354,8 +392,9 @@ ReadableFiles::Folder ReadableFiles::look(const std::string& folder)
     return f;
 }
 
-bool ReadableFiles::opens(const std::string& path)
+bool ReadableFiles::opens(const std::string& given)
 {
+    const std::string path = systemPath(given);
     const std::string folder = parentFolder(path);
     const std::string name = fileName(path);
     if (folder.empty() || name.empty() || name == "." || name == "..")
@@ -386,8 +425,9 @@ bool ReadableFiles::opens(const std::string& path)
     return opened;
 }
 
-FileProblem readProblem(const std::string& path, uint64_t maxBytes)
+FileProblem readProblem(const std::string& given, uint64_t maxBytes)
 {
+    const std::string path = systemPath(given);
     const std::string actual = resolveCaseInsensitive(path);
     if (linkBelowGuardedFolder(actual))
         return FileProblem::Link;
@@ -405,8 +445,9 @@ FileProblem readProblem(const std::string& path, uint64_t maxBytes)
     return FileProblem::None;
 }
 
-FileProblem writeProblem(const std::string& path, bool clearRO)
+FileProblem writeProblem(const std::string& given, bool clearRO)
 {
+    const std::string path = systemPath(given);
     if (linkBelowGuardedFolder(path))
         return FileProblem::Link;
     struct stat st;
@@ -592,8 +633,9 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
 namespace {
 // The one way a file is replaced: fill() writes the new content into a temporary in the
 // target's folder, which then takes the target's place.
-bool replaceThroughTemporary(const std::string& path, bool clearRO, const std::function<bool(int fd)>& fill)
+bool replaceThroughTemporary(const std::string& given, bool clearRO, const std::function<bool(int fd)>& fill)
 {
+    const std::string path = systemPath(given);
     // Checked before anything is looked at: the temporary goes into the target's folder,
     // and the rename would replace a link (or write through a linked folder).
     if (refusedWrite(path))
@@ -727,8 +769,9 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes, bool
         clearRO);
 }
 
-bool renameNoReplace(const std::string& from, const std::string& to)
+bool renameNoReplace(const std::string& fromGiven, const std::string& toGiven)
 {
+    const std::string from = systemPath(fromGiven), to = systemPath(toGiven);
     if (refusedWrite(from) || refusedWrite(to))
         return false;
     if (from == to)
@@ -795,16 +838,22 @@ bool copyFile(const std::string& from, const std::string& to, bool noReplace, ui
     return failedAt(to, writeProblem(to));
 }
 
-bool removeFile(const std::string& path) { return !refusedWrite(path) && ::unlink(path.c_str()) == 0; }
-
-bool isReadOnly(const std::string& path)
+bool removeFile(const std::string& given)
 {
+    const std::string path = systemPath(given);
+    return !refusedWrite(path) && ::unlink(path.c_str()) == 0;
+}
+
+bool isReadOnly(const std::string& given)
+{
+    const std::string path = systemPath(given);
     struct stat st;
     return statPath(path, st) && (st.st_mode & S_IWUSR) == 0 && !refusedRead(path);
 }
 
-bool setReadOnly(const std::string& path, bool readOnly)
+bool setReadOnly(const std::string& given, bool readOnly)
 {
+    const std::string path = systemPath(given);
     // chmod follows a link: the mode of whatever it names would change.
     if (refusedWrite(path))
         return false;
@@ -816,8 +865,9 @@ bool setReadOnly(const std::string& path, bool readOnly)
     return ::chmod(path.c_str(), mode) == 0;
 }
 
-bool makeDirectories(const std::string& path)
+bool makeDirectories(const std::string& given)
 {
+    const std::string path = systemPath(given);
     if (path.empty() || refusedWrite(path))
         return false;
     if (isDirectory(path))
@@ -853,8 +903,9 @@ bool matchesPattern(std::string_view name, std::string_view pattern)
 
 namespace {
 template <typename Keep>
-std::vector<std::string> listEntries(const std::string& folder, Keep keep)
+std::vector<std::string> listEntries(const std::string& given, Keep keep)
 {
+    const std::string folder = systemPath(given);
     std::vector<std::string> out;
     if (!folder.empty() && refusedRead(folder))
         return out;
@@ -886,8 +937,9 @@ std::vector<std::string> listFolders(const std::string& folder)
     return listEntries(folder, [&](const std::string& name) { return isDirectory(join(folder, name)); });
 }
 
-std::string resolveCaseInsensitive(const std::string& path)
+std::string resolveCaseInsensitive(const std::string& given)
 {
+    const std::string path = systemPath(given);
     // Only the letter case is looked up here; whether the path leads through a link is
     // decided where it is read or written.
     struct stat st;
@@ -908,7 +960,9 @@ std::string resolveCaseInsensitive(const std::string& path)
         return path;
     std::string found;
     while (dirent* e = ::readdir(dir)) {
-        if (equalNoCase(e->d_name, name)) {
+        // An entry an older build named in Windows-1252 bytes answers to its UTF-8 spelling.
+        if (equalNoCase(e->d_name, name) ||
+            (!text::isUtf8(e->d_name) && equalNoCase(text::utf8FromWindows1252(e->d_name), name))) {
             found = e->d_name;
             break;
         }
@@ -930,6 +984,6 @@ std::string currentFolder()
     return buf.data();
 }
 
-bool setCurrentFolder(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+bool setCurrentFolder(const std::string& path) { return ::chdir(systemPath(path).c_str()) == 0; }
 
 } // namespace tolva::fs

@@ -19,6 +19,13 @@ namespace tolva::fs {
 // single safe path component: not empty, not "." or "..", no '/', '\' or NUL.
 bool isSafeName(std::string_view name);
 
+// A path as this system names it. Names of files and folders here are UTF-8, while a name
+// read from a mod file is Windows-1252 bytes: each component that is not valid UTF-8 is read
+// as Windows-1252 and looked for in UTF-8 first, then as its bytes stand (as older builds
+// wrote it); when neither is there, the UTF-8 spelling is the one made. Every function here
+// takes its paths through it, so a name from a mod file becomes a file name in one place.
+std::string systemPath(const std::string& path);
+
 // Turns every '\' into '/'.
 std::string toSlashes(std::string_view path);
 

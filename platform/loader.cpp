@@ -42,7 +42,7 @@ bool Library::open(const std::string& path)
         return false;
     }
     ::dlerror();
-    m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_handle = ::dlopen(fs::systemPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* e = ::dlerror();
         m_error = e ? e : std::string();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstring>
 #include <limits>
 
@@ -47,6 +48,102 @@ std::string toBytes(const QString& text)
     }
     return out;
 }
+
+QString notWindows1252(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80 || (u >= 0xA0 && u < 0x100) || (u < 0xA0 && !kHigh[u - 0x80]) ||
+            std::find(std::begin(kHigh), std::end(kHigh), u) != std::end(kHigh))
+            continue;
+        // A character beyond the first plane is one character, in two halves.
+        const qsizetype n = QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView one = QStringView(text).mid(i, n);
+        if (!out.contains(one))
+            out.append(one);
+        i += n - 1;
+    }
+    return out;
+}
+
+bool isUtf8(std::string_view bytes)
+{
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n;
+        char32_t least;
+        if ((c & 0xE0) == 0xC0) {
+            n = 1;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2;
+            least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + n >= bytes.size())
+            return false;
+        char32_t code = c & (0x3F >> n);
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char d = static_cast<unsigned char>(bytes[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+std::string utf8FromWindows1252(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (unsigned char c : bytes) {
+        char16_t u = c;
+        if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80])
+            u = kHigh[c - 0x80];
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+        } else if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
+    }
+    return out;
+}
+
+QString fromPath(std::string_view path)
+{
+    QString out;
+    size_t at = 0;
+    for (;;) {
+        const size_t slash = path.find('/', at);
+        const std::string_view part = path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
+        out += isUtf8(part) ? QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size())) : fromBytes(part);
+        if (slash == std::string_view::npos)
+            return out;
+        out += QLatin1Char('/');
+        at = slash + 1;
+    }
+}
+
+std::string toPath(const QString& path) { return path.toStdString(); }
 
 std::string_view trim(std::string_view text)
 {

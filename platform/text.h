@@ -12,6 +12,21 @@ namespace tolva::text {
 
 QString fromBytes(std::string_view bytes);   // Windows-1252 to Unicode
 std::string toBytes(const QString& text);    // Unicode to Windows-1252; '?' for the rest
+// The characters of a text that Windows-1252 cannot hold (each once, in the order first
+// met); empty when toBytes keeps every one.
+QString notWindows1252(const QString& text);
+
+// Names of files and folders on this system are UTF-8, while a name inside a game file is
+// Windows-1252 bytes. A path is shown as the system names it: each component is read as
+// UTF-8, and one that is not valid UTF-8 (a name taken from a mod file, not yet turned into
+// a file name) as Windows-1252. A message of plain words naming paths reads right through
+// it too.
+QString fromPath(std::string_view path);
+// A path typed or picked by the user as the system names it.
+std::string toPath(const QString& path);
+bool isUtf8(std::string_view bytes);
+// Windows-1252 bytes as UTF-8.
+std::string utf8FromWindows1252(std::string_view bytes);
 
 // Whole-string parses: optional leading/trailing blanks, no other characters.
 std::optional<int64_t> parseInt(std::string_view text);

@@ -432,7 +432,7 @@ bool ScriptEditorDlg::MaybeSaveChanges()
         return true;
     // The question may come while the window is hidden (at quit, or when the mod is left):
     // it names the file it is about.
-    switch (ui::messageBox(this, QStringLiteral("Do you want to save your changes?\n\n%1").arg(text::fromBytes(m_ScriptPath)),
+    switch (ui::messageBox(this, QStringLiteral("Do you want to save your changes?\n\n%1").arg(text::fromPath(m_ScriptPath)),
                            ui::caption(), ui::Buttons::YesNoCancel, ui::Icon::Question)) {
     case ui::Answer::Yes: return SaveScript();
     // No only means "do not save": the edit goes when the window closes or another text
@@ -469,7 +469,7 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
             tolva::fs::lastReadFailure() == tolva::fs::FileProblem::TooLarge
                 ? text::fromBytes(tolva::fs::lastRefusalMessage())
                 : QStringLiteral("The file \"%1\" could not be opened: it %2.")
-                      .arg(text::fromBytes(path),
+                      .arg(text::fromPath(path),
                            text::fromBytes(tolva::fs::problemText(tolva::fs::readProblem(
                                path, tolva::fs::sizeLimit(tolva::fs::FileKind::Script).maxBytes))));
         ui::messageBox(this, why, ui::caption(), ui::Buttons::Ok, ui::Icon::Error);
@@ -484,7 +484,7 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     m_ScriptPath = path;
     m_OwnerMapEditor.clear();
     m_ownerMarkModified = nullptr;
-    setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromBytes(path)));
+    setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromPath(path)));
     m_FileLength = static_cast<int>(decoded.size());
     m_diskText = decoded;
     m_ScriptText = std::move(decoded);
@@ -551,7 +551,7 @@ void ScriptEditorDlg::ScriptMoved(const std::string& oldPath, const std::string&
     if (m_ScriptPath.empty() || m_ScriptPath != oldPath)
         return;
     m_ScriptPath = newPath;
-    setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromBytes(newPath)));
+    setWindowTitle(QStringLiteral("Script Editor - %1").arg(text::fromPath(newPath)));
 }
 
 int ScriptEditorDlg::mapIndex() const
@@ -662,6 +662,29 @@ void ScriptEditorDlg::OnCheckSyntax()
 
 bool ScriptEditorDlg::SaveScript()
 {
+    // A script file holds Windows-1252 bytes: a character it cannot hold would be saved as
+    // "?". Nothing is written; the first such character is selected for the user to change.
+    {
+        QString control = m_RichEdit->document()->toRawText();
+        control.remove(QChar(0x2028)).remove(QChar(0x2029));   // line breaks, saved as such
+        const QString lost = text::notWindows1252(control);
+        if (!lost.isEmpty()) {
+            const QString raw = m_RichEdit->document()->toRawText();
+            const qsizetype at = raw.indexOf(QStringView(lost).left(lost[0].isHighSurrogate() && lost.size() > 1 ? 2 : 1));
+            if (at >= 0) {
+                QTextCursor cursor = m_RichEdit->textCursor();
+                cursor.setPosition(static_cast<int>(at));
+                cursor.setPosition(static_cast<int>(at + (raw[at].isHighSurrogate() ? 2 : 1)), QTextCursor::KeepAnchor);
+                m_RichEdit->setTextCursor(cursor);
+            }
+            ui::messageBox(this,
+                           QStringLiteral("The script was not saved: script files cannot hold the characters \"%1\". "
+                                          "Change or remove them, then save again.\n\n%2")
+                               .arg(lost, text::fromPath(m_ScriptPath)),
+                           ui::caption(), ui::Buttons::Ok, ui::Icon::Warning);
+            return false;
+        }
+    }
     try {
         CheckSyntax(0);
     } catch (const ScriptError& error) {
@@ -677,7 +700,7 @@ bool ScriptEditorDlg::SaveScript()
         const QString question =
             QStringLiteral("The file \"%1\" has been changed since this editor loaded or last saved it, "
                            "by another editor or program.\n\nDo you want to overwrite it with the text of this editor?")
-                .arg(text::fromBytes(m_ScriptPath));
+                .arg(text::fromPath(m_ScriptPath));
         if (ui::messageBox(this, question, ui::caption(), ui::Buttons::YesNo,
                            ui::Icon::Warning) != ui::Answer::Yes)
             return false;
@@ -696,7 +719,7 @@ bool ScriptEditorDlg::SaveScript()
         QString message = QStringLiteral("Error writing to file!");
         const tolva::fs::FileProblem why = tolva::fs::writeProblem(m_ScriptPath, g_Options.clearReadOnly);
         if (why != tolva::fs::FileProblem::None)
-            message += QStringLiteral("\n\n\"%1\" %2.").arg(text::fromBytes(m_ScriptPath),
+            message += QStringLiteral("\n\n\"%1\" %2.").arg(text::fromPath(m_ScriptPath),
                                                              text::fromBytes(tolva::fs::problemText(why)));
         ui::messageBox(this, message, ui::caption());
     }

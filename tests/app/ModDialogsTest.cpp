@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -50,21 +51,26 @@ TEST(CreateModDlg, CreateFiltersEachFieldAndStoresItAsItPasses)
         const char* outTitle;
         const char* outAuthor;
         const char* outPath;
+        QString dropped = {};   // what the question about the dropped characters names (answered Yes)
     };
     const Case cases[] = {
         {"the initial texts", "My Mod", "Me", "mymod", false, {}, "My Mod", "Me", "mymod"},
-        {"capitals and blanks dropped from the path", "T", "A", "My Mod 2", true, {}, "T", "A", "yod2"},
+        {"capitals and blanks dropped from the path", "T", "A", "My Mod 2", true, {}, "T", "A", "yod2",
+         "cannot keep \"M\", \" \".\n\nCreate the mod in the folder \"yod2\"?"},
         {"control characters dropped from title and author", "Big\tMod\x01", "Ann\nB", "big_mod_9", false, {},
          "BigMod", "AnnB", "big_mod_9"},
         {"a path of capitals only", "New", "Who", "MYMOD", false, kPathError, "New", "Who", "mymod"},
         {"a title above 0x7E only", QString::fromUtf8("\u00e9\u00fc\u00df"), "A", "x", false, kTitleError, "My Mod",
          "Me", "mymod"},
         {"an empty author after a good title", "Kept", "", "x", false, kAuthorError, "Kept", "Me", "mymod"},
-        {"a path with slashes and dots", "T", "A", "../up", false, {}, "T", "A", "up"},
+        {"a path with slashes and dots", "T", "A", "../up", false, {}, "T", "A", "up",
+         "cannot keep \".\", \"/\".\n\nCreate the mod in the folder \"up\"?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ScriptedUi ui;
+        if (!c.dropped.isEmpty())
+            ui.answerMessage(Answer::Yes, c.dropped);
         if (!c.error.isEmpty())
             ui.answerMessage(Answer::Ok, c.error);
         CCreateModDlg dialog;
@@ -93,6 +99,37 @@ TEST(CreateModDlg, CreateFiltersEachFieldAndStoresItAsItPasses)
         EXPECT_EQ(dialog.author, c.outAuthor);
         EXPECT_EQ(dialog.dataPath, c.outPath);
     }
+}
+
+TEST(CreateModDlg, ADataPathThatLosesCharactersAsksBeforeTheModIsMade)
+{
+    // Typed as a user types it: the folder the mod would get is named with what it cannot
+    // keep, and No leaves the dialog open with the typed text to change.
+    CCreateModDlg dialog;
+    dialog.show();
+    QLineEdit* path = child<QLineEdit>(dialog, 1165);
+    path->selectAll();
+    windowinput::typeText(path, QString::fromUtf8("Mod\u00e9 \u00fc \u65e5\u672c"));
+    ASSERT_EQ(path->text(), QString::fromUtf8("Mod\u00e9 \u00fc \u65e5\u672c"));
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::No, QString::fromUtf8("The data path can only include a-z, 0-9 and '_', so it cannot "
+                                                       "keep \"M\", \"\u00e9\", \" \", \"\u00fc\", \"\u65e5\", "
+                                                       "\"\u672c\".\n\nCreate the mod in the folder \"od\"?"));
+        QTest::keyClick(path, Qt::Key_Return);
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts()[0].caption, "Create Mod");
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.dataPath, "mymod");
+    EXPECT_EQ(path->text(), QString::fromUtf8("Mod\u00e9 \u00fc \u65e5\u672c"));
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Yes, "Create the mod in the folder \"od\"?");
+        QTest::keyClick(path, Qt::Key_Return);
+    }
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.dataPath, "od");
 }
 
 TEST(CreateModDlg, FieldsAreReadUpToTheirLengths)
@@ -360,11 +397,15 @@ TEST_F(OptionsDlgTest, StartupModButtonPicksOrClearsAtOnce)
         EXPECT_EQ(g_Options.startupModPath, "");
     }
 
-    // A chooser cancelled changes nothing; a folder too long to store is not cut.
+    // A chooser cancelled changes nothing; a folder too long to store is not cut, and the
+    // user is told so.
     ScriptedUi ui;
     ui.answerOpenFile(std::nullopt);
     const std::string longFolder = "/" + std::string(300, 'm');
     ui.answerOpenFile(longFolder + "/mod.qvmod");
+    ui.answerMessage(Answer::Ok, QString::fromStdString("The folder \"" + longFolder +
+                                                        "\" cannot be kept as the startup mod: its path takes 301 "
+                                                        "bytes, and the settings keep at most 259. Nothing was changed."));
     OptionsDlg dialog;
     dialog.show();
     child<QPushButton>(dialog, 1122)->click();

@@ -369,7 +369,7 @@ TEST_F(ModPackerTest, ARelativeOutputPathIsBelowTheModFolderWhateverFolderIsCurr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(expected);
+        std::filesystem::remove_all(tolva::fs::systemPath(expected));   // the folder as it is named here
         c.before();
         ScriptedUi ui;
         ui.answerDialog([](QDialog& d) {

@@ -649,3 +649,24 @@ TEST(ModCodeLoad, ALibraryBelowAGuardedFolderIsNeverOpenedThroughALink)
     EXPECT_EQ(library.error(), "\"" + dir.file("mod/mod.so") + "\" is a symbolic link");
     EXPECT_FALSE(isLoaded(libraryOf("TestMod")));
 }
+
+TEST(ModCodeLoad, TheConsentQuestionNamesAFolderOfAccentsAndJapaneseAsTheSystemDoes)
+{
+    // Folder names on this system are UTF-8: the question shows them as the system names
+    // them (not read as Windows-1252 bytes), and Yes loads the libraries from there.
+    TempDir dir;
+    const std::string game = dir.path() + "/Spiele \u00e9 \u00fc \u65e5\u672c\u8a9e/Game";
+    ASSERT_TRUE(gameroots::layOut(game, "TestMod"));
+    const QString question = QString::fromUtf8("This mod contains code libraries (" + game + "/Merrowin.exe, " + game +
+                                               "/TestMod/TestMod.so) that run as part of the editor. Load them?");
+    ScriptedUi ui;
+    ui.answerMessage(Answer::Yes, question);
+    ModCodeHost host;
+    Load l = load(host, game + "/TestMod", ModCodeConsent::AskFirst);
+    ASSERT_EQ(ui.prompts().size(), 1u);
+    EXPECT_EQ(ui.prompts()[0].text, question);
+    EXPECT_TRUE(l.result) << l.console;
+    EXPECT_TRUE(host.codeLoaded());
+    Capture quiet;
+    host.Unload();
+}

@@ -20,6 +20,39 @@ TEST(Text, Windows1252RoundTripsEveryByte)
     EXPECT_EQ(text::toBytes(QString(QChar(0x4E2D))), "?");
 }
 
+TEST(Text, PathsShowAsTheSystemNamesThem)
+{
+    struct Case {
+        const char* label;
+        std::string path;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"UTF-8 folders", "/home/u/Spiele \u00e9 \u00fc \u65e5\u672c\u8a9e/mod",
+         QString::fromUtf8("/home/u/Spiele \u00e9 \u00fc \u65e5\u672c\u8a9e/mod")},
+        {"a name from a mod file below them", "/g/\u00e9/Stage/Caf\xe9.qvm", QString::fromUtf8("/g/\u00e9/Stage/Caf\u00e9.qvm")},
+        {"plain ASCII", "mod/Stage/a.tsc", "mod/Stage/a.tsc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(text::fromPath(c.path), c.shown);
+        EXPECT_EQ(text::fromPath(text::toPath(c.shown)), c.shown);
+    }
+    EXPECT_EQ(text::utf8FromWindows1252("Caf\xe9 \x80"), "Caf\u00e9 \u20ac");
+    EXPECT_FALSE(text::isUtf8("Caf\xe9"));
+    EXPECT_FALSE(text::isUtf8("\xc3"));          // cut short
+    EXPECT_FALSE(text::isUtf8("\xc0\xaf"));      // an overlong '/'
+    EXPECT_FALSE(text::isUtf8("\xed\xa0\x80"));  // a surrogate half
+    EXPECT_TRUE(text::isUtf8("\U0001F600 \u65e5"));
+}
+
+TEST(Text, TheCharactersWindows1252CannotHoldAreNamedOnce)
+{
+    EXPECT_EQ(text::notWindows1252(QString::fromUtf8("Caf\u00e9 \u20ac \u2019")), QString());
+    EXPECT_EQ(text::notWindows1252(QString::fromUtf8("<MSG\u65e5\u672c\u65e5 \U0001F600\u0100")),
+              QString::fromUtf8("\u65e5\u672c\U0001F600\u0100"));
+}
+
 TEST(Text, NumbersIgnoreTheLocale)
 {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);

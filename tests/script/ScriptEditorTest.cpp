@@ -719,3 +719,45 @@ TEST_F(ScriptEditorTest, AScriptThatIsThereButRefusedSaysWhyInTheBox)
     }
     EXPECT_EQ(DecodeTsc(readBytes(dir.file("outside.tsc"))), "#0001\n");
 }
+
+TEST_F(ScriptEditorTest, ASaveOfCharactersAScriptCannotHoldSaysSoAndWritesNothing)
+{
+    // Under a folder of accents and Japanese characters, as the system names it.
+    const std::string folder = dir.file("Spiele \u00e9 \u00fc \u65e5\u672c\u8a9e");
+    ASSERT_TRUE(tolva::fs::makeDirectories(folder));
+    const std::string path = folder + "/Caf\u00e9.tsc";
+    const std::string before = EncodeTsc("#0100\r\n<MSG<END");
+    ASSERT_TRUE(writeBytes(path, before));
+    ASSERT_TRUE(dlg->OpenScript(path, -1));
+    dlg->show();
+    EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Script Editor - " + path));
+
+    // Typed as the user types: the game's scripts hold Windows-1252 bytes, and "日本" is none.
+    dlg->editor()->moveCursor(QTextCursor::End);
+    dlg->editor()->moveCursor(QTextCursor::PreviousWord);
+    dlg->editor()->moveCursor(QTextCursor::Left);
+    windowinput::typeText(dlg->editor(), QString::fromUtf8("Gr\u00fc\u00df \u65e5\u672c"));
+    const QString typed = QString::fromUtf8("#0100\n<MSGGr\u00fc\u00df \u65e5\u672c<END");
+    ASSERT_EQ(dlg->editor()->toPlainText(), typed);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, QString::fromUtf8("The script was not saved: script files cannot hold the "
+                                                       "characters \"\u65e5\u672c\". Change or remove them, then "
+                                                       "save again.\n\n" + path));
+        tolva::console::Capture quiet;
+        QTest::mouseClick(control<QPushButton>(1059), Qt::LeftButton);
+    }
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(dlg->editor()->toPlainText(), typed);
+    EXPECT_EQ(dlg->editor()->textCursor().selectedText(), QString::fromUtf8("\u65e5"));
+
+    // Once they are gone the rest is saved, accents and all.
+    QTest::keyClick(dlg->editor(), Qt::Key_Delete);
+    QTest::keyClick(dlg->editor(), Qt::Key_Delete);
+    QTest::keyClick(dlg->editor(), Qt::Key_Backspace);
+    {
+        tolva::console::Capture quiet;
+        QTest::mouseClick(control<QPushButton>(1059), Qt::LeftButton);
+    }
+    EXPECT_EQ(savedPlain(path), "#0100\r\n<MSGGr\xfc\xdf<END");
+}

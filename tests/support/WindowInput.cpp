@@ -1,6 +1,7 @@
 #include "tests/support/WindowInput.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QAbstractItemView>
 #include <QTest>
 #include <QWheelEvent>
@@ -95,6 +96,21 @@ void reachLine(QAbstractItemView* list, const LineStep& step)
     case LineStep::Click: clickLine(list, step.row); break;
     case LineStep::Drag: dragLine(list, step.from, step.row); break;
     case LineStep::RightClick: clickLine(list, step.row, Qt::RightButton); break;
+    }
+}
+
+void typeText(QWidget* target, const QString& text)
+{
+    target->setFocus();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        const int key = n == 1 && text[i].unicode() < 0x80 ? QChar(text[i]).toUpper().unicode() : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, one);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, one);
+        QCoreApplication::sendEvent(target, &release);
+        i += n - 1;
     }
 }
 

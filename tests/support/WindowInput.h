@@ -4,6 +4,7 @@
 // itself finds the widget under the mouse, keeps the button state and grabs the mouse
 // between a press and its release. The window must be shown.
 #include <QPoint>
+#include <QString>
 #include <Qt>
 
 class QAbstractItemView;
@@ -43,6 +44,11 @@ void reachLine(QAbstractItemView* list, const LineStep& step);
 inline constexpr LineStep kThreeLinesByMouse[] = {{LineStep::Click, 2},   {LineStep::Click, 0},
                                                   {LineStep::Drag, 1, 0}, {LineStep::Drag, 2, 1},
                                                   {LineStep::RightClick, 0}, {LineStep::Drag, 1, 2}};
+// Types a text into the target as a keyboard and input method give it:
+// each character (a pair of halves beyond the first plane) a key press and release that
+// carry it, letters beyond ASCII and Japanese ones alike (QTest's key clicks send Latin-1
+// alone). The target is given the focus first.
+void typeText(QWidget* target, const QString& text);
 // Shows the target's window and waits until it is exposed; false when it never is.
 bool showWindowOf(QWidget* target);
 } // namespace windowinput
