@@ -83,6 +83,17 @@ public:
     // Why the last save failed, as a sentence naming the file that was not written and why;
     // empty after a save that wrote.
     const std::string& saveFailure() const { return m_saveFailure; }
+    // A file of the map that is there but that the last load could not take (a property or
+    // zone file over its limit or malformed): the map came without it.
+    struct DroppedPart {
+        std::string path;        // the file a save under the loaded name would replace
+        const char* extension;   // ".qvpr" or ".qvn"
+        std::string what;        // "its entity properties, because its file \"...\" is ..."
+    };
+    // What the last load dropped; a save never replaces such a file until
+    // acceptDroppedParts() says the user agreed to lose it.
+    const std::vector<DroppedPart>& droppedParts() const { return m_dropped; }
+    void acceptDroppedParts() { m_dropped.clear(); }
     // Renames all six files of a map (.qvm .qve .qvpr .qvn .tsc .qvcm) in the mod's Stage
     // folder; files that do not exist are skipped. Refused, with nothing renamed, when a
     // name is not a safe file name or any target file exists; a rename that fails half way
@@ -173,6 +184,7 @@ public:
 private:
     std::string m_loadRefusal;
     std::string m_saveFailure;
+    std::vector<DroppedPart> m_dropped;
     // The cell index of (x, y), or -1 when the map has no cells or the number is negative.
     int64_t cellIndex(int x, int y) const;
     bool loadPictures(const std::string& modFolder, int& result);
