@@ -63,6 +63,8 @@ public:
 
     // Loads the map the record names from the open mod's folder; a MapLoadResult. Results
     // 1 to 3 leave the map as it was; 4 to 7 leave the new map without its later pictures.
+    // A save of the Stage folder that a kill cut short is finished first; one that cannot
+    // be finished and concerns this map refuses it (loadRefusal says so).
     int load(const StageRecord& record);
     int load(const StageRecord& record, const std::string& modFolder);
     // The text of a load result code (negative: that of 0; above 7: that of 7).
@@ -76,8 +78,12 @@ public:
     // An empty map of that size under the record, saved at once with a compile asked for.
     bool createEmpty(const StageRecord& record, int width, int height);
     bool save(bool compile);
-    // Writes the four map files under the name; a changed name deletes the old .qvm and
-    // .qve and moves the old script. True only when all four files were written.
+    // Writes the four map files under the name as one set: a failure or a kill at any step
+    // leaves the old four or the new four (a kill past the point of no return is finished by
+    // the next load or save in the Stage folder). Refused before anything is written when a
+    // file would be more than its reader takes, or would replace a part the last load
+    // dropped. A changed name deletes the old .qvm and .qve and moves the old script. True
+    // only when all four files were written.
     bool saveAs(const std::string& name, bool compile);
     bool saveAs(const std::string& name, bool compile, const std::string& modFolder);
     // Why the last save failed, as a sentence naming the file that was not written and why;

@@ -240,3 +240,31 @@ TEST(MapSave, ALoadThatDropsPartOfTheMapNeverSavesOverItSilently)
         EXPECT_NE(p.f.read(file), c.bytes);
     }
 }
+
+// A rename that keeps failing past the point of no return: the save says the new files are
+// ready, a load refuses the map rather than read a mix, and once the obstacle is gone the
+// next load finishes the new set.
+TEST(MapSave, ASaveThatCannotBeFinishedIsRefusedByTheLoadUntilItIs)
+{
+    PlazaFixture p;
+    const std::string qve = p.f.stage("Plaza.qve");
+    tolva::fs::setSaveStepHook([&](tolva::fs::SaveStep step, const std::string& path) {
+        if (step == tolva::fs::SaveStep::Rename && path == qve) {
+            tolva::fs::removeFile(qve);
+            tolva::fs::makeDirectories(qve);   // no rename replaces a folder
+        }
+        return true;
+    });
+    tolva::console::Capture quiet;
+    EXPECT_FALSE(p.map.save(false));
+    tolva::fs::setSaveStepHook({});
+    EXPECT_EQ(p.map.saveFailure(), "\"" + qve + "\" could not take its place. The new files are ready; the save is "
+                                   "finished the next time the map is loaded or saved.");
+    TolvaMap loaded;
+    EXPECT_EQ(loaded.load(p.f.record("Plaza")), MAP_LOAD_NO_QVM);
+    EXPECT_NE(loaded.loadRefusal().find("an earlier save of it was cut short"), std::string::npos)
+        << loaded.loadRefusal();
+    ASSERT_EQ(::rmdir(qve.c_str()), 0);
+    p.expectLoadsAs(p.newSet);
+    EXPECT_EQ(p.leftovers(), std::vector<std::string>{});
+}
