@@ -1,6 +1,7 @@
 // A map's four files go to disk as one, and the editor never writes what it would not read
 // back: failures and kills at every step of a save, files at their limits, and loads that
 // drop part of a map.
+#include "model/CompiledMapResource.h"
 #include "model/EditorSettings.h"
 #include "model/SharedBitStream.h"
 #include "platform/console.h"
@@ -267,4 +268,42 @@ TEST(MapSave, ASaveThatCannotBeFinishedIsRefusedByTheLoadUntilItIs)
     ASSERT_EQ(::rmdir(qve.c_str()), 0);
     p.expectLoadsAs(p.newSet);
     EXPECT_EQ(p.leftovers(), std::vector<std::string>{});
+}
+
+// An extract writes the map's four files from its compiled form as one set too: a kill at
+// any step leaves the old four or the extracted four once the map is loaded.
+TEST(MapSave, AnExtractKilledAtEveryStepLeavesTheOldSetOrTheNew)
+{
+    int step = 0;
+    for (;; ++step) {
+        SCOPED_TRACE(step);
+        PlazaFixture p;
+        // The edited map, compiled from a save in a folder of its own.
+        CompiledMapResource compiled;
+        std::vector<std::string> extracted;
+        {
+            MapFixture other;
+            tolva::console::Capture quiet;
+            ASSERT_TRUE(p.map.saveAs("Plaza", false, other.mod.path));
+            other.write("Plaza.tsc", "");
+            ASSERT_TRUE(compiled.CompileMap(other.mod.path, "Plaza"));
+            ASSERT_TRUE(compiled.ExportMapFiles(other.stage("Plaza")));
+            for (const char* extension : kExtensions)
+                extracted.push_back(other.read(std::string("Plaza") + extension));
+        }
+        tolva::model::setOpenModSource([&] { return &p.f.mod; });
+        ASSERT_NE(extracted, p.oldSet);
+        const bool killed = runKilledAtStep(step, [&] {
+            tolva::console::Capture quiet;
+            compiled.ExportMapFiles(p.f.stage("Plaza"));
+        });
+        TolvaMap loaded;
+        tolva::console::Capture quiet;
+        ASSERT_EQ(loaded.load(p.f.record("Plaza")), MAP_LOAD_OK);
+        EXPECT_EQ(p.files(), step > 8 || !killed ? extracted : p.oldSet);
+        EXPECT_EQ(p.leftovers(), std::vector<std::string>{});
+        if (!killed)
+            break;
+    }
+    EXPECT_GE(step, 14);
 }
