@@ -645,16 +645,21 @@ bool CTolvaEditorDlg::OnSaveMod()
 {
     // A mod opened in its release form saves that form: the message names the file written.
     const QString written = QString::fromLatin1(tolva::model::ModSaveFileName(g_OpenMod.config, false));
-    bool ok = g_OpenMod.Save(false);
+    // A mod opened in its release form has just one form to write; otherwise both forms go
+    // to disk as one, so that a kill never leaves them disagreeing.
+    const bool bothForms = g_Options.compileReleaseOnSave && !tolva::model::IsReleaseSave(g_OpenMod.config, false);
+    bool ok = false, release = false;
+    if (bothForms)
+        g_OpenMod.config.SaveBothForms(ok, release);
+    else
+        ok = g_OpenMod.Save(false);
     QString message = ok ? QStringLiteral("Successfully wrote to '%1'!").arg(written)
                          : QStringLiteral("Could not write to '%1'.").arg(written);
     // Why each failed write did not happen goes below the lines.
     QString reasons;
     if (!ok)
         reasons += QStringLiteral("\n\n") + text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, false));
-    // A mod opened in its release form has just written that form: once is enough.
-    if (g_Options.compileReleaseOnSave && !tolva::model::IsReleaseSave(g_OpenMod.config, false)) {
-        bool release = g_OpenMod.Save(true);
+    if (bothForms) {
         message += release ? QStringLiteral("\nSuccessfully wrote to 'mod.qvmod'!")
                            : QStringLiteral("\nCould not write to 'mod.qvmod'.");
         if (!release)

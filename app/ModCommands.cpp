@@ -122,6 +122,12 @@ void ModCommands::OnNewMod()
 
 void ModCommands::OnSaveSilently()
 {
+    // Both forms go to disk as one, unless the mod has only its release form.
+    if (g_Options.compileReleaseOnSave && !tolva::model::IsReleaseSave(g_OpenMod.config, false)) {
+        bool full = false, release = false;
+        g_OpenMod.config.SaveBothForms(full, release);
+        return;
+    }
     g_OpenMod.Save(false);
     if (g_Options.compileReleaseOnSave)
         g_OpenMod.Save(true);

@@ -30,6 +30,7 @@
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -473,7 +474,22 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
         OnModeEntities();
     if (result == MAP_LOAD_TILES_CLEARED)
         SetModified(true);
+    // What the load left out is said where the user looks, not only on the console.
+    if (!m_Map.droppedParts().empty())
+        ui::messageBox(this,
+                       QStringLiteral("Part of this map was not loaded:\n\n%1\n\nSaving the map asks before it replaces "
+                                      "what was not loaded.")
+                           .arg(droppedPartsText()),
+                       QStringLiteral("Warning ~ TolvaEditor 2"), ui::Buttons::Ok, ui::Icon::Warning);
     return true;
+}
+
+QString TolvaMapEditDlg::droppedPartsText() const
+{
+    QStringList lines;
+    for (const TolvaMap::DroppedPart& part : m_Map.droppedParts())
+        lines << text::fromBytes(part.what) + QLatin1Char('.');
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TolvaMapEditDlg::loadSpriteSheets()
@@ -538,6 +554,18 @@ bool TolvaMapEditDlg::SaveMap()
     for (size_t i = 0; entry < 0 && i < maps.size(); ++i)
         if (text::equalsNoCase(maps[i].file, m_Map.loadedName))
             entry = int(i);
+    // A file the load could not take is replaced only when the user says so.
+    if (entry >= 0 && !m_Map.droppedParts().empty()) {
+        const ui::Answer answer =
+            ui::messageBox(this,
+                           QStringLiteral("Part of this map was not loaded:\n\n%1\n\nSaving replaces it with what the "
+                                          "editor shows, and what was not loaded is lost. Save anyway?")
+                               .arg(droppedPartsText()),
+                           QStringLiteral("Save Map"), ui::Buttons::YesNo, ui::Icon::Warning);
+        if (answer != ui::Answer::Yes)
+            return false;
+        m_Map.acceptDroppedParts();
+    }
     if (entry < 0 || !m_Map.save(true)) {
         // The reason names the file that was not written.
         const std::string why = entry < 0 ? "The open mod has no map \"" + m_Map.loadedName + "\"." : m_Map.saveFailure();

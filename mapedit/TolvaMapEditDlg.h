@@ -296,6 +296,8 @@ private:
     void showModified(bool modified);
     // The map's two NPC sheets from the mod's "Npc" folder (an unsafe name leaves one empty).
     void loadSpriteSheets();
+    // What the map's load left out, a line for each file it could not take.
+    QString droppedPartsText() const;
     void OnInitDialog();
     void OnModeEntities();
     void OnModeMap();

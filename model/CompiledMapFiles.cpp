@@ -201,22 +201,29 @@ bool CompiledMapResource::ExportTsc(const std::string& path) const
     return writeFile(path, EncodeTsc(plainScript), false);
 }
 
-bool CompiledMapResource::ExportQve(const std::string& path) const
+std::vector<uint8_t> CompiledMapResource::qveBytes() const
 {
     std::vector<MapEntity> rows(entities.size());
     for (size_t i = 0; i < entities.size(); ++i) {
         const CompiledEntity& e = entities[i];
         rows[i] = {e.x, e.y, e.flagId, e.event, e.type, e.flags};
     }
-    return writeFile(path, mapfile::encodeQve(rows), g_Options.clearReadOnly);
+    return mapfile::encodeQve(rows);
 }
+
+bool CompiledMapResource::ExportQve(const std::string& path) const
+{
+    return writeFile(path, qveBytes(), g_Options.clearReadOnly);
+}
+
+std::vector<uint8_t> CompiledMapResource::qvmBytes() const { return mapfile::encodeQvm(width, height, tiles); }
 
 bool CompiledMapResource::ExportQvm(const std::string& path) const
 {
-    return writeFile(path, mapfile::encodeQvm(width, height, tiles), g_Options.clearReadOnly);
+    return writeFile(path, qvmBytes(), g_Options.clearReadOnly);
 }
 
-bool CompiledMapResource::ExportQvn(const std::string& path) const
+std::vector<uint8_t> CompiledMapResource::qvnBytes() const
 {
     // Each rectangle stands as a zone named by its position, its value as the id.
     std::vector<std::string> names(rects.size());
@@ -234,10 +241,12 @@ bool CompiledMapResource::ExportQvn(const std::string& path) const
             for (int x = r.x; x < x1; ++x)
                 cells[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = r.value;
     }
-    return writeFile(path, mapfile::encodeQvn(zones, cells), false);
+    return mapfile::encodeQvn(zones, cells);
 }
 
-bool CompiledMapResource::ExportQvpr(const std::string& path) const
+bool CompiledMapResource::ExportQvn(const std::string& path) const { return writeFile(path, qvnBytes(), false); }
+
+std::vector<uint8_t> CompiledMapResource::qvprBytes() const
 {
     std::vector<mapfile::PropertyRow> rows;
     for (size_t i = 0; i < entities.size(); ++i)
@@ -252,15 +261,32 @@ bool CompiledMapResource::ExportQvpr(const std::string& path) const
         }
     SharedBitStream s;
     mapfile::encodeQvpr(s, rows);
-    return writeFile(path, s.GetBytes(), false);
+    const std::span<const uint8_t> bytes = s.GetBytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+bool CompiledMapResource::ExportQvpr(const std::string& path) const { return writeFile(path, qvprBytes(), false); }
+
+bool CompiledMapResource::ExportMapFiles(const std::string& basePath) const
+{
+    const std::vector<uint8_t> qvm = qvmBytes(), qvpr = qvprBytes(), qvn = qvnBytes(), qve = qveBytes();
+    const bool clearRO = g_Options.clearReadOnly;
+    const tolva::fs::TogetherFile files[] = {
+        {basePath + ".qvm", qvm, clearRO},
+        {basePath + ".qvpr", qvpr, false},
+        {basePath + ".qvn", qvn, false},
+        {basePath + ".qve", qve, clearRO},
+    };
+    tolva::fs::TogetherFailure failure;
+    if (tolva::fs::replaceFilesTogether(files, &failure))
+        return true;
+    tolva::console::printf("ERROR: CompiledMapResource::ExportToFiles() - Failed to write \"%s\"\r\n",
+                           failure.index < std::size(files) ? files[failure.index].path.c_str() : basePath.c_str());
+    return false;
 }
 
 bool CompiledMapResource::ExportToFiles(const std::string& basePath) const
 {
     bool ok = ExportTsc(basePath + ".tsc");
-    ok = ExportQve(basePath + ".qve") && ok;
-    ok = ExportQvm(basePath + ".qvm") && ok;
-    ok = ExportQvn(basePath + ".qvn") && ok;
-    ok = ExportQvpr(basePath + ".qvpr") && ok;
-    return ok;
+    return ExportMapFiles(basePath) && ok;
 }

@@ -107,6 +107,9 @@ public:
     bool ExportQvm(const std::string& path) const;
     bool ExportQvn(const std::string& path) const;
     bool ExportQvpr(const std::string& path) const;
+    // The four map files (".qvm", ".qvpr", ".qvn", ".qve" after basePath) written as one set:
+    // a failure or a kill leaves the old four or the new four, never a mix.
+    bool ExportMapFiles(const std::string& basePath) const;
     uint32_t ComputeCrc() const;
 
     uint16_t entityCount() const { return static_cast<uint16_t>(entities.size()); }
@@ -123,6 +126,11 @@ public:
     std::vector<CompiledRect> rects;
 
 private:
+    // What ExportQve, ExportQvm, ExportQvn and ExportQvpr write.
+    std::vector<uint8_t> qveBytes() const;
+    std::vector<uint8_t> qvmBytes() const;
+    std::vector<uint8_t> qvnBytes() const;
+    std::vector<uint8_t> qvprBytes() const;
     bool storable(const char* method) const;
     // The file's bytes; for a large map the grid's hash is still under way in tileHash and
     // the checksum at bit crcField is left zero (putCrc puts it in).

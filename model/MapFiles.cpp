@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <new>
 #include <array>
@@ -63,7 +64,15 @@ struct ParsedMap {
     PropertyList properties;
     std::vector<MapEntity> entities;
     std::string refusal;   // why a '.qvm' or '.qve' that is there was not taken
+    std::vector<TolvaMap::DroppedPart> dropped;
 };
+
+// A file that is there but was not taken: the map loads without what it holds.
+void dropPart(ParsedMap& out, const std::string& path, const char* extension, const char* what,
+              const std::string& why)
+{
+    out.dropped.push_back({path, extension, std::string(what) + ", because its file \"" + path + "\" " + why});
+}
 
 int parseQvm(const std::string& path, ParsedMap& out)
 {
@@ -128,6 +137,7 @@ void parseQvpr(const std::string& path, ParsedMap& out)
     if (auto size = fs::fileSize(resolved); size && *size > kMaxQvprBytes) {
         console::printf("WARNING: TolvaMap::load() - \"%s\" is larger than any property file; "
                         "the map loads without entity properties\r\n", path.c_str());
+        dropPart(out, path, ".qvpr", "its entity properties", fs::problemText(fs::FileProblem::TooLarge, kMaxQvprBytes, size));
         return;
     }
     SharedBitStream stream;
@@ -143,10 +153,13 @@ void parseQvpr(const std::string& path, ParsedMap& out)
         out.properties = std::move(list);
         return;
     case mapfile::QvprStatus::BadMagic:
+        dropPart(out, path, ".qvpr", "its entity properties", "is not a property file");
         return;
     case mapfile::QvprStatus::Truncated:
         console::printf("WARNING: TolvaMap::load() - \"%s\" is truncated (%u properties announced); "
                         "the map loads without entity properties\r\n", path.c_str(), count);
+        dropPart(out, path, ".qvpr", "its entity properties",
+                 "is truncated (" + std::to_string(count) + " properties announced)");
         return;
     }
 }
@@ -159,14 +172,18 @@ void parseQvn(const std::string& path, ParsedMap& out)
     fs::FileProblem why = fs::FileProblem::None;
     auto bytes = readMapFile(path, kMaxQvnBytes, why);
     if (!bytes) {
-        if (why == fs::FileProblem::TooLarge)
+        if (why == fs::FileProblem::TooLarge) {
             console::printf("WARNING: TolvaMap::load() - \"%s\" is larger than any zone file; "
                             "its zones are ignored\r\n", path.c_str());
+            dropPart(out, path, ".qvn", "its zones",
+                     fs::problemText(why, kMaxQvnBytes, fs::fileSize(fs::resolveCaseInsensitive(path))));
+        }
         return;
     }
     auto malformed = [&](const char* why) {
         console::printf("WARNING: TolvaMap::load() - \"%s\" is malformed (%s); its zones are ignored\r\n",
                         path.c_str(), why);
+        dropPart(out, path, ".qvn", "its zones", std::string("is malformed (") + why + ")");
     };
 
     mapfile::Zones decoded;
@@ -295,6 +312,24 @@ bool loadNamedPicture(TolvaBitMap& picture, const std::string& folder, const std
     return false;
 }
 
+
+// Why a file about to be written would not come back whole through the load: over its
+// reader's size limit, or holding more than the reader takes. Empty when all would.
+std::string unreadableOnLoad(std::span<const fs::TogetherFile> files)
+{
+    for (const fs::TogetherFile& file : files) {
+        const std::string extension = file.path.substr(file.path.rfind('.'));
+        const uint64_t limit = extension == ".qvm"    ? kMaxQvmBytes
+                               : extension == ".qve"  ? kMaxQveBytes
+                               : extension == ".qvn"  ? kMaxQvnBytes
+                                                      : kMaxQvprBytes;
+        if (file.bytes.size() > limit)
+            return "\"" + file.path + "\" would be " + fs::shortSizeText(file.bytes.size()) + " (" +
+                   std::to_string(file.bytes.size()) + " bytes), larger than the " + fs::shortSizeText(limit) +
+                   " the editor reads back.";
+    }
+    return {};
+}
 } // namespace
 
 void setMapCompiler(MapCompiler* compiler) { g_compiler = compiler; }
@@ -363,8 +398,22 @@ int TolvaMap::load(const StageRecord& record, const std::string& modFolder)
         return MAP_LOAD_NO_QVM;
     }
 
-    ParsedMap parsed;
     m_loadRefusal.clear();
+    // A save of the folder that a kill cut short is finished before anything is read, so
+    // that the files read are one set.
+    for (const std::string& target : fs::tidyFolderOnce(modFolder + "/Stage")) {
+        for (const char* extension : {".qvm", ".qve", ".qvpr", ".qvn"}) {
+            if (target == stagePath(modFolder, name, extension)) {
+                console::printf("ERROR: TolvaMap::load() - An earlier save of \"%s\" was cut short and cannot be "
+                                "finished\r\n", name.c_str());
+                m_loadRefusal = "an earlier save of it was cut short, and its file \"" + target +
+                                "\" cannot take its place";
+                return MAP_LOAD_NO_QVM;
+            }
+        }
+    }
+
+    ParsedMap parsed;
     // Files within their limits can still ask for more memory than the machine has: that
     // is a refusal of the map, never the end of the editor.
     try {
@@ -394,6 +443,7 @@ int TolvaMap::load(const StageRecord& record, const std::string& modFolder)
     zones = std::move(parsed.zones);
     properties = std::move(parsed.properties);
     setEntities(std::move(parsed.entities));
+    m_dropped = std::move(parsed.dropped);
 
     // A zone for every value the cells use, so that no cell refers to a missing zone;
     // done before the pictures so that a map whose pictures fail is still consistent.
@@ -494,6 +544,7 @@ bool TolvaMap::createEmpty(const StageRecord& record, int newWidth, int newHeigh
     zoneLayer.assign(size_t(width) * size_t(height), 0);
     zones.clear();
     properties.clear();
+    m_dropped.clear();
     findOrAddZone("Everything");
     setEntities(std::vector<MapEntity>(1));
     return save(true);
@@ -520,18 +571,30 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
         m_saveFailure = "\"" + name + "\" is not a valid map file name.";
         return false;
     }
-    // The box the user sees says why, not only the console.
-    auto failed = [this](const std::string& path, bool clearReadOnly) {
-        console::printf("ERROR: TolvaMap::saveAs() - Failed to write \"%s\"\r\n", path.c_str());
-        m_saveFailure = "\"" + path + "\" " + fs::writeProblemText(path, clearReadOnly) + ".";
-        return false;
-    };
 
-    // Tiles.
+    // A part of the map its load could not take stays on disk until the user agrees to
+    // replace it: saving the rest over it would lose it without a word.
+    for (const DroppedPart& part : m_dropped) {
+        if (part.path == stagePath(modFolder, name, part.extension)) {
+            console::printf("ERROR: TolvaMap::saveAs() - \"%s\" was not loaded; it is not replaced\r\n",
+                            part.path.c_str());
+            m_saveFailure = "Part of the map was not loaded: " + part.what + ". Nothing was saved.";
+            return false;
+        }
+    }
+
+    // What the readers take at most; more would be refused or dropped when the map is loaded.
+    if (entities.size() > size_t(kMaxEntities) || zones.size() > size_t(0xFFFF) + 1) {
+        m_saveFailure = entities.size() > size_t(kMaxEntities)
+                            ? "The map holds " + std::to_string(entities.size()) + " entities; a map holds at most " +
+                                  std::to_string(kMaxEntities) + "."
+                            : "The map has " + std::to_string(zones.size()) + " zones; a map has at most " +
+                                  std::to_string(0xFFFF + 1) + ".";
+        console::printf("ERROR: TolvaMap::saveAs() - %s\r\n", m_saveFailure.c_str());
+        m_saveFailure += " Nothing was saved.";
+        return false;
+    }
     const std::vector<uint8_t> qvm = mapfile::encodeQvm(uint16_t(width), uint16_t(height), tileLayer);
-    const std::string qvmPath = stagePath(modFolder, name, ".qvm");
-    if (!fs::replaceFileAtomically(qvmPath, qvm, g_Options.clearReadOnly))
-        return failed(qvmPath, g_Options.clearReadOnly);
 
     // Entity properties.
     std::vector<mapfile::PropertyRow> rows;
@@ -552,9 +615,7 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
     }
     SharedBitStream stream;
     mapfile::encodeQvpr(stream, rows);
-    const std::string qvprPath = stagePath(modFolder, name, ".qvpr");
-    if (!stream.SaveToFile(qvprPath, false))
-        return failed(qvprPath, false);
+    rows = {};
 
     // Zones.
     std::vector<mapfile::ZoneRow> zoneRows;
@@ -562,15 +623,49 @@ bool TolvaMap::saveAs(const std::string& name, bool compile, const std::string& 
     for (const MapZone& zone : zones)
         zoneRows.push_back({zone.id, std::string_view(zone.name, strnlen(zone.name, sizeof zone.name))});
     const std::vector<uint8_t> qvn = mapfile::encodeQvn(zoneRows, zoneLayer);
-    const std::string qvnPath = stagePath(modFolder, name, ".qvn");
-    if (!fs::replaceFileAtomically(qvnPath, qvn))
-        return failed(qvnPath, false);
 
     // Entities.
     const std::vector<uint8_t> qve = mapfile::encodeQve(entities);
-    const std::string qvePath = stagePath(modFolder, name, ".qve");
-    if (!fs::replaceFileAtomically(qvePath, qve, g_Options.clearReadOnly))
-        return failed(qvePath, g_Options.clearReadOnly);
+
+    const bool clearRO = g_Options.clearReadOnly;
+    const std::array<fs::TogetherFile, 4> files = {{
+        {stagePath(modFolder, name, ".qvm"), qvm, clearRO},
+        {stagePath(modFolder, name, ".qvpr"),
+         std::span<const uint8_t>(stream.GetData(), size_t(stream.GetBytesInUse())), false},
+        {stagePath(modFolder, name, ".qvn"), qvn, false},
+        {stagePath(modFolder, name, ".qve"), qve, clearRO},
+    }};
+    // The editor never writes what its own load would refuse or drop: the map would come
+    // back without it, and the next save would write that loss over the file.
+    if (std::string why = unreadableOnLoad(files); !why.empty()) {
+        console::printf("ERROR: TolvaMap::saveAs() - %s\r\n", why.c_str());
+        m_saveFailure = why + " Nothing was saved.";
+        return false;
+    }
+    // The four files go to disk as one: a failure or a kill at any step leaves the old set
+    // or the new one, never properties paired with the wrong entities.
+    // The box the user sees says why, not only the console.
+    fs::TogetherFailure failure;
+    if (!fs::replaceFilesTogether(files, &failure)) {
+        if (failure.index < files.size()) {
+            const fs::TogetherFile& file = files[failure.index];
+            console::printf("ERROR: TolvaMap::saveAs() - Failed to write \"%s\"\r\n", file.path.c_str());
+            m_saveFailure = "\"" + file.path + "\" " +
+                            (failure.committed ? std::string("could not take its place")
+                                               : fs::writeProblemText(file.path, file.clearReadOnly)) +
+                            ".";
+        } else {
+            const std::string stage = fs::parentFolder(files[0].path);
+            console::printf("ERROR: TolvaMap::saveAs() - Failed to write the files of \"%s\" in \"%s\"\r\n",
+                            name.c_str(), stage.c_str());
+            m_saveFailure = failure.error == EBUSY
+                                ? "An earlier save in \"" + stage + "\" was cut short and cannot be finished."
+                                : "The files of the map cannot be written in \"" + stage + "\".";
+        }
+        if (failure.committed)
+            m_saveFailure += " The new files are ready; the save is finished the next time the map is loaded or saved.";
+        return false;
+    }
 
     // Saved under a new name: the old tiles and entities go, the script moves along.
     // Only the exact old names are touched, never a file found by letter case.

@@ -224,17 +224,15 @@ bool ExtractMapToFiles(const ModConfigResource& mod, int index, bool showSteps)
         return false;
     }
 
+    // The map's four files go to disk as one set, after the script: a failure or a kill
+    // never pairs the extracted entities with the old properties.
     showStep(showSteps, 2, kExtractSteps, "Writing tile data to qvm");
-    bool ok = compiled.ExportQvm(stagePath(mod, entry->file, ".qvm"));
     showStep(showSteps, 3, kExtractSteps, "Writing entity data to qve");
-    ok = compiled.ExportQve(stagePath(mod, entry->file, ".qve")) && ok;
     showStep(showSteps, 4, kExtractSteps, "Writing text script to tsc");
-    if (compiled.scriptSize() != 0)
-        ok = compiled.ExportTsc(stagePath(mod, entry->file, ".tsc")) && ok;
+    bool ok = compiled.scriptSize() == 0 || compiled.ExportTsc(stagePath(mod, entry->file, ".tsc"));
     showStep(showSteps, 5, kExtractSteps, "Writing map zones to qvn");
-    ok = compiled.ExportQvn(stagePath(mod, entry->file, ".qvn")) && ok;
-    ok = compiled.ExportQvpr(stagePath(mod, entry->file, ".qvpr")) && ok;
-    return ok;
+    const std::string base = stagePath(mod, entry->file, "");
+    return compiled.ExportMapFiles(base) && ok;
 }
 
 // ---------------------------------------------------------------------------------------

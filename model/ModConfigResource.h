@@ -245,6 +245,11 @@ public:
     // leaves the object as it was; a failed save leaves the old file whole.
     bool Load(const std::string& modPath, bool checkOnly, bool releaseOnly, bool verbose);
     bool Save(bool release);
+    // Writes the full form and the release form as one: whatever cuts the save short, both
+    // are old or both new. When one form cannot be replaced at all (read-only, say), the
+    // other is written on its own, as Save writes it. Each flag says whether its form was
+    // written. For a mod read from its release form, use Save: both forms are that one file.
+    void SaveBothForms(bool& fullWritten, bool& releaseWritten);
 
     // Creating a mod folder from the base game's data; defined with the open mod. The
     // compile and extract runs over a mod's maps are free functions (model/MapJobs.h).

@@ -1069,6 +1069,11 @@ bool ModConfigResource::Load(const std::string& modPath, bool checkOnly, bool re
         say("ERROR: ModConfigResource::Load() - Failed to find mod path \"%s\".\r\n", (newPath + "/").c_str());
         return false;
     }
+    // A save of both forms that a kill cut short is finished first, so that the two agree.
+    for (const std::string& target : tolva::fs::tidyFolderOnce(newPath))
+        say("WARNING: ModConfigResource::Load() - An earlier save of the mod was cut short and \"%s\" could not "
+            "take its place; \"%s\" and \"%s\" may disagree\r\n",
+            target.c_str(), kModFullFileName, kModReleaseFileName);
     SharedBitStream stream;
     bool read = false;
     std::string file;
@@ -1142,4 +1147,37 @@ bool ModConfigResource::Save(bool release)
         return false;
     }
     return true;
+}
+
+void ModConfigResource::SaveBothForms(bool& fullWritten, bool& releaseWritten)
+{
+    fullWritten = releaseWritten = false;
+    if (const char* list = tolva::model::OverfullList(*this)) {
+        tolva::console::printf("ERROR: ModConfigResource::Save() - Too many %s for the mod file\r\n", list);
+        return;
+    }
+    if (path.empty()) {
+        tolva::console::printf("ERROR: ModConfigResource::Save() - Failed to open file \"%s\"\r\n", path.c_str());
+        return;
+    }
+    SharedBitStream full, release;
+    WriteModFile(*this, false, full);
+    WriteModFile(*this, true, release);
+    const std::string fullPath = path + "/" + kModFullFileName, releasePath = path + "/" + kModReleaseFileName;
+    const auto bytesOf = [](const SharedBitStream& s) {
+        return std::span<const uint8_t>(s.GetData(), size_t(s.GetBytesInUse()));
+    };
+    const bool fullFree = tolva::fs::writeProblem(fullPath) == tolva::fs::FileProblem::None;
+    const bool releaseFree = tolva::fs::writeProblem(releasePath) == tolva::fs::FileProblem::None;
+    if (fullFree && releaseFree) {
+        const tolva::fs::TogetherFile files[] = {{fullPath, bytesOf(full)}, {releasePath, bytesOf(release)}};
+        fullWritten = releaseWritten = tolva::fs::replaceFilesTogether(files);
+    } else {
+        // A form that stands in the way is left as it is (the caller names it); the other
+        // is saved as ever.
+        fullWritten = fullFree && tolva::fs::replaceFileAtomically(fullPath, bytesOf(full));
+        releaseWritten = releaseFree && tolva::fs::replaceFileAtomically(releasePath, bytesOf(release));
+    }
+    if (!fullWritten || !releaseWritten)
+        tolva::console::printf("ERROR: ModConfigResource::Save() - Failed to open file \"%s\"\r\n", path.c_str());
 }

@@ -63,6 +63,8 @@ public:
 
     // Loads the map the record names from the open mod's folder; a MapLoadResult. Results
     // 1 to 3 leave the map as it was; 4 to 7 leave the new map without its later pictures.
+    // A save of the Stage folder that a kill cut short is finished first; one that cannot
+    // be finished and concerns this map refuses it (loadRefusal says so).
     int load(const StageRecord& record);
     int load(const StageRecord& record, const std::string& modFolder);
     // The text of a load result code (negative: that of 0; above 7: that of 7).
@@ -76,13 +78,28 @@ public:
     // An empty map of that size under the record, saved at once with a compile asked for.
     bool createEmpty(const StageRecord& record, int width, int height);
     bool save(bool compile);
-    // Writes the four map files under the name; a changed name deletes the old .qvm and
-    // .qve and moves the old script. True only when all four files were written.
+    // Writes the four map files under the name as one set: a failure or a kill at any step
+    // leaves the old four or the new four (a kill past the point of no return is finished by
+    // the next load or save in the Stage folder). Refused before anything is written when a
+    // file would be more than its reader takes, or would replace a part the last load
+    // dropped. A changed name deletes the old .qvm and .qve and moves the old script. True
+    // only when all four files were written.
     bool saveAs(const std::string& name, bool compile);
     bool saveAs(const std::string& name, bool compile, const std::string& modFolder);
     // Why the last save failed, as a sentence naming the file that was not written and why;
     // empty after a save that wrote.
     const std::string& saveFailure() const { return m_saveFailure; }
+    // A file of the map that is there but that the last load could not take (a property or
+    // zone file over its limit or malformed): the map came without it.
+    struct DroppedPart {
+        std::string path;        // the file a save under the loaded name would replace
+        const char* extension;   // ".qvpr" or ".qvn"
+        std::string what;        // "its entity properties, because its file \"...\" is ..."
+    };
+    // What the last load dropped; a save never replaces such a file until
+    // acceptDroppedParts() says the user agreed to lose it.
+    const std::vector<DroppedPart>& droppedParts() const { return m_dropped; }
+    void acceptDroppedParts() { m_dropped.clear(); }
     // Renames all six files of a map (.qvm .qve .qvpr .qvn .tsc .qvcm) in the mod's Stage
     // folder; files that do not exist are skipped. Refused, with nothing renamed, when a
     // name is not a safe file name or any target file exists; a rename that fails half way
@@ -173,6 +190,7 @@ public:
 private:
     std::string m_loadRefusal;
     std::string m_saveFailure;
+    std::vector<DroppedPart> m_dropped;
     // The cell index of (x, y), or -1 when the map has no cells or the number is negative.
     int64_t cellIndex(int x, int y) const;
     bool loadPictures(const std::string& modFolder, int& result);

@@ -10,12 +10,15 @@
 #include <dirent.h>
 #include <mutex>
 #include <new>
+#include <map>
 #include <set>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tolva::fs {
 namespace {
@@ -631,19 +634,33 @@ bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> byt
 }
 
 namespace {
-// The one way a file is replaced: fill() writes the new content into a temporary in the
-// target's folder, which then takes the target's place.
-bool replaceThroughTemporary(const std::string& given, bool clearRO, const std::function<bool(int fd)>& fill)
+SaveStepHook& saveStepHook()
 {
-    const std::string path = systemPath(given);
+    static SaveStepHook hook;
+    return hook;
+}
+
+// Asks the test hook about a step; false (errno EIO) when it makes the step fail.
+bool stepAllowed(SaveStep step, const std::string& path)
+{
+    const SaveStepHook& hook = saveStepHook();
+    if (!hook || hook(step, path))
+        return true;
+    errno = EIO;
+    return false;
+}
+
+// The mode the new file of a target takes; false (errno set) when the target cannot be
+// replaced: a link below a guarded folder, something that is no regular file, or a
+// read-only file without clearRO.
+bool prepareTarget(const std::string& path, bool clearRO, mode_t& mode)
+{
     // Checked before anything is looked at: the temporary goes into the target's folder,
     // and the rename would replace a link (or write through a linked folder).
     if (refusedWrite(path))
         return false;
     struct stat st;
-    bool existed = statPath(path, st);
-    mode_t mode = 0666;
-    if (existed) {
+    if (statPath(path, st)) {
         if (!S_ISREG(st.st_mode)) {
             errno = EISDIR;
             return false;
@@ -665,27 +682,417 @@ bool replaceThroughTemporary(const std::string& given, bool clearRO, const std::
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    return true;
+}
 
+std::string folderOf(const std::string& path)
+{
     std::string folder = parentFolder(path);
-    // A short name of fixed length, whatever the target is called: the target's own name
-    // may already use the whole of the file system's limit.
-    std::string temp = join(folder.empty() ? "." : folder, ".tolva-XXXXXX");
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// Six characters of mkstemp's alphabet after a prefix: the exact form of the names this
+// editor gives its temporaries (".tolva-XXXXXX") and the records of its sets
+// (".tolva-set-XXXXXX"). Only names of these forms are ever tidied away.
+bool hasTemporaryForm(std::string_view name, std::string_view prefix)
+{
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix)
         return false;
-    bool ok = fill(fd);
-    ok = ok && ::fchmod(fd, mode) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(name.data(), path.c_str()) == 0)
+    return std::all_of(name.begin() + ptrdiff_t(prefix.size()), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+constexpr std::string_view kTemporaryPrefix = ".tolva-";
+constexpr std::string_view kRecordPrefix = ".tolva-set-";
+
+bool sameFile(int fd, const std::string& path)
+{
+    struct stat a, b;
+    return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A temporary held open and locked while it is being written and until it has taken its
+// target's place: a tidy (of this process or another) never removes a locked one, and the
+// lock goes with the process, so a killed save's temporaries are free to be removed.
+struct LockedTemporary {
+    int fd = -1;
+    std::string path;
+    LockedTemporary() = default;
+    LockedTemporary(const LockedTemporary&) = delete;
+    LockedTemporary& operator=(const LockedTemporary&) = delete;
+    LockedTemporary(LockedTemporary&& o) noexcept : fd(std::exchange(o.fd, -1)), path(std::move(o.path)) {}
+    ~LockedTemporary() { close(); }
+    // Made under a short name of fixed length, whatever the target is called: the target's
+    // own name may already use the whole of the file system's limit.
+    bool open(const std::string& folder, std::string_view prefix)
+    {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            std::string pattern = join(folder, std::string(prefix) + "XXXXXX");
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            const int made = ::mkostemp(name.data(), O_CLOEXEC);
+            if (made < 0)
+                return false;
+            // A tidy may have taken the new file between its creation and the lock: then
+            // the name no longer leads to it.
+            if (::flock(made, LOCK_EX) == 0 && sameFile(made, name.data())) {
+                fd = made;
+                path = name.data();
+                return true;
+            }
+            ::close(made);
+        }
+        errno = EAGAIN;
+        return false;
+    }
+    // Removes the file (a failed save leaves no temporary behind); errno is kept.
+    void discard()
+    {
+        if (fd < 0)
+            return;
+        const int why = errno;
+        ::unlink(path.c_str());
+        errno = why;
+        close();
+    }
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+// Folders tidied already, with the time their listing last changed as this editor left it:
+// a reader or writer that tidies once looks again only when something else (a save of an
+// earlier run, killed) has changed the folder since.
+struct TidiedFolders {
+    std::mutex mutex;
+    std::map<std::string, std::pair<int64_t, int64_t>> folders;
+};
+TidiedFolders& tidiedFolders()
+{
+    static TidiedFolders* const t = new TidiedFolders;
+    return *t;
+}
+
+std::optional<std::pair<int64_t, int64_t>> folderChanged(const std::string& folder)
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::pair<int64_t, int64_t>(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
+void forgetTidied(const std::string& folder)
+{
+    std::lock_guard lock(tidiedFolders().mutex);
+    tidiedFolders().folders.erase(folder);
+}
+
+// After a change of our own to a tidied folder: it is still tidy.
+void noteOwnChange(const std::string& folder)
+{
+    const auto changed = folderChanged(folder);
+    std::lock_guard lock(tidiedFolders().mutex);
+    auto it = tidiedFolders().folders.find(folder);
+    if (it != tidiedFolders().folders.end() && changed)
+        it->second = *changed;
+}
+
+// The one way a file is replaced: fill() writes the new content into a temporary in the
+// target's folder, which then takes the target's place.
+bool replaceThroughTemporary(const std::string& given, bool clearRO, const std::function<bool(int fd)>& fill)
+{
+    const std::string path = systemPath(given);
+    mode_t mode = 0;
+    if (!stepAllowed(SaveStep::Check, path) || !prepareTarget(path, clearRO, mode))
+        return false;
+    const std::string folder = folderOf(path);
+    tidyFolderOnce(folder);
+    LockedTemporary temp;
+    if (!temp.open(folder, kTemporaryPrefix))
+        return false;
+    bool ok = stepAllowed(SaveStep::Write, path) && fill(temp.fd);
+    ok = ok && ::fchmod(temp.fd, mode) == 0;
+    // Renamed while still locked: an unlocked temporary is free for any tidy to remove.
+    if (ok && stepAllowed(SaveStep::Rename, path) && ::rename(temp.path.c_str(), path.c_str()) == 0) {
+        temp.close();
+        noteOwnChange(folder);
         return true;
-    const int why = errno;   // callers report it
-    ::unlink(name.data());
-    errno = why;
+    }
+    temp.discard();   // callers report errno
     return false;
 }
+
+// The record of a set: which temporary takes which target's place, names within the folder.
+// "TOLVA-SET 1", the count, the pairs and "END", each ended by a NUL, so that a record cut
+// short is told from a whole one.
+std::string recordText(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::string text = "TOLVA-SET 1";
+    text.push_back('\0');
+    text += std::to_string(pairs.size());
+    text.push_back('\0');
+    for (const auto& [temp, target] : pairs) {
+        text += temp;
+        text.push_back('\0');
+        text += target;
+        text.push_back('\0');
+    }
+    text += "END";
+    text.push_back('\0');
+    return text;
+}
+
+// The pairs of a whole record; nothing when it is cut short or is not one of ours (every
+// temporary of our form, every target a plain name).
+std::optional<std::vector<std::pair<std::string, std::string>>> parseRecord(std::string_view text)
+{
+    std::vector<std::string_view> fields;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\0', at);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        fields.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (fields.size() < 3 || fields.front() != "TOLVA-SET 1" || fields.back() != "END")
+        return std::nullopt;
+    size_t count = 0;
+    for (char c : fields[1]) {
+        if (c < '0' || c > '9' || count > 1000)
+            return std::nullopt;
+        count = count * 10 + size_t(c - '0');
+    }
+    if (fields[1].empty() || fields.size() != 3 + 2 * count)
+        return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view temp = fields[2 + 2 * i], target = fields[3 + 2 * i];
+        if (!hasTemporaryForm(temp, kTemporaryPrefix) || !isSafeName(target) || hasTemporaryForm(target, kTemporaryPrefix))
+            return std::nullopt;
+        pairs.emplace_back(temp, target);
+    }
+    return pairs;
+}
+
+// Completes the renames of one record whose save was cut short; false when one of them
+// failed (the record stays for the next try). Targets not done go to unfinished.
+bool finishRecord(const std::string& folder, const std::string& recordPath, std::vector<std::string>& unfinished)
+{
+    const int fd = ::open(recordPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat st;
+    // A record still locked belongs to a save that is running.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        !sameFile(fd, recordPath)) {
+        ::close(fd);
+        return true;
+    }
+    std::string text;
+    bool readWhole = st.st_size <= (64 << 10);
+    if (readWhole) {
+        text.resize(size_t(st.st_size));
+        readWhole = ::pread(fd, text.data(), text.size(), 0) == ssize_t(text.size());
+    }
+    const auto pairs = readWhole ? parseRecord(text) : std::nullopt;
+    bool done = true;
+    if (pairs) {
+        for (const auto& [temp, target] : *pairs) {
+            const std::string from = join(folder, temp), to = join(folder, target);
+            struct stat tst;
+            // A temporary that is gone has taken its place already.
+            if (::lstat(from.c_str(), &tst) != 0 || !S_ISREG(tst.st_mode))
+                continue;
+            if (refusedWrite(to) || ::rename(from.c_str(), to.c_str()) != 0) {
+                console::printf("[  ERROR  ] Failed to finish an earlier save: \"%s\" did not take the place of "
+                                "\"%s\" (%s)\r\n", from.c_str(), to.c_str(), std::strerror(errno));
+                unfinished.push_back(to);
+                done = false;
+            }
+        }
+        if (done)
+            console::printf("[ WARNING ] Finished an earlier save that was cut short in \"%s\"\r\n", folder.c_str());
+    }
+    // A record cut short was written before any file was replaced: its save left the old
+    // files whole, and its temporaries go with it.
+    if (done)
+        ::unlink(recordPath.c_str());
+    ::close(fd);
+    return done;
+}
+
+// Removes one temporary of ours that no running save holds.
+void removeStaleTemporary(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path))
+        ::unlink(path.c_str());
+    ::close(fd);
+}
 } // namespace
+
+void setSaveStepHook(SaveStepHook hook) { saveStepHook() = std::move(hook); }
+
+std::vector<std::string> tidyFolder(const std::string& given)
+{
+    const std::string folder = systemPath(given);
+    std::vector<std::string> unfinished;
+    if (folder.empty() || linkBelowGuardedFolder(folder))
+        return unfinished;
+    std::vector<std::string> records, temporaries;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (hasTemporaryForm(name, kRecordPrefix))
+                records.emplace_back(name);
+            else if (hasTemporaryForm(name, kTemporaryPrefix))
+                temporaries.emplace_back(name);
+        }
+        ::closedir(dir);
+    }
+    // Records first: their temporaries are what they finish with.
+    std::sort(records.begin(), records.end());
+    bool allFinished = true;
+    for (const std::string& name : records)
+        allFinished = finishRecord(folder, join(folder, name), unfinished) && allFinished;
+    // While a record cannot be finished its temporaries are still wanted.
+    if (allFinished)
+        for (const std::string& name : temporaries)
+            removeStaleTemporary(join(folder, name));
+    return unfinished;
+}
+
+std::vector<std::string> tidyFolderOnce(const std::string& given)
+{
+    const std::string folder = systemPath(given);
+    const auto changed = folderChanged(folder);
+    if (!changed)
+        return {};
+    {
+        std::lock_guard lock(tidiedFolders().mutex);
+        auto it = tidiedFolders().folders.find(folder);
+        if (it != tidiedFolders().folders.end() && it->second == *changed)
+            return {};
+    }
+    std::vector<std::string> unfinished = tidyFolder(folder);
+    if (unfinished.empty()) {
+        const auto after = folderChanged(folder);
+        std::lock_guard lock(tidiedFolders().mutex);
+        if (after)
+            tidiedFolders().folders[folder] = *after;
+    } else {
+        forgetTidied(folder);
+    }
+    return unfinished;
+}
+
+bool replaceFilesTogether(std::span<const TogetherFile> given, TogetherFailure* why)
+{
+    std::vector<TogetherFile> named(given.begin(), given.end());
+    for (TogetherFile& file : named)
+        file.path = systemPath(file.path);
+    const std::span<const TogetherFile> files = named;
+    TogetherFailure ignored;
+    TogetherFailure& failure = why ? *why : ignored;
+    failure = {};
+    size_t& failedAt = failure.index;
+    failedAt = files.size();
+    if (files.empty())
+        return true;
+    const std::string folder = folderOf(files.front().path);
+    std::vector<mode_t> modes(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        failedAt = i;
+        // The record names the files within one folder, and each target once.
+        if (folderOf(files[i].path) != folder || !isSafeName(fileName(files[i].path))) {
+            failure.error = errno = EXDEV;
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j)
+            if (fileName(files[j].path) == fileName(files[i].path)) {
+                failure.error = errno = EINVAL;
+                return false;
+            }
+        if (!stepAllowed(SaveStep::Check, files[i].path) ||
+            !prepareTarget(files[i].path, files[i].clearReadOnly, modes[i])) {
+            failure.error = errno;
+            return false;
+        }
+    }
+    // What an earlier save here left is finished or removed first; a record that cannot be
+    // finished still owns names of temporaries, so nothing new is started beside it.
+    failedAt = files.size();
+    if (!tidyFolder(folder).empty()) {
+        failure.error = errno = EBUSY;
+        return false;
+    }
+    std::vector<LockedTemporary> temps(files.size());
+    auto fail = [&](size_t at) {
+        failedAt = at;
+        failure.error = errno;
+        for (LockedTemporary& temp : temps)
+            temp.discard();
+        errno = failure.error;
+        return false;
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!temps[i].open(folder, kTemporaryPrefix) || !stepAllowed(SaveStep::Write, files[i].path) ||
+            !writeAll(temps[i].fd, files[i].bytes.data(), files[i].bytes.size()) || ::fchmod(temps[i].fd, modes[i]) != 0)
+            return fail(i);
+    }
+    // The point of no return: once the record is whole, the new set is what the folder
+    // holds, whether the renames below finish now or at the next tidy.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i < files.size(); ++i)
+        pairs.emplace_back(fileName(temps[i].path), fileName(files[i].path));
+    const std::string text = recordText(pairs);
+    LockedTemporary record;
+    if (!record.open(folder, kRecordPrefix))
+        return fail(files.size());
+    if (!stepAllowed(SaveStep::Record, record.path) ||
+        !writeAll(record.fd, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+        record.discard();
+        return fail(files.size());
+    }
+    bool renamed = true;
+    for (size_t i = 0; i < files.size() && renamed; ++i) {
+        if (!stepAllowed(SaveStep::Rename, files[i].path) || ::rename(temps[i].path.c_str(), files[i].path.c_str()) != 0) {
+            failedAt = i;
+            renamed = false;
+        }
+    }
+    if (!renamed) {
+        // Given one more try by the record's own finishing, as a later tidy would.
+        failure.committed = true;
+        failure.error = errno;
+        for (LockedTemporary& temp : temps)
+            temp.close();
+        const std::string recordPath = record.path;
+        record.close();
+        std::vector<std::string> unfinished;
+        if (finishRecord(folder, recordPath, unfinished)) {
+            failure = {};
+            return true;
+        }
+        // Readers that tidy once look again.
+        forgetTidied(folder);
+        errno = failure.error;
+        return false;
+    }
+    stepAllowed(SaveStep::Done, record.path);   // a point to be killed at; nothing fails here
+    ::unlink(record.path.c_str());
+    record.close();
+    for (LockedTemporary& temp : temps)
+        temp.close();
+    noteOwnChange(folder);
+    return true;
+}
 
 bool replaceFileAtomically(const std::string& path, std::span<const uint8_t> bytes, bool clearRO,
                            const std::function<std::optional<LateBytes>()>& late)

@@ -293,6 +293,46 @@ private:
 // save fails and the old file stays whole.
 bool replaceFileInPieces(const std::string& path, bool clearReadOnly, const std::function<bool(PieceWriter&)>& fill);
 
+// One file of a set replaced together: its path and its new content.
+struct TogetherFile {
+    std::string path;
+    std::span<const uint8_t> bytes;
+    bool clearReadOnly = false;   // as for replaceFileAtomically
+};
+// Replaces files of one folder as one: every target is checked first, every new content is
+// written to a temporary of its own, then a small record of the renames to come
+// (".tolva-set-XXXXXX") is written, and only then do the temporaries take their targets'
+// places. A failure before the record is whole leaves every old file as it was, with no
+// temporary left; once it is whole the new set is what the folder holds: renames that a
+// kill or a failure cut short are done by the next tidyFolder (the next save or load
+// there). True when every file took its place.
+struct TogetherFailure {
+    size_t index = 0;        // the file that stood in the way; the count of files for the
+                             // record, or for an earlier save here that cannot be finished
+    bool committed = false;  // past the point of no return: a later tidy brings the new set
+    int error = 0;           // errno of the failed step
+};
+bool replaceFilesTogether(std::span<const TogetherFile> files, TogetherFailure* why = nullptr);
+// Finishes what a set replacement in the folder began when its renames were cut short,
+// then removes the temporaries this editor left there: only names of their exact form
+// (".tolva-" and six letters or digits, ".tolva-set-" and six), only regular files, and
+// never one that a save still running (in any process) is writing. Gives the targets
+// that an earlier save could not bring into place; its temporaries are kept for the next
+// try. A replacement of a file tidies its folder as tidyFolderOnce does.
+std::vector<std::string> tidyFolder(const std::string& folder);
+// tidyFolder for a reader or writer that looks at many files of a folder: the folder is
+// tidied again only when something other than this editor's own saves changed its list of
+// files since the last tidy, or something there was left unfinished.
+std::vector<std::string> tidyFolderOnce(const std::string& folder);
+
+// The steps of a replacement, for tests that cut a save short or make a step fail.
+enum class SaveStep { Check, Write, Record, Rename, Done };
+// Called before each step with the file it concerns (the record's own path for Record and
+// Done); false makes that step fail as a failing disk would (errno EIO), except Done, which
+// removes the record and cannot fail. Empty: no hook.
+using SaveStepHook = std::function<bool(SaveStep, const std::string& path)>;
+void setSaveStepHook(SaveStepHook hook);
+
 // Renames without ever replacing an existing file; false when the target exists.
 bool renameNoReplace(const std::string& from, const std::string& to);
 

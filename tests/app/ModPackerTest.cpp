@@ -131,6 +131,23 @@ TEST_F(ModPackerTest, PacksAReleaseFolderThatLoadsBack)
     EXPECT_TRUE(kept.includeDebug && kept.includeUncompiled);
 }
 
+// A Pack killed while it copied a large sound leaves its partial temporary in the output's
+// Sound folder; the next Pack into it takes that away, and only that.
+TEST_F(ModPackerTest, TheNextPackRemovesThePartialCopyAKilledOneLeft)
+{
+    std::filesystem::create_directories(mod + "/Sound");
+    writeBytes(mod + "/Sound/b.WAV", "y");
+    const std::string out = dir.file("Release");
+    std::filesystem::create_directories(out + "/Sound");
+    writeBytes(out + "/Sound/.tolva-Xq3z9A", std::string(4096, 's'));
+    writeBytes(out + "/Sound/.tolva-notes", "the user's own");
+    LogWindowWatcher w = pack(out + "/", std::nullopt, false, false, tolva::ui::Answer::Yes);
+    EXPECT_EQ(w.status, "Finished packing your mod!");
+    EXPECT_FALSE(tolva::fs::exists(out + "/Sound/.tolva-Xq3z9A"));
+    EXPECT_EQ(readBytes(out + "/Sound/.tolva-notes"), "the user's own");
+    EXPECT_EQ(readBytes(out + "/Sound/b.WAV"), "y");
+}
+
 TEST_F(ModPackerTest, RefusingTheFolderStillFinishes)
 {
     LogWindowWatcher w = pack(dir.file("Nowhere"), tolva::ui::Answer::No);

@@ -76,8 +76,9 @@ protected:
         window->Action(ID_FILE_LOAD)->trigger();
         ASSERT_EQ(ui.prompts().size(), after.isEmpty() ? 2u : 3u);   // the file chooser first
         EXPECT_EQ(ui.prompts()[1].text, question);
-        if (!after.isEmpty())
+        if (!after.isEmpty()) {
             EXPECT_EQ(ui.prompts()[2].text, after);
+        }
     }
 };
 

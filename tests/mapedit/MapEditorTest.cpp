@@ -386,6 +386,44 @@ TEST_F(MapEditorTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheChanges)
     }
 }
 
+// A property file the load could not take (past its limit) is named in a box, not only on
+// the console, and a save asks before it replaces it: No writes nothing, Yes saves.
+TEST_F(MapEditorTest, ALoadThatDropsPartOfTheMapSaysSoAndTheSaveAsksFirst)
+{
+    const int index = fixture.addMap("big", "A map", 10, 8);
+    const std::string qvpr = fixture.stage("big.qvpr");
+    const std::string dropped((16u << 20) + 1, 'x');
+    ASSERT_TRUE(writeBytes(qvpr, dropped));
+    {
+        ScriptedUi ui;
+        ui.answerMessage(ui::Answer::Ok, QStringLiteral("Part of this map was not loaded:"));
+        ASSERT_TRUE(open(index));
+        ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_TRUE(ui.prompts()[0].text.contains(QStringLiteral("its entity properties, because its file \"%1\" is")
+                                                      .arg(QString::fromStdString(qvpr))))
+            << ui.prompts()[0].text.toStdString();
+    }
+    editor->m_Map.tileLayer[3] = 2;
+    editor->SetModified(true);
+    {
+        ScriptedUi ui;
+        ui.answerMessage(ui::Answer::No, QStringLiteral("Save anyway?"));
+        console::Capture quiet;
+        editor->Action(mapedit::ID_MAP_SAVE)->trigger();
+        EXPECT_TRUE(editor->m_Modified);
+        EXPECT_FALSE(mainWindow.modified);
+        EXPECT_EQ(fs::fileSize(qvpr), dropped.size());
+    }
+    {
+        ScriptedUi ui;
+        ui.answerMessage(ui::Answer::Yes, QStringLiteral("Save anyway?"));
+        console::Capture quiet;
+        editor->Action(mapedit::ID_MAP_SAVE)->trigger();
+        EXPECT_FALSE(editor->m_Modified);
+        EXPECT_LT(fs::fileSize(qvpr).value_or(0), 64u);
+    }
+}
+
 TEST_F(MapEditorTest, ASaveAfterTheListChangedFindsItsOwnEntry)
 {
     fixture.addMap("a", "A", 4, 4);

@@ -212,12 +212,16 @@ TEST_F(CompileFromFiles, ExportWritesTheFilesTheMapReaderTakesAndReportsFailures
     EXPECT_EQ(again.rects, m.rects);
 
     // A file that cannot be written (here a folder stands in its place): false, a line
-    // naming it, and the other files are still written.
+    // naming it, and none of the map's other files is written, since the four go as one
+    // set; the script, a file of its own, is.
     std::string blocked = dir.path() + "/Blocked";
     tolva::fs::makeDirectories(blocked + "/m.qve");
     tolva::console::Capture cap;
     EXPECT_FALSE(m.ExportToFiles(blocked + "/m"));
     EXPECT_TRUE(cap.contains("ERROR: CompiledMapResource::ExportToFiles() - Failed to write \"" + blocked + "/m.qve\""));
     EXPECT_TRUE(tolva::fs::isDirectory(blocked + "/m.qve"));
-    EXPECT_TRUE(tolva::fs::isRegularFile(blocked + "/m.qvm"));
+    for (const char* ext : {".qvm", ".qvpr", ".qvn"})
+        EXPECT_FALSE(tolva::fs::exists(blocked + "/m" + ext)) << ext;
+    EXPECT_TRUE(tolva::fs::isRegularFile(blocked + "/m.tsc"));
+    EXPECT_EQ(tolva::fs::listFiles(blocked, ".tolva*"), std::vector<std::string>{});
 }

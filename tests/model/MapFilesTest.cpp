@@ -306,6 +306,16 @@ TEST(MapFiles, ZoneFileForms)
         for (const MapZone& z : map.zones)
             names.emplace_back(z.name);
         EXPECT_EQ(names, c.zoneNames);
+        // A malformed file is not replaced until the user agrees to lose it.
+        const bool malformed = std::string(c.console).find("WARNING") != std::string::npos ||
+                               std::string(c.console).find("truncated") != std::string::npos;
+        ASSERT_EQ(map.droppedParts().size(), malformed ? 1u : 0u);
+        if (malformed) {
+            EXPECT_STREQ(map.droppedParts()[0].extension, ".qvn");
+            EXPECT_FALSE(map.save(false));
+            EXPECT_EQ(f.read("Z.qvn"), c.qvn);
+            map.acceptDroppedParts();
+        }
         // A save and load keeps every cell on its zone.
         ASSERT_TRUE(map.save(false));
         TolvaMap again;
