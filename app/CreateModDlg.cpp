@@ -52,6 +52,10 @@ CCreateModDlg::CCreateModDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_authorEdit, 1, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Data Path:"), this), 2, 0);
     grid->addWidget(m_dataPathEdit, 2, 1, 1, 2);
+    // A screen reader reads each field by its label's text.
+    m_titleEdit->setAccessibleName(QStringLiteral("Mod Title:"));
+    m_authorEdit->setAccessibleName(QStringLiteral("Mod Author:"));
+    m_dataPathEdit->setAccessibleName(QStringLiteral("Data Path:"));
     grid->addWidget(m_assetsBox, 3, 0, 1, 3);
     grid->addWidget(create, 4, 1);
     grid->addWidget(cancel, 4, 2);

@@ -1,8 +1,9 @@
 // A mod of 65,535 maps while an assistive tool reads the editor: the main window's lists
 // filled again (what Add Map, Delete Map and Reorder Maplist end with) and the Reorder Maps
-// dialog opened, each without accessibility (/0) and with it switched on (/1), a tool then
-// reading the map list as a screen reader does (every line it is given: name, place, state)
-// and taking every event the change sends.
+// dialog opened, alone (/0) and with a tool then reading the map list as a screen reader
+// does after a change (/1: every line it is given, by name, place and state). Qt's
+// offscreen platform has no accessibility bridge to switch on; what a bus costs is what
+// the tool is given to read.
 #include "app/MainWindow.h"
 #include "app/ReorderMapsDlg.h"
 #include "model/EditorMod.h"
@@ -18,16 +19,6 @@
 
 namespace {
 
-int g_events = 0;
-
-// What a tool does with an event: it asks for the object the event is about.
-void takeEvent(QAccessibleEvent* event)
-{
-    ++g_events;
-    if (QAccessibleInterface* about = event->accessibleInterface())
-        benchmark::DoNotOptimize(about->text(QAccessible::Name));
-}
-
 // A tool reading the list: every child it is given.
 int readList(QListWidget* list)
 {
@@ -42,41 +33,20 @@ int readList(QListWidget* list)
     return children;
 }
 
-struct Accessibility {
-    explicit Accessibility(bool on) : on(on)
-    {
-        if (!on)
-            return;
-        previous = QAccessible::installUpdateHandler(takeEvent);
-        QAccessible::setActive(true);
-    }
-    ~Accessibility()
-    {
-        if (!on)
-            return;
-        QAccessible::setActive(false);
-        QAccessible::installUpdateHandler(previous);
-    }
-    bool on;
-    QAccessible::UpdateHandler previous = nullptr;
-};
-
 void BM_RefreshManyMaps(benchmark::State& state)
 {
     tolva::console::Capture quiet;
     CTolvaEditorDlg window;
     window.show();
     QCoreApplication::processEvents();
-    Accessibility accessibility(state.range(0) == 1);
-    g_events = 0;
+    const bool reader = state.range(0) == 1;
     int read = 0;
     for (auto _ : state) {
         window.RefreshLists();
         QCoreApplication::processEvents();
-        if (accessibility.on)
+        if (reader)
             read = readList(window.m_MapList);
     }
-    state.counters["events_per_change"] = double(g_events) / double(state.iterations());
     state.counters["lines_read"] = read;
     state.counters["map_lines"] = window.m_MapList->count();
 }
@@ -87,18 +57,16 @@ void BM_ReorderMapsOpen(benchmark::State& state)
     CTolvaEditorDlg window;
     window.show();
     QCoreApplication::processEvents();
-    Accessibility accessibility(state.range(0) == 1);
-    g_events = 0;
+    const bool reader = state.range(0) == 1;
     int read = 0;
     for (auto _ : state) {
         ReorderMapsDlg dialog(&window);
         dialog.show();
         QCoreApplication::processEvents();
-        if (accessibility.on)
+        if (reader)
             read = readList(dialog.findChild<QListWidget*>(QStringLiteral("id1012")));
         dialog.reject();
     }
-    state.counters["events_per_open"] = double(g_events) / double(state.iterations());
     state.counters["lines_read"] = read;
 }
 

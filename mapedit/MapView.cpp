@@ -403,7 +403,7 @@ void RenderPreviewBackdrop(gfx::Bitmap& out, gfx::Rect region, int viewW, int vi
 MapViewWidget::MapViewWidget(TolvaMapEditDlg* editor, QWidget* parent) : QWidget(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("id1199"));
-    setAccessibleName(QString());
+    setAccessibleName(QStringLiteral("Map"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -1,4 +1,5 @@
 #include "mapedit/PaletteWindows.h"
+#include "widgets/CellPickerAccessible.h"
 
 #include "model/EditorSettings.h"
 #include "platform/ui.h"
@@ -17,6 +18,15 @@ using namespace tolva;
 using gfx::Color;
 
 namespace {
+// How a screen reader reads a swatch: its entry and colour, as the labels show them.
+QString swatchName(int index, tolva::gfx::Color c)
+{
+    return QStringLiteral("Index %1: red %2, green %3, blue %4")
+        .arg(index)
+        .arg(tolva::gfx::redOf(c))
+        .arg(tolva::gfx::greenOf(c))
+        .arg(tolva::gfx::blueOf(c));
+}
 constexpr Color kWhite = gfx::rgb(255, 255, 255);
 constexpr Color kBlack = gfx::rgb(0, 0, 0);
 // Size of the slider layout (the hidden frame's size is the window's client size then).
@@ -58,6 +68,16 @@ PaletteSelectDlg::PaletteSelectDlg(QWidget* owner) : QDialog(owner, Qt::Dialog |
 {
     setWindowTitle(QStringLiteral("Palette"));
     setObjectName(QStringLiteral("id136"));
+    tolva::widgets::PickerCells cells;
+    cells.shown = [this] { return std::max(m_Count, 0); };
+    cells.cell = [](int n) { return n; };
+    cells.rect = [this](int cell) {
+        const int columns = std::max(1, Columns());
+        return QRect(cell % columns * kSwatch, cell / columns * kSwatch, kSwatch + 1, kSwatch + 1);
+    };
+    cells.name = [this](int cell) { return swatchName(cell, m_Table[size_t(cell) & 0xFF]); };
+    cells.selected = [this](int cell) { return cell == m_Selection; };
+    tolva::widgets::ReadPickerCells(this, std::move(cells));
     const char* const labelTexts[4] = {"Index: 0", "Red: 0", "Green:", "Blue:"};
     const int labelIds[4] = {IDC_INDEX, IDC_RED, IDC_GREEN, IDC_BLUE};
     // The labels show the selected entry's index and colour: room for three digits each.
@@ -273,6 +293,16 @@ PaletteEditorDlg::PaletteEditorDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Palette Editor"));
     setObjectName(QStringLiteral("id151"));
+    tolva::widgets::PickerCells cells;
+    cells.shown = [this] { return std::max(m_Count, 0); };
+    cells.cell = [](int n) { return n; };
+    cells.rect = [this](int cell) {
+        const int columns = std::max(1, Columns());
+        return QRect(cell % columns * kSwatch, cell / columns * kSwatch, kSwatch + 1, kSwatch + 1);
+    };
+    cells.name = [this](int cell) { return swatchName(cell, m_Table[size_t(cell) & 0xFF]); };
+    cells.selected = [](int) { return false; };
+    tolva::widgets::ReadPickerCells(this, std::move(cells));
     setMouseTracking(true);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("id1"));

@@ -1,4 +1,5 @@
 #include "mapedit/TileSelectDlg.h"
+#include "widgets/CellPickerAccessible.h"
 
 #include "mapedit/TolvaMapEditDlg.h"
 #include "mapedit/TolvaMapToolPanel.h"
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -28,6 +30,44 @@ TileSelectDlg::TileSelectDlg(TolvaMapEditDlg* editor)
 {
     setObjectName(QStringLiteral("id135"));
     setWindowTitle(QStringLiteral("Tileset"));
+    // A screen reader reads the tiles on the screen, each by its number, place and whether
+    // it is selected.
+    auto shownCells = [this] {
+        const int z = std::max(1, m_Zoom), cols = Columns();
+        QRect area = rect().intersected(canvasRect());
+        if (const QScreen* s = screen())
+            area = area.intersected(QRect(mapFromGlobal(s->geometry().topLeft()), s->geometry().size()));
+        if (area.isEmpty() || cols <= 0 || !m_pTileset || m_pTileset->tileCount <= 0)
+            return QRect();
+        const int lastRow = (m_pTileset->tileCount - 1) / cols;
+        QRect cells(QPoint(area.left() / (T * z), area.top() / (T * z)),
+                    QPoint(std::min(area.right() / (T * z), cols - 1), std::min(area.bottom() / (T * z), lastRow)));
+        return cells;
+    };
+    tolva::widgets::PickerCells cells;
+    cells.shown = [this, shownCells] {
+        const QRect c = shownCells();
+        if (c.isEmpty())
+            return 0;
+        // Only the tileset's last row can end early.
+        const int cols = Columns(), inLast = std::min(c.right(), m_pTileset->tileCount - 1 - c.bottom() * cols) - c.left() + 1;
+        return (c.height() - 1) * c.width() + std::clamp(inLast, 0, c.width());
+    };
+    cells.cell = [this, shownCells](int n) {
+        const QRect c = shownCells();
+        return c.isEmpty() ? 0 : (c.left() + n % c.width()) + (c.top() + n / c.width()) * Columns();
+    };
+    cells.rect = [this](int cell) {
+        const int z = std::max(1, m_Zoom), cols = std::max(1, Columns());
+        return QRect(cell % cols * T * z, cell / cols * T * z, T * z, T * z);
+    };
+    cells.name = [](int cell) { return QStringLiteral("Tile %1").arg(cell); };
+    cells.selected = [this](int cell) {
+        const int cols = std::max(1, Columns()), x = cell % cols, y = cell / cols;
+        return x >= std::min(m_SelX1, m_SelX2) && x <= std::max(m_SelX1, m_SelX2) && y >= std::min(m_SelY1, m_SelY2) &&
+               y <= std::max(m_SelY1, m_SelY2);
+    };
+    tolva::widgets::ReadPickerCells(this, std::move(cells));
     setAccessibleName(windowTitle());
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -156,6 +156,9 @@ void TolvaMapEditDlg::buildControls()
     m_VScroll->setObjectName(idName(IDC_VSCROLL));
     m_HScroll = new QScrollBar(Qt::Horizontal, this);
     m_HScroll->setObjectName(idName(IDC_HSCROLL));
+    // Named as a picture editor's bars are.
+    m_VScroll->setAccessibleName(QStringLiteral("Vertical"));
+    m_HScroll->setAccessibleName(QStringLiteral("Horizontal"));
     auto* barStyle = new ScrollBarStyle;
     barStyle->setParent(this);
     m_VScroll->setStyle(barStyle);

@@ -41,7 +41,7 @@ public:
     explicit PreviewFrame(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("id%1").arg(IDC_TOOL_PREVIEW));
-        setAccessibleName(QString());
+        setAccessibleName(QStringLiteral("Tile preview"));
         setFixedSize(64, 64);
     }
     void setPicture(const tolva::gfx::Bitmap& picture, tolva::gfx::Rect sel)

@@ -66,6 +66,7 @@ TolvaMapZoneInfo::TolvaMapZoneInfo(QWidget* parent) : QWidget(parent)
     m_list = new QListWidget(this);
     m_list->setObjectName(idName(IDC_ZONE_LIST));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setAccessibleName(QStringLiteral("Zones"));
     layout->addWidget(m_list, 1, 0, 1, 3);
     auto button = [this](int id, const char* label) {
         QPushButton* b = new SmallButton(QString::fromLatin1(label), this);

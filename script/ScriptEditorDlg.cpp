@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QUrl>
@@ -192,6 +193,8 @@ void ScriptEditorDlg::buildControls()
     m_RichEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_RichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_RichEdit->setAccessibleName(QStringLiteral("Script"));
+    m_RichEdit->horizontalScrollBar()->setAccessibleName(QStringLiteral("Horizontal"));
+    m_RichEdit->verticalScrollBar()->setAccessibleName(QStringLiteral("Vertical"));
     // Undo never reaches back past a colouring pass, which runs after every edit.
     m_RichEdit->setUndoRedoEnabled(false);
     QPalette palette = m_RichEdit->palette();
@@ -331,6 +334,8 @@ void ScriptEditorDlg::clearSlots()
     for (int n = 0; n < kSlotCount; ++n) {
         m_slotLabel[n]->clear();
         m_slotValue[n]->clear();
+        // A field with no label yet is read by its place; with one, by the label's text.
+        m_slotValue[n]->setAccessibleName(QStringLiteral("Argument %1").arg(n + 1));
         m_slotButton[n]->setText(QString());
         m_slotButton[n]->setAccessibleName(QString());
         m_slotButton[n]->hide();
@@ -875,7 +880,8 @@ void ScriptEditorDlg::ShowCommandDetails(int index, int textPosition)
             m_slotValue[n]->selectAll();
             m_slotValue[n]->setAlignment(Qt::AlignHCenter);
             m_slotValue[n]->moveCursor(QTextCursor::Start);
-            m_slotValue[n]->setAccessibleName(m_slotValue[n]->toPlainText());
+            if (!m_slotLabel[n]->text().isEmpty())
+                m_slotValue[n]->setAccessibleName(m_slotLabel[n]->text());
             m_slotValue[n]->setVisible(slot.valueShown);
             if (slot.button != script::ArgumentSlot::Button::None) {
                 const QString caption = slot.button == script::ArgumentSlot::Button::Sound ? QStringLiteral("Sound")

@@ -293,11 +293,11 @@ mf = medians("mod_file")
 row("mod file load", ms(mf, "BM_ModLoad"), ms(mf, "BM_BaselineFreadAndFill"), goal_ratio=3,
     goal_s="<= 3x fread + records filled", cv=both("mod_file", "BM_ModLoad", "BM_BaselineFreadAndFill"))
 la = medians("list_a11y")
-# 65,535 maps with accessibility on and a tool reading the map list after each change,
-# against the same without accessibility: the tool is given the shown lines only.
-for run_name, what in (("BM_RefreshManyMaps", "65,535 maps: lists filled again, accessibility on"),
-                       ("BM_ReorderMapsOpen", "65,535 maps: Reorder Maps opened, accessibility on")):
-    row(what, ms(la, run_name + "/1"), ms(la, run_name + "/0"), goal_ratio=1.5, goal_s="<= 1.5x without it",
+# 65,535 maps with a tool reading the map list after each change, against the same with no
+# tool: the tool is given the shown lines only.
+for run_name, what in (("BM_RefreshManyMaps", "65,535 maps: lists filled again, a screen reader reading"),
+                       ("BM_ReorderMapsOpen", "65,535 maps: Reorder Maps opened, a screen reader reading")):
+    row(what, ms(la, run_name + "/1"), ms(la, run_name + "/0"), goal_ratio=1.5, goal_s="<= 1.5x with no reader",
         cv=both("list_a11y", run_name + "/1", run_name + "/0"))
 u = medians("undo")
 row("undo ring, 100 whole-map random edits", counter(u, "BM_RingMemory100WholeMapEdits/1/iterations:1", "ring_MiB")

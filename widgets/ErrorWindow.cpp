@@ -42,10 +42,12 @@ DlgErrorWindow::DlgErrorWindow(QWidget* parent) : QDialog(parent, Qt::Window)
     // hundreds of thousands of them.
     m_log = named(new LogView(this), 1361);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_log->setAccessibleName(QStringLiteral("Log"));
     m_status = named(new QLabel(QStringLiteral("Static"), this), 1362);
     m_status->setAlignment(Qt::AlignCenter);
     m_progress = named(new QProgressBar(this), 1363);
     m_progress->setTextVisible(false);
+    m_progress->setAccessibleName(QStringLiteral("Progress"));
     m_cancel = named(new QPushButton(QStringLiteral("<- Cancel"), this), 1365);
     m_ok = named(new QPushButton(QStringLiteral("OK ->"), this), 1366);
     // Neither button is the window's default: Enter presses the focused one only (see

@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "script/MessageBoxPreview.h"
 #include "script/ScriptEditorDlg.h"
+#include "tests/support/AccessibleNames.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
@@ -760,4 +761,31 @@ TEST_F(ScriptEditorTest, ASaveOfCharactersAScriptCannotHoldSaysSoAndWritesNothin
         QTest::mouseClick(control<QPushButton>(1059), Qt::LeftButton);
     }
     EXPECT_EQ(savedPlain(path), "#0100\r\n<MSGGr\xfc\xdf<END");
+}
+
+// A screen reader reads every shown control of the editor by a name: the argument fields
+// by their labels' texts once a command is under the caret, by their places before.
+TEST_F(ScriptEditorTest, EveryShownControlHasAName)
+{
+    const std::string path = writeScript("names.tsc", "#0100\r\n<TRA0001:0002:0003:0004\r\n");
+    ASSERT_TRUE(dlg->OpenScript(path, -1));
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    EXPECT_EQ(tolva::testsupport::UnnamedControls(dlg.get()).join('\n').toStdString(), "");
+    QTextCursor at = dlg->editor()->textCursor();
+    at.setPosition(9);
+    dlg->editor()->setTextCursor(at);
+    QCoreApplication::processEvents();
+    int named = 0;
+    for (int n = 0; n < 3; ++n) {
+        auto* label = control<QLabel>(3006 + n);
+        auto* value = control<QTextEdit>(3000 + n);
+        ASSERT_TRUE(label && value);
+        if (!value->isVisible() || label->text().isEmpty())
+            continue;
+        EXPECT_EQ(value->accessibleName(), label->text()) << n;
+        ++named;
+    }
+    EXPECT_GT(named, 0) << "no argument was shown for the command under the caret";
+    EXPECT_EQ(tolva::testsupport::UnnamedControls(dlg.get()).join('\n').toStdString(), "");
 }
