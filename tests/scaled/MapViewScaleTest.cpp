@@ -2,8 +2,9 @@
 // per factor): the picture is composed in the screen's own dots, tiles drawn nearest-neighbour
 // in whole dots with their edges on the cell lines, the map's edge and the grid one screen
 // dot wide, entity names drawn at the screen's resolution rather than enlarged, and a click
-// paints the cell under the pointer.
+// paints the cell under the pointer; the tileset picker likewise.
 #include "mapedit/MapView.h"
+#include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
@@ -15,6 +16,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +187,41 @@ TEST_F(MapViewScaleTest, AClickPaintsTheCellUnderThePointer)
                 EXPECT_EQ(editor->m_Map.getTile(c.cx + n.x(), c.cy + n.y()), storedTile((c.cx + n.x() + c.cy + n.y()) % 8));
             EXPECT_EQ(dotOf(onScreen(), x, y), MapEditFixture::backgroundColour());
         }
+    }
+}
+TEST_F(MapViewScaleTest, TheTilesetPickerShowsWholeTileDotsAndAThinFrame)
+{
+    const double f = askedFactor();
+    for (int zoom : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "picker zoom " << zoom);
+        g_Options.defaultTilesetZoom = zoom;
+        open(1);
+        editor->setModeButton(mapedit::EditMode::Map);
+        editor->OnCommand(mapedit::IDC_MODE_MAP);
+        TileSelectDlg* picker = editor->m_TilesetPicker;
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+        const QPixmap grabbed = picker->grab();
+        EXPECT_DOUBLE_EQ(grabbed.devicePixelRatio(), f);
+        const QImage shot = grabbed.toImage();
+        // The picker's picture at one dot per logical dot: each of its tile dots is a whole
+        // block of screen dots; the frame, one logical dot there, is left to the check below.
+        const gfx::Bitmap logical = picker->canvas();
+        ASSERT_FALSE(logical.isNull());
+        const double z = zoom * f;
+        int wrong = 0;
+        for (int y = 0; y < int(logical.height() * f); ++y)
+            for (int x = 0; x < int(logical.width() * f); ++x) {
+                const gfx::Color want = logical.pixel(int(x / f), int(y / f));
+                if (want != gfx::rgb(0, 255, 0) && dotOf(shot, x, y) != want && ++wrong <= 5)
+                    ADD_FAILURE() << "screen dot " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        // The selection frame around the first tile: its right line one screen dot wide.
+        const int line = int(17 * zoom * f) - 1, y = int(8 * z);
+        EXPECT_EQ(dotOf(shot, line, y), gfx::rgb(0, 255, 0));
+        EXPECT_NE(dotOf(shot, line - 1, y), gfx::rgb(0, 255, 0));
+        EXPECT_NE(dotOf(shot, line + 1, y), gfx::rgb(0, 255, 0));
     }
 }
 } // namespace
