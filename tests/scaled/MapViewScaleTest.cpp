@@ -2,8 +2,9 @@
 // per factor): the picture is composed in the screen's own dots, tiles drawn nearest-neighbour
 // in whole dots with their edges on the cell lines, the map's edge and the grid one screen
 // dot wide, entity names drawn at the screen's resolution rather than enlarged, and a click
-// paints the cell under the pointer; the tileset picker likewise.
+// paints the cell under the pointer; the tileset picker and the palette's swatches likewise.
 #include "mapedit/MapView.h"
+#include "mapedit/PaletteWindows.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
@@ -223,5 +224,33 @@ TEST_F(MapViewScaleTest, TheTilesetPickerShowsWholeTileDotsAndAThinFrame)
         EXPECT_NE(dotOf(shot, line - 1, y), gfx::rgb(0, 255, 0));
         EXPECT_NE(dotOf(shot, line + 1, y), gfx::rgb(0, 255, 0));
     }
+}
+TEST(PaletteScaleTest, SwatchLinesAreOneScreenDotOnTheSwatchLines)
+{
+    const double f = askedFactor();
+    PaletteSelectDlg palette(nullptr);
+    std::vector<gfx::Color> table(16);
+    for (int i = 0; i < 16; ++i)
+        table[size_t(i)] = gfx::rgb(10 + i * 10, 200 - i * 10, 60);
+    palette.SetColours(table, 16);
+    palette.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
+    const QPixmap grabbed = palette.grab();
+    ASSERT_DOUBLE_EQ(grabbed.devicePixelRatio(), f);
+    const QImage shot = grabbed.toImage();
+    // Across the first row: swatch i fills the screen dots between the lines at
+    // i * 12 and (i + 1) * 12 logical dots, each line one screen dot; the first swatch is
+    // the selection, framed in white.
+    const int k = PaletteSelectDlg::kSwatch, y = int(k / 2 * f);
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "swatch " << i);
+        const int left = int(i * k * f), right = int((i + 1) * k * f);
+        EXPECT_EQ(dotOf(shot, left + 1, y), table[size_t(i)]);
+        EXPECT_EQ(dotOf(shot, right - 1, y), table[size_t(i)]);
+        EXPECT_NE(dotOf(shot, right, y), table[size_t(i)]);
+        EXPECT_EQ(dotOf(shot, right + 1, y), table[size_t(i + 1)]);
+    }
+    EXPECT_EQ(dotOf(shot, int(k * f), y), gfx::rgb(255, 255, 255));
+    EXPECT_EQ(dotOf(shot, int(k * f) + 1, y), table[1]);
 }
 } // namespace
