@@ -269,7 +269,8 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
                                                                              f->widget()->accessibleName().isEmpty())
                         f->widget()->setAccessibleName(l->text());
 
-    auto* grid = new QGridLayout(this);
+    // Taller than a small screen: the settings scroll there, OK and Cancel stay in sight.
+    auto* grid = new QGridLayout(MakeScrolledBody(this));
     grid->addWidget(header, 0, 0);
     grid->addWidget(start, 1, 0, 2, 1);
     grid->addWidget(intro, 0, 1);
@@ -280,7 +281,8 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    grid->addLayout(buttons, 3, 0, 1, 3);
+    buttons->setContentsMargins(grid->contentsMargins());
+    layout()->addItem(buttons);
     NameNestedGroupBoxes(this);
 }
 
@@ -288,7 +290,9 @@ void GameSettingsDlg::showEvent(QShowEvent* event)
 {
     if (!m_initialised) {
         OnInitDialog();
+        // Measured with the lists filled.
         GrowToItsContents(this);
+        FitScrolledBody(this);
     }
     QDialog::showEvent(event);
 }

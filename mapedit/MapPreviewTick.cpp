@@ -99,8 +99,9 @@ void TolvaMapEditDlg::OnTimer(int id)
     // 5.
     if (preview.redrawCount() != 0) {
         // 6. The view's geometry, read once: a zoom changed meanwhile counts from the next tick.
-        const double zoom = m_Zoom;
-        const int viewW = m_View->width(), viewH = m_View->height();
+        // In the picture's dots: the host draws at the screen's own resolution.
+        const double zoom = screenZoom();
+        const int viewW = m_View->picture().width(), viewH = m_View->picture().height();
         const int originX = int(zoom * 8), originY = int(zoom * 8);
         const int sx = m_ScrollX * 512, sy = m_ScrollY * 512;
         const int magnification = int(zoom);
@@ -168,12 +169,13 @@ void TolvaMapEditDlg::drawPreviewArea(const gfx::Rect& box, int magnification, i
     if (area.isNull())
         return;
     const int scrollType = m_Map.info.scrollType;
-    const MapViewState state = viewState();
-    RenderPreviewBackdrop(area, box, m_View->width(), m_View->height(), m_Layers, state,
+    const MapViewState state = composeState();
+    const int viewWidth = m_View->picture().width(), viewHeight = m_View->picture().height();
+    RenderPreviewBackdrop(area, box, viewWidth, viewHeight, m_Layers, state,
                           scrollType == 3 || scrollType == 4 || scrollType == 8);
     // The boxes and names of the entities in the box, as the compose draws them under the
     // NPCs: painted over, they would be gone from the view until the next compose.
-    RenderEntityBoxes(area, box, m_View->width(), m_View->height(), m_Map, state, m_NpcNameTable.get());
+    RenderEntityBoxes(area, box, viewWidth, viewHeight, m_Map, state, m_NpcNameTable.get());
     // 12. The NPCs, then the box onto the view keyed on (1, 0, 0), so that black stays.
     for (int k : m_previewIndices)
         if (k < count)
@@ -189,5 +191,5 @@ void TolvaMapEditDlg::drawPreviewArea(const gfx::Rect& box, int magnification, i
     gfx::copyKeyed(picture, box.x, box.y, area, area.rect(), gfx::kKeyNearBlack);
     if (frameShown)
         invertOnView(m_hoverFrame);
-    m_View->update(QRect(box.x, box.y, box.w, box.h));
+    m_View->updateDots(QRect(box.x, box.y, box.w, box.h));
 }

@@ -204,7 +204,7 @@ void MapTabManager::SelectTab(int a)
     if (code) {
         next->StartPreviewTimer();
         // Only on tab selection; a later zoom change does not send it again.
-        preview.setMagnification(std::max(1, int(next->m_Zoom)));
+        preview.setMagnification(std::max(1, int(next->screenZoom())));
     }
 }
 

@@ -408,9 +408,36 @@ MapViewWidget::MapViewWidget(TolvaMapEditDlg* editor, QWidget* parent) : QWidget
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+double MapViewWidget::dotsPerLogicalDot() const
+{
+    const double ratio = devicePixelRatioF();
+    return ratio > 0 ? ratio : 1.0;
+}
+
+namespace {
+// The screen dots a length of logical dots covers.
+int screenDots(int logical, double ratio)
+{
+    return std::max(1, int(std::ceil(logical * ratio - 1e-9)));
+}
+} // namespace
+
+void MapViewWidget::updateDots(const QRect& r)
+{
+    const double ratio = dotsPerLogicalDot();
+    if (ratio == 1) {
+        update(r);
+        return;
+    }
+    const int left = int(std::floor(r.left() / ratio)), top = int(std::floor(r.top() / ratio));
+    const int right = int(std::ceil((r.right() + 1) / ratio)), bottom = int(std::ceil((r.bottom() + 1) / ratio));
+    update(QRect(left, top, right - left, bottom - top));
+}
+
 gfx::Bitmap& MapViewWidget::pictureForCompose()
 {
-    const int w = std::max(1, width()), h = std::max(1, height());
+    const double ratio = dotsPerLogicalDot();
+    const int w = screenDots(width(), ratio), h = screenDots(height(), ratio);
     if (m_picture.width() != w || m_picture.height() != h)
         m_picture = gfx::Bitmap(w, h, 32);
     m_composeOnly = true;
@@ -420,7 +447,9 @@ gfx::Bitmap& MapViewWidget::pictureForCompose()
 bool MapViewWidget::scrollPicture(TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx, int dy,
                                   const NpcNameTable* names)
 {
-    if (!m_composeOnly || m_picture.width() != width() || m_picture.height() != height()
+    // The window moves by whole logical dots: on a screen of more dots per logical dot the
+    // whole view is composed again.
+    if (!m_composeOnly || dotsPerLogicalDot() != 1 || m_picture.width() != width() || m_picture.height() != height()
         || !ScrollMapView(m_picture, map, layers, s, dx, dy, names))
         return false;
     // The window's own dots move with the view (where the window system cannot move them,
@@ -436,6 +465,10 @@ void MapViewWidget::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
+    const double ratio = dotsPerLogicalDot();
+    // The picture holds the screen's own dots: laid on them one to one.
+    if (ratio != 1)
+        painter.scale(1 / ratio, 1 / ratio);
     painter.drawImage(0, 0, m_picture.displayImage());
 }
 

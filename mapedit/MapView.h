@@ -81,9 +81,15 @@ public:
         m_composeOnly = false;
         return m_picture;
     }
-    // A picture of the widget's present size (kept when the size has not changed), to be
-    // composed whole.
+    // A picture of the widget's present size in the screen's own dots (kept when that has
+    // not changed), to be composed whole.
     tolva::gfx::Bitmap& pictureForCompose();
+    // Screen dots per logical dot where the view is shown (1, 1.5, 2...): the picture is
+    // composed in screen dots, so that tiles, frames and names are drawn at the screen's own
+    // resolution rather than enlarged from logical dots.
+    double dotsPerLogicalDot() const;
+    // Repaints the part of the window that shows the picture's dots in r.
+    void updateDots(const QRect& r);
     // The picture, a compose of s scrolled back by (dx, dy) map dots and nothing drawn over
     // it since but the hover frame (taken off), made the compose of s by ScrollMapView, and
     // the dots still shown moved on the screen too: only the uncovered strip is painted

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <algorithm>
+#include <cmath>
 
 using namespace tolva;
 using gfx::Color;
@@ -200,16 +201,25 @@ void PaletteSelectDlg::DrawSwatches()
     const int columns = Columns();
     if (columns <= 0)
         return;
-    m_swatches = gfx::Bitmap(columns * kSwatch + 1, m_Rows * kSwatch + 1, offscreenDepth());
+    // In the screen's own dots: the lines between the swatches and the selection's frame
+    // are one screen dot wide, on the logical swatch lines.
+    const double d = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    auto at = [d](int logical) { return int(std::floor(logical * d + 1e-9)); };
+    m_swatches = gfx::Bitmap(at(columns * kSwatch) + 1, at(m_Rows * kSwatch) + 1, offscreenDepth());
     gfx::fillRect(m_swatches, m_swatches.rect(), kBlack);
     const int selColumn = m_Selection % columns, selRow = m_Selection / columns;
-    gfx::fillRect(m_swatches, {selColumn * kSwatch, selRow * kSwatch, kSwatch + 1, kSwatch + 1}, kWhite);
+    gfx::fillRect(m_swatches,
+                  gfx::Rect::fromEdges(at(selColumn * kSwatch), at(selRow * kSwatch), at((selColumn + 1) * kSwatch) + 1,
+                                       at((selRow + 1) * kSwatch) + 1),
+                  kWhite);
     for (int row = 0; row < m_Rows; ++row)
         for (int column = 0; column < columns; ++column) {
             const int i = row * columns + column;
             if (i >= m_Count)
                 continue;
-            gfx::fillRect(m_swatches, {column * kSwatch + 1, row * kSwatch + 1, kSwatch - 1, kSwatch - 1},
+            gfx::fillRect(m_swatches,
+                          gfx::Rect::fromEdges(at(column * kSwatch) + 1, at(row * kSwatch) + 1,
+                                               at((column + 1) * kSwatch), at((row + 1) * kSwatch)),
                           m_Table[size_t(i)]);
         }
     UpdateLabels();
@@ -239,6 +249,10 @@ void PaletteSelectDlg::paintEvent(QPaintEvent* event)
     QDialog::paintEvent(event);
     if (m_Count > 0 && !m_swatches.isNull()) {
         QPainter p(this);
+        // The swatches hold the screen's own dots: laid on them one to one.
+        const double d = devicePixelRatioF();
+        if (d > 0 && d != 1)
+            p.scale(1 / d, 1 / d);
         p.drawImage(0, 0, m_swatches.displayImage());
     }
 }

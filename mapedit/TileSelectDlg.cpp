@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 using namespace tolva;
 
@@ -184,15 +185,16 @@ void makeReady(gfx::Bitmap& b, int w, int h, int depth)
 }
 } // namespace
 
-void TileSelectDlg::drawArea(QRect area, Scratch& scratch) const
+void TileSelectDlg::drawArea(QRect area, Scratch& scratch, double dots) const
 {
     TolvaBitMap& picture = m_pTileset->picture;
     const int pw = picture.GetWidth(), ph = picture.GetHeight();
-    const int z = std::max(1, m_Zoom);
+    const double z = std::max(1, m_Zoom) * dots;
     // The tileset's dots under the area, widened to whole tiles for the icons: the tileset
     // drawn onto black, the icons laid over it, stretched by the zoom, the frame on top.
-    const int x0 = area.left() / z / T * T, y0 = area.top() / z / T * T;
-    const int x1 = std::min(pw, (area.right() / z / T + 1) * T), y1 = std::min(ph, (area.bottom() / z / T + 1) * T);
+    auto tileOf = [z](int screenDot) { return int(std::floor(screenDot / z / T)); };
+    const int x0 = tileOf(area.left()) * T, y0 = tileOf(area.top()) * T;
+    const int x1 = std::min(pw, (tileOf(area.right()) + 1) * T), y1 = std::min(ph, (tileOf(area.bottom()) + 1) * T);
     const int depth = offscreenDepth();
     const gfx::Rect part{0, 0, x1 - x0, y1 - y0};
     gfx::Bitmap& sheet = scratch.sheet;
@@ -217,9 +219,15 @@ void TileSelectDlg::drawArea(QRect area, Scratch& scratch) const
     gfx::Bitmap& out = scratch.out;
     if (out.isNull() || out.width() < area.width() || out.height() < area.height())
         out = gfx::Bitmap(area.width(), area.height(), 32);
-    gfx::stretch(out, {x0 * z - area.left(), y0 * z - area.top(), part.w * z, part.h * z}, sheet, part);
-    const QRect frame = selectionFrame().translated(-area.topLeft());
-    gfx::frameRect(out, {frame.x(), frame.y(), frame.width(), frame.height()}, kFrameGreen);
+    auto at = [z](int mapDot) { return int(std::floor(mapDot * z + 1e-9)); };
+    gfx::stretch(out, gfx::Rect::fromEdges(at(x0) - area.left(), at(y0) - area.top(), at(x1) - area.left(), at(y1) - area.top()),
+                 sheet, part);
+    // The frame on the same lines as in logical dots, one screen dot wide.
+    const QRect f = selectionFrame();
+    auto on = [dots](int logical) { return int(std::floor(logical * dots + 1e-9)); };
+    gfx::frameRect(out, gfx::Rect::fromEdges(on(f.left()) - area.left(), on(f.top()) - area.top(),
+                                             on(f.left() + f.width()) - area.left(), on(f.top() + f.height()) - area.top()),
+                   kFrameGreen);
 }
 
 void TileSelectDlg::drawPreview()
@@ -238,6 +246,7 @@ void TileSelectDlg::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect canvas = canvasRect();
     const int z = std::max(1, m_Zoom);
+    const double dots = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
     Scratch scratch;   // one set of band pictures for the whole paint
     for (const QRect& exposed : event->region()) {
         painter.fillRect(exposed, Qt::black);
@@ -251,8 +260,20 @@ void TileSelectDlg::paintEvent(QPaintEvent* event)
         for (int y = shown.top(); y <= shown.bottom();) {
             const int next = std::min(shown.bottom() + 1, (y / band + 1) * band);
             const QRect part(shown.left(), y, shown.width(), next - y);
-            drawArea(part, scratch);
-            painter.drawImage(part.topLeft(), scratch.out.displayImage(), QRect(0, 0, part.width(), part.height()));
+            if (dots == 1) {
+                drawArea(part, scratch);
+                painter.drawImage(part.topLeft(), scratch.out.displayImage(), QRect(0, 0, part.width(), part.height()));
+            } else {
+                // Composed in the screen's own dots and laid on them one to one.
+                const int left = int(std::floor(part.left() * dots)), top = int(std::floor(part.top() * dots));
+                const QRect screen(left, top, int(std::ceil((part.right() + 1) * dots)) - left,
+                                   int(std::ceil((part.bottom() + 1) * dots)) - top);
+                drawArea(screen, scratch, dots);
+                painter.save();
+                painter.scale(1 / dots, 1 / dots);
+                painter.drawImage(screen.topLeft(), scratch.out.displayImage(), QRect(0, 0, screen.width(), screen.height()));
+                painter.restore();
+            }
             y = next;
         }
     }

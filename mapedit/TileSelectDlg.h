@@ -65,8 +65,11 @@ private:
     struct Scratch {
         tolva::gfx::Bitmap sheet, icons, out;
     };
-    // Draws that part of the canvas (inside canvasRect()) into the top-left of scratch.out.
-    void drawArea(QRect area, Scratch& scratch) const;
+    // Draws that part of the canvas into the top-left of scratch.out, on a screen of `dots`
+    // screen dots per logical dot: the area is in those dots (inside canvasRect() times dots),
+    // tiles are stretched nearest-neighbour by the zoom times dots and the frame is one of
+    // those dots wide.
+    void drawArea(QRect area, Scratch& scratch, double dots = 1) const;
     // After a change of the selection from the one framed by `before`: repaints the two
     // frames and the preview.
     void selectionChanged(QRect before);

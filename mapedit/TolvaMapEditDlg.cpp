@@ -401,6 +401,15 @@ MapViewState TolvaMapEditDlg::viewState() const
     return s;
 }
 
+double TolvaMapEditDlg::screenZoom() const { return m_Zoom * m_View->dotsPerLogicalDot(); }
+
+MapViewState TolvaMapEditDlg::composeState() const
+{
+    MapViewState s = viewState();
+    s.zoom = screenZoom();
+    return s;
+}
+
 QSize TolvaMapEditDlg::viewSize() const { return m_View->size(); }
 
 QString TolvaMapEditDlg::WindowTitle() const
@@ -644,7 +653,7 @@ void TolvaMapEditDlg::Redraw(bool rebuild)
         return;
     gfx::Bitmap& picture = m_View->pictureForCompose();
     m_composedState = viewState();
-    RenderMapView(picture, m_Map, m_Layers, m_composedState, m_NpcNameTable.get(), this);
+    RenderMapView(picture, m_Map, m_Layers, composeState(), m_NpcNameTable.get(), this);
     m_ViewDrawn = true;
     m_hoverFrame = {};
     m_View->update();
@@ -674,7 +683,7 @@ void TolvaMapEditDlg::RedrawScrolled()
     m_composedState = now;
     m_ViewDrawn = true;
     if (!m_hoverFrame.isEmpty())
-        m_View->update(m_hoverFrame.translated(-dx, -dy));
+        m_View->updateDots(m_hoverFrame.translated(-dx, -dy));
     m_hoverFrame = {};
 }
 
@@ -1034,8 +1043,10 @@ void TolvaMapEditDlg::drawHoverFrame()
         y0 = std::min(fromY, m_HoverY);
         y1 = std::max(fromY, m_HoverY) + 1;
     }
-    const int left = int((x0 * T - m_ScrollX) * m_Zoom), right = int((x1 * T - m_ScrollX) * m_Zoom);
-    const int top = int((y0 * T - m_ScrollY) * m_Zoom), bottom = int((y1 * T - m_ScrollY) * m_Zoom);
+    // In the picture's dots, on the cell lines the compose draws.
+    const double z = screenZoom();
+    const int left = int((x0 * T - m_ScrollX) * z), right = int((x1 * T - m_ScrollX) * z);
+    const int top = int((y0 * T - m_ScrollY) * z), bottom = int((y1 * T - m_ScrollY) * z);
     m_hoverFrame = QRect(left, top, right - left, bottom - top);
     invertOnView(m_hoverFrame);
     m_ViewDrawn = false;

@@ -205,6 +205,12 @@ public:
     mapedit::MapLayerStore& layers() { return m_Layers; }
     tolva::gfx::Bitmap& npcScratch() { return m_NpcScratch; }
     mapedit::MapViewState viewState() const;
+    // The view's state as its picture is composed: in the screen's own dots, so its zoom is
+    // the screen dots per map dot.
+    mapedit::MapViewState composeState() const;
+    // Screen dots per map dot in the view's picture (the zoom on a screen of one dot per
+    // logical dot).
+    double screenZoom() const;
     // The view's size in dots.
     QSize viewSize() const;
 

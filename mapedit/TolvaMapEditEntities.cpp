@@ -76,8 +76,9 @@ void TolvaMapEditDlg::frameEntityCell(int index, gfx::Color colour)
     gfx::Bitmap& picture = m_View->pictureForOverlay();
     if (!e || picture.isNull())
         return;
-    const int left = int((e->x * T - m_ScrollX) * m_Zoom), top = int((e->y * T - m_ScrollY) * m_Zoom);
-    const int size = int(T * m_Zoom);
+    const double z = screenZoom();
+    const int left = int((e->x * T - m_ScrollX) * z), top = int((e->y * T - m_ScrollY) * z);
+    const int size = int(T * z);
     gfx::frameRect(picture, gfx::Rect{left, top, size, size}, colour);
     m_View->update();
 }

@@ -48,7 +48,8 @@ WeaponEditorDlg::WeaponEditorDlg(QWidget* parent) : QDialog(parent)
     // The mod's picture takes its share of the mod's picture budget while the box is open.
     tables::LoadModPicture(m_picture, g_OpenMod.config.path + "/ArmsItem.png", this);
 
-    auto* root = new QVBoxLayout(this);
+    // Taller than a small screen: the fields scroll there, the buttons stay in sight.
+    auto* root = new QVBoxLayout(MakeScrolledBody(this));
     auto* top = new QGridLayout;
     makeEdit(1174, QStringLiteral("Name:"), top, 0, this);
     root->addLayout(top);
@@ -103,13 +104,15 @@ WeaponEditorDlg::WeaponEditorDlg(QWidget* parent) : QDialog(parent)
     buttons->addWidget(prev);
     buttons->addWidget(next);
     buttons->addWidget(ok);
-    root->addLayout(buttons);
+    buttons->setContentsMargins(root->contentsMargins());
+    layout()->addItem(buttons);
     connect(prev, &QPushButton::clicked, this, &WeaponEditorDlg::OnPrev);
     connect(next, &QPushButton::clicked, this, &WeaponEditorDlg::OnNext);
     connect(ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
     m_id = 0;
     ShowWeapon();
+    FitScrolledBody(this);
 }
 
 void WeaponEditorDlg::ShowWeapon()

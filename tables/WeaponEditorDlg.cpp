@@ -71,7 +71,8 @@ bool isLiftedFrame(const char* id)
 DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Weapon Editor"));
-    auto* top = new QHBoxLayout(this);
+    // Taller than a small screen: the body scrolls there.
+    auto* top = new QHBoxLayout(MakeScrolledBody(this));
 
     auto* listGroup = new QGroupBox(QStringLiteral("Weapons"), this);
     auto* listLayout = new QVBoxLayout(listGroup);
@@ -188,6 +189,7 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
     NameNestedGroupBoxes(this);
 
     OnInitDialog();
+    FitScrolledBody(this);
 }
 
 DlgWeaponEditor::~DlgWeaponEditor() = default;

@@ -6,6 +6,10 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
 
@@ -91,4 +95,48 @@ void NameNestedGroupBoxes(QWidget* window)
         if (nested && !title.isEmpty() && box->accessibleName().isEmpty())
             box->setAccessibleName(title);
     }
+}
+
+QWidget* MakeScrolledBody(QWidget* window)
+{
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(window);
+    area->setObjectName(QStringLiteral("scrolledBody"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto* body = new QWidget;
+    area->setWidget(body);
+    outer->addWidget(area, 1);
+    return body;
+}
+
+void FitScrolledBody(QWidget* window)
+{
+    auto* area = window->findChild<QScrollArea*>(QStringLiteral("scrolledBody"), Qt::FindDirectChildrenOnly);
+    QLayout* outer = window->layout();
+    if (!area || !area->widget() || !outer)
+        return;
+    // The window's own layout with the scroll area as large as the whole body.
+    QSize want = area->widget()->sizeHint();
+    for (int i = 0; i < outer->count(); ++i)
+        if (QLayoutItem* item = outer->itemAt(i); item && item->widget() != area && !item->isEmpty()) {
+            const QSize h = item->sizeHint();
+            want.rheight() += h.height() + std::max(0, outer->spacing());
+            want.rwidth() = std::max(want.width(), h.width());
+        }
+    const QMargins m = outer->contentsMargins();
+    want += QSize(m.left() + m.right(), m.top() + m.bottom());
+    // At most the smallest screen the editor's windows are made for, less room for a panel
+    // and the title bar and frame the window system adds; with room for a scroll bar where
+    // the body does not fit.
+    constexpr int kFrameWidth = 16, kPanelTitleAndFrameHeight = 80;
+    const QSize room = QSize(1280, 720) - QSize(kFrameWidth, kPanelTitleAndFrameHeight);
+    const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    QSize size = want.boundedTo(room);
+    if (size.height() < want.height())
+        size.setWidth(std::min(room.width(), want.width() + bar));
+    if (size.width() < want.width())
+        size.setHeight(std::min(room.height(), size.height() + bar));
+    window->resize(size);
 }

@@ -30,3 +30,12 @@ int32_t ReadSignedNumber(const QString& text);
 // as its accessible name (without '&'): an assistive tool would read it by the outer box's
 // title otherwise. A box with a name of its own keeps it.
 void NameNestedGroupBoxes(QWidget* window);
+
+// The body of a window that can be taller than a small screen (1280 x 720 logical dots at
+// 150 %): a widget in a frameless scroll area that fills the window, so that every control
+// can still be reached. Lay the window's content out on the body; the window's own layout (a
+// vertical box holding the scroll area) may take more below it, such as the window's buttons.
+QWidget* MakeScrolledBody(QWidget* window);
+// Sizes a window made with MakeScrolledBody for all of its body, at most what a 1280 x 720
+// screen leaves for a window; the rest of the body then scrolls.
+void FitScrolledBody(QWidget* window);

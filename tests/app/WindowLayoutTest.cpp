@@ -1,7 +1,8 @@
 // Every window and dialog of the editor, opened as a user opens it, at its default size:
 // each visible control inside its parent, at least its minimum size, clear of its siblings,
 // its text not cut (a drop-down by its longest item, a label of changing values by its widest
-// value), with the base game's maps and NPC types in the mod. A picture of each goes to <build>/window-shots for a person to look at.
+// value), the window small enough for a 1280 x 720 screen, with the base game's maps and NPC
+// types in the mod. A picture of each goes to <build>/window-shots for a person to look at.
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/WindowLayout.h"
 
@@ -47,6 +48,7 @@ using namespace mainwnd;
 using mapedit::EditMode;
 using tolva::testing::CheckWindowLayout;
 using tolva::testing::LayoutExclusion;
+using tolva::testing::SmallScreenFaults;
 
 namespace {
 
@@ -76,7 +78,7 @@ protected:
     // Checks one window as it is shown now.
     void expectLaidOut(QWidget& w, const QString& name, const LayoutExclusion& excluded = {})
     {
-        const QStringList faults = CheckWindowLayout(w, name, excluded);
+        const QStringList faults = CheckWindowLayout(w, name, excluded) + SmallScreenFaults(w);
         EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
     }
     // Runs a main-window command whose dialog comes to the prompt layer, checks the dialog
@@ -251,7 +253,7 @@ class MapWindowLayoutTest : public ::testing::Test {
 protected:
     void expectLaidOut(QWidget& w, const QString& name, const LayoutExclusion& excluded = {})
     {
-        const QStringList faults = CheckWindowLayout(w, name, excluded);
+        const QStringList faults = CheckWindowLayout(w, name, excluded) + SmallScreenFaults(w);
         EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
     }
     MapEditFixture fixture;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -289,6 +290,27 @@ QStringList NestedGroupBoxNameFaults(const QWidget& window)
         if (name != title)
             faults << QStringLiteral("%1 read as '%2'").arg(describe(*box), name);
     }
+    return faults;
+}
+
+QStringList SmallScreenFaults(const QWidget& window)
+{
+    const int maxW = kSmallScreenWidth - kFrameWidth, maxH = kSmallScreenHeight - kFrameAndPanelHeight;
+    QStringList faults;
+    auto check = [&](const char* what, QSize size) {
+        if (size.width() > maxW || size.height() > maxH)
+            faults << QStringLiteral("%1 %2x%3 is larger than %4x%5")
+                          .arg(QLatin1String(what))
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(maxW)
+                          .arg(maxH);
+    };
+    check("its size", window.size());
+    QSize least = window.minimumSize();
+    if (window.layout() && window.layout()->sizeConstraint() != QLayout::SetNoConstraint)
+        least = least.expandedTo(window.minimumSizeHint());
+    check("its least size", least);
     return faults;
 }
 

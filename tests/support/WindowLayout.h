@@ -27,6 +27,15 @@ QStringList NestedGroupBoxNameFaults(const QWidget& window);
 // those of NestedGroupBoxNameFaults.
 QStringList CheckWindowLayout(QWidget& window, const QString& name, const LayoutExclusion& excluded = {});
 
+// The smallest screen the editor's windows must fit: 1280 x 720 logical dots (a 1920 x 1080
+// screen at 150 %), less room for a panel and a title bar and frame.
+inline constexpr int kSmallScreenWidth = 1280, kSmallScreenHeight = 720;
+inline constexpr int kFrameWidth = 16, kFrameAndPanelHeight = 80;
+
+// What keeps the window from fitting that screen: its size as shown, and the size it cannot
+// be made smaller than (its minimum), one line each; empty when it fits.
+QStringList SmallScreenFaults(const QWidget& window);
+
 // The folder the pictures go to.
 QString WindowShotFolder();
 
