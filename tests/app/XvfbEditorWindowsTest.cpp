@@ -189,7 +189,7 @@ TEST(XvfbEditorWindows, WindowsOpenedRestoredAndMovedWithTheRealPointer)
     XServer server;
     ASSERT_TRUE(server.start()) << "Xvfb did not start";
     WindowManager manager;
-    ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start";
+    ASSERT_TRUE(manager.start(displayEnvironment(server.display()))) << "openbox did not start: " << manager.failure();
     for (const char* child : {"XvfbEditorWindowsChild.TheDoubleClickThatOpensAPictureEditorPaintsNothingInIt",
                               "XvfbEditorWindowsChild.TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt",
                               "XvfbEditorWindowsChild.EditMapBringsBackAMinimisedMapWindow",
@@ -355,7 +355,8 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt)
     // screen under the pointer.
     ui.answerDialog([](QDialog& d) { return d.exec(); });
     auto shown = [&](NPCTableEditorDlg& e) { return std::make_pair(shownline::of(*npcList(e)), e.displayedIndex()); };
-    std::pair<int, int> opened{-2, -2}, afterTheSecondClick{-2, -2};
+    std::pair<int, int> opened{-2, -2}, afterTheSecondClick{-2, -2}, afterTheOwnClick{-2, -2};
+    int underThePointer = -2;
     bool pickedByTheNextClick = false;
     const bool ran = insideTheModalWindow<NPCTableEditorDlg>(
         [&] { ASSERT_TRUE(xdotool({"click", "1"})); },
@@ -364,8 +365,12 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt)
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return QApplication::widgetAt(QCursor::pos()) == npcList(e)->viewport(); }, kDeadline))
                 << "the line is not under the pointer";
+            // The editor's list need not stand as the main window's did: the line that counts
+            // is the one under the pointer in the editor.
+            QListWidget* list = npcList(e);
+            underThePointer = list->row(list->itemAt(list->viewport()->mapFromGlobal(at)));
             opened = shown(e);
-            ASSERT_NE(opened.first, line);
+            ASSERT_NE(opened.first, underThePointer);
             ReleaseCounter counter(e);
             ASSERT_TRUE(xdotool({"click", "1"}));
             ASSERT_TRUE(QTest::qWaitFor([&] { return counter.releases == 1; }, kDeadline))
@@ -374,7 +379,6 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt)
             // The user's own click on the same line, as a hand makes it: not where the opening
             // clicks were, so that however fast a loaded display delivers it, it neither
             // continues them nor makes a double click with the second one.
-            QListWidget* list = npcList(e);
             const QPoint own = at + QPoint(QApplication::startDragDistance() +
                                                QGuiApplication::styleHints()->mouseDoubleClickDistance() + 4,
                                            0);
@@ -383,13 +387,16 @@ TEST(XvfbEditorWindowsChild, TheDoubleClickThatOpensTheNpcEditorPicksNoLineInIt)
                 << "the line is too narrow for a click beside the opening ones";
             ASSERT_TRUE(pointerTo(own));
             ASSERT_TRUE(xdotool({"click", "1"}));
-            pickedByTheNextClick =
-                QTest::qWaitFor([&] { return shown(e) == std::make_pair(line, line); }, kDeadline);
+            pickedByTheNextClick = QTest::qWaitFor(
+                [&] { return shown(e) == std::make_pair(underThePointer, underThePointer); }, kDeadline);
+            afterTheOwnClick = shown(e);
         },
         reject);
     ASSERT_TRUE(ran) << "no editor opened";
     EXPECT_EQ(afterTheSecondClick, opened) << "the click that opened the editor picked a line in it";
-    EXPECT_TRUE(pickedByTheNextClick) << "the click after it did not pick the line";
+    EXPECT_TRUE(pickedByTheNextClick) << "the click after it did not pick the line under the pointer: line "
+                                      << underThePointer << ", shown " << afterTheOwnClick.first << ", record "
+                                      << afterTheOwnClick.second;
     EXPECT_EQ(ui.pending(), 0u);
 }
 
