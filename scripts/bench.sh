@@ -106,7 +106,8 @@ for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures PictureEditor/
             MusicTable/0 MusicTable/1 Settings/0 Settings/1; do
   run_fresh "limit_${kind//\//_}" bench_files_at_limits "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
 done
-for kind in ModFile/0 ModFile/1 ModFile/2 ModFile/3 Character Song Instrument Music/0 Music/1 Music/2 PackerSettings \
+for kind in ModFile/0 ModFile/1 ModFile/2 ModFile/3 Character Song Instrument Music/0 Music/1 Music/2 \
+            MusicLowRate/1 MusicLowRate/1000 PackerSettings \
             NpcTable TileTypes ClassicMod TableEditorOnMod/0 TableEditorOnMod/1 TableEditorOnMod/2 TableEditorOnMod/3 \
             TableEditorOnMod/4 TableEditorOnMod/5 TableEditorOnMod/6; do
   run_fresh "limitmod_${kind//\//_}" bench_files_at_limits_mod "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}/"
@@ -374,6 +375,8 @@ for kind, what, mem_goal in (
         ("Music_0", "WAV at its limit, Play Music", 16.0),
         ("Music_1", "MP3 at its limit, Play Music", 16.0),
         ("Music_2", "OGG at its limit, Play Music", 16.0),
+        ("MusicLowRate_1", "WAV of 7 KB claiming 1 Hz, Play Music, 3.5 s mixed (refused)", 1.0),
+        ("MusicLowRate_1000", "WAV of 7 KB at 1000 Hz, Play Music, 3.5 s mixed", 4.0),
         ("PackerSettings", "ModPacker.cfg at its limit (a page or two whatever it holds)", 1.0),
         ("NpcTable", "npc.tbl import at the table limit", None),
         ("TileTypes", "TE_Tiles.ini at the table limit, empty lines", None),
