@@ -693,12 +693,11 @@ bool ScriptEditorDlg::SaveScript()
         if (m_OwnerMapEditor && m_ownerMarkModified)
             m_ownerMarkModified();
     } else {
-        // Why, where it is known: a link, a folder or a read-only file in the script's place.
+        // Why: a link, a folder or a read-only file in the script's place, or what the
+        // system said (a full disk, a read-only file system).
         QString message = QStringLiteral("Error writing to file!");
-        const tolva::fs::FileProblem why = tolva::fs::writeProblem(m_ScriptPath, g_Options.clearReadOnly);
-        if (why != tolva::fs::FileProblem::None)
-            message += QStringLiteral("\n\n\"%1\" %2.").arg(text::fromBytes(m_ScriptPath),
-                                                             text::fromBytes(tolva::fs::problemText(why)));
+        message += QStringLiteral("\n\n\"%1\" %2.").arg(
+            text::fromBytes(m_ScriptPath), text::fromBytes(tolva::fs::writeProblemText(m_ScriptPath, g_Options.clearReadOnly)));
         ui::messageBox(this, message, QString::fromLatin1(kApplicationTitle));
     }
 
