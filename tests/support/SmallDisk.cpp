@@ -40,9 +40,12 @@ bool FullDisk::fill()
     return full;
 }
 
-ReadOnlyFolder::ReadOnlyFolder() : m_source(m_dir.path() + "/source")
+ReadOnlyFolder::ReadOnlyFolder(const std::string& folder) : m_source(folder.empty() ? m_dir.path() + "/source" : folder)
 {
-    ::mkdir(m_source.c_str(), 0755);
+    if (folder.empty())
+        ::mkdir(m_source.c_str(), 0755);
+    else
+        m_mount = folder;
     m_mounted = ::mount(m_source.c_str(), m_mount.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 

@@ -35,9 +35,11 @@ public:
 // A folder that holds what setUp() put into it beside the mount, then made read-only.
 class ReadOnlyFolder : public MountedFolder {
 public:
-    // The folder below the read-only mount, writable, that the mount shows.
-    ReadOnlyFolder();
+    // A new folder of its own; or, given a folder, that folder bound over itself, so that
+    // what it holds becomes read-only in place.
+    explicit ReadOnlyFolder(const std::string& folder = {});
     const std::string& source() const { return m_source; }
+    // The folder the mount shows, writable until seal() (the given folder itself).
     // Makes the mount read-only (what was written to source() until then shows in path()).
     bool seal();
 
