@@ -884,9 +884,11 @@ bool ScriptEditorDlg::ShowArgumentImage(int slot, const std::string& sheetPath, 
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
-    tolva::gfx::Bitmap sheet;
-    sheet.loadFile(sheetPath);   // a sheet that does not load stays empty
-    return showCell(slot, sheet, sheetPath, cell, cellWidth, cellHeight);
+    // A sheet that does not load stays empty; its decode comes out of the mod's picture
+    // budget, and only the frame's picture is kept.
+    TolvaBitMap sheet;
+    sheet.Load(sheetPath, g_OpenMod.pictureBudget);
+    return showCell(slot, sheet.bitmap(), sheetPath, cell, cellWidth, cellHeight);
 }
 
 bool ScriptEditorDlg::ShowArgumentSurface(int slot, int surface, int cell, int cellWidth, int cellHeight)
