@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <zlib.h>
 
 namespace tolva::gfx {
@@ -466,24 +465,17 @@ std::optional<int64_t> pictureDecodeExtraBytes(const std::string& path)
     fs::File f = fs::openRegular(path, "rb");
     if (!f)
         return std::nullopt;
-    struct stat st;
-    if (::fstat(fileno(f.get()), &st) != 0)
-        return std::nullopt;
     std::array<uint8_t, 32> head{};
     const size_t got = std::fread(head.data(), 1, head.size(), f.get());
     const std::span<const uint8_t> b(head.data(), got);
-    // The file is read whole (a BMP whose colour count is cut is copied once more).
-    int64_t extra = int64_t(st.st_size) * (isBmp(b) ? 2 : 1);
-    if (isPng(b) && got >= 26 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
-        const int64_t dots = int64_t(be32(b.data() + 16)) * int64_t(be32(b.data() + 20));
-        const int depth = b[24], colourType = b[25];
-        // What the codec decodes into before the picture takes its own form: 16 bits a
-        // channel become 64-bit dots (a grey one 16-bit). Other forms decode into the
-        // picture's own form, or into one smaller than the 32 bits a dot it is counted at.
-        if (depth == 16)
-            extra += dots * (colourType == 0 ? 2 : 8);
-    }
-    return extra;
+    if (!isPng(b) || got < 26 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+        return 0;
+    const int64_t dots = int64_t(be32(b.data() + 16)) * int64_t(be32(b.data() + 20));
+    const int depth = b[24], colourType = b[25];
+    // 16 bits a channel decode to 64-bit dots (a grey one to 16-bit) before the picture
+    // takes its own form. Other forms decode into the picture's own form, or into one
+    // smaller than the 32 bits a dot it is counted at.
+    return depth == 16 ? dots * (colourType == 0 ? 2 : 8) : 0;
 }
 
 bool Bitmap::loadFile(const std::string& path, int64_t maxPixelBytes)

@@ -101,7 +101,7 @@ run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
 run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
 run_fresh pack_memory bench_mod_packer 'PackWithASoundAtItsLimit'
 # Each kind of file at its limit in its worst shape, opened in a process of its own.
-for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures PictureEditor/0 PictureEditor/1 PictureCopies/0 PictureCopies/1 \
+for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures MapPreviews PictureEditor/0 PictureEditor/1 PictureCopies/0 PictureCopies/1 \
             PictureCopies/2 StageTable/0 StageTable/1 MrmapBin/0 MrmapBin/1 \
             MusicTable/0 MusicTable/1 Settings/0 Settings/1; do
   run_fresh "limit_${kind//\//_}" bench_files_at_limits "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
@@ -318,6 +318,8 @@ for kind, what, mem_goal in (
         ("MapEntities_0", ".qve of 65,535 entities on one cell", None),
         ("MapEntities_1", ".qve of 65,536 entities (refused)", None),
         ("ModPictures", "21 pictures of 8192x4096 in 127 KiB PNGs", 160.0),
+        # One preview decoded at a time, out of the budget; what a frame keeps is a screen's.
+        ("MapPreviews", "Map Properties on an 8192x4096 tileset and background", 160.0),
         ("PictureEditor_0", "background editor on an 8192x4096 PNG of 127 KiB", 160.0),
         ("PictureEditor_1", "the same, the rest of the budget taken (refused)", 160.0),
         # Beside the picture a save holds a row and the compressor; a resize holds the new

@@ -411,10 +411,9 @@ TEST_F(MapPropertiesTest, APreviewIsDecodedOutOfTheModsPictureBudget)
     PictureBudget& budget = g_OpenMod.pictureBudget;
     for (const bool room : {false, true}) {
         SCOPED_TRACE(room);
-        // All but a byte less than the picture's dots at 32 bits, or all but the picture's
-        // dots and its file.
+        // All but a byte less than the picture's dots at 32 bits, or all but those.
         std::optional<PictureBudget::Share> taken =
-            budget.take(budget.left() - (room ? 64 * 32 * 4 + 4096 : 64 * 32 * 4 - 1));
+            budget.take(budget.left() - (room ? 64 * 32 * 4 : 64 * 32 * 4 - 1));
         ASSERT_TRUE(taken);
         const int64_t left = budget.left();
         // Another entry first (its picture is missing), then the picture's.

@@ -290,8 +290,8 @@ TEST(PictureBitMap, AResizeTakesTheNewShareBesideTheOldOneAndOneThatDoesNotFitIs
     EXPECT_EQ(budget.left(), 4096);
 }
 
-// A 16-bit PNG decodes to 64-bit dots before it takes its 32-bit form: those and the file
-// come out of the budget while it decodes, and go back once it has.
+// A 16-bit PNG decodes to 64-bit dots before it takes its 32-bit form: those come out of
+// the budget while it decodes, and go back once it has.
 TEST(PictureBitMap, TheDecodesOwnBuffersComeOutOfTheBudget)
 {
     TempDir dir;
@@ -302,7 +302,7 @@ TEST(PictureBitMap, TheDecodesOwnBuffersComeOutOfTheBudget)
     ASSERT_EQ(png[24], 16) << "a PNG of 16 bits a channel";
     const std::string file = dir.file("deep.png");
     ASSERT_TRUE(tolva::fs::replaceFileAtomically(file, png));
-    const int64_t dots = 64 * 64 * 4, decoding = 64 * 64 * 8 + int64_t(png.size());
+    const int64_t dots = 64 * 64 * 4, decoding = 64 * 64 * 8;
     struct Case {
         int64_t total;
         bool loads;
