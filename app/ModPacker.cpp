@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "widgets/ErrorWindow.h"
 #include "model/EditorMod.h"
+#include "model/ModFile.h"
 #include "model/MapJobs.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -68,6 +69,7 @@ private:
         const std::string source = fs::resolveCaseInsensitive(m_mod.path + "/" + relative);
         if (fs::linkBelowGuardedFolder(source)) {
             m_log.Printf("[ WARNING ] Skipped \"%s\": it is a symbolic link\r\n", relative.c_str());
+            ++m_skipped;
             return true;
         }
         m_log.Printf("            Copy \"%s\"\r\n", relative.c_str());
@@ -251,6 +253,21 @@ private:
         if (!fs::isDirectory(sounds))
             return true;
         fs::makeDirectories(m_out + "/Sound");
+        // What is neither a file nor a folder (a pipe, a device, a socket) is not packed, and
+        // not without a word: the release would lack it.
+        std::error_code failed;
+        for (const auto& entry : std::filesystem::directory_iterator(sounds, failed)) {
+            std::error_code ignored;
+            const std::filesystem::file_status st = entry.symlink_status(ignored);
+            if (std::filesystem::is_symlink(st))
+                ++m_skipped;   // named where it is met, as every link is
+            if (std::filesystem::is_regular_file(st) || std::filesystem::is_directory(st) ||
+                std::filesystem::is_symlink(st))
+                continue;
+            m_log.Printf("[ WARNING ] Skipped \"Sound/%s\": it %s\r\n", entry.path().filename().string().c_str(),
+                         fs::problemText(fs::FileProblem::NotRegular).c_str());
+            ++m_skipped;
+        }
         static const char* const kKnown[] = {".wav", ".mp3", ".ogg", ".hmzpj", ".hmznoise", ".qvt"};
         for (const std::string& name : fs::listFiles(sounds, "*")) {
             const size_t dot = name.rfind('.');
@@ -274,7 +291,8 @@ private:
     bool writeReleaseForm()
     {
         if (!m_mod.Save(true)) {
-            error("[  ERROR  ] Failed to compile mod for release!\r\n");
+            const std::string why = tolva::model::ModSaveFailureReason(m_mod, true);
+            error("[  ERROR  ] Failed to compile mod for release! %s\r\n", why.c_str());
             return false;
         }
         if (!m_release.Load(m_mod.path, false, true, false)) {
@@ -392,12 +410,27 @@ private:
     fs::GuardedFolder m_outGuard;
     int m_progress = 0;
     int m_failed = 0;
+
+public:
+    int m_skipped = 0;   // files left out with a WARNING line
 };
 } // namespace
 
-int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver, PackerOutput output)
+int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver, PackerOutput output, int* skipped)
 {
-    return Packer(log, settings, askOver, output).run();
+    Packer packer(log, settings, askOver, output);
+    const int failed = packer.run();
+    if (skipped)
+        *skipped = packer.m_skipped;
+    return failed;
+}
+
+std::string PackingFinishedLine(int skippedFiles)
+{
+    if (skippedFiles <= 0)
+        return "Finished packing your mod!";
+    // Not a count: links met on the way are named by the file layer's own lines.
+    return "Finished packing your mod! Files were left out: see the WARNING lines.";
 }
 
 std::string PackerOutputFolder(const std::string& modPath, const std::string& outputPath)
@@ -627,12 +660,13 @@ void ModPackerDlg::OnPack()
     log.Show(true);
     ErrorWindow::PumpMessages();
 
+    int skipped = 0;
     const int failed =
-        PackOpenMod(log, s, this, fromMod ? PackerOutput::FromModSettings : PackerOutput::ChosenByUser);
+        PackOpenMod(log, s, this, fromMod ? PackerOutput::FromModSettings : PackerOutput::ChosenByUser, &skipped);
 
     log.ShowProgress(false);
-    // A failure is never reported as success.
-    log.SetStatus(failed > 0 ? PackingFailedLine(failed).c_str() : "Finished packing your mod!");
+    // A failure is never reported as success, nor a release that lacks a file as a clean one.
+    log.SetStatus(failed > 0 ? PackingFailedLine(failed).c_str() : PackingFinishedLine(skipped).c_str());
     log.EnableOk(true);
     log.WaitForOkOrCancel();
     log.Show(false);

@@ -29,9 +29,10 @@ enum class PackerOutput { ChosenByUser, FromModSettings };
 // without a window takes nothing). Asks, over askOver, before creating a missing output
 // folder and before writing into one that already holds files; a folder the mod's settings
 // name outside the mod's folder is written only after a question naming it. Returns the
-// number of failed steps.
+// number of failed steps; skipped, when given, gets the number of files left out with a
+// WARNING line (a symbolic link, a pipe or a device where a file should be).
 int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver = nullptr,
-                PackerOutput output = PackerOutput::ChosenByUser);
+                PackerOutput output = PackerOutput::ChosenByUser, int* skipped = nullptr);
 // The absolute folder an output path names (a relative one below the mod's folder, whatever
 // folder is current), without a trailing '/'; empty for an empty path.
 std::string PackerOutputFolder(const std::string& modPath, const std::string& outputPath);
@@ -41,6 +42,9 @@ std::string PackerFolderShown(const std::string& folder);
 bool PackerOutputInsideMod(const std::string& modPath, const std::string& folder);
 // The log's last line after failed steps: "[  ERROR  ] Packing failed: N steps failed".
 std::string PackingFailedLine(int failedSteps);
+// The log's status after a run without failed steps: "Finished packing your mod!", followed,
+// when files were left out, by where to read which and why.
+std::string PackingFinishedLine(int skippedFiles);
 
 class ModPackerDlg final : public QDialog {
     Q_OBJECT

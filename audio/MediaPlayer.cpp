@@ -22,6 +22,10 @@ constexpr int kTooLong = -1;
 // converter sizes its buffers from the ratio of the rates, and for a file claiming a rate
 // of hundreds of MHz that size overflows: such a piece is refused before SDL sees it.
 constexpr int kMaxFileRate = 768000;
+// The lowest: below the lowest PCM rate in use (8 kHz, old formats go down to 4 kHz) a
+// piece is not music, and its every frame would stand for tens of thousands of output
+// frames.
+constexpr int kMinFileRate = 1000;
 
 SDL_AudioDeviceID s_device = 0;
 // Without a device of their own (a driver that gives one device only) the pieces are
@@ -157,6 +161,8 @@ class MediaStream {
 public:
     MediaStream(SNDFILE* sf, const SF_INFO& info, SDL_AudioStream* converter, uint32_t outputRate)
         : m_sf(sf), m_info(info), m_converter(converter), m_outputRate(outputRate),
+          m_putFrames(uint32_t(std::clamp<uint64_t>(uint64_t(kChunkFrames) * uint64_t(info.samplerate) / outputRate, 1,
+                                                    kChunkFrames))),
           m_block(size_t(kChunkFrames) * size_t(info.channels)), m_stereo(size_t(kChunkFrames) * 2)
     {
     }
@@ -171,14 +177,21 @@ public:
 
     // A stream of an open libsndfile handle (which it then owns) for the output rate; null
     // with the error (and the handle closed) when it cannot be played.
-    static std::unique_ptr<MediaStream> Make(SNDFILE* sf, const SF_INFO& info, uint32_t outputRate, int& error)
+    // why, when given, gets why a piece of a rate outside the player's was refused.
+    static std::unique_ptr<MediaStream> Make(SNDFILE* sf, const SF_INFO& info, uint32_t outputRate, int& error,
+                                             std::string* why = nullptr)
     {
         if (info.channels <= 0 || info.samplerate <= 0 || outputRate == 0) {
             sf_close(sf);
             error = SF_ERR_MALFORMED_FILE;
             return nullptr;
         }
-        if (info.samplerate > kMaxFileRate) {
+        if (info.samplerate > kMaxFileRate || info.samplerate < kMinFileRate) {
+            if (why)
+                *why = "Its sample rate of " + std::to_string(info.samplerate) + " Hz is " +
+                       (info.samplerate > kMaxFileRate ? "above the highest" : "below the lowest") +
+                       " the player converts (" +
+                       std::to_string(info.samplerate > kMaxFileRate ? kMaxFileRate : kMinFileRate) + " Hz).";
             sf_close(sf);
             error = kTooLong;
             return nullptr;
@@ -223,7 +236,9 @@ public:
                 m_ended = true;
                 break;
             }
-            const uint32_t got = readBlock(kChunkFrames, m_stereo.data());
+            // No more of the file at a time than makes about a block of output: at a low
+            // rate a block of the file would be many times that.
+            const uint32_t got = readBlock(m_putFrames, m_stereo.data());
             if (got == 0 || SDL_AudioStreamPut(m_converter, m_stereo.data(), int(got) * kFrameBytes) != 0) {
                 m_fileEnded = true;
                 SDL_AudioStreamFlush(m_converter);
@@ -270,6 +285,7 @@ private:
     SF_INFO m_info;
     SDL_AudioStream* m_converter;
     uint32_t m_outputRate;   // never 0: Make refuses it
+    uint32_t m_putFrames;    // frames of the file given to the converter at a time
     std::vector<int16_t> m_block;
     std::vector<int16_t> m_stereo;
     bool m_fileEnded = false;
@@ -278,7 +294,8 @@ private:
 
 namespace {
 // A music file on disk, opened for streaming.
-std::unique_ptr<MediaStream> openMediaFile(const std::string& file, uint32_t outputRate, int& error)
+std::unique_ptr<MediaStream> openMediaFile(const std::string& file, uint32_t outputRate, int& error,
+                                           std::string* why = nullptr)
 {
     tolva::fs::File f = tolva::fs::openRegular(file, "rb");
     const int fd = f ? ::dup(::fileno(f.get())) : -1;
@@ -294,7 +311,14 @@ std::unique_ptr<MediaStream> openMediaFile(const std::string& file, uint32_t out
             error = SF_ERR_UNRECOGNISED_FORMAT;
         return nullptr;
     }
-    return MediaStream::Make(sf, info, outputRate, error);
+    return MediaStream::Make(sf, info, outputRate, error, why);
+}
+
+// The console line of a file that cannot be played, with why where that is known.
+void printSetFileFailure(const std::string& file, int error, const std::string& why)
+{
+    tolva::console::printf("SetFile() - Failed to set file to \"%s\" (Error # %d).%s%s\r\n", file.c_str(), error,
+                           why.empty() ? "" : " ", why.c_str());
 }
 } // namespace
 
@@ -402,13 +426,14 @@ bool MciFilePlayer::SetFile(const std::string& file)
     }
     m_file = file;
     int error = 0;
+    std::string why;
     std::unique_ptr<MediaStream> stream;
     if (!openDevice())
         error = -1;
     else
-        stream = openMediaFile(file, s_rate, error);
+        stream = openMediaFile(file, s_rate, error, &why);
     if (!stream) {
-        tolva::console::printf("SetFile() - Failed to set file to \"%s\" (Error # %d).\r\n", file.c_str(), error);
+        printSetFileFailure(file, error, why);
         m_file.reset();
         return false;
     }
@@ -433,12 +458,13 @@ void MciFilePlayer::Close()
 bool MciFilePlayer::reopen(uint64_t head)
 {
     int error = 0;
-    std::unique_ptr<MediaStream> stream = openDevice() ? openMediaFile(*m_file, s_rate, error) : nullptr;
+    std::string why;
+    std::unique_ptr<MediaStream> stream = openDevice() ? openMediaFile(*m_file, s_rate, error, &why) : nullptr;
     if (stream && head > 0 && !stream->Seek(head))
         stream.reset();
     if (!stream) {
         // The file went away (or changed) since it was set.
-        tolva::console::printf("SetFile() - Failed to set file to \"%s\" (Error # %d).\r\n", m_file->c_str(), error);
+        printSetFileFailure(*m_file, error, why);
         MediaDeviceLock lock;
         playing = false;
         paused = false;

@@ -6,6 +6,7 @@
 //   bench_files_at_limits --benchmark_filter=MapEntities
 //   bench_files_at_limits --benchmark_filter=ModPictures
 //   bench_files_at_limits --benchmark_filter=PictureEditor/0
+//   bench_files_at_limits --benchmark_filter=MapPreviews
 //   bench_files_at_limits --benchmark_filter=PictureCopies/0
 //   bench_files_at_limits --benchmark_filter=StageTable
 //   bench_files_at_limits --benchmark_filter=MrmapBin
@@ -198,6 +199,45 @@ protected:
             benchlimits::ShowingUi::close(dialog);
     }
 };
+
+// Map Properties from the main window on a map whose tileset and background are small PNGs
+// of 8192 x 4096 dots (128 MiB each decoded): the previews decode out of the mod's picture
+// budget one at a time and keep the part a screen shows.
+void BM_MapPreviewsAtLimit(benchmark::State& state)
+{
+    const std::string mod = makeMod("previews");
+    const std::string root = fs::parentFolder(mod);
+    const std::string big = mod + "/bkBig.png";
+    if (!benchlimits::inChild([&] { return gfx::Bitmap(8192, 4096, 32).savePng(big); }))
+        return state.SkipWithError("no picture");
+    fs::copyFile(big, mod + "/Stage/PrtBig.png", false);
+    g_StartDirectory = root;
+    ShowingUi showing;
+    {
+        console::Capture quiet;
+        if (!g_OpenMod.Load(mod) || g_OpenMod.config.maps.empty())
+            return state.SkipWithError("mod not opened");
+        QVMOD_MAP_STRUCT& map = g_OpenMod.config.maps[0];
+        map.background = g_OpenMod.config.AddBackground("Big");
+        map.tileset = g_OpenMod.config.AddTileset("Big");
+    }
+    auto window = std::make_unique<CTolvaEditorDlg>();
+    window->RefreshLists();
+    window->m_MapList->setCurrentRow(0);
+    QApplication::processEvents();
+    {
+        console::Capture quiet;
+        measureOnce(state, 2 * fs::fileSize(big).value_or(0),
+                    [&] { window->OnCommand(mainwnd::ID_CTX_EDIT_MAP_PROPERTIES); });
+    }
+    state.counters["dialogs"] = showing.dialogs;
+    state.counters["budget_left_MiB"] = double(g_OpenMod.pictureBudget.left()) / double(1 << 20);
+    window.reset();
+    g_OpenMod.Clear();
+    g_OpenMod.surfaces = {};
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_MapPreviewsAtLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Edit Background on a small PNG of 8192 x 4096 dots (128 MiB decoded) from the main
 // window: arg 0 with the mod's budget whole (the editor opens on it, is shown and closed),

@@ -6,7 +6,8 @@
 // one's peak. Run each in a process of its own for the memory figures (a peak only grows):
 //   bench_files_at_limits_mod --benchmark_filter='BM_ModFileAtLimit/0/'
 //   ... BM_ModFileAtLimit/1..3, BM_CharacterAtLimit, BM_SongAtLimit, BM_InstrumentAtLimit,
-//   BM_MusicAtLimit/0..2, BM_PackerSettingsAtLimit, BM_NpcTableAtLimit, BM_TileTypesAtLimit,
+//   BM_MusicAtLimit/0..2, BM_MusicLowRateAtLimit/1 and /1000, BM_PackerSettingsAtLimit,
+//   BM_NpcTableAtLimit, BM_TileTypesAtLimit,
 //   BM_ClassicModAtLimit, BM_TableEditorOnModAtLimit/0..6 (scripts/bench.sh runs them so)
 #include "app/MainWindow.h"
 #include "app/ModPacker.h"
@@ -444,6 +445,39 @@ void BM_MusicAtLimit(benchmark::State& state)
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_MusicAtLimit)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A WAV of 7 KB whose header claims a sample rate of 1 Hz (arg 1: refused) or the lowest the
+// player converts (arg 1000), Play Music and 3.5 s of its sound mixed: each frame of the file
+// stands for up to 48 frames of output (at 1 Hz it stood for 48,000, a block of the file for
+// hundreds of MiB).
+void BM_MusicLowRateAtLimit(benchmark::State& state)
+{
+    const std::string root = makeBenchRoot("music-rate");
+    const std::string path = root + "/Song.wav";
+    std::vector<uint8_t> bytes = EncodeSampleTone(SampleMediaFormat::Wav, 440, 44100, 2, 0.04);
+    if (bytes.size() < 44)
+        return state.SkipWithError("no sound file");
+    const uint32_t rate = uint32_t(state.range(0)), byteRate = rate * 4;
+    std::memcpy(&bytes[24], &rate, 4);
+    std::memcpy(&bytes[28], &byteRate, 4);
+    fs::replaceFileAtomically(path, bytes);
+    std::vector<int16_t> out(2 * 2048);
+    {
+        console::Capture quiet;
+        measureOnce(state, bytes.size(), [&] {
+            PlayFile(path, false);
+            const uint32_t rateOut = std::max<uint32_t>(MediaOutputRate(), 1);
+            MediaDeviceLock lock;
+            for (uint32_t done = 0; done < rateOut * 7 / 2; done += 2048)
+                MediaRender(out.data(), 2048);
+        });
+        state.counters["playing"] = MciFilePlayerList() != nullptr && MciFilePlayerList()->playing;
+        StopMusic();
+    }
+    DestroyMediaPlayers();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_MusicLowRateAtLimit)->Arg(1)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the packer's settings ----
 

@@ -5,6 +5,7 @@
 // --benchmark_filter, since a peak only grows.
 //   bench_script_memory --benchmark_filter=Typical
 //   bench_script_memory --benchmark_filter=ShortLines
+//   bench_script_memory --benchmark_filter=IdleCpu
 #include "bench/BenchScripts.h"
 #include "res/Resources.h"
 #include "model/TscFile.h"
@@ -15,9 +16,13 @@
 #include "script/ScriptHighlighter.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,6 +89,48 @@ BENCHMARK(BM_LargestScriptShortLines)->Iterations(1)->Unit(benchmark::kMilliseco
 // Nothing but line ends: a block for every byte.
 void BM_LargestScriptEmptyLines(benchmark::State& state) { measure(state, std::string(limit(), '\n')); }
 BENCHMARK(BM_LargestScriptEmptyLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The script editor left alone with the caret in a script of one line of commands at the
+// limit (arg 0) or of the typical events (arg 1): the share of a processor it takes while
+// nothing happens (the caret's blink repaints; for one line that meant all its glyphs).
+void BM_ScriptIdleCpu(benchmark::State& state)
+{
+    std::string plain;
+    if (state.range(0) == 0) {
+        plain = scriptOf("<NOD");
+    } else {
+        std::string piece = makeBenchScript().substr(0, 200);
+        plain = scriptOf(piece.substr(0, piece.rfind('\n') + 1));
+    }
+    const std::string path = std::filesystem::temp_directory_path().string() + "/tolva-bench-idle.tsc";
+    tolva::fs::replaceFileAtomically(path, EncodeTsc(plain));
+    ScriptEditorDlg dlg;
+    dlg.resize(900, 700);
+    if (!dlg.OpenScript(path, -1))
+        return state.SkipWithError("the script did not open");
+    dlg.show();
+    dlg.activateWindow();
+    dlg.editor()->setFocus();
+    dlg.highlighter()->finishColouring();
+    QApplication::processEvents();
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    for (auto _ : state) {
+        const double cpuBefore = cpu();
+        const auto start = std::chrono::steady_clock::now();
+        QEventLoop idle;
+        QTimer::singleShot(4000, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["cpu_share_percent"] = 100.0 * (cpu() - cpuBefore) / wall;
+        state.counters["has_focus"] = dlg.editor()->hasFocus();
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ScriptIdleCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "widgets/WidgetHelpers.h"
 #include "model/EditorMod.h"
 #include "model/StageRecord.h"
+#include "model/TolvaBitMap.h"
 #include "model/TolvaMap.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -347,10 +349,20 @@ std::string TolvaMapPropertiesDlg::namedPicture(const char* prefix, const QStrin
 
 void TolvaMapPropertiesDlg::showPreview(mapedit::PicturePreview* frame, const std::string& path)
 {
-    // A picture that does not load leaves the frame black, without a message.
-    gfx::Bitmap picture;
-    picture.loadFile(path);
-    frame->showPicture(picture);
+    // A picture that does not load leaves the frame black, without a message; so does one
+    // the mod's picture budget has no room for, since its decode comes out of it. Only
+    // the part a frame can show, at most the screen, is kept once it is decoded.
+    TolvaBitMap picture;
+    picture.Load(path, g_OpenMod.pictureBudget);
+    const QSize screen = frame->screen() ? frame->screen()->size() : QSize(1920, 1080);
+    const int w = std::min(picture.GetWidth(), std::max(screen.width(), 1));
+    const int h = std::min(picture.GetHeight(), std::max(screen.height(), 1));
+    gfx::Bitmap part;
+    if (!picture.IsNull()) {
+        part = gfx::Bitmap(w, h, 32);
+        gfx::copy(part, 0, 0, picture.bitmap(), {0, 0, w, h});
+    }
+    frame->showPicture(part);
 }
 
 bool TolvaMapPropertiesDlg::applyNewName(const std::string& newName)

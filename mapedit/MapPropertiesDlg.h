@@ -34,7 +34,7 @@ protected:
 private:
     void compose();
 
-    tolva::gfx::Bitmap m_picture;   // the picture last chosen
+    tolva::gfx::Bitmap m_picture;   // the top-left part of the picture last chosen
     tolva::gfx::Bitmap m_content;   // what the frame shows of it at its present size
     bool m_shown = false;
 };

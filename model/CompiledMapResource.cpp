@@ -596,8 +596,11 @@ bool CompiledMapResource::Save(const std::string& path)
         // What stands in the way, where it is known: a pipe in the file's place is no folder.
         const int error = errno;
         const tolva::fs::FileProblem problem = tolva::fs::writeProblem(path);
-        const std::string why = problem != tolva::fs::FileProblem::None ? "it " + tolva::fs::problemText(problem)
-                                                                         : std::string(std::strerror(error));
+        const std::string said = tolva::fs::writeProblemText(path);
+        const std::string why = problem != tolva::fs::FileProblem::None ||
+                                        said != tolva::fs::problemText(tolva::fs::FileProblem::Unwritable)
+                                    ? "it " + said
+                                    : std::string(std::strerror(error));
         tolva::console::printf("ERROR: CompiledMapResource::Save() - Failed to write file \"%s\" (%s)\r\n",
                                path.c_str(), why.c_str());
         return false;

@@ -286,6 +286,7 @@ bool startRun(const RunKind& kind, const ModConfigResource& mod, int first, int 
         return true;
     run.firstIndex = first;
     run.totalCount = total;
+    run.wholeMod = count == -1;
     run.inBatch = &run == &g_CompileRun;
     void* arguments[] = {const_cast<ModConfigResource*>(&mod), nullptr};
     if (!OpenProgressBox(kind.headline, kind.title, arguments, job)) {
@@ -334,6 +335,21 @@ void finishRun(const RunKind& kind)
                 text += "\"" + n + "\"\n";
         }
         tolva::ui::messageBox(nullptr, tolva::text::fromBytes(text), QStringLiteral("Error"), tolva::ui::Buttons::Ok, tolva::ui::Icon::Error);
+    } else if (run.wholeMod && !run.failed.empty()) {
+        // A run over the whole mod (Compile Maps, Extract Maps) says so in a box too, and why
+        // the first map failed: a full or read-only disk fails them all.
+        constexpr size_t kNamed = 10;
+        std::string names;
+        for (size_t i = 0; i < run.failed.size() && i < kNamed; ++i)
+            names += (names.empty() ? "" : ", ") + ("\"" + run.failed[i] + "\"");
+        if (run.failed.size() > kNamed)
+            names += " and " + std::to_string(run.failed.size() - kNamed) + " more";
+        std::string text = std::to_string(run.failed.size()) + " of " + std::to_string(run.totalCount) +
+                           " maps could not be " + kind.failedWhat + ": " + names + ".";
+        if (!run.firstError.empty())
+            text += "\n\n" + run.firstError;
+        tolva::ui::messageBox(nullptr, tolva::text::fromBytes(text), QStringLiteral("Error"), tolva::ui::Buttons::Ok,
+                              tolva::ui::Icon::Error);
     }
 }
 
@@ -356,21 +372,17 @@ void runStep(const RunKind& kind, void** arguments)
     const QVMOD_MAP_STRUCT* entry = entryAt(*mod, index);
     // A free slot is skipped without a word and counted like the others.
     if (entry && !entry->isFreeSlot()) {
+        // The lines are kept to find the one that says what failed, then passed on.
         bool handled;
-        if (run.showFailures) {
-            // The lines are kept to find the one that says what failed, then passed on.
-            std::string lines;
-            {
-                tolva::console::Capture keep;
-                handled = kind.handle(*mod, index, true);
-                lines = keep.text();
-            }
-            tolva::console::write(lines);
-            if (!handled && run.firstError.empty())
-                run.firstError = firstErrorLine(lines);
-        } else {
+        std::string lines;
+        {
+            tolva::console::Capture keep;
             handled = kind.handle(*mod, index, true);
+            lines = keep.text();
         }
+        tolva::console::write(lines);
+        if (!handled && run.firstError.empty())
+            run.firstError = firstErrorLine(lines);
         if (!handled)
             run.failed.emplace_back(entry->file);
     }

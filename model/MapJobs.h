@@ -17,6 +17,7 @@ struct MapRunState {
     bool inBatch = false;  // compiling only: single-map header lines are left out
     std::vector<std::string> failed;   // maps that could not be handled, for the run's summary
     bool showFailures = false;   // a failure is shown in a box at the end, not only printed
+    bool wholeMod = false;       // a run over every map (the commands): its failures too
     std::string firstError;      // the first ERROR line of a failed map, for that box
 };
 extern MapRunState g_CompileRun;
@@ -28,7 +29,8 @@ extern MapRunState g_ExtractRun;
 bool CompileMapToFile(const ModConfigResource& mod, int index, bool showSteps);
 // Starts a compile run of count maps from position first (-1: every map) under the
 // progress box. A run over no maps finishes at once. False, with a console line, while
-// another run is going. The mod must outlive the run.
+// another run is going. The mod must outlive the run. A run over every map (count -1) that
+// leaves maps out says so in a box too, with the first failed map's ERROR line.
 bool CompileMaps(const ModConfigResource& mod, int first, int count);
 // The compile run's job: one map per call; the first argument is the mod.
 void CompileMapsProgressStep(void** arguments);

@@ -83,10 +83,17 @@ bool TolvaBitMap::Load(const std::string& file, PictureBudget& budget, std::stri
     const std::optional<int64_t> bytes = gfx::pictureFileBytes(fs::resolveCaseInsensitive(file));
     if (!bytes)
         return Load(file);   // no picture: the decode says so
+    // The decode's own buffers come out of the budget too, while it decodes.
+    const std::string actual = fs::resolveCaseInsensitive(file);
+    const int64_t extra = gfx::pictureDecodeExtraBytes(actual).value_or(0);
     std::optional<PictureBudget::Share> share = budget.take(*bytes);
-    if (!share) {
+    std::optional<PictureBudget::Share> decoding = share ? budget.take(extra) : std::nullopt;
+    if (!share || !decoding) {
+        // What was too much: the picture itself, or the picture while it decodes.
+        const int64_t asked = share ? *bytes + extra : *bytes;
+        share.reset();
         if (refusal)
-            *refusal = budget.overText(*bytes);
+            *refusal = budget.overText(asked);
         // As a failed load: no picture, the path kept.
         *this = TolvaBitMap();
         path = file;

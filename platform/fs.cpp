@@ -516,15 +516,64 @@ std::string readProblemText(const std::string& path, uint64_t maxBytes)
     return problemText(problem, maxBytes, fileSize(resolveCaseInsensitive(path)));
 }
 
+namespace {
+// The last replace of this thread that failed: its target and the system's error, so that a
+// refusal after it can say why (a full disk is not a read-only file).
+struct WriteFailure {
+    std::string path;
+    int error = 0;
+};
+thread_local WriteFailure t_lastWriteFailure;
+
+// Why a write failed, in words, from the system's error; empty for an error that says
+// nothing a user can act on.
+std::string writeErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC: return "there is no space left on the device";
+    case EDQUOT: return "the disk quota is used up";
+    case EROFS: return "the file system is read-only";
+    case EACCES: case EPERM: return "permission is denied";
+    case EFBIG: return "the file is larger than the file system or the editor's file size limit allows";
+    case EIO: return "the device reported an input/output error";
+    case ENAMETOOLONG: return "its name is too long";
+    case ENOENT: case ENOTDIR: return "its folder does not exist";
+    default: return {};
+    }
+}
+
+std::string unwritableText(int error)
+{
+    const std::string why = writeErrorText(error);
+    return problemText(FileProblem::Unwritable) + (why.empty() ? "" : ": " + why);
+}
+
+// The error of the last failed replace of the path, or of the check of its folder.
+int writeErrorOf(const std::string& given)
+{
+    const std::string path = systemPath(given);
+    if (t_lastWriteFailure.error != 0 && t_lastWriteFailure.path == path)
+        return t_lastWriteFailure.error;
+    const std::string folder = parentFolder(path);
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0)
+        return errno;
+    return 0;
+}
+} // namespace
+
 std::string writeProblemText(const std::string& path, bool clearRO)
 {
     const FileProblem problem = writeProblem(path, clearRO);
-    return problemText(problem == FileProblem::None ? FileProblem::Unwritable : problem);
+    if (problem == FileProblem::None || problem == FileProblem::Unwritable)
+        return unwritableText(writeErrorOf(path));
+    return problemText(problem);
 }
 
 std::string copyFailureText(const CopyFailure& failure, uint64_t maxBytes)
 {
     const FileProblem problem = failure.problem == FileProblem::None ? FileProblem::Unwritable : failure.problem;
+    if (problem == FileProblem::Unwritable)
+        return "\"" + failure.path + "\" " + unwritableText(writeErrorOf(failure.path));
     return "\"" + failure.path + "\" " +
            problemText(problem, maxBytes, problem == FileProblem::TooLarge ? std::optional(failure.size) : std::nullopt);
 }
@@ -811,17 +860,22 @@ bool replaceThroughTemporary(const std::string& given, bool clearRO, const std::
     const std::string folder = folderOf(path);
     tidyFolderOnce(folder);
     LockedTemporary temp;
-    if (!temp.open(folder, kTemporaryPrefix))
+    if (!temp.open(folder, kTemporaryPrefix)) {
+        t_lastWriteFailure = {path, errno};
         return false;
+    }
     bool ok = stepAllowed(SaveStep::Write, path) && fill(temp.fd);
     ok = ok && ::fchmod(temp.fd, mode) == 0;
     // Renamed while still locked: an unlocked temporary is free for any tidy to remove.
     if (ok && stepAllowed(SaveStep::Rename, path) && ::rename(temp.path.c_str(), path.c_str()) == 0) {
         temp.close();
         noteOwnChange(folder);
+        if (t_lastWriteFailure.path == path)
+            t_lastWriteFailure = {};
         return true;
     }
-    temp.discard();   // callers report errno
+    t_lastWriteFailure = {path, errno};
+    temp.discard();   // callers report errno, which discard keeps
     return false;
 }
 

@@ -142,7 +142,9 @@ std::string problemText(FileProblem problem, uint64_t maxBytes = 0, std::optiona
 // file too large with its size); "cannot be read" when nothing known stands in the way.
 std::string readProblemText(const std::string& path, uint64_t maxBytes = kDefaultMaxReadBytes);
 // Why the path cannot be replaced, as the end of a sentence about it; "cannot be written"
-// when nothing known stands in the way (a full disk, say).
+// when nothing known stands in the way, followed by the system's reason where the last
+// failed replace of this path on this thread (or its folder) gives one: "cannot be
+// written: there is no space left on the device".
 std::string writeProblemText(const std::string& path, bool clearReadOnly = false);
 // A size in the units a person reads: "512 bytes", "64 KiB", "1.5 GiB".
 std::string shortSizeText(uint64_t bytes);
@@ -343,7 +345,8 @@ struct CopyFailure {
     std::string path;
     uint64_t size = 0;
 };
-// The failure as the end of a sentence about the copy: ""<path>" is read-only".
+// The failure as the end of a sentence about the copy: ""<path>" is read-only"; a target
+// that could not be written says why as writeProblemText does.
 std::string copyFailureText(const CopyFailure& failure, uint64_t maxBytes);
 
 // Copies a regular file in pieces, never holding it whole, into a temporary beside the

@@ -66,6 +66,10 @@ inline constexpr int64_t kMaxCreatedPixelBytes = 1024ll * 1024 * 1024;
 // painted in, read from its header alone (a tiny file can stand for a huge picture).
 // Nothing when the file cannot be read or is neither; the size is not bounded here.
 std::optional<int64_t> pictureFileBytes(const std::string& path);
+// What decoding the file takes beside what it decodes to, while it decodes: the codec's own
+// picture where it is larger than the 32 bits a dot the picture is counted at (a 16-bit PNG
+// decodes to 64-bit dots first); 0 for the other forms. Nothing when the file cannot be read.
+std::optional<int64_t> pictureDecodeExtraBytes(const std::string& path);
 
 // PNG bytes of a picture drawn with Qt directly (the build-time art generators).
 std::vector<uint8_t> encodeImagePng(const QImage& image);

@@ -460,6 +460,24 @@ std::optional<int64_t> pictureFileBytes(const std::string& path)
     return std::abs(w) * std::abs(h) * 4;
 }
 
+std::optional<int64_t> pictureDecodeExtraBytes(const std::string& path)
+{
+    fs::File f = fs::openRegular(path, "rb");
+    if (!f)
+        return std::nullopt;
+    std::array<uint8_t, 32> head{};
+    const size_t got = std::fread(head.data(), 1, head.size(), f.get());
+    const std::span<const uint8_t> b(head.data(), got);
+    if (!isPng(b) || got < 26 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+        return 0;
+    const int64_t dots = int64_t(be32(b.data() + 16)) * int64_t(be32(b.data() + 20));
+    const int depth = b[24], colourType = b[25];
+    // 16 bits a channel decode to 64-bit dots (a grey one to 16-bit) before the picture
+    // takes its own form. Other forms decode into the picture's own form, or into one
+    // smaller than the 32 bits a dot it is counted at.
+    return depth == 16 ? dots * (colourType == 0 ? 2 : 8) : 0;
+}
+
 bool Bitmap::loadFile(const std::string& path, int64_t maxPixelBytes)
 {
     auto bytes = fs::readFile(path, fs::FileKind::Picture);

@@ -720,12 +720,11 @@ bool ScriptEditorDlg::SaveScript()
         if (m_OwnerMapEditor && m_ownerMarkModified)
             m_ownerMarkModified();
     } else {
-        // Why, where it is known: a link, a folder or a read-only file in the script's place.
+        // Why: a link, a folder or a read-only file in the script's place, or what the
+        // system said (a full disk, a read-only file system).
         QString message = QStringLiteral("Error writing to file!");
-        const tolva::fs::FileProblem why = tolva::fs::writeProblem(m_ScriptPath, g_Options.clearReadOnly);
-        if (why != tolva::fs::FileProblem::None)
-            message += QStringLiteral("\n\n\"%1\" %2.").arg(text::fromPath(m_ScriptPath),
-                                                             text::fromBytes(tolva::fs::problemText(why)));
+        message += QStringLiteral("\n\n\"%1\" %2.").arg(
+            text::fromPath(m_ScriptPath), text::fromBytes(tolva::fs::writeProblemText(m_ScriptPath, g_Options.clearReadOnly)));
         ui::messageBox(this, message, ui::caption());
     }
 
@@ -913,9 +912,11 @@ bool ScriptEditorDlg::ShowArgumentImage(int slot, const std::string& sheetPath, 
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
-    tolva::gfx::Bitmap sheet;
-    sheet.loadFile(sheetPath);   // a sheet that does not load stays empty
-    return showCell(slot, sheet, sheetPath, cell, cellWidth, cellHeight);
+    // A sheet that does not load stays empty; its decode comes out of the mod's picture
+    // budget, and only the frame's picture is kept.
+    TolvaBitMap sheet;
+    sheet.Load(sheetPath, g_OpenMod.pictureBudget);
+    return showCell(slot, sheet.bitmap(), sheetPath, cell, cellWidth, cellHeight);
 }
 
 bool ScriptEditorDlg::ShowArgumentSurface(int slot, int surface, int cell, int cellWidth, int cellHeight)

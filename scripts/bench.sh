@@ -101,13 +101,17 @@ run undo bench_map_tools 'BM_RingMemory100WholeMapEdits/1'
 run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
 run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
 run_fresh pack_memory bench_mod_packer 'PackWithASoundAtItsLimit'
+# The script editor left alone for 4 s, its caret blinking (each run takes that long).
+run_fresh script_idle_0 bench_script_memory 'BM_ScriptIdleCpu/0'
+run_fresh script_idle_1 bench_script_memory 'BM_ScriptIdleCpu/1'
 # Each kind of file at its limit in its worst shape, opened in a process of its own.
-for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures PictureEditor/0 PictureEditor/1 PictureCopies/0 PictureCopies/1 \
+for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures MapPreviews PictureEditor/0 PictureEditor/1 PictureCopies/0 PictureCopies/1 \
             PictureCopies/2 StageTable/0 StageTable/1 MrmapBin/0 MrmapBin/1 \
             MusicTable/0 MusicTable/1 Settings/0 Settings/1; do
   run_fresh "limit_${kind//\//_}" bench_files_at_limits "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}"
 done
-for kind in ModFile/0 ModFile/1 ModFile/2 ModFile/3 Character Song Instrument Music/0 Music/1 Music/2 PackerSettings \
+for kind in ModFile/0 ModFile/1 ModFile/2 ModFile/3 Character Song Instrument Music/0 Music/1 Music/2 \
+            MusicLowRate/1 MusicLowRate/1000 PackerSettings \
             NpcTable TileTypes ClassicMod TableEditorOnMod/0 TableEditorOnMod/1 TableEditorOnMod/2 TableEditorOnMod/3 \
             TableEditorOnMod/4 TableEditorOnMod/5 TableEditorOnMod/6; do
   run_fresh "limitmod_${kind//\//_}" bench_files_at_limits_mod "BM_${kind%%/*}AtLimit${kind#"${kind%%/*}"}/"
@@ -319,6 +323,11 @@ row("pack with a 256 MiB sound, growth of the peak memory", fresh("pack_memory",
     goal_abs=16.0, unit_s="MiB", base_s="file 256 MiB", goal_s="<= 16 MiB, whatever the file",
     cv=fresh_spread("pack_memory", "peak_growth_MiB"))
 
+for arg, what in (("0", "one line of <NOD at its limit"), ("1", "typical events at the limit")):
+    share = fresh("script_idle_" + arg, "cpu_share_percent")
+    row("script editor idle with " + what + ": share of a processor", share, 1.0, goal_abs=1.0, unit_s="%",
+        base_s="", goal_s="<= 1 %", cv=fresh_spread("script_idle_" + arg, "cpu_share_percent"))
+
 # Files at their limits: open or refusal within a few seconds, memory a few times the file
 # (pictures: within the mod's picture budget of 128 MiB).
 for kind, what, mem_goal in (
@@ -326,6 +335,8 @@ for kind, what, mem_goal in (
         ("MapEntities_0", ".qve of 65,535 entities on one cell", None),
         ("MapEntities_1", ".qve of 65,536 entities (refused)", None),
         ("ModPictures", "21 pictures of 8192x4096 in 127 KiB PNGs", 160.0),
+        # One preview decoded at a time, out of the budget; what a frame keeps is a screen's.
+        ("MapPreviews", "Map Properties on an 8192x4096 tileset and background", 160.0),
         ("PictureEditor_0", "background editor on an 8192x4096 PNG of 127 KiB", 160.0),
         ("PictureEditor_1", "the same, the rest of the budget taken (refused)", 160.0),
         # Beside the picture a save holds a row and the compressor; a resize holds the new
@@ -389,6 +400,8 @@ for kind, what, mem_goal in (
         ("Music_0", "WAV at its limit, Play Music", 16.0),
         ("Music_1", "MP3 at its limit, Play Music", 16.0),
         ("Music_2", "OGG at its limit, Play Music", 16.0),
+        ("MusicLowRate_1", "WAV of 7 KB claiming 1 Hz, Play Music, 3.5 s mixed (refused)", 1.0),
+        ("MusicLowRate_1000", "WAV of 7 KB at 1000 Hz, Play Music, 3.5 s mixed", 4.0),
         ("PackerSettings", "ModPacker.cfg at its limit (a page or two whatever it holds)", 1.0),
         ("NpcTable", "npc.tbl import at the table limit", None),
         ("TileTypes", "TE_Tiles.ini at the table limit, empty lines", None),

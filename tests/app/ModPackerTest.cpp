@@ -270,10 +270,18 @@ TEST_F(ModPackerTest, SymbolicLinksAreSkippedWithAWarning)
     std::filesystem::create_symlink(outside + "/secret.png", mod + "/Arms.png");
     std::filesystem::create_symlink(outside + "/secret.png", mod + "/Sound/link.wav");
     std::filesystem::create_symlink(outside + "/images", mod + "/Image/0000");
+    // A pipe is no file to pack either.
+    ASSERT_EQ(::mkfifo((mod + "/Sound/pipe.wav").c_str(), 0644), 0);
     const std::string out = dir.file("Release");
     std::string console;
     LogWindowWatcher w = pack(out, tolva::ui::Answer::Yes, false, false, std::nullopt, &console);
-    EXPECT_EQ(w.status, "Finished packing your mod!") << w.log;
+    // The release lacks them: the run does not claim a clean finish.
+    EXPECT_EQ(w.status, "Finished packing your mod! Files were left out: see the WARNING lines.") << w.log;
+    EXPECT_NE(w.log.find("[ WARNING ] Skipped \"Sound/pipe.wav\": it is not a regular file (a pipe, a device or a "
+                           "socket)\r\n"),
+              std::string::npos)
+        << w.log;
+    EXPECT_FALSE(tolva::fs::exists(out + "/Sound/pipe.wav"));
     // Each link counts as missing, and is named where it was met.
     for (const char* linked : {"Arms.png", "Sound/link.wav", "Image/0000"}) {
         SCOPED_TRACE(linked);
@@ -301,6 +309,20 @@ TEST_F(ModPackerTest, FailedStepsEndWithAnErrorLineNotTheSuccessLine)
     EXPECT_EQ(w.log.substr(w.log.size() - last.size()), last) << w.log;
     EXPECT_EQ(w.status, "[  ERROR  ] Packing failed: 2 steps failed");
     EXPECT_TRUE(tolva::fs::isRegularFile(dir.file("Release/mod.qvmod")));
+}
+
+// The release form of the mod file is written into the mod's folder first: when it cannot
+// be, the line says why.
+TEST_F(ModPackerTest, AReleaseFormThatCannotBeWrittenSaysWhy)
+{
+    std::filesystem::remove(mod + "/mod.qvmod");
+    ASSERT_TRUE(std::filesystem::create_directory(mod + "/mod.qvmod"));
+    LogWindowWatcher w = pack(dir.file("Release"), tolva::ui::Answer::Yes);
+    EXPECT_NE(w.log.find("[  ERROR  ] Failed to compile mod for release! \"" + mod +
+                         "/mod.qvmod\" is a folder, not a file.\r\n"),
+              std::string::npos)
+        << w.log;
+    EXPECT_EQ(w.status, "[  ERROR  ] Packing failed: 1 step failed");
 }
 
 TEST_F(ModPackerTest, AnOutputPathOver259CharactersIsRefusedNotCut)

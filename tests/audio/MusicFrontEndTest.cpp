@@ -173,13 +173,28 @@ TEST_F(MusicFrontEndFixture, APieceOfARateNoConverterTakesIsRefusedBothWays)
     struct Case {
         uint32_t rate;
         bool plays;
+        const char* why;   // the end of the console line of a refused piece
     };
-    for (const Case c : {Case{8000, true}, Case{768000, true}, Case{100000000, false}, Case{1129364352, false}}) {
+    // A rate of 1 Hz made every frame of the file some 48,000 frames of output, and a
+    // block of the file hundreds of MiB.
+    for (const Case c : {Case{1000, true, ""}, Case{8000, true, ""}, Case{768000, true, ""},
+                         Case{1, false, "Its sample rate of 1 Hz is below the lowest the player converts (1000 Hz)."},
+                         Case{999, false, "Its sample rate of 999 Hz is below the lowest the player converts (1000 Hz)."},
+                         Case{100000000, false,
+                              "Its sample rate of 100000000 Hz is above the highest the player converts (768000 Hz)."},
+                         Case{1129364352, false,
+                              "Its sample rate of 1129364352 Hz is above the highest the player converts (768000 Hz)."}}) {
         SCOPED_TRACE(c.rate);
         const std::vector<uint8_t> bytes = claimingRate(tone(SampleMediaFormat::Wav, 440, 0.01), c.rate);
         int error = 0;
-        EXPECT_EQ(DecodeMediaBytes(bytes, 48000, error).has_value(), c.plays);
+        const std::optional<MediaClip> clip = DecodeMediaBytes(bytes, 48000, error);
+        EXPECT_EQ(clip.has_value(), c.plays);
         EXPECT_EQ(error, c.plays ? 0 : -1);
+        if (clip) {
+            // Every frame of the file (441 of them) at the output rate.
+            const double frames = 441.0 * 48000 / c.rate;
+            EXPECT_NEAR(double(clip->frames()), frames, frames * 0.02 + 64);
+        }
 
         const std::string name = "Rate" + std::to_string(c.rate);
         ASSERT_TRUE(writeBytes(musicFile(name, "wav"), std::string(bytes.begin(), bytes.end())));
@@ -190,7 +205,7 @@ TEST_F(MusicFrontEndFixture, APieceOfARateNoConverterTakesIsRefusedBothWays)
         EXPECT_EQ(player != nullptr && player->playing, c.plays);
         if (!c.plays) {
             EXPECT_TRUE(cap.contains("SetFile() - Failed to set file to \"" + musicFile(name, "wav") +
-                                     "\" (Error # -1).\r\n"))
+                                     "\" (Error # -1). " + c.why + "\r\n"))
                 << cap.text();
         }
     }

@@ -398,6 +398,35 @@ TEST_F(MapPropertiesTest, ChoosingAnEntryDrawsThePicturesTopLeftOnBlack)
     EXPECT_EQ(dialog->previewContent(1132).pixel(0, 0), 0x0000FFu);
 }
 
+// A preview decodes out of the mod's picture budget like every picture of the mod: a
+// picture the budget has no room for is not decoded (the frame stays black), and the part
+// kept for the frame leaves the budget as it was.
+TEST_F(MapPropertiesTest, APreviewIsDecodedOutOfTheModsPictureBudget)
+{
+    tolva::gfx::Bitmap picture(64, 32, 32);
+    tolva::gfx::fillRect(picture, picture.rect(), 0x0000FF);
+    ASSERT_TRUE(picture.savePng(dir.file("Stage/Prtb.png")));
+    ASSERT_TRUE(picture.savePng(dir.file("bk0.png")));
+    auto dialog = openDialog();
+    PictureBudget& budget = g_OpenMod.pictureBudget;
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room);
+        // All but a byte less than the picture's dots at 32 bits, or all but those.
+        std::optional<PictureBudget::Share> taken =
+            budget.take(budget.left() - (room ? 64 * 32 * 4 : 64 * 32 * 4 - 1));
+        ASSERT_TRUE(taken);
+        const int64_t left = budget.left();
+        // Another entry first (its picture is missing), then the picture's.
+        child<QComboBox>(*dialog, 1072)->setCurrentIndex(1);
+        child<QComboBox>(*dialog, 1072)->setCurrentIndex(2);   // "b"
+        child<QComboBox>(*dialog, 1074)->setCurrentIndex(1);
+        child<QComboBox>(*dialog, 1074)->setCurrentIndex(0);   // "0": bk0.png
+        for (int frame : {1131, 1132})
+            EXPECT_EQ(dialog->previewContent(frame).pixel(0, 0), room ? 0x0000FFu : 0u) << frame;
+        EXPECT_EQ(budget.left(), left);
+    }
+}
+
 TEST_F(MapPropertiesTest, TheRecordsTilesetAndBackgroundShowWhenTheDialogOpens)
 {
     tolva::gfx::Bitmap tiles(300, 200, 32), sky(8, 8, 32);

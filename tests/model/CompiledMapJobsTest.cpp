@@ -7,6 +7,7 @@
 #include "model/TscFile.h"
 #include "platform/console.h"
 #include "tests/support/MapFixture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,7 @@ TEST_F(CompiledMapJobs, RunCompilesEveryMapSkipsFreeSlotsAndNamesFailures)
     addMap(fx, "Bad");
     addMap(fx, "C");
     ui.answerMessage(tolva::ui::Answer::Ok, "out-of-bounds tile IDs");
+    ui.answerMessage(tolva::ui::Answer::Ok, "1 of 5 maps could not be compiled: \"Bad\".");
 
     tolva::console::Capture cap;
     ASSERT_TRUE(CompileMaps(fx.mod, 0, -1));
@@ -428,7 +430,7 @@ TEST_F(CompiledMapJobs, AFailedCompileAfterAMapSaveIsShownAndSaysWhatFailed)
     EXPECT_EQ(readBytes(fx.stage("Edited.qvcm")), "stale");
 }
 
-TEST_F(CompiledMapJobs, CompileMapsNamesTheMapsWhoseWriteFailed)
+TEST_F(CompiledMapJobs, CompileMapsNamesTheMapsWhoseWriteFailedAndWhyInABox)
 {
     for (const char* name : {"A", "Locked", "C"}) {
         writeMap(fx, name, sampleMap());
@@ -436,7 +438,12 @@ TEST_F(CompiledMapJobs, CompileMapsNamesTheMapsWhoseWriteFailed)
     }
     fx.write("Locked.qvcm", "stale");
     ASSERT_TRUE(tolva::fs::setReadOnly(fx.stage("Locked.qvcm"), true));
-    ScriptedUi ui;   // a run of the whole mod reports on the console only
+    ScriptedUi ui;
+    // Not only on the console, which the user may never look at.
+    ui.answerMessage(tolva::ui::Answer::Ok,
+                     QString::fromStdString("1 of 3 maps could not be compiled: \"Locked\".\n\nERROR: "
+                                            "CompiledMapResource::Save() - Failed to write file \"" +
+                                            fx.stage("Locked.qvcm") + "\" (it is read-only)"));
     tolva::console::Capture cap;
     ASSERT_TRUE(CompileMaps(fx.mod, 0, -1));
     EXPECT_EQ(runner.run(), 3);
@@ -446,6 +453,28 @@ TEST_F(CompiledMapJobs, CompileMapsNamesTheMapsWhoseWriteFailed)
                              "\"Locked\"\r\n"))
         << cap.text();
     EXPECT_TRUE(tolva::fs::exists(fx.stage("C.qvcm")));
+}
+
+// A read-only disk fails every map: the box says how many and what the system said.
+TEST_F(CompiledMapJobs, CompileMapsOnAReadOnlyDiskSaysWhyInABox)
+{
+    for (const char* name : {"A", "B", "C"}) {
+        writeMap(fx, name, sampleMap());
+        addMap(fx, name);
+    }
+    ReadOnlyFolder stage(fx.mod.path + "/Stage");
+    if (!stage.available())
+        GTEST_SKIP() << "no right to mount a file system here";
+    ASSERT_TRUE(stage.seal());
+    ScriptedUi ui;
+    ui.answerMessage(tolva::ui::Answer::Ok,
+                     QString::fromStdString("3 of 3 maps could not be compiled: \"A\", \"B\", \"C\".\n\nERROR: "
+                                            "CompiledMapResource::Save() - Failed to write file \"" + fx.stage("A.qvcm") +
+                                            "\" (it cannot be written: the file system is read-only)"));
+    tolva::console::Capture cap;
+    ASSERT_TRUE(CompileMaps(fx.mod, 0, -1));
+    EXPECT_EQ(runner.run(), 3);
+    EXPECT_FALSE(tolva::fs::exists(fx.stage("A.qvcm")));
 }
 
 TEST_F(CompiledMapJobs, AMapRefusedForItsSizeSaysWhyItWasNotCompiled)

@@ -6,6 +6,8 @@
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"
 
+#include <QColor>
+#include <QImage>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -286,6 +288,38 @@ TEST(PictureBitMap, AResizeTakesTheNewShareBesideTheOldOneAndOneThatDoesNotFitIs
     EXPECT_EQ(budget.left(), 1024);
     pic = TolvaBitMap();
     EXPECT_EQ(budget.left(), 4096);
+}
+
+// A 16-bit PNG decodes to 64-bit dots before it takes its 32-bit form: those come out of
+// the budget while it decodes, and go back once it has.
+TEST(PictureBitMap, TheDecodesOwnBuffersComeOutOfTheBudget)
+{
+    TempDir dir;
+    QImage deep(64, 64, QImage::Format_RGBA64);
+    deep.fill(QColor(10, 200, 30));
+    const std::vector<uint8_t> png = tolva::gfx::encodeImagePng(deep);
+    ASSERT_GT(png.size(), 26u);
+    ASSERT_EQ(png[24], 16) << "a PNG of 16 bits a channel";
+    const std::string file = dir.file("deep.png");
+    ASSERT_TRUE(tolva::fs::replaceFileAtomically(file, png));
+    const int64_t dots = 64 * 64 * 4, decoding = 64 * 64 * 8;
+    struct Case {
+        int64_t total;
+        bool loads;
+    };
+    for (const Case c : {Case{dots + decoding - 1, false}, Case{dots + decoding, true}}) {
+        SCOPED_TRACE(c.total);
+        PictureBudget budget(c.total);
+        TolvaBitMap pic;
+        std::string why;
+        EXPECT_EQ(pic.Load(file, budget, &why), c.loads) << why;
+        EXPECT_EQ(budget.left(), c.loads ? c.total - dots : c.total);
+        if (c.loads) {
+            EXPECT_EQ(pic.GetPixel(5, 5), rgb(10, 200, 30));
+        } else {
+            EXPECT_NE(why.find("more than the"), std::string::npos) << why;
+        }
+    }
 }
 
 TEST(PictureBitMap, ResizeAndColourTableEditsMarkModifiedAndBadSizesAreRefused)

@@ -12,6 +12,7 @@
 #include "tests/support/AccessibleNames.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowInput.h"
 
@@ -671,6 +672,40 @@ TEST_F(ScriptEditorTest, FacesAndItemsComeFromTheModsPicturesWhereverTheyWereLoa
     ASSERT_FALSE(item.isNull());
     EXPECT_EQ(QColor(item.pixel(item.width() / 2, item.height() / 4)), QColor(20, 200, 20));
     EXPECT_FALSE(dlg->ShowArgumentSurface(1, SURFACE_ID_CREDITS_IMAGE, 0, 16, 16));   // an empty picture
+}
+
+// A save the disk refuses says what the system said: a full disk is not a read-only file,
+// and a box of "Error writing to file!" alone leaves the user guessing.
+TEST_F(ScriptEditorTest, ASaveOnAFullOrReadOnlyDiskSaysWhyInTheBox)
+{
+    FullDisk full;
+    ReadOnlyFolder readOnly;
+    if (!full.available() || !readOnly.available())
+        GTEST_SKIP() << "no right to mount a file system here";
+    ASSERT_TRUE(writeBytes(full.file("Full.tsc"), EncodeTsc("#0001\n")));
+    ASSERT_TRUE(writeBytes(readOnly.source() + "/Sealed.tsc", EncodeTsc("#0001\n")));
+    ASSERT_TRUE(full.fill());
+    ASSERT_TRUE(readOnly.seal());
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    for (const Case& c : {Case{full.file("Full.tsc"), "cannot be written: there is no space left on the device."},
+                          Case{readOnly.file("Sealed.tsc"), "cannot be written: the file system is read-only."}}) {
+        SCOPED_TRACE(c.path);
+        {
+            tolva::console::Capture quiet;
+            ASSERT_TRUE(dlg->OpenScript(c.path, -1));
+        }
+        typeAtEnd("<END");
+        ScriptedUi ui;
+        ui.answerMessage(Answer::Ok, QString::fromStdString("Error writing to file!\n\n\"" + c.path + "\" " + c.why));
+        tolva::console::Capture quiet;
+        EXPECT_FALSE(dlg->SaveScript());
+        EXPECT_TRUE(dlg->HasUnsavedText());
+        EXPECT_EQ(DecodeTsc(readBytes(c.path)), "#0001\n") << "the old script stays whole";
+        dlg->DiscardChanges();
+    }
 }
 
 TEST_F(ScriptEditorTest, AScriptThatIsThereButRefusedSaysWhyInTheBox)
