@@ -28,6 +28,22 @@ QString swatchName(int index, tolva::gfx::Color c)
         .arg(tolva::gfx::greenOf(c))
         .arg(tolva::gfx::blueOf(c));
 }
+// Lets a screen reader read a swatch grid as its cells: count entries of table, in columns()
+// columns of swatch dots each.
+void readSwatchCells(QWidget* grid, int swatch, std::function<int()> columns, const int& count,
+                     const std::array<Color, 256>& table, std::function<bool(int cell)> selected)
+{
+    tolva::widgets::PickerCells cells;
+    cells.shown = [&count] { return std::max(count, 0); };
+    cells.cell = [](int n) { return n; };
+    cells.rect = [swatch, columns = std::move(columns)](int cell) {
+        const int across = std::max(1, columns());
+        return QRect(cell % across * swatch, cell / across * swatch, swatch + 1, swatch + 1);
+    };
+    cells.name = [&table](int cell) { return swatchName(cell, table[size_t(cell) & 0xFF]); };
+    cells.selected = std::move(selected);
+    tolva::widgets::ReadPickerCells(grid, std::move(cells));
+}
 constexpr Color kWhite = gfx::rgb(255, 255, 255);
 constexpr Color kBlack = gfx::rgb(0, 0, 0);
 // Size of the slider layout (the hidden frame's size is the window's client size then).
@@ -69,16 +85,8 @@ PaletteSelectDlg::PaletteSelectDlg(QWidget* owner) : QDialog(owner, Qt::Dialog |
 {
     setWindowTitle(QStringLiteral("Palette"));
     setObjectName(QStringLiteral("id136"));
-    tolva::widgets::PickerCells cells;
-    cells.shown = [this] { return std::max(m_Count, 0); };
-    cells.cell = [](int n) { return n; };
-    cells.rect = [this](int cell) {
-        const int columns = std::max(1, Columns());
-        return QRect(cell % columns * kSwatch, cell / columns * kSwatch, kSwatch + 1, kSwatch + 1);
-    };
-    cells.name = [this](int cell) { return swatchName(cell, m_Table[size_t(cell) & 0xFF]); };
-    cells.selected = [this](int cell) { return cell == m_Selection; };
-    tolva::widgets::ReadPickerCells(this, std::move(cells));
+    readSwatchCells(this, kSwatch, [this] { return Columns(); }, m_Count, m_Table,
+                    [this](int cell) { return cell == m_Selection; });
     const char* const labelTexts[4] = {"Index: 0", "Red: 0", "Green:", "Blue:"};
     const int labelIds[4] = {IDC_INDEX, IDC_RED, IDC_GREEN, IDC_BLUE};
     // The labels show the selected entry's index and colour: room for three digits each.
@@ -307,16 +315,7 @@ PaletteEditorDlg::PaletteEditorDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Palette Editor"));
     setObjectName(QStringLiteral("id151"));
-    tolva::widgets::PickerCells cells;
-    cells.shown = [this] { return std::max(m_Count, 0); };
-    cells.cell = [](int n) { return n; };
-    cells.rect = [this](int cell) {
-        const int columns = std::max(1, Columns());
-        return QRect(cell % columns * kSwatch, cell / columns * kSwatch, kSwatch + 1, kSwatch + 1);
-    };
-    cells.name = [this](int cell) { return swatchName(cell, m_Table[size_t(cell) & 0xFF]); };
-    cells.selected = [](int) { return false; };
-    tolva::widgets::ReadPickerCells(this, std::move(cells));
+    readSwatchCells(this, kSwatch, [this] { return Columns(); }, m_Count, m_Table, [](int) { return false; });
     setMouseTracking(true);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("id1"));

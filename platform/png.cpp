@@ -432,15 +432,33 @@ bool writePng(const Bitmap& b, PngOut& out)
 
 } // namespace
 
-std::optional<int64_t> pictureFileBytes(const std::string& path)
+namespace {
+// The first bytes of a picture file, where both headers give what a look ahead needs; none
+// when the file cannot be opened.
+struct PictureHead {
+    std::array<uint8_t, 32> bytes{};
+    size_t got = 0;
+    std::span<const uint8_t> span() const { return {bytes.data(), got}; }
+};
+std::optional<PictureHead> readPictureHead(const std::string& path)
 {
     fs::File f = fs::openRegular(path, "rb");
     if (!f)
         return std::nullopt;
+    PictureHead head;
+    head.got = std::fread(head.bytes.data(), 1, head.bytes.size(), f.get());
+    return head;
+}
+} // namespace
+
+std::optional<int64_t> pictureFileBytes(const std::string& path)
+{
     // Both headers give the sides within their first 26 bytes.
-    std::array<uint8_t, 32> head{};
-    const size_t got = std::fread(head.data(), 1, head.size(), f.get());
-    const std::span<const uint8_t> b(head.data(), got);
+    const std::optional<PictureHead> head = readPictureHead(path);
+    if (!head)
+        return std::nullopt;
+    const size_t got = head->got;
+    const std::span<const uint8_t> b = head->span();
     int64_t w = 0, h = 0;
     if (isPng(b) && got >= 24 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
         w = be32(b.data() + 16);
@@ -462,12 +480,11 @@ std::optional<int64_t> pictureFileBytes(const std::string& path)
 
 std::optional<int64_t> pictureDecodeExtraBytes(const std::string& path)
 {
-    fs::File f = fs::openRegular(path, "rb");
-    if (!f)
+    const std::optional<PictureHead> head = readPictureHead(path);
+    if (!head)
         return std::nullopt;
-    std::array<uint8_t, 32> head{};
-    const size_t got = std::fread(head.data(), 1, head.size(), f.get());
-    const std::span<const uint8_t> b(head.data(), got);
+    const size_t got = head->got;
+    const std::span<const uint8_t> b = head->span();
     if (!isPng(b) || got < 26 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
         return 0;
     const int64_t dots = int64_t(be32(b.data() + 16)) * int64_t(be32(b.data() + 20));

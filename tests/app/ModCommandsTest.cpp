@@ -704,25 +704,6 @@ TEST_F(ModCommandsTest, AModFileThatCannotBeReadIsNamedWithWhyAndItsSize)
     }
 }
 
-namespace {
-// Names and bytes of every file below a folder.
-std::string folderDigest(const std::string& folder)
-{
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    uint64_t h = digestBytes("", 0);
-    for (const auto& f : files) {
-        const std::string name = f.string();
-        h = digestBytes(name.data(), name.size(), h);
-        const std::vector<uint8_t> bytes = fs::readFile(name).value_or(std::vector<uint8_t>{});
-        h = digestBytes(bytes.data(), bytes.size(), h);
-    }
-    return std::to_string(files.size()) + " files " + digestHex(h);
-}
-} // namespace
 
 TEST_F(ModCommandsTest, AMapRunEndsBeforeAnotherModOpensAndNeverWritesIntoIt)
 {
