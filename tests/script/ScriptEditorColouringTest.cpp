@@ -219,6 +219,8 @@ int differingPixels(const QImage& a, const QImage& b)
     return n;
 }
 
+// A long line is drawn in its exposed part only (the caret's blink repaints its own rect):
+// what shows is pixel for pixel what the plain control draws of the whole line.
 TEST_F(ScriptEditorColouring, ALongLineIsDrawnInItsExposedPartExactlyAsWhole)
 {
     // A line of tokens of every colour (bold separators too), twice the coloured length,
@@ -227,7 +229,12 @@ TEST_F(ScriptEditorColouring, ALongLineIsDrawnInItsExposedPartExactlyAsWhole)
     while (line.size() < 2 * static_cast<size_t>(script::kColouredLineLength))
         line += "<FLJ0010:0200<XYZab<WAI0010<NOD";
     ASSERT_TRUE(dlg->OpenScript(writeScript("#0100\r\n" + line + "\r\n<END\r\n#0200\r\n<TRA0001:0002:0003:0004\r\n"), -1));
-    QApplication::setCursorFlashTime(0);   // the caret shown steadily while the control has focus
+    // The caret shown steadily while the control has focus.
+    struct SteadyCaret {
+        int flashTime = QApplication::cursorFlashTime();
+        SteadyCaret() { QApplication::setCursorFlashTime(0); }
+        ~SteadyCaret() { QApplication::setCursorFlashTime(flashTime); }
+    } steadyCaret;
     dlg->resize(700, 400);
     dlg->show();
     finishColouring();
@@ -293,7 +300,6 @@ TEST_F(ScriptEditorColouring, ALongLineIsDrawnInItsExposedPartExactlyAsWhole)
         EXPECT_EQ(shown == drawingOf(viewport, caret), !c.focus);
         edit->setCursorWidth(1);
     }
-    QApplication::setCursorFlashTime(1000);
 }
 
 TEST_F(ScriptEditorColouring, LinesJoinedIntoALongLineOrSplitFromOneShowTheColoursOfTheLinesTheyMake)
