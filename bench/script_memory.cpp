@@ -91,12 +91,13 @@ void BM_LargestScriptEmptyLines(benchmark::State& state) { measure(state, std::s
 BENCHMARK(BM_LargestScriptEmptyLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The script editor left alone with the caret in a script of one line of commands at the
-// limit (arg 0) or of the typical events (arg 1): the share of a processor it takes while
-// nothing happens (the caret's blink repaints; for one line that meant all its glyphs).
+// limit (arg 0; arg 2: the caret at the line's end) or of the typical events (arg 1): the
+// share of a processor it takes while nothing happens (the caret's blink repaints; for one
+// line that meant all its glyphs).
 void BM_ScriptIdleCpu(benchmark::State& state)
 {
     std::string plain;
-    if (state.range(0) == 0) {
+    if (state.range(0) != 1) {
         plain = scriptOf("<NOD");
     } else {
         std::string piece = makeBenchScript().substr(0, 200);
@@ -111,6 +112,8 @@ void BM_ScriptIdleCpu(benchmark::State& state)
     dlg.show();
     dlg.activateWindow();
     dlg.editor()->setFocus();
+    if (state.range(0) == 2)
+        dlg.editor()->moveCursor(QTextCursor::End);
     dlg.highlighter()->finishColouring();
     QApplication::processEvents();
     const auto cpu = [] {
@@ -130,7 +133,7 @@ void BM_ScriptIdleCpu(benchmark::State& state)
     }
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_ScriptIdleCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptIdleCpu)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

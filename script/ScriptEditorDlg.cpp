@@ -25,6 +25,9 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGlyphRun>
+#include <QAbstractTextDocumentLayout>
+#include <QPaintEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -156,6 +159,162 @@ void ScriptTextEdit::keyPressEvent(QKeyEvent* event)
     if (inserts && !textCursor().hasSelection() && document()->characterCount() - 1 >= m_TextLimit)
         return;
     QPlainTextEdit::keyPressEvent(event);
+}
+
+namespace {
+// A line drawn in its exposed part only when it is longer than this; shorter lines are drawn
+// whole, as the plain control draws them.
+constexpr int kPartlyDrawnLine = 4096;
+// Characters drawn on either side of the exposed part, for glyphs that reach past their cell.
+constexpr int kOverhang = 8;
+} // namespace
+
+void ScriptTextEdit::paintEvent(QPaintEvent* event)
+{
+    // What the plain control would draw of every block in the exposed rows, but a long
+    // line's glyphs only where they are exposed: drawing a line of a megabyte takes a tenth
+    // of a second however small the rect, and the caret blinks twice a second.
+    const QRect exposed = event->rect();
+    const QRect area = viewport()->rect();
+    bool partly = false;
+    {
+        QPointF top = contentOffset();
+        for (QTextBlock block = firstVisibleBlock(); block.isValid() && top.y() <= area.height();
+             block = block.next()) {
+            const QRectF r = blockBoundingRect(block).translated(top);
+            if (r.top() > exposed.bottom())
+                break;
+            if (block.isVisible() && r.bottom() >= exposed.top() && block.length() > kPartlyDrawnLine) {
+                partly = true;
+                break;
+            }
+            top.ry() += r.height();
+        }
+    }
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    // Only the shapes this control takes: no caret as a block or within text being composed,
+    // no background below the text, no placeholder.
+    if (!partly || !m_longLinesDrawnPartly || overwriteMode() || backgroundVisible() || centerOnScroll() ||
+        document()->isEmpty() || context.cursorPosition < -1) {
+        QPlainTextEdit::paintEvent(event);
+        return;
+    }
+
+    QPainter painter(viewport());
+    QPointF offset = contentOffset();
+    painter.setBrushOrigin(offset);
+    QRect clip = exposed;
+    // Nothing right of the text's width (or the viewport's) but the caret.
+    const qreal textWidth = document()->documentLayout()->documentSize().width();
+    const int rightmost = int(offset.x() + std::max(qreal(area.width()), textWidth) - document()->documentMargin() +
+                              cursorWidth());
+    clip.setRight(std::min(clip.right(), rightmost));
+    painter.setClipRect(clip);
+    painter.setPen(context.palette.text().color());
+    const bool caretShown = !isReadOnly() || (textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    // The blocks of this control carry no background of their own.
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF r = blockBoundingRect(block).translated(offset);
+        if (block.isVisible() && r.bottom() >= clip.top() && r.top() <= clip.bottom()) {
+            const int start = block.position(), length = block.length();
+            QList<QTextLayout::FormatRange> selections;
+            for (const QAbstractTextDocumentLayout::Selection& s : context.selections) {
+                const int from = s.cursor.selectionStart() - start, to = s.cursor.selectionEnd() - start;
+                if (from < length && to > 0 && to > from)
+                    selections.append({from, to - from, s.format});
+            }
+            QTextLayout* layout = block.layout();
+            if (length <= kPartlyDrawnLine || !drawLongLine(painter, block, offset, selections, clip))
+                layout->draw(&painter, offset, selections, clip);
+            if (caretShown && context.cursorPosition >= start && context.cursorPosition < start + length)
+                layout->drawCursor(&painter, offset, context.cursorPosition - start, cursorWidth());
+        }
+        offset.ry() += r.height();
+        if (offset.y() > area.height())
+            break;
+    }
+}
+
+bool ScriptTextEdit::drawLongLine(QPainter& painter, const QTextBlock& block, QPointF offset,
+                                  const QList<QTextLayout::FormatRange>& selections, const QRect& exposed)
+{
+    // Drawn here: a line of one layout line, coloured by text colours and weights, with at
+    // most one selection that ends within it. Anything else is drawn whole by the layout.
+    QTextLayout* layout = block.layout();
+    if (layout->lineCount() != 1 || selections.size() > 1 || !layout->preeditAreaText().isEmpty())
+        return false;
+    const QTextLine line = layout->lineAt(0);
+    const int textLength = line.textLength();
+    const QPointF origin = offset + layout->position();
+    const int from = std::max(0, line.xToCursor(exposed.left() - origin.x()) - kOverhang);
+    const int to = std::min(textLength, line.xToCursor(exposed.right() + 1 - origin.x()) + kOverhang);
+    int selFrom = 0, selTo = 0;
+    if (!selections.isEmpty()) {
+        selFrom = selections[0].start;
+        selTo = selections[0].start + selections[0].length;
+        if (selFrom < 0 || selTo > textLength || selections[0].format.hasProperty(QTextFormat::FullWidthSelection))
+            return false;
+    }
+    // The formats that reach into the drawn characters, in the order of their starts.
+    std::vector<const QTextLayout::FormatRange*> formats;
+    const QList<QTextLayout::FormatRange>& all = layout->formats();
+    for (const QTextLayout::FormatRange& f : all) {
+        const QTextCharFormat& c = f.format;
+        if (c.hasProperty(QTextFormat::BackgroundBrush) || c.fontUnderline() || c.fontStrikeOut() ||
+            c.fontOverline() || c.underlineStyle() != QTextCharFormat::NoUnderline)
+            return false;
+        if (f.start < to && f.start + f.length > from && f.length > 0)
+            formats.push_back(&f);
+    }
+    std::stable_sort(formats.begin(), formats.end(),
+                     [](const QTextLayout::FormatRange* x, const QTextLayout::FormatRange* y) { return x->start < y->start; });
+
+    // The characters of [a, b) run by run of one colour (the last format over a character
+    // wins, as in the layout), their glyphs where the layout placed them.
+    const QColor plain = painter.pen().color();
+    const auto drawRange = [&](int a, int b, const QTextCharFormat* over) {
+        for (int p = a; p < b;) {
+            int end = b;
+            QColor colour = plain;
+            for (const QTextLayout::FormatRange* f : formats) {
+                if (f->start > p) {
+                    end = std::min(end, f->start);
+                    break;
+                }
+                if (p < f->start + f->length) {
+                    end = std::min(end, f->start + f->length);
+                    if (f->format.hasProperty(QTextFormat::ForegroundBrush))
+                        colour = f->format.foreground().color();
+                }
+            }
+            if (over != nullptr && over->hasProperty(QTextFormat::ForegroundBrush))
+                colour = over->foreground().color();
+            painter.setPen(colour);
+            for (const QGlyphRun& run : line.glyphRuns(p, end - p))
+                painter.drawGlyphRun(origin, run);
+            p = end;
+        }
+        painter.setPen(plain);
+    };
+    if (selFrom == selTo) {
+        drawRange(from, to, nullptr);
+        return true;
+    }
+    // A selection: the text around it, then its background over its characters and its
+    // text in its own colour. The layout fills the selection's whole pixels, those it only
+    // partly covers too.
+    const qreal x0 = line.cursorToX(selFrom), x1 = line.cursorToX(selTo);
+    const QRect selPixels = QRectF(origin.x() + x0, origin.y() + line.y(), x1 - x0, line.height()).toAlignedRect();
+    painter.save();
+    painter.setClipRegion(QRegion(exposed).subtracted(QRegion(selPixels)), Qt::IntersectClip);
+    drawRange(from, to, nullptr);
+    painter.restore();
+    painter.save();
+    painter.setClipRect(selPixels, Qt::IntersectClip);
+    painter.fillRect(selPixels, selections[0].format.background());
+    drawRange(std::max(from, selFrom - kOverhang), std::min(to, selTo + kOverhang), &selections[0].format);
+    painter.restore();
+    return true;
 }
 
 } // namespace script

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextLayout>
 #include <array>
 #include <functional>
 #include <map>
@@ -33,6 +34,8 @@ class QAction;
 class QPushButton;
 class QComboBox;
 class QTextEdit;
+class QTextBlock;
+class QPainter;
 
 namespace script {
 class ScriptHighlighter;
@@ -44,6 +47,9 @@ class ScriptTextEdit final : public QPlainTextEdit {
 public:
     explicit ScriptTextEdit(QWidget* parent = nullptr);
     int m_TextLimit = 500000;
+    // Off: every line is drawn whole, as the plain control draws it (what the drawing of a
+    // long line's exposed part has to equal).
+    bool m_longLinesDrawnPartly = true;
 
 signals:
     void filesDropped(const QStringList& paths);
@@ -53,6 +59,16 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Draws as the plain control draws, but a very long line only in the characters that
+    // fall into the exposed part: the caret's blink then costs its own rectangle, not the
+    // glyphs of a whole megabyte line.
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The part of a long one-line block within the exposed rect, with its colours and the
+    // selections that lie in it; false when the block has to be drawn whole instead.
+    bool drawLongLine(QPainter& painter, const QTextBlock& block, QPointF offset,
+                      const QList<QTextLayout::FormatRange>& selections, const QRect& exposed);
 };
 } // namespace script
 

@@ -104,6 +104,7 @@ run_fresh pack_memory bench_mod_packer 'PackWithASoundAtItsLimit'
 # The script editor left alone for 4 s, its caret blinking (each run takes that long).
 run_fresh script_idle_0 bench_script_memory 'BM_ScriptIdleCpu/0'
 run_fresh script_idle_1 bench_script_memory 'BM_ScriptIdleCpu/1'
+run_fresh script_idle_2 bench_script_memory 'BM_ScriptIdleCpu/2'
 # Each kind of file at its limit in its worst shape, opened in a process of its own.
 for kind in MapProperties MapEntities/0 MapEntities/1 ModPictures MapPreviews PictureEditor/0 PictureEditor/1 PictureCopies/0 PictureCopies/1 \
             PictureCopies/2 StageTable/0 StageTable/1 MrmapBin/0 MrmapBin/1 \
@@ -323,7 +324,8 @@ row("pack with a 256 MiB sound, growth of the peak memory", fresh("pack_memory",
     goal_abs=16.0, unit_s="MiB", base_s="file 256 MiB", goal_s="<= 16 MiB, whatever the file",
     cv=fresh_spread("pack_memory", "peak_growth_MiB"))
 
-for arg, what in (("0", "one line of <NOD at its limit"), ("1", "typical events at the limit")):
+for arg, what in (("0", "one line of <NOD at its limit"), ("1", "typical events at the limit"),
+                  ("2", "one line of <NOD at its limit, caret at its end")):
     share = fresh("script_idle_" + arg, "cpu_share_percent")
     row("script editor idle with " + what + ": share of a processor", share, 1.0, goal_abs=1.0, unit_s="%",
         base_s="", goal_s="<= 1 %", cv=fresh_spread("script_idle_" + arg, "cpu_share_percent"))

@@ -201,6 +201,107 @@ TEST_F(ScriptEditorColouring, AVeryLongLineOpensWholeShowsItsColouredHeadAndIsSa
     EXPECT_EQ(DecodeTsc(readBytes(dir.file("long.tsc"))), expected);
 }
 
+// The control's drawing of a rect of its viewport (as a paint of that rect alone draws it).
+QImage drawingOf(QWidget* viewport, const QRect& rect)
+{
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    viewport->render(&image, rect.topLeft(), QRegion(rect));
+    return image;
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// A long line is drawn in its exposed part only (the caret's blink repaints its own rect):
+// what shows is pixel for pixel what the plain control draws of the whole line.
+TEST_F(ScriptEditorColouring, ALongLineIsDrawnInItsExposedPartExactlyAsWhole)
+{
+    // A line of tokens of every colour (bold separators too), twice the coloured length,
+    // between short coloured lines.
+    std::string line;
+    while (line.size() < 2 * static_cast<size_t>(script::kColouredLineLength))
+        line += "<FLJ0010:0200<XYZab<WAI0010<NOD";
+    ASSERT_TRUE(dlg->OpenScript(writeScript("#0100\r\n" + line + "\r\n<END\r\n#0200\r\n<TRA0001:0002:0003:0004\r\n"), -1));
+    // The caret shown steadily while the control has focus.
+    struct SteadyCaret {
+        int flashTime = QApplication::cursorFlashTime();
+        SteadyCaret() { QApplication::setCursorFlashTime(0); }
+        ~SteadyCaret() { QApplication::setCursorFlashTime(flashTime); }
+    } steadyCaret;
+    dlg->resize(700, 400);
+    dlg->show();
+    finishColouring();
+    script::ScriptTextEdit* edit = dlg->editor();
+    QWidget* viewport = edit->viewport();
+    const int lineStart = edit->document()->begin().next().position();
+    const int length = static_cast<int>(line.size());
+    struct Case {
+        const char* name;
+        int caret, anchor;   // in the long line
+        bool focus;          // the caret shown
+        const char* typed;   // typed at the caret first
+    };
+    const int head = script::kColouredLineLength, mid = length / 2;
+    const Case cases[] = {
+        {"start, caret shown", 3, 3, true, ""},
+        {"start, no caret", 3, 3, false, ""},
+        {"start, a selection", 40, 15, true, ""},
+        {"coloured head's end, a selection backwards", head - 6, head + 6, true, ""},
+        {"middle, caret shown", mid, mid, true, ""},
+        {"middle, no caret", mid, mid, false, ""},
+        {"middle, a selection without focus", mid, mid - 30, false, ""},
+        {"middle, typed into", mid, mid, true, "<WAI0001:<END"},
+        {"end, caret shown", length, length, true, ""},
+        {"end, a selection to the line's end", length, length - 9, true, ""},
+        {"end, a selection into the next line", length - 5, length + 3, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(lineStart + c.anchor);
+        cursor.setPosition(lineStart + c.caret, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        edit->ensureCursorVisible();
+        if (c.focus) {
+            dlg->activateWindow();
+            edit->setFocus();
+        } else {
+            edit->clearFocus();
+        }
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        finishColouring();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(edit->hasFocus(), c.focus);
+        const QRect caret = edit->cursorRect();
+        ASSERT_TRUE(viewport->rect().intersects(caret));
+        // The whole viewport, the caret's own rect (as its blink repaints it), and rects
+        // that cut through glyphs.
+        const QRect rects[] = {viewport->rect(), caret, caret.adjusted(-7, -3, 5, 2),
+                               QRect(caret.x() - 40, 0, 33, viewport->height())};
+        for (const QRect& r : rects) {
+            SCOPED_TRACE(QString("rect %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString());
+            edit->m_longLinesDrawnPartly = true;
+            const QImage partly = drawingOf(viewport, r);
+            edit->m_longLinesDrawnPartly = false;
+            const QImage whole = drawingOf(viewport, r);
+            edit->m_longLinesDrawnPartly = true;
+            EXPECT_EQ(differingPixels(partly, whole), 0);
+        }
+        // The caret is drawn when shown.
+        const QImage shown = drawingOf(viewport, caret);
+        edit->setCursorWidth(0);
+        EXPECT_EQ(shown == drawingOf(viewport, caret), !c.focus);
+        edit->setCursorWidth(1);
+    }
+}
+
 TEST_F(ScriptEditorColouring, LinesJoinedIntoALongLineOrSplitFromOneShowTheColoursOfTheLinesTheyMake)
 {
     ASSERT_TRUE(dlg->OpenScript(writeScript(scriptWithALongLine()), -1));
