@@ -30,33 +30,30 @@ void PBMEditorDlg::OnInitDialog()
 void PBMEditorDlg::Draw()
 {
     gfx::Bitmap& canvas = CanvasForView();
-    const int z = std::max(1, m_Zoom);
     const int pw = m_Image.GetWidth(), ph = m_Image.GetHeight();
     gfx::fillRect(canvas, canvas.rect(), 0);
     // The magenta extent stays put while the picture scrolls, so a scrolled picture shows
     // a magenta strip beyond its right and bottom edges.
-    gfx::fillRect(canvas,
-                  {0, 0, int(std::min<int64_t>(int64_t(pw) * z + 1, canvas.width())),
-                   int(std::min<int64_t>(int64_t(ph) * z + 1, canvas.height()))},
+    gfx::fillRect(canvas, {0, 0, std::min(Edge(pw) + 1, canvas.width()), std::min(Edge(ph) + 1, canvas.height())},
                   kMagenta);
     if (!m_Image.IsNull()) {
         // Only the dots that reach the view are stretched; the rest would be clipped.
-        const int cw = std::min(pw - m_ScrollX, canvas.width() / z + 1);
-        const int ch = std::min(ph - m_ScrollY, canvas.height() / z + 1);
+        const int cw = std::min(pw - m_ScrollX, DotOfCanvas(canvas.width()) + 1);
+        const int ch = std::min(ph - m_ScrollY, DotOfCanvas(canvas.height()) + 1);
         if (cw > 0 && ch > 0)
-            gfx::stretch(canvas, {0, 0, cw * z, ch * z}, m_Image.bitmap(), {m_ScrollX, m_ScrollY, cw, ch});
+            StretchDots(canvas, 0, 0, m_Image.bitmap(), {m_ScrollX, m_ScrollY, cw, ch});
     }
     DrawGrid(canvas, pw, ph);
     ShowCanvas();
 }
 
-void PBMEditorDlg::PaintAt(QPoint p)
+void PBMEditorDlg::PaintAt(QPointF p)
 {
     m_LeftDown = true;
-    if (!View()->rect().contains(p) || !m_PalettePanel)
+    if (!InView(p) || !m_PalettePanel)
         return;
-    const int z = std::max(1, m_Zoom);
-    const int x = p.x() / z + m_ScrollX, y = p.y() / z + m_ScrollY;
+    const QPoint at = CanvasDotAt(p);
+    const int x = DotOfCanvas(at.x()) + m_ScrollX, y = DotOfCanvas(at.y()) + m_ScrollY;
     m_LastDot = QPoint(x, y);
     if (x < 0 || y < 0 || x >= m_Image.GetWidth() || y >= m_Image.GetHeight())
         return;
@@ -76,7 +73,8 @@ void PBMEditorDlg::PaintAt(QPoint p)
         colour = m_Image.bitmap().colorTableEntry(index);
     }
     m_Modified = true;
-    const gfx::Rect cell{(x - m_ScrollX) * z, (y - m_ScrollY) * z, z, z};
+    const gfx::Rect cell = gfx::Rect::fromEdges(Edge(x - m_ScrollX), Edge(y - m_ScrollY), Edge(x - m_ScrollX + 1),
+                                                Edge(y - m_ScrollY + 1));
     gfx::fillRect(m_canvas, cell, colour);
     ShowCanvas(QRect(cell.x, cell.y, cell.w, cell.h));
 }

@@ -17,12 +17,12 @@ public:
 
     void Draw() override;
     // A left press (or a move with the left button held) at a view point: paints one dot.
-    void PaintAt(QPoint p);
+    void PaintAt(QPointF p);
 
 protected:
     TolvaBitMap& Picture() override { return m_Image; }
     bool SaveFiles() override;
     void OnResize() override;
-    void OnLeftPress(QPoint p) override { PaintAt(p); }
+    void OnLeftPress(QPointF p) override { PaintAt(p); }
     void OnInitDialog() override;
 };

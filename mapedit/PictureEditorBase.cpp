@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 using namespace tolva;
 using namespace pictureedit;
@@ -59,16 +60,25 @@ protected:
             return;
         }
         const QRect r = event->rect();
-        p.drawImage(r.topLeft(), canvas.displayImage(), r);
+        const double d = m_editor->Dots();
+        if (d == 1) {
+            p.drawImage(r.topLeft(), canvas.displayImage(), r);
+            return;
+        }
+        // The canvas holds the screen's own dots: laid on them one to one.
+        const int left = int(std::floor(r.left() * d)), top = int(std::floor(r.top() * d));
+        const QRect dots(left, top, int(std::ceil((r.right() + 1) * d)) - left, int(std::ceil((r.bottom() + 1) * d)) - top);
+        p.scale(1 / d, 1 / d);
+        p.drawImage(dots.topLeft(), canvas.displayImage(), dots);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton)
-            m_editor->OnLeftPress(event->position().toPoint());
+            m_editor->OnLeftPress(event->position());
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        m_editor->OnMouseMove(event->position().toPoint(), event->buttons());
+        m_editor->OnMouseMove(event->position(), event->buttons());
     }
     void contextMenuEvent(QContextMenuEvent* event) override
     {
@@ -512,7 +522,7 @@ void PictureEditorBase::OnWheelStep(QPoint pointer, bool forward)
     UpdateScrollBars();
 }
 
-void PictureEditorBase::OnMouseMove(QPoint p, Qt::MouseButtons buttons)
+void PictureEditorBase::OnMouseMove(QPointF p, Qt::MouseButtons buttons)
 {
     if (m_PalettePanel && m_PalettePanel->isActiveWindow())
         activateWindow();
@@ -524,15 +534,15 @@ void PictureEditorBase::DrawGrid(gfx::Bitmap& dst, int pw, int ph) const
 {
     if (m_Grid <= 0 || pw <= 0 || ph <= 0)
         return;
-    const int z = std::max(1, m_Zoom);
     const int64_t sx = m_ScrollX, sy = m_ScrollY;
     // Only the cells whose frames reach the bitmap are framed; the others would be clipped.
+    // The lines are one canvas dot, on the picture dots' edges.
     auto firstCell = [&](int64_t scroll) { return std::max<int64_t>(0, (scroll / m_Grid - 1) * m_Grid); };
-    for (int64_t gy = firstCell(sy); gy < ph && (gy - sy) * z < dst.height(); gy += m_Grid) {
-        const int64_t bottom = std::min<int64_t>((gy + m_Grid) * z + 1, int64_t(ph) * z + 1) - sy * z;
-        for (int64_t gx = firstCell(sx); gx < pw && (gx - sx) * z < dst.width(); gx += m_Grid) {
-            const int64_t right = std::min<int64_t>((gx + m_Grid) * z + 1, int64_t(pw) * z + 1) - sx * z;
-            const int64_t left = (gx - sx) * z, top = (gy - sy) * z;
+    for (int64_t gy = firstCell(sy); gy < ph && Edge(gy - sy) < dst.height(); gy += m_Grid) {
+        const int64_t bottom = Edge(std::min<int64_t>(gy + m_Grid, ph) - sy) + 1;
+        for (int64_t gx = firstCell(sx); gx < pw && Edge(gx - sx) < dst.width(); gx += m_Grid) {
+            const int64_t right = Edge(std::min<int64_t>(gx + m_Grid, pw) - sx) + 1;
+            const int64_t left = Edge(gx - sx), top = Edge(gy - sy);
             if (right <= 0 || bottom <= 0)
                 continue;
             gfx::frameRect(dst, gfx::Rect::fromEdges(int(left), int(top), int(right), int(bottom)), kMagenta);
@@ -540,19 +550,61 @@ void PictureEditorBase::DrawGrid(gfx::Bitmap& dst, int pw, int ph) const
     }
 }
 
+double PictureEditorBase::Dots() const
+{
+    const double d = m_view->devicePixelRatioF();
+    return d > 0 ? d : 1.0;
+}
+
+int PictureEditorBase::Edge(int64_t n) const
+{
+    // Rounded up, as the nearest-neighbour stretch starts its blocks.
+    const double e = std::ceil(double(n) * ScreenZoom() - 1e-9);
+    return int(std::clamp(e, -double(1 << 30), double(1 << 30)));
+}
+
+QPoint PictureEditorBase::CanvasDotAt(QPointF p) const
+{
+    // A pointer on a screen dot of its own is at that dot's logical place; a logical point
+    // between two screen dots (1.5) goes with the later one, as the blocks start there.
+    const double d = Dots();
+    return QPoint(int(std::ceil(p.x() * d - 1e-6)), int(std::ceil(p.y() * d - 1e-6)));
+}
+
+int PictureEditorBase::DotOfCanvas(int canvasDot) const { return int(std::floor(canvasDot / ScreenZoom())); }
+
+void PictureEditorBase::StretchDots(gfx::Bitmap& dst, int x, int y, const gfx::Bitmap& src, gfx::Rect srcRect) const
+{
+    // The stretch makes its blocks exact where the count of dots times the zoom is whole:
+    // the counts are taken up to such a length, the dots beyond the source left alone.
+    const double z = ScreenZoom();
+    int step = 1;
+    while (step < 8 && std::abs(step * z - std::round(step * z)) > 1e-9)
+        ++step;
+    const int w = (srcRect.w + step - 1) / step * step, h = (srcRect.h + step - 1) / step * step;
+    gfx::stretch(dst, {x, y, Edge(w), Edge(h)}, src, {srcRect.x, srcRect.y, w, h});
+}
+
 gfx::Bitmap& PictureEditorBase::CanvasForView()
 {
-    const int w = std::max(1, m_view->width()), h = std::max(1, m_view->height());
+    const double d = Dots();
+    const int w = std::max(1, int(std::ceil(m_view->width() * d - 1e-9)));
+    const int h = std::max(1, int(std::ceil(m_view->height() * d - 1e-9)));
     if (m_canvas.isNull() || m_canvas.width() != w || m_canvas.height() != h || m_canvas.bitsPerPixel() != OffscreenDepth())
         m_canvas = gfx::Bitmap(w, h, OffscreenDepth());
     return m_canvas;
 }
 
-void PictureEditorBase::ShowCanvas(const QRect& changed)
+void PictureEditorBase::ShowCanvas(const QRect& dots)
 {
-    if (changed.isNull()) {
+    if (dots.isNull()) {
         m_view->update();
         return;
+    }
+    QRect changed = dots;
+    if (const double d = Dots(); d != 1) {
+        const int left = int(std::floor(dots.left() / d)), top = int(std::floor(dots.top() / d));
+        changed = QRect(left, top, int(std::ceil((dots.right() + 1) / d)) - left, int(std::ceil((dots.bottom() + 1) / d)) - top);
     }
     // Cells painted before the view gets to repaint (a fast stroke) are shown as one
     // rectangle once there are many: a region of thousands of cells costs more to build

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QMargins>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -77,8 +79,8 @@ protected:
     virtual QRect WheelArea() const;
     virtual bool SaveFiles() = 0;   // shows its own message on failure
     virtual void OnResize() = 0;
-    virtual void OnLeftPress(QPoint p) = 0;
-    virtual void OnMouseMove(QPoint p, Qt::MouseButtons buttons);
+    virtual void OnLeftPress(QPointF p) = 0;
+    virtual void OnMouseMove(QPointF p, Qt::MouseButtons buttons);
     virtual void OnContextMenu(QPoint local, QPoint global) {}
     // Set-up on opening (the first show).
     virtual void OnInitDialog();
@@ -91,7 +93,24 @@ protected:
     // The grid's magenta frames, for the picture scrolled and zoomed, onto a bitmap whose
     // origin is the picture's scroll position.
     void DrawGrid(tolva::gfx::Bitmap& dst, int pictureWidth, int pictureHeight) const;
+    // The canvas is composed in the screen's own dots (Dots() of them per logical dot), so
+    // that frames are one screen dot and picture dots whole blocks of screen dots.
+    double Dots() const;
+    // Screen dots per picture dot.
+    double ScreenZoom() const { return std::max(1, m_Zoom) * Dots(); }
+    // The canvas column (or row) where picture dot n, counted from the scroll position,
+    // begins: picture dot n covers [Edge(n), Edge(n + 1)).
+    int Edge(int64_t n) const;
+    bool InView(QPointF p) const { return p.x() >= 0 && p.y() >= 0 && p.x() < m_view->width() && p.y() < m_view->height(); }
+    // The canvas dot under a view point (logical dots, as the mouse gives them).
+    QPoint CanvasDotAt(QPointF p) const;
+    // The picture dot shown at a canvas dot, counted from the scroll position.
+    int DotOfCanvas(int canvasDot) const;
+    // Picture dots src (w x h from its top-left) stretched nearest-neighbour onto dst with
+    // their top-left at canvas dot (x, y), each a whole block on the Edge() lines.
+    void StretchDots(tolva::gfx::Bitmap& dst, int x, int y, const tolva::gfx::Bitmap& src, tolva::gfx::Rect srcRect) const;
     tolva::gfx::Bitmap& CanvasForView();
+    // Repaints the view where it shows the canvas dots in `changed` (all of it when null).
     void ShowCanvas(const QRect& changed = QRect());
 
     void closeEvent(QCloseEvent* event) override;

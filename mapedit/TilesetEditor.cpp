@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 using namespace tolva;
 using namespace pictureedit;
@@ -73,7 +74,9 @@ void TileTypeSelectDlg::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QPoint p = event->position().toPoint();
+    // The logical dot the pointer is in (rounded, a pointer on the second half of a dot
+    // would take the next icon's first dot on a screen of two dots per logical dot).
+    const QPoint p(int(std::floor(event->position().x())), int(std::floor(event->position().y())));
     // A release off the icons (the pop-up holds the mouse, so it can come from anywhere)
     // chooses nothing rather than a type outside 0..255.
     if (m_CellSize <= 0 || p.x() < 0 || p.y() < 0 || p.x() >= 16 * m_CellSize || p.y() >= 16 * m_CellSize
@@ -119,6 +122,8 @@ void TilesetEditorDlg::OnInitDialog()
 
 int TilesetEditorDlg::Half() const { return View()->width() / 2; }
 
+int TilesetEditorDlg::HalfDots() const { return int(std::ceil(View()->width() * Dots() - 1e-9)) / 2; }
+
 QPoint TilesetEditorDlg::WheelPoint(QPoint p) const
 {
     const int half = Half();
@@ -132,9 +137,8 @@ QRect TilesetEditorDlg::WheelArea() const { return QRect(0, 0, Half(), View()->h
 void TilesetEditorDlg::Draw()
 {
     gfx::Bitmap& canvas = CanvasForView();
-    const int W = canvas.width(), H = canvas.height();
-    const int half = W / 2;
-    const int z = std::max(1, m_Zoom);
+    const int H = canvas.height();
+    const int half = HalfDots();
     const TolvaBitMap& picture = m_Tileset.picture;
     const int pw = picture.GetWidth(), ph = picture.GetHeight();
     gfx::fillRect(canvas, canvas.rect(), 0);
@@ -142,18 +146,18 @@ void TilesetEditorDlg::Draw()
         ShowCanvas();
         return;
     }
-    const int extentW = int(std::min<int64_t>(int64_t(pw) * z + 1, half + 2));
-    const int extentH = int(std::min<int64_t>(int64_t(ph) * z + 1, H));
+    const int extentW = std::min(Edge(pw) + 1, half + 2);
+    const int extentH = std::min(Edge(ph) + 1, H);
     // The dots and tiles that reach a half; the rest would be clipped.
-    const int vw = std::min(pw - m_ScrollX, half / z + 1);
-    const int vh = std::min(ph - m_ScrollY, H / z + 1);
+    const int vw = std::min(pw - m_ScrollX, DotOfCanvas(half) + 1);
+    const int vh = std::min(ph - m_ScrollY, DotOfCanvas(H) + 1);
 
     // Each half is drawn into a bitmap of its own width, so nothing of one spills into the other.
     gfx::Bitmap side(half, H, OffscreenDepth());
     gfx::fillRect(side, side.rect(), 0);
     gfx::fillRect(side, {0, 0, extentW, extentH}, kMagenta);
     if (!picture.IsNull() && vw > 0 && vh > 0)
-        gfx::stretch(side, {0, 0, vw * z, vh * z}, picture.bitmap(), {m_ScrollX, m_ScrollY, vw, vh});
+        StretchDots(side, 0, 0, picture.bitmap(), {m_ScrollX, m_ScrollY, vw, vh});
     DrawGrid(side, pw, ph);
     gfx::copy(canvas, 0, 0, side, side.rect());
 
@@ -169,7 +173,7 @@ void TilesetEditorDlg::Draw()
         for (int r = r0; r < rows && r * kTile - m_ScrollY < vh; ++r)
             for (int c = c0; c < columns && c * kTile - m_ScrollX < vw; ++c)
                 m_Tileset.DrawTileType(columns * r + c, c * kTile - m_ScrollX, r * kTile - m_ScrollY, icons, true);
-        gfx::stretch(side, {0, 0, vw * z, vh * z}, icons, icons.rect());
+        StretchDots(side, 0, 0, icons, icons.rect());
     }
     DrawGrid(side, pw, ph);
     gfx::copy(canvas, half + 1, 0, side, side.rect());
@@ -178,9 +182,11 @@ void TilesetEditorDlg::Draw()
     ShowCanvas();
 }
 
-QPoint TilesetEditorDlg::TileAt(QPoint p, bool) const
+QPoint TilesetEditorDlg::TileAt(QPointF point, bool) const
 {
-    const int half = Half();
+    // In canvas dots, as the halves are drawn.
+    const QPoint p = CanvasDotAt(point);
+    const int half = HalfDots();
     int x = p.x();
     // The right half shows the same tiles one pixel right of the divider.
     if (half > 0 && x >= half) {
@@ -188,19 +194,16 @@ QPoint TilesetEditorDlg::TileAt(QPoint p, bool) const
         if (x > 0)
             --x;
     }
-    const int z = std::max(1, m_Zoom);
-    return QPoint(floorDiv(int64_t(x) + int64_t(m_ScrollX) * z, int64_t(kTile) * z),
-                  floorDiv(int64_t(p.y()) + int64_t(m_ScrollY) * z, int64_t(kTile) * z));
+    return QPoint(floorDiv(int64_t(DotOfCanvas(x)) + m_ScrollX, kTile), floorDiv(int64_t(DotOfCanvas(p.y())) + m_ScrollY, kTile));
 }
 
 void TilesetEditorDlg::InvertOutline(int column, int row)
 {
-    const int half = Half();
+    const int half = HalfDots();
     if (half <= 0 || m_canvas.isNull())
         return;
-    const int z = std::max(1, m_Zoom);
-    const int64_t L = (int64_t(column) * kTile - m_ScrollX) * z, T = (int64_t(row) * kTile - m_ScrollY) * z;
-    const int64_t R = L + kTile * z, B = T + kTile * z;
+    const int64_t L = Edge(int64_t(column) * kTile - m_ScrollX), T = Edge(int64_t(row) * kTile - m_ScrollY);
+    const int64_t R = Edge(int64_t(column + 1) * kTile - m_ScrollX), B = Edge(int64_t(row + 1) * kTile - m_ScrollY);
     auto clampi = [](int64_t v) { return int(std::clamp<int64_t>(v, -1, 1 << 20)); };
     const gfx::Rect outer = gfx::Rect::fromEdges(clampi(std::max<int64_t>(L, 0)), clampi(T),
                                                  clampi(std::min<int64_t>(R + 1, half)), clampi(B + 1));
@@ -213,9 +216,9 @@ void TilesetEditorDlg::InvertOutline(int column, int row)
     gfx::invertFrame(m_canvas, {outer.x + shift, outer.y, outer.w, outer.h}, {inner.x + shift, inner.y, inner.w, inner.h});
 }
 
-void TilesetEditorDlg::HoverAt(QPoint p)
+void TilesetEditorDlg::HoverAt(QPointF p)
 {
-    if (Half() <= 0)
+    if (HalfDots() <= 0)
         return;
     if (!m_ViewDrawn)
         InvertOutline(m_HoverX, m_HoverY);
@@ -230,22 +233,22 @@ void TilesetEditorDlg::HoverAt(QPoint p)
     ShowCanvas();
 }
 
-void TilesetEditorDlg::OnMouseMove(QPoint p, Qt::MouseButtons buttons)
+void TilesetEditorDlg::OnMouseMove(QPointF p, Qt::MouseButtons buttons)
 {
     PictureEditorBase::OnMouseMove(p, buttons);
     HoverAt(p);
 }
 
-void TilesetEditorDlg::PaintAt(QPoint p)
+void TilesetEditorDlg::PaintAt(QPointF point)
 {
     m_LeftDown = true;
-    if (!View()->rect().contains(p) || !m_PalettePanel)
+    if (!InView(point) || !m_PalettePanel)
         return;
     // The right half shows tile types, not dots: a press there paints nothing.
-    if (p.x() >= Half())
+    const QPoint p = CanvasDotAt(point);
+    if (p.x() >= HalfDots())
         return;
-    const int z = std::max(1, m_Zoom);
-    const int x = p.x() / z + m_ScrollX, y = p.y() / z + m_ScrollY;
+    const int x = DotOfCanvas(p.x()) + m_ScrollX, y = DotOfCanvas(p.y()) + m_ScrollY;
     m_LastDot = QPoint(x, y);
     TolvaBitMap& picture = m_Tileset.picture;
     if (x < 0 || y < 0 || x >= picture.GetWidth() || y >= picture.GetHeight())

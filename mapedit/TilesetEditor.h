@@ -43,12 +43,14 @@ public:
     int m_HoverX = -10, m_HoverY = -10;
 
     void Draw() override;
-    void PaintAt(QPoint p);
-    void HoverAt(QPoint p);
+    void PaintAt(QPointF p);
+    void HoverAt(QPointF p);
     // The tile (column, row) under a view point of either half.
-    QPoint TileAt(QPoint p, bool forContextMenu) const;
+    QPoint TileAt(QPointF p, bool forContextMenu) const;
     void SetTileTypeAt(QPoint local, QPoint global);
     int Half() const;
+    // The left half's width in canvas dots (the divider's column).
+    int HalfDots() const;
 
 protected:
     TolvaBitMap& Picture() override { return m_Tileset.picture; }
@@ -58,8 +60,8 @@ protected:
     QRect WheelArea() const override;
     bool SaveFiles() override;
     void OnResize() override;
-    void OnLeftPress(QPoint p) override { PaintAt(p); }
-    void OnMouseMove(QPoint p, Qt::MouseButtons buttons) override;
+    void OnLeftPress(QPointF p) override { PaintAt(p); }
+    void OnMouseMove(QPointF p, Qt::MouseButtons buttons) override;
     void OnContextMenu(QPoint local, QPoint global) override { SetTileTypeAt(local, global); }
     void OnInitDialog() override;
 
