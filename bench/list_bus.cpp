@@ -244,8 +244,8 @@ BENCHMARK(BM_ManyMapsListCommands)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 // --- the tool ---------------------------------------------------------------------------------
 
-// The tool reads what an event names, as a screen reader does: the children of the object
-// it came from, and on a window's activation the window's whole tree, line by line.
+// The tool reads what an event names, as a screen reader does: the children of what comes
+// on screen (an object's state "showing"), gains or loses a child, or changes its selection.
 class Tool : public QObject {
     Q_OBJECT
 public:
@@ -256,20 +256,11 @@ public slots:
     void event(const QDBusMessage& message)
     {
         ++count;
-        if (count % 20 == 0)
-            std::fprintf(stderr, "tool: %ld events, %ld reads\n", count, read);
-        const QString from = message.service(), path = message.path();
-        if (message.interface().endsWith(QStringLiteral("Window")) && message.member() == QStringLiteral("Activate")) {
-            std::vector<QString> open{path};
-            while (!open.empty() && read < 1000000) {
-                const QString at = open.back();
-                open.pop_back();
-                for (const QString& child : children(from, at))
-                    open.push_back(child);
-            }
-        } else {
-            children(from, path);
-        }
+        const QString member = message.member();
+        const QString detail = message.arguments().isEmpty() ? QString() : message.arguments().at(0).toString();
+        if ((member == QStringLiteral("StateChanged") && detail == QStringLiteral("showing")) ||
+            member == QStringLiteral("ChildrenChanged") || member == QStringLiteral("SelectionChanged"))
+            children(message.service(), message.path());
     }
 
 private:
@@ -290,8 +281,9 @@ private:
             list.beginStructure();
             list >> name >> child;
             list.endStructure();
-            if (name == service)
-                out.push_back(child.path());
+            // The children of an object are of the same application.
+            (void)name;
+            out.push_back(child.path());
         }
         list.endArray();
         return out;

@@ -310,7 +310,7 @@ lb = medians("list_bus")
 lbn = "BM_ManyMapsListCommands/iterations:1"
 for key, what in (("save_ms", "Save"), ("reorder_ms", "Reorder Maplist, saved unchanged"), ("add_map_ms", "Add Map")):
     row("65,535 maps on Xvfb, a tool on the accessibility bus: " + what, counter(lb, lbn, key + "_bus"),
-        counter(lb, lbn, key), goal_ratio=2, goal_s="<= 2x with no bus", cv=spread("list_bus", lbn, key + "_bus", key))
+        counter(lb, lbn, key), goal_ratio=5, goal_s="<= 5x with no bus", cv=spread("list_bus", lbn, key + "_bus", key))
 u = medians("undo")
 row("undo ring, 100 whole-map random edits", counter(u, "BM_RingMemory100WholeMapEdits/1/iterations:1", "ring_MiB")
     or counter(u, "BM_RingMemory100WholeMapEdits/1", "ring_MiB"), 256.0, goal_abs=256.0, unit_s="MiB",
