@@ -97,6 +97,9 @@ run npc_table bench_npc_table_editor '.'
 run compiled_map bench_compiled_map 'SaveLargestMap|WriteAndHashSameBytes'
 run mod_file bench_mod_file 'BM_ModLoad|BM_BaselineFreadAndFill'
 run list_a11y bench_list_accessibility '.'
+# The same mod's list commands in the editor's window on an Xvfb, with a real accessibility
+# bus and a tool listening on it, against the same with no bus.
+run list_bus bench_list_bus 'BM_ManyMapsListCommands'
 run undo bench_map_tools 'BM_RingMemory100WholeMapEdits/1'
 run npcs bench_npc_preview 'TickAllNpcs$|DrawAllNpcs'
 run open_mod bench_open_mod 'OpenSampleModWithEffects|ReadAndDecodeFilesWithEffects'
@@ -304,6 +307,11 @@ for run_name, what in (("BM_RefreshManyMaps", "65,535 maps: lists filled again, 
                        ("BM_ReorderMapsOpen", "65,535 maps: Reorder Maps opened, a screen reader reading")):
     row(what, ms(la, run_name + "/1"), ms(la, run_name + "/0"), goal_ratio=1.5, goal_s="<= 1.5x with no reader",
         cv=both("list_a11y", run_name + "/1", run_name + "/0"))
+lb = medians("list_bus")
+lbn = "BM_ManyMapsListCommands/iterations:1"
+for key, what in (("save_ms", "Save"), ("reorder_ms", "Reorder Maplist, saved unchanged"), ("add_map_ms", "Add Map")):
+    row("65,535 maps on Xvfb, a tool on the accessibility bus: " + what, counter(lb, lbn, key + "_bus"),
+        counter(lb, lbn, key), goal_ratio=5, goal_s="<= 5x with no bus", cv=spread("list_bus", lbn, key + "_bus", key))
 u = medians("undo")
 row("undo ring, 100 whole-map random edits", counter(u, "BM_RingMemory100WholeMapEdits/1/iterations:1", "ring_MiB")
     or counter(u, "BM_RingMemory100WholeMapEdits/1", "ring_MiB"), 256.0, goal_abs=256.0, unit_s="MiB",
