@@ -1,5 +1,7 @@
 #include "widgets/CellPickerAccessible.h"
 
+#include "widgets/ShownSlotAccessible.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -23,40 +25,28 @@ const PickerCells* cellsOf(const QWidget* picker)
 }
 
 // The n-th cell on the picker's screen, whichever cell that is now.
-class CellAccessible final : public QAccessibleInterface {
+class CellAccessible final : public ShownSlotAccessible<QWidget> {
 public:
-    CellAccessible(QWidget* picker, int slot) : m_picker(picker), m_slot(slot) {}
+    using ShownSlotAccessible::ShownSlotAccessible;
 
     bool isValid() const override
     {
-        const PickerCells* cells = m_picker ? cellsOf(m_picker) : nullptr;
+        const PickerCells* cells = m_owner ? cellsOf(m_owner) : nullptr;
         return cells && m_slot < cells->shown();
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_picker ? m_picker->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return m_picker ? QAccessible::queryAccessibleInterface(m_picker.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid() || t != QAccessible::Name)
             return {};
         return cells()->name(cell());
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         if (!isValid())
             return {};
         const QRect r = cells()->rect(cell());
-        return QRect(m_picker->mapToGlobal(r.topLeft()), r.size());
+        return QRect(m_owner->mapToGlobal(r.topLeft()), r.size());
     }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
@@ -70,11 +60,8 @@ public:
     }
 
 private:
-    const PickerCells* cells() const { return cellsOf(m_picker); }
+    const PickerCells* cells() const { return cellsOf(m_owner); }
     int cell() const { return cells()->cell(m_slot); }
-
-    QPointer<QWidget> m_picker;
-    int m_slot;
 };
 
 class PickerAccessible final : public QAccessibleWidget {

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/ShownSlotAccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -25,36 +26,24 @@ constexpr int kMargin = 4;
 
 // One line on screen, for a screen reader: the n-th visible line of the view, whatever line
 // that is after a scroll.
-class LogLineAccessible final : public QAccessibleInterface {
+class LogLineAccessible final : public tolva::widgets::ShownSlotAccessible<LogView> {
 public:
-    LogLineAccessible(LogView* view, int slot) : m_view(view), m_slot(slot) {}
+    using ShownSlotAccessible::ShownSlotAccessible;
 
-    bool isValid() const override { return m_view && m_slot < m_view->visibleLineCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    bool isValid() const override { return m_owner && m_slot < m_owner->visibleLineCount(); }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value))
             return {};
-        return m_view->lineText(line());
+        return m_owner->lineText(line());
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         if (!isValid())
             return {};
-        const QRect r = m_view->lineRect(line()).intersected(m_view->viewport()->rect());
-        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
+        const QRect r = m_owner->lineRect(line()).intersected(m_owner->viewport()->rect());
+        return QRect(m_owner->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
@@ -67,16 +56,13 @@ public:
         s.focusable = true;
         s.multiSelectable = true;
         const size_t n = line();
-        s.selected = m_view->hasSelection() && n >= m_view->selectionFirst() && n <= m_view->selectionLast();
-        s.focused = m_view->hasFocus() && n == m_view->currentLine();
+        s.selected = m_owner->hasSelection() && n >= m_owner->selectionFirst() && n <= m_owner->selectionLast();
+        s.focused = m_owner->hasFocus() && n == m_owner->currentLine();
         return s;
     }
 
 private:
-    size_t line() const { return m_view->firstVisibleLine() + static_cast<size_t>(m_slot); }
-
-    QPointer<LogView> m_view;
-    int m_slot;
+    size_t line() const { return m_owner->firstVisibleLine() + static_cast<size_t>(m_slot); }
 };
 
 // The view as a list of the lines on screen.

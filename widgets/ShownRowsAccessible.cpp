@@ -1,5 +1,7 @@
 #include "widgets/ShownRowsAccessible.h"
 
+#include "widgets/ShownSlotAccessible.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QListWidget>
@@ -32,21 +34,11 @@ ShownRows shownRows(const QListWidget* list)
 }
 
 // The n-th line on the list's screen, whichever line that is after a scroll.
-class ShownRowAccessible final : public QAccessibleInterface {
+class ShownRowAccessible final : public ShownSlotAccessible<QListWidget> {
 public:
-    ShownRowAccessible(QListWidget* list, int slot) : m_list(list), m_slot(slot) {}
+    using ShownSlotAccessible::ShownSlotAccessible;
 
-    bool isValid() const override { return m_list && m_slot < shownRows(m_list).count; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    bool isValid() const override { return m_owner && m_slot < shownRows(m_owner).count; }
     QString text(QAccessible::Text t) const override
     {
         const QListWidgetItem* line = item();
@@ -54,16 +46,14 @@ public:
             return {};
         return line->text();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         const QListWidgetItem* line = item();
         if (!line)
             return {};
-        const QRect r = m_list->visualItemRect(line).intersected(m_list->viewport()->rect());
-        return QRect(m_list->viewport()->mapToGlobal(r.topLeft()), r.size());
+        const QRect r = m_owner->visualItemRect(line).intersected(m_owner->viewport()->rect());
+        return QRect(m_owner->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
@@ -75,8 +65,8 @@ public:
         s.selectable = true;
         s.focusable = true;
         s.selected = line->isSelected();
-        s.focused = m_list->hasFocus() && m_list->currentItem() == line;
-        s.disabled = !m_list->isEnabled();
+        s.focused = m_owner->hasFocus() && m_owner->currentItem() == line;
+        s.disabled = !m_owner->isEnabled();
         return s;
     }
 
@@ -85,11 +75,8 @@ private:
     {
         if (!isValid())
             return nullptr;
-        return m_list->item(shownRows(m_list).first + m_slot);
+        return m_owner->item(shownRows(m_owner).first + m_slot);
     }
-
-    QPointer<QListWidget> m_list;
-    int m_slot;
 };
 
 class ShownRowsListAccessible final : public QAccessibleWidget {
