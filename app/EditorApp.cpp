@@ -18,6 +18,7 @@
 #include "modhost/ModCodeHost.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "res/Resources.h"
 
@@ -148,7 +149,7 @@ int RunEditor(int argc, char** argv)
     // The audio device starts and stops the music player; its message boxes come here.
     InstallBrelodyPlayer();
     SetAudioMessageHandler([](const std::string& text, const std::string& caption) {
-        tolva::ui::messageBox(g_MainDlg ? g_MainDlg->mainWidget() : nullptr, QString::fromStdString(text),
+        tolva::ui::messageBox(g_MainDlg ? g_MainDlg->mainWidget() : nullptr, tolva::text::fromPath(text),
                               QString::fromStdString(caption));
     });
     // Long jobs run under the progress box; a saved map is compiled through it.

@@ -516,6 +516,11 @@ void GameSettingsDlg::drawPreview()
 
 void GameSettingsDlg::accept()
 {
+    // The title and author are stored as the mod file's bytes; the dialog stays open while
+    // either holds a character they cannot keep.
+    if (RefuseUnkeptCharacters(this, m_title, QStringLiteral("The mod title")) ||
+        RefuseUnkeptCharacters(this, m_author, QStringLiteral("The mod author")))
+        return;
     bool changed = false;
     auto take = [&changed](auto& member, auto value) {
         if (member != value) {

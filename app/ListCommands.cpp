@@ -303,7 +303,7 @@ void ListCommands::OnEditMapProperties()
     if (!saved)
         error(QStringLiteral("Could not write to '%1'.\n\n%2")
                   .arg(QString::fromLatin1(tolva::model::ModSaveFileName(g_OpenMod.config, false)),
-                       text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, false))));
+                       text::fromPath(tolva::model::ModSaveFailureReason(g_OpenMod.config, false))));
 }
 
 void ListCommands::OnEditMapScript()

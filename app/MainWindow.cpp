@@ -635,7 +635,7 @@ void CTolvaEditorDlg::tellWhichFormOpened()
     QString text = QStringLiteral("The mod was opened in its release form from '%1', because '%2' %3.")
                        .arg(QString::fromLatin1(tolva::model::kModReleaseFileName),
                             QString::fromLatin1(tolva::model::kModFullFileName),
-                            text::fromBytes(fs::readProblemText(full, tolva::model::kMaxModFileBytes)));
+                            text::fromPath(fs::readProblemText(full, tolva::model::kMaxModFileBytes)));
     if (tolva::model::IsReleaseSave(g_OpenMod.config, false))
         text += QStringLiteral("\n\nSaving writes '%1'.").arg(QString::fromLatin1(tolva::model::kModReleaseFileName));
     ui::messageBox(this, text, QStringLiteral("Warning"), ui::Buttons::Ok, ui::Icon::Warning);
@@ -658,12 +658,12 @@ bool CTolvaEditorDlg::OnSaveMod()
     // Why each failed write did not happen goes below the lines.
     QString reasons;
     if (!ok)
-        reasons += QStringLiteral("\n\n") + text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, false));
+        reasons += QStringLiteral("\n\n") + text::fromPath(tolva::model::ModSaveFailureReason(g_OpenMod.config, false));
     if (bothForms) {
         message += release ? QStringLiteral("\nSuccessfully wrote to 'mod.qvmod'!")
                            : QStringLiteral("\nCould not write to 'mod.qvmod'.");
         if (!release)
-            reasons += QStringLiteral("\n\n") + text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, true));
+            reasons += QStringLiteral("\n\n") + text::fromPath(tolva::model::ModSaveFailureReason(g_OpenMod.config, true));
         ok = ok && release;
     }
     ui::messageBox(this, message + reasons, QStringLiteral("Save - TolvaEditor 2.0"), ui::Buttons::Ok);

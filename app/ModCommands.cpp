@@ -56,7 +56,7 @@ void ensureBaseModFile(const std::string& gameFolder)
 
 void showError(QWidget* parent, const std::string& text)
 {
-    ui::messageBox(parent, text::fromBytes(text), QStringLiteral("ERROR"), ui::Buttons::Ok, ui::Icon::Error);
+    ui::messageBox(parent, text::fromPath(text), QStringLiteral("ERROR"), ui::Buttons::Ok, ui::Icon::Error);
 }
 
 class ModCommands {
@@ -159,7 +159,7 @@ void ModCommands::OnCompileReleaseMod()
     else
         ui::messageBox(&m_window,
                        QStringLiteral("Could not write to 'mod.qvmod'.\n\n") +
-                           text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, true)),
+                           text::fromPath(tolva::model::ModSaveFailureReason(g_OpenMod.config, true)),
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
 }
 

@@ -679,7 +679,7 @@ void InstallModPacker(CTolvaEditorDlg& window)
     window.SetCommandHandler(mainwnd::ID_FILE_PACK_MOD, [&window] {
         ModPackerDlg dialog(&window);
         if (!dialog.settingsRefusal().empty())
-            ui::messageBox(&window, text::fromBytes(dialog.settingsRefusal()), QStringLiteral("TolvaEditor 2.0"),
+            ui::messageBox(&window, text::fromPath(dialog.settingsRefusal()), QStringLiteral("TolvaEditor 2.0"),
                            ui::Buttons::Ok, ui::Icon::Warning);
         ui::host().execDialog(dialog);
     });

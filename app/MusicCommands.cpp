@@ -35,7 +35,7 @@ void OnPlayMusic(CTolvaEditorDlg& window)
     PlayModMusic(selected);
     // A song refused for its size is no silent failure: the box says which file and why.
     if (!IsMusicPlaying() && tolva::fs::lastReadFailure() == tolva::fs::FileProblem::TooLarge) {
-        tolva::ui::messageBox(&window, tolva::text::fromBytes(tolva::fs::lastRefusalMessage()), QStringLiteral("Error"),
+        tolva::ui::messageBox(&window, tolva::text::fromPath(tolva::fs::lastRefusalMessage()), QStringLiteral("Error"),
                               tolva::ui::Buttons::Ok, tolva::ui::Icon::Error);
         return;
     }

@@ -274,7 +274,7 @@ void OptionsDlg::accept()
     // No control shows this option; OK always turns it off.
     o.clearReadOnly = false;
     if (!SaveEditorSettings())
-        ui::messageBox(this, QStringLiteral("Could not write to '%1'.").arg(text::fromBytes(tolva::model::EditorSettingsPath())),
+        ui::messageBox(this, QStringLiteral("Could not write to '%1'.").arg(text::fromPath(tolva::model::EditorSettingsPath())),
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
     QDialog::accept();
 }

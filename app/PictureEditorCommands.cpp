@@ -38,7 +38,7 @@ void OnEditTileSet(CTolvaEditorDlg& window)
     editor.m_Tileset.Load(g_OpenMod.config.path, *name, &g_OpenMod.pictureBudget, &why);
     if (!why.empty()) {
         const std::string& path = editor.m_Tileset.picture.path;
-        ui::messageBox(&window, text::fromBytes(path + "\n\n" + PictureBudget::notLoadedText(path, why)),
+        ui::messageBox(&window, text::fromPath(path + "\n\n" + PictureBudget::notLoadedText(path, why)),
                        QStringLiteral("Error loading file"));
         return;
     }
@@ -62,7 +62,7 @@ void OpenImageEditor(CTolvaEditorDlg& window, QListWidget* list, const char* mis
         const std::string why = !fs::isSafeName(*name) ? "\"" + *name + "\" is not a safe file name."
                                 : !overBudget.empty() ? PictureBudget::notLoadedText(path, overBudget)
                                                       : tolva::model::PictureLoadFailure(path);
-        ui::messageBox(&window, text::fromBytes(path + "\n\n" + why), QStringLiteral("Error loading file"));
+        ui::messageBox(&window, text::fromPath(path + "\n\n" + why), QStringLiteral("Error loading file"));
         return;
     }
     editor.m_Title = title;

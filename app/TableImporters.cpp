@@ -40,7 +40,7 @@ std::optional<std::vector<uint8_t>> readPickedTable(const std::string& path)
 {
     std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
     if (!bytes && fs::lastReadFailure() == fs::FileProblem::TooLarge)
-        ui::messageBox(g_MainDlg ? g_MainDlg->mainWidget() : nullptr, text::fromBytes(fs::lastRefusalMessage()),
+        ui::messageBox(g_MainDlg ? g_MainDlg->mainWidget() : nullptr, text::fromPath(fs::lastRefusalMessage()),
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
     return bytes;
 }

@@ -18,7 +18,7 @@ PBMEditorDlg::PBMEditorDlg(int /*templateId*/, QWidget* parent) : PictureEditorB
 
 void PBMEditorDlg::OnInitDialog()
 {
-    setWindowTitle(text::fromBytes(m_Title));
+    setWindowTitle(text::fromPath(m_Title));
     m_Zoom = 2;
     Action(ID_GRID_OFF)->setChecked(true);
     Action(ID_GRID_16)->setChecked(false);

@@ -239,7 +239,7 @@ void TolvaMapEditDlg::OnMapProperties()
             ui::messageBox(this,
                            QStringLiteral("Could not write to '%1'.\n\n%2")
                                .arg(QString::fromLatin1(tolva::model::ModSaveFileName(g_OpenMod.config, false)),
-                                    text::fromBytes(tolva::model::ModSaveFailureReason(g_OpenMod.config, false))),
+                                    text::fromPath(tolva::model::ModSaveFailureReason(g_OpenMod.config, false))),
                            QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
         m_MapIndex = entry;
         if (g_MainDlg) {

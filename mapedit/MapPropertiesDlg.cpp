@@ -407,6 +407,11 @@ void TolvaMapPropertiesDlg::accept()
         done(QDialog::Rejected);
         return;
     }
+    // Nothing is renamed or taken while a name or caption holds what the mod file would
+    // turn into '?'.
+    if (RefuseUnkeptCharacters(this, m_file, QStringLiteral("The map's file name")) ||
+        RefuseUnkeptCharacters(this, m_caption, QStringLiteral("The map's caption")))
+        return;
     // The controls are compared into a copy, so that a refusal below leaves the record
     // as the caller gave it.
     StageRecord r = *m_pStageRecord;

@@ -317,7 +317,7 @@ bool TilesetEditorDlg::SaveFiles()
         m_Modified = false;
         return true;
     }
-    ui::messageBox(this, QStringLiteral("Error saving tileset data!\n\n") + text::fromBytes(m_Tileset.saveFailure()),
+    ui::messageBox(this, QStringLiteral("Error saving tileset data!\n\n") + text::fromPath(m_Tileset.saveFailure()),
                    ui::caption());
     return false;
 }

@@ -441,7 +441,7 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
             m_Map.loadRefusal().empty() ? std::string(text) : "This stage cannot be loaded: " + m_Map.loadRefusal() + ".";
         ui::messageBox(this,
                        QStringLiteral("Error loading map!\nError:\n\n\"%1\"\n\n(Error Code # %2)")
-                           .arg(text::fromBytes(why))
+                           .arg(text::fromPath(why))
                            .arg(result),
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::None);
         return false;
@@ -529,7 +529,7 @@ void TolvaMapEditDlg::loadSpriteSheets()
         if (!picture->Load(path, g_OpenMod.pictureBudget, &why) && !why.empty()) {
             const std::string refusal = PictureBudget::notLoadedText(path, why);
             console::printf("ERROR: TolvaMapEditDlg::LoadMap() - %s\r\n", refusal.c_str());
-            ui::messageBox(this, text::fromBytes(refusal), QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Warning);
+            ui::messageBox(this, text::fromPath(refusal), QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Warning);
         }
     }
 }
@@ -553,7 +553,7 @@ bool TolvaMapEditDlg::SaveMap()
     if (m_ModPath != g_OpenMod.config.path) {
         ui::messageBox(this,
                        QStringLiteral("Error Saving map data!\n\nThe map belongs to the mod \"%1\", which is no longer open.")
-                           .arg(text::fromBytes(m_ModPath)),
+                           .arg(text::fromPath(m_ModPath)),
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::None);
         return false;
     }
@@ -581,7 +581,7 @@ bool TolvaMapEditDlg::SaveMap()
     if (entry < 0 || !m_Map.save(true)) {
         // The reason names the file that was not written.
         const std::string why = entry < 0 ? "The open mod has no map \"" + m_Map.loadedName + "\"." : m_Map.saveFailure();
-        ui::messageBox(this, QStringLiteral("Error Saving map data!\n\n") + text::fromBytes(why), QStringLiteral("Error"),
+        ui::messageBox(this, QStringLiteral("Error Saving map data!\n\n") + text::fromPath(why), QStringLiteral("Error"),
                        ui::Buttons::Ok, ui::Icon::None);
         return false;
     }

@@ -134,7 +134,7 @@ bool EditorMod::Load(const std::string& modPath)
     if (!refusals.empty()) {
         refusals.pop_back();
         console::printf("ERROR: EditorMod::Load() - %s\r\n", refusals.c_str());
-        ui::messageBox(nullptr, text::fromBytes(refusals), ui::caption(), ui::Buttons::Ok,
+        ui::messageBox(nullptr, text::fromPath(refusals), ui::caption(), ui::Buttons::Ok,
                        ui::Icon::Warning);
     }
 

@@ -105,7 +105,7 @@ bool LoadEditorSettings()
         f.reset();
         const std::string why = tolva::fs::tooLargeMessage(path, tolva::fs::FileKind::Settings, uint64_t(st.st_size));
         tolva::console::printf("ERROR: LoadEditorSettings() - %s Using the defaults\r\n", why.c_str());
-        tolva::ui::messageBox(nullptr, tolva::text::fromBytes(why + "\n\nThe editor starts with its default settings."),
+        tolva::ui::messageBox(nullptr, tolva::text::fromPath(why + "\n\nThe editor starts with its default settings."),
                               tolva::ui::caption(), tolva::ui::Buttons::Ok, tolva::ui::Icon::Warning);
         return false;
     }

@@ -334,7 +334,7 @@ void finishRun(const RunKind& kind)
             for (const std::string& n : run.failed)
                 text += "\"" + n + "\"\n";
         }
-        tolva::ui::messageBox(nullptr, tolva::text::fromBytes(text), QStringLiteral("Error"), tolva::ui::Buttons::Ok, tolva::ui::Icon::Error);
+        tolva::ui::messageBox(nullptr, tolva::text::fromPath(text), QStringLiteral("Error"), tolva::ui::Buttons::Ok, tolva::ui::Icon::Error);
     } else if (run.wholeMod && !run.failed.empty()) {
         // A run over the whole mod (Compile Maps, Extract Maps) says so in a box too, and why
         // the first map failed: a full or read-only disk fails them all.
@@ -348,7 +348,7 @@ void finishRun(const RunKind& kind)
                            " maps could not be " + kind.failedWhat + ": " + names + ".";
         if (!run.firstError.empty())
             text += "\n\n" + run.firstError;
-        tolva::ui::messageBox(nullptr, tolva::text::fromBytes(text), QStringLiteral("Error"), tolva::ui::Buttons::Ok,
+        tolva::ui::messageBox(nullptr, tolva::text::fromPath(text), QStringLiteral("Error"), tolva::ui::Buttons::Ok,
                               tolva::ui::Icon::Error);
     }
 }

@@ -620,7 +620,7 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     // the user who opens a script is told which file and why, once for each refusal.
     if (!m_Commands.refusal().empty() && m_Commands.refusal() != m_shownCatalogueRefusal) {
         m_shownCatalogueRefusal = m_Commands.refusal();
-        ui::messageBox(this, text::fromBytes(m_shownCatalogueRefusal), ui::caption(),
+        ui::messageBox(this, text::fromPath(m_shownCatalogueRefusal), ui::caption(),
                        ui::Buttons::Ok, ui::Icon::Warning);
     }
     if (!MaybeSaveChanges())
@@ -631,10 +631,10 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
         // The reason goes into the box: the console line alone would leave the user guessing.
         const QString why =
             tolva::fs::lastReadFailure() == tolva::fs::FileProblem::TooLarge
-                ? text::fromBytes(tolva::fs::lastRefusalMessage())
+                ? text::fromPath(tolva::fs::lastRefusalMessage())
                 : QStringLiteral("The file \"%1\" could not be opened: it %2.")
                       .arg(text::fromPath(path),
-                           text::fromBytes(tolva::fs::problemText(tolva::fs::readProblem(
+                           text::fromPath(tolva::fs::problemText(tolva::fs::readProblem(
                                path, tolva::fs::sizeLimit(tolva::fs::FileKind::Script).maxBytes))));
         ui::messageBox(this, why, ui::caption(), ui::Buttons::Ok, ui::Icon::Error);
         return false;
@@ -883,7 +883,7 @@ bool ScriptEditorDlg::SaveScript()
         // system said (a full disk, a read-only file system).
         QString message = QStringLiteral("Error writing to file!");
         message += QStringLiteral("\n\n\"%1\" %2.").arg(
-            text::fromPath(m_ScriptPath), text::fromBytes(tolva::fs::writeProblemText(m_ScriptPath, g_Options.clearReadOnly)));
+            text::fromPath(m_ScriptPath), text::fromPath(tolva::fs::writeProblemText(m_ScriptPath, g_Options.clearReadOnly)));
         ui::messageBox(this, message, ui::caption());
     }
 

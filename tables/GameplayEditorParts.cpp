@@ -26,7 +26,7 @@ ModPicture LoadModPicture(TolvaBitMap& picture, const std::string& path, QWidget
 
 void ShowPictureRefusal(QWidget* parent, const std::string& path, const std::string& why)
 {
-    ui::messageBox(parent, text::fromBytes(path + "\n\n" + PictureBudget::notLoadedText(path, why)),
+    ui::messageBox(parent, text::fromPath(path + "\n\n" + PictureBudget::notLoadedText(path, why)),
                    QStringLiteral("Error loading file"));
 }
 

@@ -274,7 +274,7 @@ void NPCTableEditorDlg::OnImportNpcTable()
     NpcNameTable table;
     // A first byte of 1 marks the name as a full path rather than a file of the mod.
     if (!table.LoadNpcTable(std::string(1, '\x01') + *path)) {
-        ui::messageBox(this, QStringLiteral("Failed to load NPC table '%1'!").arg(text::fromBytes(*path)),
+        ui::messageBox(this, QStringLiteral("Failed to load NPC table '%1'!").arg(text::fromPath(*path)),
                        QStringLiteral("FAIL"));
         return;
     }

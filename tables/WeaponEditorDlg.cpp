@@ -493,7 +493,7 @@ void DlgWeaponEditor::OnLoadPlayer()
                                     : fs::readProblemText(*path, kLimit);
         ui::messageBox(this,
                        QStringLiteral("Failed to load player \"%1\"!\n\n\"%1\" %2.")
-                           .arg(text::fromBytes(*path), text::fromBytes(why)),
+                           .arg(text::fromPath(*path), text::fromPath(why)),
                        QStringLiteral("ERROR"), ui::Buttons::Ok, ui::Icon::Error);
         m_Player.reset();
         return;

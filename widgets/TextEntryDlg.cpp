@@ -1,6 +1,7 @@
 #include "widgets/TextEntryDlg.h"
 
 #include "platform/text.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -41,6 +42,10 @@ void TextEntryDlg::accept()
 {
     if (!m_initialised)
         OnInitDialog();
+    // The name goes into the mod file as its bytes: what they cannot hold is said, not
+    // turned into '?'.
+    if (RefuseUnkeptCharacters(this, m_edit, QStringLiteral("The name")))
+        return;
     m_Text = tolva::text::toBytes(m_edit->text());
     QDialog::accept();
 }

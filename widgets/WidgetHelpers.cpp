@@ -2,6 +2,7 @@
 
 #include "model/EventNumberText.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -14,6 +15,25 @@
 #include <cstdint>
 
 QString idName(int id) { return QStringLiteral("id%1").arg(id); }
+
+bool RefuseUnkeptCharacters(QWidget* parent, QLineEdit* field, const QString& what)
+{
+    const QString lost = tolva::text::notWindows1252(field->text());
+    if (lost.isEmpty())
+        return false;
+    // Turned into '?' on saving, these would change the name or text without a word.
+    const qsizetype first = lost[0].isHighSurrogate() && lost.size() > 1 ? 2 : 1;
+    const qsizetype at = field->text().indexOf(QStringView(lost).left(first));
+    tolva::ui::messageBox(parent,
+                          QStringLiteral("%1 cannot hold the characters \"%2\": the game's files keep only "
+                                         "Windows-1252 characters. Change or remove them.")
+                              .arg(what, lost),
+                          tolva::ui::caption(), tolva::ui::Buttons::Ok, tolva::ui::Icon::Warning);
+    field->setFocus();
+    if (at >= 0)
+        field->setSelection(static_cast<int>(at), static_cast<int>(first));
+    return true;
+}
 
 QWidget* CreateToolTip(int controlId, QWidget* dialog, const QString& text)
 {

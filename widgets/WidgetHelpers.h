@@ -22,6 +22,12 @@ void UnformatEventNumber(QLineEdit* box);
 // "# %04d" otherwise.
 void MakeEventNumberBox(QLineEdit* box);
 
+// A field whose text goes into a game file, which keeps only Windows-1252 characters. When
+// the field holds others, a box names them and the field (by `what`, as "the map's file
+// name"), the first of them is selected in the field with the focus, and true is answered:
+// the caller keeps its window open and writes nothing. A field it can keep answers false.
+bool RefuseUnkeptCharacters(QWidget* parent, QLineEdit* field, const QString& what);
+
 // A dialog edit's number: an optional sign and digits (blanks around them allowed);
 // anything else reads as 0. Values beyond 32 bits are clamped.
 int32_t ReadSignedNumber(const QString& text);

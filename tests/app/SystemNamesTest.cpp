@@ -5,16 +5,19 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/WindowInput.h"
 
+#include "app/ModCommands.h"
 #include "app/ModPacker.h"
 #include "app/ScriptCommands.h"
 #include "script/ScriptEditorDlg.h"
 #include "mapedit/MapPropertiesDlg.h"
 #include "model/StageRecord.h"
 #include "model/TolvaMap.h"
+#include "platform/text.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
@@ -210,4 +213,131 @@ TEST_F(SystemNamesTest, AScriptOfTheModFolderIsListedAndOpenedByItsName)
     ASSERT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->scriptPath(), script);
     EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("Script Editor - " + script));
+}
+
+TEST_F(SystemNamesTest, AFailedSaveOfTheModFileNamesItAsTheSystemNamesIt)
+{
+    const std::string mod = makeModIn(game(), "mymod");
+    setStartupMod(mod);
+    open();
+    RegisterModCommands(*window);
+    {
+        tolva::console::Capture quiet;
+        ASSERT_TRUE(g_OpenMod.config.Save(true));   // the release form is there to be refused
+    }
+    g_Options.compileReleaseOnSave = false;
+    struct Case {
+        const char* what;
+        const char* file;   // the mod file that cannot be replaced
+        int command;
+        bool properties;    // the command shows the map's properties, changed and OK'd
+    } cases[] = {
+        {"File > Save", "dbg-mod.qvmod", ID_FILE_SAVE, false},
+        {"Compile Release", "mod.qvmod", ID_FILE_COMPILE_RELEASE, false},
+        {"the map list's Properties", "dbg-mod.qvmod", ID_CTX_EDIT_MAP_PROPERTIES, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = mod + "/" + c.file;
+        ASSERT_TRUE(fs::setReadOnly(file, true));
+        ScriptedUi ui;
+        if (c.properties)
+            ui.answerDialog([](QDialog& d) {
+                d.show();
+                d.findChild<QLineEdit*>("id1071")->setText(QStringLiteral("Another caption"));
+                d.findChild<QPushButton*>("id1")->click();
+                const int result = d.result();
+                d.hide();
+                return result;
+            });
+        ui.answerMessage(Answer::Ok, "Could not write to");
+        window->m_MapList->setCurrentRow(0);
+        {
+            tolva::console::Capture quiet;
+            window->OnCommand(c.command);
+        }
+        ASSERT_FALSE(ui.prompts().empty());
+        EXPECT_EQ(ui.prompts().back().text.toStdString(),
+                  "Could not write to '" + std::string(c.file) + "'.\n\n\"" + file + "\" is read-only.");
+        fs::setReadOnly(file, false);
+    }
+}
+
+TEST_F(SystemNamesTest, ANameOrTextTheModFileCannotHoldIsSaidWhileItCanBeChanged)
+{
+    const std::string mod = makeModIn(game(), "mymod");
+    setStartupMod(mod);
+    open();
+    const QString japanese = QString::fromUtf8("\u65e5\u672c");
+    const auto said = [&](const char* what) {
+        return QString::fromUtf8(what) + QStringLiteral(" cannot hold the characters \"") + japanese +
+               QStringLiteral("\": the game's files keep only Windows-1252 characters. Change or remove them.");
+    };
+    struct Case {
+        const char* what;
+        int command;
+        const char* field;     // the field typed into
+        const char* plain;     // what the user types instead
+        QString box;
+        const char* fileName;   // typed first into the file name, when the field is another
+        std::function<void()> check;   // what the plain text made
+    } cases[] = {
+        {"Add Map's file name", IDC_ADD_MAP, "id1070", "Nihon", said("The map's file name"), nullptr,
+         [&] { EXPECT_STREQ(g_OpenMod.config.maps.back().file, "Nihon"); }},
+        {"Add Map's caption", IDC_ADD_MAP, "id1071", "Nihon caption", said("The map's caption"), "Captioned",
+         [&] { EXPECT_STREQ(g_OpenMod.config.maps.back().caption, "Nihon caption"); }},
+        {"a rename in the map's Properties", ID_CTX_EDIT_MAP_PROPERTIES, "id1070", "Renamed", said("The map's file name"), nullptr,
+         [&] { EXPECT_STREQ(g_OpenMod.config.maps[0].file, "Renamed"); }},
+        {"Copy Map's name", ID_CTX_COPY_MAP, "id1163", "Copied", said("The name"), nullptr,
+         [&] { EXPECT_STREQ(g_OpenMod.config.maps.back().file, "Copied"); }},
+        {"the mod title in Mod Settings", IDC_MOD_SETTINGS, "id1181", "Plain title", said("The mod title"), nullptr,
+         [&] { EXPECT_EQ(std::string(tolva::text::fieldText(g_OpenMod.config.title)), "Plain title"); }},
+        {"the mod author in Mod Settings", IDC_MOD_SETTINGS, "id1182", "Plain author", said("The mod author"), nullptr,
+         [&] { EXPECT_EQ(std::string(tolva::text::fieldText(g_OpenMod.config.author)), "Plain author"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> stageBefore = entriesOf(mod + "/Stage");
+        const size_t mapsBefore = g_OpenMod.config.maps.size();
+        const std::string modFileBefore = readBytes(mod + "/dbg-mod.qvmod");
+        bool keptOpen = false, selected = false;
+        ScriptedUi ui;
+        ui.answerDialog([&](QDialog& d) {
+            d.show();
+            auto* field = d.findChild<QLineEdit*>(c.field);
+            EXPECT_TRUE(field);
+            if (!field)
+                return int(QDialog::Rejected);
+            if (c.fileName)
+                d.findChild<QLineEdit*>("id1070")->setText(QString::fromLatin1(c.fileName));
+            field->setText(QStringLiteral("A ") + japanese);
+            d.findChild<QPushButton*>("id1")->click();
+            // The box came, nothing was written, and the field can still be changed.
+            keptOpen = d.isVisible() && d.result() == QDialog::Rejected && ui.prompts().size() == 2;
+            selected = field->selectedText() == japanese.left(1);
+            EXPECT_EQ(entriesOf(mod + "/Stage"), stageBefore);
+            EXPECT_EQ(g_OpenMod.config.maps.size(), mapsBefore);
+            EXPECT_EQ(readBytes(mod + "/dbg-mod.qvmod"), modFileBefore);
+            field->setText(QString::fromLatin1(c.plain));
+            d.findChild<QPushButton*>("id1")->click();
+            const int result = d.result();
+            d.hide();
+            return result;
+        });
+        ui.answerMessage(Answer::Ok, c.box);
+        window->m_MapList->setCurrentRow(0);
+        {
+            tolva::console::Capture quiet;
+            window->OnCommand(c.command);
+        }
+        EXPECT_EQ(ui.prompts().size(), 2u);
+        if (ui.prompts().size() >= 2) {
+            EXPECT_EQ(ui.prompts()[1].text, c.box);
+        }
+        EXPECT_TRUE(keptOpen);
+        EXPECT_TRUE(selected);
+        c.check();
+        for (const std::string& name : entriesOf(mod + "/Stage"))
+            EXPECT_EQ(name.find('?'), std::string::npos) << name;
+    }
 }

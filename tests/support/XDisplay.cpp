@@ -2,11 +2,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEvent>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tolva::testsupport {
 
@@ -20,8 +25,50 @@ ChildProcess::~ChildProcess()
     }
 }
 
+namespace {
+// Xvfb takes the first display number whose lock file is free, and a server that is ending
+// gives its lock up before it has closed and removed its sockets: a server started in that
+// moment by a parallel test gets the same number, and its sockets go with the old server's,
+// so that no client can reach it ("could not connect to display"). Servers of these tests
+// start, and end, one at a time; the lock goes with the process that holds it.
+class ServerLock {
+public:
+    ServerLock()
+        : m_fd(::open((QDir::tempPath() + QStringLiteral("/tolva-xvfb.lock")).toLocal8Bit().constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~ServerLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ServerLock(const ServerLock&) = delete;
+    ServerLock& operator=(const ServerLock&) = delete;
+
+private:
+    int m_fd;
+};
+} // namespace
+
+XServer::~XServer()
+{
+    QProcess& p = m_server.process();
+    if (p.state() == QProcess::NotRunning)
+        return;
+    ServerLock one;
+    p.terminate();
+    if (!p.waitForFinished(10000))
+        p.kill();
+    p.waitForFinished(10000);
+}
+
 bool XServer::start()
 {
+    ServerLock one;
     QProcess& p = m_server.process();
     p.setProgram(QStringLiteral("Xvfb"));
     p.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});

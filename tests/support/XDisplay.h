@@ -30,6 +30,10 @@ private:
 // One Xvfb server, 1280x1024 at 24 bits, on the display number it chooses.
 class XServer {
 public:
+    XServer() = default;
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
     // False when Xvfb could not be started or did not say its display.
     bool start();
     const QString& display() const { return m_display; }
