@@ -68,7 +68,7 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
     const int w = tiles.width, h = tiles.height;
     const size_t cells = tiles.cells.size();
     map.Create(w, h);
-    map.tiles = std::move(tiles.cells);
+    map.setGrid(static_cast<uint16_t>(w), static_cast<uint16_t>(h), std::move(tiles.cells));
 
     // Entities.
     path = stageFile(modPath, name, ".qve");
@@ -176,7 +176,7 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
     DecodeTscInPlace(map.plainScript);
 
     if (map.rects.empty())
-        map.AddNetGroupRect(0, 0, 0, map.width, map.height);
+        map.AddNetGroupRect(0, 0, 0, map.width(), map.height());
     *this = std::move(map);
     return true;
 }
@@ -213,7 +213,7 @@ bool CompiledMapResource::ExportQve(const std::string& path) const
 
 bool CompiledMapResource::ExportQvm(const std::string& path) const
 {
-    return writeFile(path, mapfile::encodeQvm(width, height, tiles), g_Options.clearReadOnly);
+    return writeFile(path, mapfile::encodeQvm(m_width, m_height, m_tiles), g_Options.clearReadOnly);
 }
 
 bool CompiledMapResource::ExportQvn(const std::string& path) const
@@ -225,14 +225,14 @@ bool CompiledMapResource::ExportQvn(const std::string& path) const
         names[i] = "Zone # " + std::to_string(i);
         zones[i] = {rects[i].value, names[i]};
     }
-    std::vector<uint16_t> cells(tiles.size(), 0);
+    std::vector<uint16_t> cells(m_tiles.size(), 0);
     for (const CompiledRect& r : rects) {
         if (r.value == 0)
             continue;
-        int x1 = std::min<int>(r.x + r.w, width), y1 = std::min<int>(r.y + r.h, height);
+        int x1 = std::min<int>(r.x + r.w, m_width), y1 = std::min<int>(r.y + r.h, m_height);
         for (int y = r.y; y < y1; ++y)
             for (int x = r.x; x < x1; ++x)
-                cells[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = r.value;
+                cells[static_cast<size_t>(x) + static_cast<size_t>(y) * m_width] = r.value;
     }
     return writeFile(path, mapfile::encodeQvn(zones, cells), false);
 }
