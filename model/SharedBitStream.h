@@ -75,13 +75,16 @@ public:
                 std::memcpy(dst, src, k);
         } else {
             // Eight bytes from one eight-byte load and the byte after it.
-            for (; k + 8 <= n && k + 9 <= available; k += 8) {
+            // The step count is fixed before the loop, so that it runs as one simple loop.
+            const size_t steps = std::min(n / 8, available >= 9 ? (available - 1) / 8 : 0);
+            for (size_t w = 0; w < steps; ++w) {
                 uint64_t lo;
-                std::memcpy(&lo, src + k, 8);
-                const uint64_t hi = src[k + 8];
+                std::memcpy(&lo, src + w * 8, 8);
+                const uint64_t hi = src[w * 8 + 8];
                 const uint64_t v = (lo >> shift) | (hi << (64 - shift));
-                std::memcpy(dst + k, &v, 8);
+                std::memcpy(dst + w * 8, &v, 8);
             }
+            k = steps * 8;
             if (k < n && n - k < 8 && k + 8 <= available) {
                 // The last few bytes (at most seven) from one more load.
                 uint64_t lo;
