@@ -31,7 +31,7 @@ CompiledMapResource largestMap()
     CompiledMapResource m;
     m.Create(999, 999);
     uint32_t seed = 12345;
-    for (uint16_t& t : m.tiles) {
+    for (uint16_t& t : m.tileCells()) {
         seed = seed * 1103515245 + 12345;
         t = uint16_t((seed >> 16) & 0xFF);
     }

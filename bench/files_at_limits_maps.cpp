@@ -252,7 +252,7 @@ void BM_TilesetPickerAtLimit(benchmark::State& state)
     state.counters["shown"] = shown;
     state.counters["tiles"] = editor ? editor->m_Map.tileset.tileCount : 0;
     state.counters["refused_box"] = !quietUi.last.isEmpty();
-    state.counters["zoom"] = editor && editor->m_TilesetPicker ? editor->m_TilesetPicker->m_Zoom : 0;
+    state.counters["zoom"] = editor && editor->m_TilesetPicker ? editor->m_TilesetPicker->zoom() : 0;
     state.counters["selected_tiles"] = editor && editor->m_TilesetPicker
         ? editor->m_TilesetPicker->SelectionWidth() * editor->m_TilesetPicker->SelectionHeight() : 0;
     state.counters["window_MiB"] = double(window.width()) * window.height() * 4 / double(1 << 20);

@@ -72,9 +72,7 @@ std::unique_ptr<TolvaMapEditDlg> openEditor()
 
 void select(TolvaMapEditDlg& e, int tile)
 {
-    e.m_TilesetPicker->m_FirstTile = tile;
-    e.m_TilesetPicker->m_SelX1 = e.m_TilesetPicker->m_SelX2 = tile % 16;
-    e.m_TilesetPicker->m_SelY1 = e.m_TilesetPicker->m_SelY2 = tile / 16;
+    e.m_TilesetPicker->selectTiles(tile % 16, tile / 16, tile % 16, tile / 16);
 }
 
 // The baseline: every cell written in a plain loop, each changed cell redrawn, one compose.

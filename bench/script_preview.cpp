@@ -40,9 +40,8 @@ BENCHMARK(BM_CopyTextBoxPicture);
 struct FullBox {
     FullBox()
     {
-        preview.m_PlaySound = nullptr;
-        preview.m_RawText = &script();
-        preview.m_BoundEdit = []() -> const std::string& { return script(); };
+        preview.setPlaySound(nullptr);
+        preview.setScript(&script(), []() -> const std::string& { return script(); });
         preview.fastTextBox()->m_Checked = true;
         restart();
     }

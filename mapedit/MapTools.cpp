@@ -72,7 +72,7 @@ TolvaMapEditDlg::TileSelection TolvaMapEditDlg::selection() const
     TileSelection sel;
     sel.cols = m_Map.tileset.Columns();
     if (m_TilesetPicker) {
-        sel.first = m_TilesetPicker->m_FirstTile;
+        sel.first = m_TilesetPicker->firstTile();
         sel.w = m_TilesetPicker->SelectionWidth();
         sel.h = m_TilesetPicker->SelectionHeight();
     }
@@ -118,7 +118,7 @@ void TolvaMapEditDlg::OnMouseMove(Qt::MouseButtons buttons, QPoint p)
         OnLButtonDown(buttons, p);
         m_InMouseMove = false;
     }
-    if (m_BrushActive && m_TilesetPicker && m_TilesetPicker->m_ClickCount != m_BrushStamp)
+    if (m_BrushActive && m_TilesetPicker && m_TilesetPicker->clickCount() != m_BrushStamp)
         m_BrushActive = false;
 
     m_HoverX = int(std::floor((p.x() / m_Zoom + m_ScrollX) / T));
@@ -280,7 +280,7 @@ void TolvaMapEditDlg::OnRButtonUp(Qt::MouseButtons buttons, QPoint p)
         // however many cells it spans.
         if (m_View->rect().contains(p) && m_BrushAnchorX >= 0 && m_BrushAnchorY >= 0 && inside(m_Map, tile.x(), tile.y()) &&
             w > 0 && h > 0) {
-            m_BrushStamp = m_TilesetPicker ? m_TilesetPicker->m_ClickCount : 0;
+            m_BrushStamp = m_TilesetPicker ? m_TilesetPicker->clickCount() : 0;
             m_BrushActive = true;
             m_BrushWidth = w;
             m_BrushHeight = h;
@@ -299,7 +299,7 @@ void TolvaMapEditDlg::PaintBrush(int x, int y)
 {
     if (!layersMatch(m_Map))
         return;
-    if (m_BrushActive && m_TilesetPicker && m_TilesetPicker->m_ClickCount != m_BrushStamp)
+    if (m_BrushActive && m_TilesetPicker && m_TilesetPicker->clickCount() != m_BrushStamp)
         m_BrushActive = false;
     std::vector<uint32_t>& changed = m_changedCells;
     changed.clear();

@@ -90,6 +90,15 @@ int TileSelectDlg::Columns() const
     return m_pTileset ? m_pTileset->Columns() : 0;
 }
 
+void TileSelectDlg::selectTiles(int x1, int y1, int x2, int y2)
+{
+    m_SelX1 = x1;
+    m_SelY1 = y1;
+    m_SelX2 = x2;
+    m_SelY2 = y2;
+    m_FirstTile = Columns() * std::min(y1, y2) + std::min(x1, x2);
+}
+
 bool TileSelectDlg::CellExists(int cx, int cy) const
 {
     const int cols = Columns();

@@ -35,13 +35,20 @@ public:
     // shows nothing). Made on each call, for checks on small tilesets.
     tolva::gfx::Bitmap canvas() const;
 
-    int m_Zoom = 1;
-    int m_SelX1 = 0, m_SelY1 = 0, m_SelX2 = 0, m_SelY2 = 0;
-    int m_FirstTile = 0;
-    int m_ClickCount = 0;
-    bool m_ShowTileTypes = false;
-    TolvaMapEditDlg* m_pMapEditor = nullptr;
-    TolvaTileset* m_pTileset = nullptr;
+    int zoom() const { return m_Zoom; }
+    // The selection's corners in tileset cells, as clicked and dragged (either may be the
+    // top-left one), and the number of its top-left tile.
+    QPoint selectionStart() const { return {m_SelX1, m_SelY1}; }
+    QPoint selectionEnd() const { return {m_SelX2, m_SelY2}; }
+    int firstTile() const { return m_FirstTile; }
+    // Selects the cells from (x1, y1) to (x2, y2), as a drag from one to the other would,
+    // without a repaint and without counting a click.
+    void selectTiles(int x1, int y1, int x2, int y2);
+    // Counts the clicks that started a selection: a brush stroke knows when it changed.
+    int clickCount() const { return m_ClickCount; }
+    bool showTileTypes() const { return m_ShowTileTypes; }
+    // Whether the tile-type icons are laid over the tiles from the next paint on.
+    void setShowTileTypes(bool show) { m_ShowTileTypes = show; }
 
 public slots:
     void accept() override;   // Enter does nothing
@@ -74,4 +81,12 @@ private:
     // frames and the preview.
     void selectionChanged(QRect before);
     void drawPreview();
+
+    int m_Zoom = 1;
+    int m_SelX1 = 0, m_SelY1 = 0, m_SelX2 = 0, m_SelY2 = 0;
+    int m_FirstTile = 0;   // the top-left tile of the selection
+    int m_ClickCount = 0;
+    bool m_ShowTileTypes = false;
+    TolvaMapEditDlg* m_pMapEditor = nullptr;
+    TolvaTileset* m_pTileset = nullptr;
 };

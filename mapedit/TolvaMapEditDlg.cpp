@@ -282,7 +282,7 @@ void TolvaMapEditDlg::OnInitDialog()
 void TolvaMapEditDlg::buildToolWindows()
 {
     m_TilesetPicker = new TileSelectDlg(this);
-    m_TilesetPicker->m_ShowTileTypes = false;
+    m_TilesetPicker->setShowTileTypes(false);
     QLayout* place = m_PanelPlace->layout();
     m_ToolPanel = new TolvaMapToolPanel(this, m_PanelPlace);
     m_ToolPanel->CheckTool(Tool::Draw);
@@ -291,7 +291,7 @@ void TolvaMapEditDlg::buildToolWindows()
     m_ZonePanel = new TolvaMapZoneInfo(m_PanelPlace);
     place->addWidget(m_ZonePanel);
     m_ZonePanel->hide();
-    m_ZonePanel->m_pMap = &m_Map;
+    m_ZonePanel->setMap(&m_Map);
     m_ZonePanel->RefreshList();
 }
 
@@ -472,7 +472,7 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     layoutView();
     UpdateScrollBars();
     m_Layers.recreate();
-    m_ZonePanel->m_pMapEditor = this;
+    m_ZonePanel->setEditor(this);
     m_ZonePanel->RefreshList();
     m_TilesetPicker->SetTileset(&m_Map.tileset);
     Redraw(true);
@@ -969,7 +969,7 @@ void TolvaMapEditDlg::OnCommand(int id)
     case IDC_SHOW_TILE_TYPES:
         Redraw(false);
         if (m_TilesetPicker) {
-            m_TilesetPicker->m_ShowTileTypes = isChecked(IDC_SHOW_TILE_TYPES);
+            m_TilesetPicker->setShowTileTypes(isChecked(IDC_SHOW_TILE_TYPES));
             m_TilesetPicker->Draw();
         }
         break;

@@ -36,11 +36,16 @@ public:
 
     QListWidget* list() const { return m_list; }
 
-    TolvaMap* m_pMap = nullptr;
-    TolvaMapEditDlg* m_pMapEditor = nullptr;
-    bool m_FillMode = false;
+    // The map whose zones the panel lists and the editor it marks modified (null: none).
+    void setMap(TolvaMap* map) { m_pMap = map; }
+    void setEditor(TolvaMapEditDlg* editor) { m_pMapEditor = editor; }
 
 private:
+    TolvaMap* m_pMap = nullptr;
+    TolvaMapEditDlg* m_pMapEditor = nullptr;
+    // Follows the Brush and Fill buttons.
+    bool m_FillMode = false;
+
     void applySelectionRule();
     void markModified();
 

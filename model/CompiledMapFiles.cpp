@@ -68,7 +68,7 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
     const int w = tiles.width, h = tiles.height;
     const size_t cells = tiles.cells.size();
     map.Create(w, h);
-    map.tiles = std::move(tiles.cells);
+    map.setGrid(static_cast<uint16_t>(w), static_cast<uint16_t>(h), std::move(tiles.cells));
 
     // Entities.
     path = stageFile(modPath, name, ".qve");
@@ -176,7 +176,7 @@ bool CompiledMapResource::CompileMap(const std::string& modPath, const std::stri
     DecodeTscInPlace(map.plainScript);
 
     if (map.rects.empty())
-        map.AddNetGroupRect(0, 0, 0, map.width, map.height);
+        map.AddNetGroupRect(0, 0, 0, map.width(), map.height());
     *this = std::move(map);
     return true;
 }
@@ -216,7 +216,7 @@ bool CompiledMapResource::ExportQve(const std::string& path) const
     return writeFile(path, qveBytes(), g_Options.clearReadOnly);
 }
 
-std::vector<uint8_t> CompiledMapResource::qvmBytes() const { return mapfile::encodeQvm(width, height, tiles); }
+std::vector<uint8_t> CompiledMapResource::qvmBytes() const { return mapfile::encodeQvm(m_width, m_height, m_tiles); }
 
 bool CompiledMapResource::ExportQvm(const std::string& path) const
 {
@@ -232,14 +232,14 @@ std::vector<uint8_t> CompiledMapResource::qvnBytes() const
         names[i] = "Zone # " + std::to_string(i);
         zones[i] = {rects[i].value, names[i]};
     }
-    std::vector<uint16_t> cells(tiles.size(), 0);
+    std::vector<uint16_t> cells(m_tiles.size(), 0);
     for (const CompiledRect& r : rects) {
         if (r.value == 0)
             continue;
-        int x1 = std::min<int>(r.x + r.w, width), y1 = std::min<int>(r.y + r.h, height);
+        int x1 = std::min<int>(r.x + r.w, m_width), y1 = std::min<int>(r.y + r.h, m_height);
         for (int y = r.y; y < y1; ++y)
             for (int x = r.x; x < x1; ++x)
-                cells[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = r.value;
+                cells[static_cast<size_t>(x) + static_cast<size_t>(y) * m_width] = r.value;
     }
     return mapfile::encodeQvn(zones, cells);
 }

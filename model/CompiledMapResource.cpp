@@ -63,10 +63,10 @@ void UnscrambleCompiledScript(uint8_t* bytes, size_t n)
 
 void CompiledMapResource::Free()
 {
-    width = height = 0;
+    m_width = m_height = 0;
     crc = 0;
-    tiles.clear();
-    tiles.shrink_to_fit();
+    m_tiles.clear();
+    m_tiles.shrink_to_fit();
     entities.clear();
     entities.shrink_to_fit();
     scrambledScript.clear();
@@ -80,41 +80,51 @@ void CompiledMapResource::Free()
 bool CompiledMapResource::Create(int w, int h)
 {
     Free();
-    width = static_cast<uint16_t>(std::clamp(w, 1, 0xFFFF));
-    height = static_cast<uint16_t>(std::clamp(h, 1, 0xFFFF));
-    tiles.assign(static_cast<size_t>(width) * height, 0);
+    m_width = static_cast<uint16_t>(std::clamp(w, 1, 0xFFFF));
+    m_height = static_cast<uint16_t>(std::clamp(h, 1, 0xFFFF));
+    m_tiles.assign(static_cast<size_t>(m_width) * m_height, 0);
     return true;
 }
 
 bool CompiledMapResource::Resize(int w, int h)
 {
-    if (tiles.empty())
+    if (m_tiles.empty())
         return Create(w, h);
     uint16_t newWidth = static_cast<uint16_t>(std::clamp(w, 1, 0xFFFF));
     uint16_t newHeight = static_cast<uint16_t>(std::clamp(h, 1, 0xFFFF));
     std::vector<uint16_t> grid(static_cast<size_t>(newWidth) * newHeight, 0);
-    int keepW = std::min(newWidth, width), keepH = std::min(newHeight, height);
+    int keepW = std::min(newWidth, m_width), keepH = std::min(newHeight, m_height);
     for (int y = 0; y < keepH; ++y)
-        std::copy_n(tiles.begin() + static_cast<ptrdiff_t>(y) * width, keepW,
+        std::copy_n(m_tiles.begin() + static_cast<ptrdiff_t>(y) * m_width, keepW,
                     grid.begin() + static_cast<ptrdiff_t>(y) * newWidth);
-    tiles = std::move(grid);
-    width = newWidth;
-    height = newHeight;
+    m_tiles = std::move(grid);
+    m_width = newWidth;
+    m_height = newHeight;
+    return true;
+}
+
+bool CompiledMapResource::setGrid(uint16_t width, uint16_t height, std::vector<uint16_t> tiles)
+{
+    if (tiles.size() != static_cast<size_t>(width) * height)
+        return false;
+    m_width = width;
+    m_height = height;
+    m_tiles = std::move(tiles);
     return true;
 }
 
 void CompiledMapResource::SetTile(uint16_t value, int x, int y)
 {
-    if (x < 0 || y < 0 || x >= width || y >= height || tiles.empty())
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height || m_tiles.empty())
         return;
-    tiles[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = value;
+    m_tiles[static_cast<size_t>(x) + static_cast<size_t>(y) * m_width] = value;
 }
 
 int CompiledMapResource::GetTile(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= width || y >= height || tiles.empty())
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height || m_tiles.empty())
         return -1;
-    return tiles[static_cast<size_t>(x) + static_cast<size_t>(y) * width];
+    return m_tiles[static_cast<size_t>(x) + static_cast<size_t>(y) * m_width];
 }
 
 bool CompiledMapResource::AddEntity(uint16_t type, uint16_t x, uint16_t y, uint16_t flagId, uint32_t flags,
@@ -220,15 +230,15 @@ void CompiledMapResource::ClearNetGroupRects()
 
 std::vector<uint16_t> CompiledMapResource::BuildRectIndexGrid() const
 {
-    if (width == 0 || height == 0 || rects.empty())
+    if (m_width == 0 || m_height == 0 || rects.empty())
         return {};
-    std::vector<uint16_t> grid(static_cast<size_t>(width) * height, 0);
+    std::vector<uint16_t> grid(static_cast<size_t>(m_width) * m_height, 0);
     for (size_t i = 0; i < rects.size(); ++i) {
         const CompiledRect& r = rects[i];
-        int x1 = std::min<int>(r.x + r.w, width), y1 = std::min<int>(r.y + r.h, height);
+        int x1 = std::min<int>(r.x + r.w, m_width), y1 = std::min<int>(r.y + r.h, m_height);
         for (int y = r.y; y < y1; ++y)
             for (int x = r.x; x < x1; ++x)
-                grid[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = static_cast<uint16_t>(i);
+                grid[static_cast<size_t>(x) + static_cast<size_t>(y) * m_width] = static_cast<uint16_t>(i);
     }
     return grid;
 }
@@ -305,8 +315,8 @@ uint32_t crcWithTileHash(const CompiledMapResource& map, uint32_t tileHash)
     std::vector<uint8_t> image;
     image.reserve(40);
     putLe32(image, 0);
-    putLe32(image, map.width);
-    putLe32(image, map.height);
+    putLe32(image, map.width());
+    putLe32(image, map.height());
     putLe32(image, SuperFastHash(records.data(), records.size()));
     putLe32(image, tileHash);
     putLe32(image, SuperFastHash(plainScript.data(), plainScript.size()));
@@ -318,7 +328,7 @@ uint32_t crcWithTileHash(const CompiledMapResource& map, uint32_t tileHash)
 }
 } // namespace
 
-uint32_t CompiledMapResource::ComputeCrc() const { return crcWithTileHash(*this, hashTiles(tiles)); }
+uint32_t CompiledMapResource::ComputeCrc() const { return crcWithTileHash(*this, hashTiles(m_tiles)); }
 
 // ---------------------------------------------------------------------------------------
 // Writing
@@ -412,13 +422,13 @@ void patch32(uint8_t* out, uint64_t bit, uint32_t value)
 
 bool CompiledMapResource::storable(const char* method) const
 {
-    if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) {
+    if (m_width < 1 || m_height < 1 || m_width > kMaxSize || m_height > kMaxSize) {
         tolva::console::printf("ERROR: CompiledMapResource::%s() - A map of %d x %d tiles cannot be stored; "
                                "the size must be 1 to %d each way\r\n",
-                               method, width, height, kMaxSize);
+                               method, m_width, m_height, kMaxSize);
         return false;
     }
-    if (tiles.size() != static_cast<size_t>(width) * height) {
+    if (m_tiles.size() != static_cast<size_t>(m_width) * m_height) {
         tolva::console::printf("ERROR: CompiledMapResource::%s() - The tile grid does not match the map size\r\n",
                                method);
         return false;
@@ -460,8 +470,8 @@ std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileH
         return {};
     // The grid's hash is a long serial pass over the grid: for a large map it runs beside
     // the rest of the work (nothing below changes the tiles) and its checksum goes in last.
-    if (tiles.size() >= kHashAsideCells)
-        tileHash = std::async(std::launch::async, [this] { return hashTiles(tiles); });
+    if (m_tiles.size() >= kHashAsideCells)
+        tileHash = std::async(std::launch::async, [this] { return hashTiles(m_tiles); });
 
     // 1. The scrambled copy; a map without script gets a single zero byte.
     if (plainScript.empty())
@@ -472,7 +482,7 @@ std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileH
     // 2. The tile range.
     // Kept in 16 bits, so that the pass runs eight cells at a time on every target.
     uint16_t lowest = 0xFFFF, highest = 0;
-    for (uint16_t t : tiles) {
+    for (uint16_t t : m_tiles) {
         lowest = std::min(lowest, t);
         highest = std::max(highest, t);
     }
@@ -481,17 +491,17 @@ std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileH
     // 3. Rectangles: the whole map when there are none. A rectangle reaching outside the
     // grid cannot be stored in the ranges the reader expects: it is cut to the grid.
     if (rects.empty())
-        rects.push_back({0, 0, 0, width, height});
+        rects.push_back({0, 0, 0, m_width, m_height});
     size_t dropped = 0;
     std::vector<CompiledRect> kept;
     kept.reserve(rects.size());
     for (CompiledRect r : rects) {
-        if (r.x >= width || r.y >= height || r.w == 0 || r.h == 0) {
+        if (r.x >= m_width || r.y >= m_height || r.w == 0 || r.h == 0) {
             ++dropped;
             continue;
         }
-        r.w = static_cast<uint16_t>(std::min<int>(r.w, width - r.x));
-        r.h = static_cast<uint16_t>(std::min<int>(r.h, height - r.y));
+        r.w = static_cast<uint16_t>(std::min<int>(r.w, m_width - r.x));
+        r.h = static_cast<uint16_t>(std::min<int>(r.h, m_height - r.y));
         kept.push_back(r);
     }
     if (dropped)
@@ -499,7 +509,7 @@ std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileH
                                dropped, dropped == 1 ? "" : "s");
     rects = std::move(kept);
     if (rects.empty())
-        rects.push_back({0, 0, 0, width, height});
+        rects.push_back({0, 0, 0, m_width, m_height});
     if (rects.size() > kMaxFileRects)
         tolva::console::printf("WARNING: CompiledMapResource::Save() - The map has %zu zone rectangles; the game "
                                "reads only the first %d, the zones of the other %zu are lost in the game\r\n",
@@ -525,8 +535,8 @@ std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileH
     SharedBitStream head;
     head.WriteInt(kMagic, 32);
     head.WriteInt(kVersion, 8);
-    head.WriteRangedInt(width, 1, kMaxSize);
-    head.WriteRangedInt(height, 1, kMaxSize);
+    head.WriteRangedInt(m_width, 1, kMaxSize);
+    head.WriteRangedInt(m_height, 1, kMaxSize);
     head.WriteRangedInt(static_cast<int32_t>(entities.size()), 0, kMaxFileEntities);
     head.WriteInt(scriptSize(), 32);
     const uint64_t offsetField = head.GetCursor();
@@ -542,8 +552,8 @@ std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileH
     SharedBitStream tail;
     for (const CompiledEntity& e : entities) {
         tail.WriteInt(e.type, 16);
-        tail.WriteRangedInt(e.x, 0, width);
-        tail.WriteRangedInt(e.y, 0, height);
+        tail.WriteRangedInt(e.x, 0, m_width);
+        tail.WriteRangedInt(e.y, 0, m_height);
         tail.WriteRangedInt(e.flagId, 0, 9999);
         tail.WriteRangedInt(e.event, 0, 9999);
         tail.WriteInt(e.flags, 32);
@@ -555,23 +565,23 @@ std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileH
     }
     for (const CompiledRect& r : rects) {
         tail.WriteRangedInt(r.value, 0, static_cast<int32_t>(maxGroup));
-        tail.WriteRangedInt(r.x, 0, width);
-        tail.WriteRangedInt(r.y, 0, height);
-        tail.WriteRangedInt(r.w, 1, width - r.x);
-        tail.WriteRangedInt(r.h, 1, height - r.y);
+        tail.WriteRangedInt(r.x, 0, m_width);
+        tail.WriteRangedInt(r.y, 0, m_height);
+        tail.WriteRangedInt(r.w, 1, m_width - r.x);
+        tail.WriteRangedInt(r.h, 1, m_height - r.y);
     }
     const uint64_t scriptStart = tail.GetCursor();
     tail.WriteBits(scrambledScript.data(), static_cast<uint64_t>(scrambledScript.size()) * 8);
     const uint64_t tailBits = tail.GetCursor();
 
     const int tileBits = RangeBitWidth(static_cast<int32_t>(minTile), static_cast<int32_t>(maxTile));
-    const uint64_t gridBits = static_cast<uint64_t>(tiles.size()) * static_cast<uint64_t>(tileBits);
+    const uint64_t gridBits = static_cast<uint64_t>(m_tiles.size()) * static_cast<uint64_t>(tileBits);
     const uint64_t totalBits = headBits + gridBits + tailBits;
     // Two spare bytes: the joins write one byte past their last bit.
     std::vector<uint8_t> out(static_cast<size_t>((totalBits + 7) / 8) + 2, 0);
     joinBits(out.data(), 0, head.GetData(), headBits);
     if (tileBits > 0)
-        packTiles(out.data(), headBits, tiles, minTile, tileBits);
+        packTiles(out.data(), headBits, m_tiles, minTile, tileBits);
     joinBits(out.data(), headBits + gridBits, tail.GetData(), tailBits);
     patch32(out.data(), offsetField, static_cast<uint32_t>(headBits + gridBits + scriptStart));
     out.resize(static_cast<size_t>((totalBits + 7) / 8));
@@ -652,21 +662,6 @@ public:
     std::string reason;
 };
 
-// n bytes that start shift bits (1..7) into src, which holds n + 1 bytes.
-void realignBytes(const uint8_t* __restrict src, unsigned shift, uint8_t* __restrict dst, size_t n)
-{
-    size_t words = n / 8;
-    for (size_t w = 0; w < words; ++w) {
-        uint64_t lo;
-        std::memcpy(&lo, src + w * 8, 8);
-        uint64_t hi = src[w * 8 + 8];
-        uint64_t v = (lo >> shift) | (hi << (64 - shift));
-        std::memcpy(dst + w * 8, &v, 8);
-    }
-    for (size_t k = words * 8; k < n; ++k)
-        dst[k] = static_cast<uint8_t>((src[k] | (src[k + 1] << 8)) >> shift);
-}
-
 // Unpacks count values of bits each (1..16) from the bit position of a byte span, adding
 // base; the caller has checked that they lie inside the span.
 void unpackTiles(std::span<const uint8_t> bytes, uint64_t bit, int bits, uint32_t base, uint16_t* out, size_t count)
@@ -679,24 +674,17 @@ void unpackTiles(std::span<const uint8_t> bytes, uint64_t bit, int bits, uint32_
         // The common case of a tileset of up to 256 tiles, in a loop the compiler widens:
         // each tile is the byte pair at its position shifted by the same amount.
         size_t first = static_cast<size_t>(bit >> 3);
-        unsigned shift = static_cast<unsigned>(bit & 7);
         size_t fast = size > first + 1 ? std::min(count, size - first - 1) : 0;
-        const uint8_t* __restrict src = p + first;
         uint16_t* __restrict dst = out;
         uint16_t add = static_cast<uint16_t>(base);
-        if (shift == 0) {
-            for (size_t k = 0; k < fast; ++k)
-                dst[k] = static_cast<uint16_t>(src[k] + add);
-        } else {
-            // Realign eight tiles at a time with one 64-bit shift, then widen them.
-            uint8_t aligned[4096];
-            for (size_t done = 0; done < fast;) {
-                size_t n = std::min<size_t>(sizeof aligned, fast - done);
-                realignBytes(src + done, shift, aligned, n);
-                for (size_t k = 0; k < n; ++k)
-                    dst[done + k] = static_cast<uint16_t>(aligned[k] + add);
-                done += n;
-            }
+        // Realign eight tiles at a time with one 64-bit shift, then widen them.
+        uint8_t aligned[4096];
+        for (size_t done = 0; done < fast;) {
+            size_t n = std::min<size_t>(sizeof aligned, fast - done);
+            SharedBitStream::CopyBytesAtBit(aligned, p, size, bit + static_cast<uint64_t>(done) * 8, n);
+            for (size_t k = 0; k < n; ++k)
+                dst[done + k] = static_cast<uint16_t>(aligned[k] + add);
+            done += n;
         }
         i = fast;
     } else {
@@ -726,7 +714,7 @@ void readTiles(std::vector<uint16_t>& tiles, std::span<const uint8_t> bytes, uin
         // Byte-wide tiles go straight from the (realigned) bytes into the list, which widens
         // them as it appends; no slice is decoded first and then copied.
         const size_t first = static_cast<size_t>(bit >> 3);
-        const unsigned shift = static_cast<unsigned>(bit & 7);
+        const bool shifted = (bit & 7) != 0;
         const size_t fast = bytes.size() > first + 1 ? std::min(count, bytes.size() - first - 1) : 0;
         const uint8_t* src = bytes.data() + first;
         const uint16_t add = static_cast<uint16_t>(base);
@@ -735,8 +723,9 @@ void readTiles(std::vector<uint16_t>& tiles, std::span<const uint8_t> bytes, uin
         while (done < fast) {
             size_t n = std::min<size_t>(sizeof aligned, fast - done);
             const uint8_t* from = src + done;
-            if (shift != 0) {
-                realignBytes(from, shift, aligned, n);
+            if (shifted) {
+                SharedBitStream::CopyBytesAtBit(aligned, bytes.data(), bytes.size(),
+                                                bit + static_cast<uint64_t>(done) * 8, n);
                 from = aligned;
             }
             size_t old = tiles.size();
@@ -907,11 +896,13 @@ void readTileGrid(SharedBitStream& s, std::span<const uint8_t> bytes, const Head
     uint64_t tileSpan = static_cast<uint64_t>(cells) * static_cast<uint64_t>(tileBits);
     if (tileSpan > s.bitsRemaining())
         throw LoadError("the tiles are cut short");
+    std::vector<uint16_t> tiles;
     if (tileBits == 0)
-        map.tiles.assign(cells, static_cast<uint16_t>(h.minTile));
+        tiles.assign(cells, static_cast<uint16_t>(h.minTile));
     else
-        readTiles(map.tiles, bytes, s.GetCursor(), tileBits, h.minTile, cells);
+        readTiles(tiles, bytes, s.GetCursor(), tileBits, h.minTile, cells);
     s.SetCursor(s.GetCursor() + tileSpan);
+    map.setGrid(static_cast<uint16_t>(h.width), static_cast<uint16_t>(h.height), std::move(tiles));
 }
 
 void readEntities(SharedBitStream& s, const Header& h, CompiledMapResource& map)
@@ -1003,7 +994,7 @@ void readRects(SharedBitStream& s, const Header& h, CompiledMapResource& map)
     }
 }
 
-void readScript(SharedBitStream& s, std::span<const uint8_t> bytes, const Header& h, CompiledMapResource& map)
+void readScript(SharedBitStream& s, const Header& h, CompiledMapResource& map)
 {
     if (h.hasOffset)
         s.SetCursor(h.scriptOffset);
@@ -1011,17 +1002,7 @@ void readScript(SharedBitStream& s, std::span<const uint8_t> bytes, const Header
         if (static_cast<uint64_t>(h.scriptSize) * 8 > s.bitsRemaining())
             throw LoadError("the script is cut short");
         map.scrambledScript.resize(h.scriptSize);
-        uint64_t at = s.GetCursor();
-        size_t first = static_cast<size_t>(at >> 3);
-        unsigned shift = static_cast<unsigned>(at & 7);
-        uint8_t* dst = reinterpret_cast<uint8_t*>(map.scrambledScript.data());
-        if (shift == 0)
-            std::memcpy(dst, bytes.data() + first, h.scriptSize);
-        else if (first + h.scriptSize < bytes.size())
-            realignBytes(bytes.data() + first, shift, dst, h.scriptSize);
-        else
-            s.ReadBits(dst, static_cast<uint64_t>(h.scriptSize) * 8);   // its last bits end the file
-        s.SetCursor(at + static_cast<uint64_t>(h.scriptSize) * 8);
+        s.ReadBytes(map.scrambledScript.data(), h.scriptSize);
         map.plainScript = map.scrambledScript;
         UnscrambleCompiledScript(reinterpret_cast<uint8_t*>(map.plainScript.data()), map.plainScript.size());
     }
@@ -1064,14 +1045,12 @@ bool CompiledMapResource::loadFromStream(SharedBitStream& s, bool checkOnly, con
 
         const Header h = readHeader(s, layout, label, totalBits);
         CompiledMapResource map;
-        map.width = static_cast<uint16_t>(h.width);
-        map.height = static_cast<uint16_t>(h.height);
         map.crc = h.crc;
 
         readTileGrid(s, bytes, h, map);
         readEntities(s, h, map);
         readRects(s, h, map);
-        readScript(s, bytes, h, map);
+        readScript(s, h, map);
         if (s.overrun())
             throw LoadError("the file is cut short");
         *this = std::move(map);

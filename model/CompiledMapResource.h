@@ -112,20 +112,31 @@ public:
     bool ExportMapFiles(const std::string& basePath) const;
     uint32_t ComputeCrc() const;
 
+    // The grid always holds width * height cells, cell (x, y) at x + y * width.
+    uint16_t width() const { return m_width; }
+    uint16_t height() const { return m_height; }
+    const std::vector<uint16_t>& tiles() const { return m_tiles; }
+    // The cells to change in place; the grid keeps its size.
+    std::span<uint16_t> tileCells() { return m_tiles; }
+    // A new size with its grid; false, and nothing changes, when the grid does not hold
+    // width * height cells.
+    bool setGrid(uint16_t width, uint16_t height, std::vector<uint16_t> tiles);
+
     uint16_t entityCount() const { return static_cast<uint16_t>(entities.size()); }
     uint16_t rectCount() const { return static_cast<uint16_t>(rects.size()); }
     uint32_t scriptSize() const { return static_cast<uint32_t>(plainScript.size()); }
 
-    uint16_t width = 0;
-    uint16_t height = 0;
     uint32_t crc = 0;
-    std::vector<uint16_t> tiles;          // cell (x, y) at x + y * width
     std::vector<CompiledEntity> entities;
     std::string scrambledScript;          // as stored in the file
     std::string plainScript;              // the readable text; scriptSize bytes
     std::vector<CompiledRect> rects;
 
 private:
+    uint16_t m_width = 0;
+    uint16_t m_height = 0;
+    std::vector<uint16_t> m_tiles;
+
     // What ExportQve, ExportQvm, ExportQvn and ExportQvpr write.
     std::vector<uint8_t> qveBytes() const;
     std::vector<uint8_t> qvmBytes() const;

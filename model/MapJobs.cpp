@@ -148,8 +148,7 @@ bool CompileMapToFile(const ModConfigResource& mod, int index, bool showSteps)
     tolva::console::printf("  > Rects        = %zu\r\n", rects.size());
 
     showStep(showSteps, 6, kCompileSteps, "Writing tile data");
-    if (map.tileLayer.size() == compiled.tiles.size())
-        compiled.tiles = map.tileLayer;
+    compiled.setGrid(compiled.width(), compiled.height(), map.tileLayer);
 
     showStep(showSteps, 7, kCompileSteps, "Writing entity info");
     // Each entity's property rows, in the order of the map's list.

@@ -50,9 +50,9 @@ constexpr uint64_t kMinAreaBits = 1;
 constexpr uint64_t kMinMusicBits = 5;
 constexpr uint64_t kMinBulletBits = 7 + 4 * 16 + 8 * 32;
 constexpr uint64_t kMinWeaponBits = 6 + 6 * 32 + 3 * 5 * 32;
-// The NPC minimum is exactly its block of fixed fields, which is read in one go when it
-// lies wholly inside the data.
+// The NPC minimum is exactly its block of fixed fields, all whole bytes, read in one go.
 constexpr uint64_t kMinNpcBits = 64 + 64 + 32 + 16 + 4 * 8 + 2 * 32 + 8 * 8 + 4 * 32;
+static_assert(kMinNpcBits % 8 == 0);
 constexpr uint64_t kMinActBits = 32 + 64 + 64;
 constexpr uint64_t kMinPropertyBits = 9 + 9;
 
@@ -104,46 +104,10 @@ public:
     {
         uint64_t length = static_cast<uint64_t>(m_s.ReadRangedInt(0, m));
         uint64_t keep = std::min<uint64_t>(length, N - 1);
-        uint64_t cursor = m_s.GetCursor();
-        uint64_t bytesInUse = m_s.GetBytesInUse();
-        if (cursor + length * 8 <= bytesInUse * 8) {
-            // The whole string lies inside the data: copy its bytes straight from the buffer.
-            const uint8_t* data = m_s.GetData() + (cursor >> 3);
-            unsigned shift = static_cast<unsigned>(cursor & 7);
-            if (shift == 0) {
-                std::memcpy(field, data, keep);
-            } else {
-                // The last byte of a string that ends in the final data byte has no byte
-                // after it inside the content.
-                uint64_t available = bytesInUse - (cursor >> 3);
-                uint64_t k = 0;
-                // Seven bytes per eight-byte load while all eight lie inside the content.
-                for (; k + 7 <= keep && k + 8 <= available; k += 7) {
-                    uint64_t word;
-                    std::memcpy(&word, data + k, 8);
-                    word >>= shift;
-                    std::memcpy(field + k, &word, 7);
-                }
-                if (k < keep && k + 8 <= available) {
-                    // The last few bytes (at most six) from one more load.
-                    uint64_t word;
-                    std::memcpy(&word, data + k, 8);
-                    word >>= shift;
-                    for (; k < keep; ++k, word >>= 8)
-                        field[k] = static_cast<char>(word & 0xFF);
-                }
-                for (; k < keep; ++k) {
-                    unsigned next = k + 1 < available ? data[k + 1] : 0u;
-                    field[k] = static_cast<char>((data[k] >> shift) | (next << (8 - shift)));
-                }
-            }
-            field[keep] = '\0';
-            m_s.SetCursor(cursor + length * 8);
-            return static_cast<size_t>(keep);
-        }
-        m_s.ReadBits(field, keep * 8);
+        m_s.ReadBytes(field, static_cast<size_t>(keep));
         field[keep] = '\0';
-        m_s.ReadBits(nullptr, (length - keep) * 8);
+        if (length > keep)
+            m_s.ReadBits(nullptr, (length - keep) * 8);
         return static_cast<size_t>(keep);
     }
     // The text ends at its first zero byte, and so does what a save writes of it: the bytes
@@ -243,70 +207,38 @@ bool readNpc(Reader& r, QVMOD_NPC_STRUCT& npc)
         if (r.has(kGateLongWeaponName))
             propertyCount = r.bits(32);
     }
-    SharedBitStream& s = r.stream();
-    if (s.CanReadFast(kMinNpcBits)) {
-        // The whole fixed block lies inside the data: decode it with a local cursor, with
-        // no per-field checks and no reloads of the stream's state between the stores.
-        const uint8_t* data = s.GetData();
-        uint64_t cursor = s.GetCursor();
-        auto take = [&](int n) -> uint32_t {
-            uint64_t word;
-            std::memcpy(&word, data + (cursor >> 3), 8);
-            word >>= (cursor & 7);
-            cursor += static_cast<uint64_t>(n);
-            return static_cast<uint32_t>(word & ((1ull << n) - 1));
-        };
-        auto take64 = [&]() -> uint64_t {
-            uint64_t low = take(32);
-            return low | (static_cast<uint64_t>(take(32)) << 32);
-        };
-        npc.dirtyNodes = take64();
-        npc.transmitNodes = take64();
-        npc.flags = take(32);
-        npc.life = static_cast<uint16_t>(take(16));
-        npc.surface = static_cast<uint8_t>(take(8));
-        npc.hurtSound = static_cast<uint8_t>(take(8));
-        npc.deathSound = static_cast<uint8_t>(take(8));
-        npc.deathGraphic = static_cast<uint8_t>(take(8));
-        npc.experience = static_cast<int32_t>(take(32));
-        npc.attack = static_cast<int32_t>(take(32));
-        npc.hitBoxLeft = static_cast<uint8_t>(take(8));
-        npc.hitBoxRight = static_cast<uint8_t>(take(8));
-        npc.hitBoxTop = static_cast<uint8_t>(take(8));
-        npc.hitBoxBottom = static_cast<uint8_t>(take(8));
-        npc.displayBoxLeft = static_cast<uint8_t>(take(8));
-        npc.displayBoxRight = static_cast<uint8_t>(take(8));
-        npc.displayBoxTop = static_cast<uint8_t>(take(8));
-        npc.displayBoxBottom = static_cast<uint8_t>(take(8));
-        npc.spriteLeft = static_cast<int32_t>(take(32));
-        npc.spriteTop = static_cast<int32_t>(take(32));
-        npc.spriteRight = static_cast<int32_t>(take(32));
-        npc.spriteBottom = static_cast<int32_t>(take(32));
-        s.SetCursor(cursor);
-    } else {
-        npc.dirtyNodes = r.bits64();
-        npc.transmitNodes = r.bits64();
-        npc.flags = r.bits(32);
-        npc.life = static_cast<uint16_t>(r.bits(16));
-        npc.surface = static_cast<uint8_t>(r.bits(8));
-        npc.hurtSound = static_cast<uint8_t>(r.bits(8));
-        npc.deathSound = static_cast<uint8_t>(r.bits(8));
-        npc.deathGraphic = static_cast<uint8_t>(r.bits(8));
-        npc.experience = static_cast<int32_t>(r.bits(32));
-        npc.attack = static_cast<int32_t>(r.bits(32));
-        npc.hitBoxLeft = static_cast<uint8_t>(r.bits(8));
-        npc.hitBoxRight = static_cast<uint8_t>(r.bits(8));
-        npc.hitBoxTop = static_cast<uint8_t>(r.bits(8));
-        npc.hitBoxBottom = static_cast<uint8_t>(r.bits(8));
-        npc.displayBoxLeft = static_cast<uint8_t>(r.bits(8));
-        npc.displayBoxRight = static_cast<uint8_t>(r.bits(8));
-        npc.displayBoxTop = static_cast<uint8_t>(r.bits(8));
-        npc.displayBoxBottom = static_cast<uint8_t>(r.bits(8));
-        npc.spriteLeft = static_cast<int32_t>(r.bits(32));
-        npc.spriteTop = static_cast<int32_t>(r.bits(32));
-        npc.spriteRight = static_cast<int32_t>(r.bits(32));
-        npc.spriteBottom = static_cast<int32_t>(r.bits(32));
-    }
+    // The fixed block is whole bytes: one copy out of the stream, then the fields from it.
+    uint8_t block[kMinNpcBits / 8];
+    r.stream().ReadBytes(block, sizeof block);
+    size_t at = 0;
+    auto take = [&](size_t bytes) -> uint64_t {
+        uint64_t value = 0;
+        std::memcpy(&value, block + at, bytes);   // the file is little-endian; so is every target we build for
+        at += bytes;
+        return value;
+    };
+    npc.dirtyNodes = take(8);
+    npc.transmitNodes = take(8);
+    npc.flags = static_cast<uint32_t>(take(4));
+    npc.life = static_cast<uint16_t>(take(2));
+    npc.surface = static_cast<uint8_t>(take(1));
+    npc.hurtSound = static_cast<uint8_t>(take(1));
+    npc.deathSound = static_cast<uint8_t>(take(1));
+    npc.deathGraphic = static_cast<uint8_t>(take(1));
+    npc.experience = static_cast<int32_t>(take(4));
+    npc.attack = static_cast<int32_t>(take(4));
+    npc.hitBoxLeft = static_cast<uint8_t>(take(1));
+    npc.hitBoxRight = static_cast<uint8_t>(take(1));
+    npc.hitBoxTop = static_cast<uint8_t>(take(1));
+    npc.hitBoxBottom = static_cast<uint8_t>(take(1));
+    npc.displayBoxLeft = static_cast<uint8_t>(take(1));
+    npc.displayBoxRight = static_cast<uint8_t>(take(1));
+    npc.displayBoxTop = static_cast<uint8_t>(take(1));
+    npc.displayBoxBottom = static_cast<uint8_t>(take(1));
+    npc.spriteLeft = static_cast<int32_t>(take(4));
+    npc.spriteTop = static_cast<int32_t>(take(4));
+    npc.spriteRight = static_cast<int32_t>(take(4));
+    npc.spriteBottom = static_cast<int32_t>(take(4));
 
     npc.useNewCollision = (npc.flags & NPC_FLAG_USE_NEW_COLLISION) != 0;
     npc.canBreakTile3F = (npc.flags & NPC_FLAG_CAN_BREAK_TILE3F) != 0;

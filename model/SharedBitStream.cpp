@@ -285,15 +285,10 @@ void SharedBitStream::ReadBits(void* destination, uint64_t count)
         return;
     }
     // Whole bytes are produced; the bits of the last one past count are whatever follows.
-    uint64_t bytes = (count + 7) / 8;
     uint64_t end = m_cursor + count;
     if (end > m_bytesInUse * 8)
         m_overrun = true;
-    uint64_t first = m_cursor >> 3;
-    int shift = static_cast<int>(m_cursor & 7);
-    auto at = [&](uint64_t i) -> uint32_t { return i < m_bytesInUse ? m_data[i] : 0; };
-    for (uint64_t k = 0; k < bytes; ++k)
-        dst[k] = static_cast<uint8_t>((at(first + k) >> shift) | (at(first + k + 1) << (8 - shift)));
+    CopyBytesAtBit(dst, m_data.data(), static_cast<size_t>(m_bytesInUse), m_cursor, static_cast<size_t>((count + 7) / 8));
     m_cursor = end;
 }
 

@@ -57,6 +57,54 @@ class SharedBitStream {
 public:
     SharedBitStream() = default;
 
+    // The one unaligned bit copy behind every read of whole bytes: byte k of destination
+    // takes bits bit + 8k .. bit + 8k + 7 of the srcSize bytes at source, least significant
+    // first; bits at or past srcSize bytes read as zero. Eight bytes a step with 64-bit
+    // shifts; nothing outside the srcSize bytes is loaded.
+    static void CopyBytesAtBit(uint8_t* destination, const uint8_t* source, size_t srcSize, uint64_t bit, size_t n)
+    {
+        uint8_t* __restrict dst = destination;
+        const uint64_t first = bit >> 3;
+        const size_t available = first < srcSize ? srcSize - static_cast<size_t>(first) : 0;
+        const uint8_t* __restrict src = source + (available ? first : 0);
+        const unsigned shift = static_cast<unsigned>(bit & 7);
+        size_t k = 0;
+        if (shift == 0) {
+            k = std::min(n, available);
+            if (k)
+                std::memcpy(dst, src, k);
+        } else {
+            // Eight bytes from one eight-byte load and the byte after it.
+            // The step count is fixed before the loop, so that it runs as one simple loop.
+            const size_t steps = std::min(n / 8, available >= 9 ? (available - 1) / 8 : 0);
+            for (size_t w = 0; w < steps; ++w) {
+                uint64_t lo;
+                std::memcpy(&lo, src + w * 8, 8);
+                const uint64_t hi = src[w * 8 + 8];
+                const uint64_t v = (lo >> shift) | (hi << (64 - shift));
+                std::memcpy(dst + w * 8, &v, 8);
+            }
+            k = steps * 8;
+            if (k < n && n - k < 8 && k + 8 <= available) {
+                // The last few bytes (at most seven) from one more load.
+                uint64_t lo;
+                std::memcpy(&lo, src + k, 8);
+                const uint64_t v = lo >> shift;
+                std::memcpy(dst + k, &v, n - k);
+                k = n;
+            }
+            for (; k < n && k + 1 < available; ++k)
+                dst[k] = static_cast<uint8_t>((src[k] | (src[k + 1] << 8)) >> shift);
+            if (k < n && k < available) {
+                // The last source byte: nothing follows it.
+                dst[k] = static_cast<uint8_t>(src[k] >> shift);
+                ++k;
+            }
+        }
+        if (k < n)
+            std::memset(dst + k, 0, n - k);
+    }
+
     // Writing: each write starts at the cursor and advances it.
     void WriteBits(const void* source, uint64_t count);
     bool WriteBool(bool value);
@@ -90,6 +138,17 @@ public:
 
     // Reading.
     void ReadBits(void* destination, uint64_t count);
+    // n whole bytes into the destination (ReadBits of n * 8 bits).
+    void ReadBytes(void* destination, size_t n)
+    {
+        const uint64_t count = static_cast<uint64_t>(n) * 8;
+        if (m_cursor + count <= m_fastReadLimit) {
+            CopyBytesAtBit(static_cast<uint8_t*>(destination), m_fastData, static_cast<size_t>(m_bytesInUse), m_cursor, n);
+            m_cursor += count;
+            return;
+        }
+        ReadBits(destination, count);
+    }
     bool ReadBool();
     uint32_t ReadInt(int n)
     {
@@ -149,9 +208,6 @@ public:
 
     // Set once any read went past the stream's content; cleared by Clear and the loads.
     bool overrun() const { return m_overrun; }
-    // True when the next bits bits lie inside the content and every ReadInt among them
-    // takes the unchecked path; a loader may then decode them straight from GetData().
-    bool CanReadFast(uint64_t bits) const { return m_cursor + bits <= m_fastReadLimit; }
     // Bits left between the cursor and the end of the content.
     uint64_t bitsRemaining() const
     {

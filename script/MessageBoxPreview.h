@@ -25,7 +25,7 @@ class VexaCheckBox;
 class CMessageBoxPreview final : public QWidget {
     Q_OBJECT
 public:
-    // Key bits of m_KeysHeld and friends.
+    // Key bits of keysHeld().
     enum Key : uint32_t { KEY_Z = 1, KEY_X = 2, KEY_LEFT = 4, KEY_RIGHT = 8 };
     enum Mode : int { MODE_IDLE = 0, MODE_RUNNING = 1, MODE_KEY = 2, MODE_SCROLL = 3, MODE_TICKS = 4, MODE_YESNO = 6 };
     static constexpr int kWidth = 488, kHeight = 128;
@@ -48,19 +48,29 @@ public:
     tolva::gfx::Bitmap RenderScene();
     int GetTextWidth(std::string_view text) const;
 
-    // The script: the preview runs only while m_RawText is set. With m_BoundEdit set the
+    // The script: the preview runs only while rawText is set. With boundEdit set the
     // characters come from it (its text as the script's bytes, line breaks as LF), copied
-    // again after m_TextStale was set.
-    const std::string* m_RawText = nullptr;
-    std::function<const std::string&()> m_BoundEdit;
-    std::string m_TextCopy;
-    bool m_TextStale = true;
+    // again on the next read; markTextStale asks for another copy after the text changed.
+    void setScript(const std::string* rawText, std::function<const std::string&()> boundEdit = {})
+    {
+        m_RawText = rawText;
+        m_BoundEdit = std::move(boundEdit);
+        m_TextStale = true;
+    }
+    void markTextStale() { m_TextStale = true; }
 
-    uint32_t m_KeysHeld = 0, m_KeysPressed = 0, m_KeysPrevious = 0;
+    // The keys held down (Key bits); the presses are found from them at each tick.
+    uint32_t keysHeld() const { return m_KeysHeld; }
+    void setKeysHeld(uint32_t keys) { m_KeysHeld = keys; }
+    // No key held, pressed or held before.
+    void clearKeys() { m_KeysHeld = m_KeysPressed = m_KeysPrevious = 0; }
     // > 0: commands still to run at once, without waits or sounds; < 0: silent (no waits,
     // no sounds) until restarted; 0: normal.
-    int m_FastForward = 0;
-    int m_Mode = MODE_RUNNING;
+    int fastForward() const { return m_FastForward; }
+    void setFastForward(int commands) { m_FastForward = commands; }
+    int mode() const { return m_Mode; }
+    void setMode(int mode) { m_Mode = mode; }
+
     int m_Position = 0;
     int m_Event = 0;
     uint8_t m_Flags = 0;          // bit 0 box open, bit 4 instant text
@@ -83,10 +93,10 @@ public:
     VexaCheckBox* fastTextBox() const { return m_FastTextBox; }
     bool timerRunning() const;
     // Where the sounds go (the sound-effect slot number); the default plays it through
-    // the sound preview of the audio side.
-    std::function<void(int)> m_PlaySound;
+    // the sound preview of the audio side, null plays nothing.
+    void setPlaySound(std::function<void(int)> play) { m_PlaySound = std::move(play); }
     // The skin the yes/no box is drawn from; null takes the main window's.
-    const TolvaBitMap* m_Skin = nullptr;
+    void setSkin(const TolvaBitMap* skin) { m_Skin = skin; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -111,6 +121,16 @@ private:
     // A command at the position: true when it ends the pass.
     bool runCommand();
     bool keyBit(int key, uint32_t& bit) const;
+
+    const std::string* m_RawText = nullptr;
+    std::function<const std::string&()> m_BoundEdit;
+    std::string m_TextCopy;
+    bool m_TextStale = true;
+    uint32_t m_KeysHeld = 0, m_KeysPressed = 0, m_KeysPrevious = 0;
+    int m_FastForward = 0;
+    int m_Mode = MODE_RUNNING;
+    std::function<void(int)> m_PlaySound;
+    const TolvaBitMap* m_Skin = nullptr;
 
     TolvaBitMap m_FrameImage;
     tolva::gfx::Bitmap m_BulletImage;

@@ -681,10 +681,8 @@ bool ScriptEditorDlg::OpenScript(const std::string& path, int mapIndex)
     m_Unsaved = false;
     m_loading = false;
     // The preview reads the control's text, as the script's bytes.
-    m_Preview->m_RawText = &m_ScriptText;
-    m_Preview->m_BoundEdit = [this]() -> const std::string& { return controlText(); };
-    m_Preview->m_TextStale = true;
-    m_Preview->m_FastForward = 0;
+    m_Preview->setScript(&m_ScriptText, [this]() -> const std::string& { return controlText(); });
+    m_Preview->setFastForward(0);
     // Nothing of the previous script stays under the caret.
     clearDetails();
     return true;
@@ -767,7 +765,7 @@ void ScriptEditorDlg::putTextUnedited(const QString& text)
     m_loading = false;
     m_modelTextStale = true;
     m_Unsaved = false;
-    m_Preview->m_TextStale = true;
+    m_Preview->markTextStale();
     clearDetails();
 }
 
@@ -935,7 +933,7 @@ void ScriptEditorDlg::OnScriptChange(int position, int removed, int added)
     if (m_CommandIndex >= 0 && position <= m_CommandStart + std::max({4, m_CommandLength, m_CommandReadLength}))
         clearDetails();
     // The copy is read again when the preview next needs it, shown or not.
-    m_Preview->m_TextStale = true;
+    m_Preview->markTextStale();
     if (previewShown())
         m_Preview->JumpToEvent(m_Preview->m_Event);
 }
@@ -980,12 +978,12 @@ bool ScriptEditorDlg::playEventAtCaret(int c, bool commandBefore)
     const size_t e = c > 0 ? model.rfind('#', static_cast<size_t>(c - 1)) : std::string::npos;
     if (e != std::string::npos)
         m_Preview->JumpToEvent(ParseFixedNumber(std::string_view(model).substr(e + 1), 4));
-    m_Preview->m_FastForward = 0;
+    m_Preview->setFastForward(0);
     // Behind a command, the commands of the event before the caret run at once.
     if (e != std::string::npos && commandBefore) {
         const auto first = model.begin() + static_cast<std::ptrdiff_t>(e);
         const auto last = model.begin() + std::min<std::ptrdiff_t>(c, static_cast<std::ptrdiff_t>(model.size()));
-        m_Preview->m_FastForward += static_cast<int>(std::count(first, last, '<'));
+        m_Preview->setFastForward(m_Preview->fastForward() + static_cast<int>(std::count(first, last, '<')));
     }
     return e != std::string::npos;
 }
@@ -1264,7 +1262,7 @@ void ScriptEditorDlg::OnToggleTextbox()
         // Edits made while it was hidden: the event under the caret plays from the text as
         // it is now, as the game shows it: the commands before the caret run at once, then
         // it types and waits (run silently through its waits it would end with an empty box).
-        m_Preview->m_TextStale = true;
+        m_Preview->markTextStale();
         const int c = m_RichEdit->textCursor().selectionStart();
         if (!playEventAtCaret(c, commandBeforeCaret(c).second >= 0)) {
             // Before the first event: the first event of the text.
@@ -1273,7 +1271,7 @@ void ScriptEditorDlg::OnToggleTextbox()
             m_Preview->JumpToEvent(first == std::string::npos
                                        ? m_Preview->m_Event
                                        : ParseFixedNumber(std::string_view(model).substr(first + 1), 4));
-            m_Preview->m_FastForward = 0;
+            m_Preview->setFastForward(0);
         }
     }
     layoutControls();

@@ -196,7 +196,7 @@ TEST_F(MapEditorLayoutTest, ModeButtonsAndBoxesActOnTheirCheckedState)
 
     // "Tile Types" checked from code reaches the picker as a click does.
     control<QCheckBox>(e, IDC_SHOW_TILE_TYPES)->setChecked(true);
-    EXPECT_TRUE(e->m_TilesetPicker->m_ShowTileTypes);
+    EXPECT_TRUE(e->m_TilesetPicker->showTileTypes());
     // A view box checked by its accessible action redraws the view with it.
     QCheckBox* grid = control<QCheckBox>(e, IDC_SHOW_GRID);
     e->view()->picture().setPixel(0, 0, gfx::rgb(1, 2, 3));

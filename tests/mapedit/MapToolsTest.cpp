@@ -94,7 +94,7 @@ protected:
     void pick(QPoint from, QPoint to)
     {
         TileSelectDlg* p = editor->m_TilesetPicker;
-        const int z = p->m_Zoom;
+        const int z = p->zoom();
         auto pt = [z](QPoint c) { return QPoint(c.x() * 16 * z + 3, c.y() * 16 * z + 3); };
         EXPECT_TRUE(p->isVisible());
         windowinput::press(p, pt(from));
@@ -124,7 +124,7 @@ TEST_F(MapToolsTest, ADrawDragPaintsTheSelectionOncePerPressAndUndoesAsOneStep)
     fixture.addMap("m1", "A map", 12, 8);
     ASSERT_TRUE(open(0));
     pick({1, 1}, {1, 1});   // index 5
-    EXPECT_EQ(editor->m_TilesetPicker->m_FirstTile, 5);
+    EXPECT_EQ(editor->m_TilesetPicker->firstTile(), 5);
     drag({{1, 2}, {2, 2}, {3, 2}, {4, 3}, {5, 3}});
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 12; ++x) {
@@ -440,17 +440,17 @@ TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
     fixture.addMap("m1", "A map", 8, 5);
     ASSERT_TRUE(open(0));
     TileSelectDlg* p = editor->m_TilesetPicker;
-    EXPECT_EQ(p->m_Zoom, 2);
+    EXPECT_EQ(p->zoom(), 2);
     EXPECT_EQ(p->size(), QSize(4 * 32, 2 * 32));
     // A drag from bottom-right to top-left: the first tile names the top-left cell at once.
-    const int clicks = p->m_ClickCount;
+    const int clicks = p->clickCount();
     windowinput::press(p, {3 * 32 + 5, 1 * 32 + 5});
     windowinput::move(p, {1 * 32 + 5, 0 * 32 + 5});
-    EXPECT_EQ(p->m_FirstTile, 1);
+    EXPECT_EQ(p->firstTile(), 1);
     EXPECT_EQ(p->windowTitle(), "Tileset - index 1");
     windowinput::release(p, {1 * 32 + 5, 5});
-    EXPECT_EQ(std::tuple(p->m_SelX1, p->m_SelY1, p->m_SelX2, p->m_SelY2), std::tuple(1, 0, 3, 1));
-    EXPECT_EQ(p->m_ClickCount, clicks + 1);
+    EXPECT_EQ(std::tuple(p->selectionStart(), p->selectionEnd()), std::tuple(QPoint(1, 0), QPoint(3, 1)));
+    EXPECT_EQ(p->clickCount(), clicks + 1);
     // The green frame from (1 * 16 - 1) * 2 to (3 * 16 + 17) * 2, exclusive.
     const gfx::Bitmap c = p->canvas();
     EXPECT_EQ(c.pixel(30, 40), gfx::rgb(0, 255, 0));
@@ -497,7 +497,7 @@ TEST_F(MapToolsTest, ThePickersTileTypeOverlayFollowsTheOpacity)
     TileSelectDlg* p = editor->m_TilesetPicker;
     // "Tile Types" lays the icons over the picker.
     editor->findChild<QCheckBox*>(QStringLiteral("id%1").arg(IDC_SHOW_TILE_TYPES))->setChecked(true);
-    ASSERT_TRUE(p->m_ShowTileTypes);
+    ASSERT_TRUE(p->showTileTypes());
     const QPoint inTile(2 * 32 + 20, 1 * 32 + 20);   // tile 6, away from its black dot and the frame
     const struct {
         int opacity;
@@ -526,23 +526,23 @@ TEST_F(MapToolsTest, ThePickersWheelZoomsOnlyWithTheOption)
     fixture.addMap("m1", "A map", 8, 5);
     ASSERT_TRUE(open(0));
     TileSelectDlg* p = editor->m_TilesetPicker;
-    ASSERT_EQ(p->m_Zoom, 2);
+    ASSERT_EQ(p->zoom(), 2);
     const QPoint at(20, 20);
     g_Options.wheelZooms = false;
     windowinput::wheel(p, at, -120);
-    EXPECT_EQ(p->m_Zoom, 2);
+    EXPECT_EQ(p->zoom(), 2);
     g_Options.wheelZooms = true;
     windowinput::wheel(p, at, -120);   // towards the user: zoom 1
-    EXPECT_EQ(p->m_Zoom, 1);
+    EXPECT_EQ(p->zoom(), 1);
     EXPECT_EQ(p->size(), QSize(4 * 16, 2 * 16));
     windowinput::wheel(p, at, -120);
-    EXPECT_EQ(p->m_Zoom, 1);
+    EXPECT_EQ(p->zoom(), 1);
     windowinput::wheel(p, at, 120);    // away: zoom 2
-    EXPECT_EQ(p->m_Zoom, 2);
+    EXPECT_EQ(p->zoom(), 2);
     EXPECT_EQ(p->size(), QSize(4 * 32, 2 * 32));
     // At zoom 2 a click picks the cell under it at that zoom.
     windowinput::click(p, {3 * 32 + 5, 32 + 5});
-    EXPECT_EQ(p->m_FirstTile, 7);
+    EXPECT_EQ(p->firstTile(), 7);
 }
 
 TEST_F(MapToolsTest, ThePickerCountsClicksBelowAnIncompleteLastRow)
@@ -552,10 +552,10 @@ TEST_F(MapToolsTest, ThePickerCountsClicksBelowAnIncompleteLastRow)
     TileSelectDlg* p = editor->m_TilesetPicker;
     editor->m_Map.tileset.tileCount = 6;   // the second row holds two tiles
     pick({1, 0}, {1, 0});
-    const int clicks = p->m_ClickCount;
+    const int clicks = p->clickCount();
     windowinput::click(p, {3 * 32 + 5, 32 + 5});
-    EXPECT_EQ(p->m_ClickCount, clicks + 1);
-    EXPECT_EQ(std::tuple(p->m_SelX1, p->m_SelY1, p->m_FirstTile), std::tuple(1, 0, 1));
+    EXPECT_EQ(p->clickCount(), clicks + 1);
+    EXPECT_EQ(std::tuple(p->selectionStart(), p->firstTile()), std::tuple(QPoint(1, 0), 1));
 }
 
 TEST_F(MapToolsTest, ATilesetWithoutAWholeTilePaintsNothing)
@@ -868,9 +868,9 @@ TEST_F(MapToolsTest, ThePickerAndPreviewShowWhatTheWholeCanvasDrawingShowed)
             if (types->isChecked() != shown)
                 types->click();
             for (const int zoom : {2, 1}) {
-                if (p->m_Zoom != zoom)
+                if (p->zoom() != zoom)
                     windowinput::wheel(p, {5, 5}, zoom == 2 ? 120 : -120);
-                ASSERT_EQ(p->m_Zoom, zoom);
+                ASSERT_EQ(p->zoom(), zoom);
                 for (const QRect& sel : c.selections) {
                     SCOPED_TRACE(testing::Message() << "types " << shown << " zoom " << zoom << " selection "
                                                     << sel.x() << "," << sel.y() << " " << sel.width() << "x"
@@ -902,7 +902,7 @@ TEST_F(MapToolsTest, ThePickerOnALargeTilesetHoldsNoWholeCopyOfIt)
     TileSelectDlg* p = editor->m_TilesetPicker;
     constexpr int kSide = 2048;
     loadDottedTileset(fixture, editor.get(), "Large", kSide, kSide);
-    ASSERT_EQ(p->m_Zoom, 1);
+    ASSERT_EQ(p->zoom(), 1);
     ASSERT_TRUE(p->isVisible());
     // The picker painted at zoom 1 and the map view drawn with the new tileset before the
     // count: neither is what the picker holds beside its window.
@@ -919,7 +919,7 @@ TEST_F(MapToolsTest, ThePickerOnALargeTilesetHoldsNoWholeCopyOfIt)
         QApplication::processEvents();
         growth = peak.bytes();
     }
-    ASSERT_EQ(p->m_Zoom, 2);
+    ASSERT_EQ(p->zoom(), 2);
     ASSERT_EQ(p->SelectionWidth() * p->SelectionHeight(), (kSide / 16) * (kSide / 16));
     // The window at zoom 2 is what is on the screen (its dots at 32 bits, 64 MiB). Beside it:
     // the window at zoom 1 it replaced (16 MiB, which the allocator may still hold) and a few

@@ -16,8 +16,8 @@ CompiledMapResource currentMap()
 {
     CompiledMapResource m;
     m.Create(9, 4);
-    for (size_t i = 0; i < m.tiles.size(); ++i)
-        m.tiles[i] = uint16_t(100 + i * 13);
+    for (size_t i = 0; i < m.tiles().size(); ++i)
+        m.tileCells()[i] = uint16_t(100 + i * 13);
     m.AddEntity(3, 2, 1, 40, 0xABCDEF01, 77);
     m.AddEntity(4, 8, 3, 0, 0, 0);
     m.SetEntityProperty(0, "Speed", "4");
@@ -38,17 +38,17 @@ std::vector<SeedFile> seeds()
 // What any map that loads must satisfy.
 void expectConsistent(const CompiledMapResource& m, const std::string& what)
 {
-    ASSERT_GE(m.width, 1) << what;
-    ASSERT_LE(m.width, 999) << what;
-    ASSERT_GE(m.height, 1) << what;
-    ASSERT_LE(m.height, 999) << what;
-    ASSERT_EQ(m.tiles.size(), size_t(m.width) * m.height) << what;
+    ASSERT_GE(m.width(), 1) << what;
+    ASSERT_LE(m.width(), 999) << what;
+    ASSERT_GE(m.height(), 1) << what;
+    ASSERT_LE(m.height(), 999) << what;
+    ASSERT_EQ(m.tiles().size(), size_t(m.width()) * m.height()) << what;
     for (const CompiledRect& r : m.rects) {
-        ASSERT_LT(r.x, m.width) << what;
-        ASSERT_LT(r.y, m.height) << what;
+        ASSERT_LT(r.x, m.width()) << what;
+        ASSERT_LT(r.y, m.height()) << what;
         ASSERT_GE(r.w, 1) << what;
-        ASSERT_LE(r.x + r.w, m.width) << what;
-        ASSERT_LE(r.y + r.h, m.height) << what;
+        ASSERT_LE(r.x + r.w, m.width()) << what;
+        ASSERT_LE(r.y + r.h, m.height()) << what;
     }
     for (const CompiledEntity& e : m.entities)
         for (const CompiledEntityProperty& p : e.properties) {
@@ -74,8 +74,7 @@ void setBits(std::vector<uint8_t>& bytes, uint64_t at, int n, uint64_t value)
 CompiledMapResource sentinel()
 {
     CompiledMapResource m;
-    m.Create(2, 2);
-    m.tiles = {1, 2, 3, 4};
+    m.setGrid(2, 2, {1, 2, 3, 4});
     m.AddEntity(9, 1, 1, 1, 1, 1);
     m.AppendScript("kept", -1);
     return m;
@@ -83,7 +82,7 @@ CompiledMapResource sentinel()
 
 void expectSentinel(const CompiledMapResource& m, const std::string& what)
 {
-    EXPECT_EQ(m.tiles, (std::vector<uint16_t>{1, 2, 3, 4})) << what;
+    EXPECT_EQ(m.tiles(), (std::vector<uint16_t>{1, 2, 3, 4})) << what;
     ASSERT_EQ(m.entities.size(), 1u) << what;
     EXPECT_EQ(m.plainScript, "kept") << what;
 }

@@ -49,7 +49,7 @@ TEST_F(CompileFromFiles, ReadsEachTileFormat)
         write("m.qvm", c.qvm);
         CompiledMapResource m;
         ASSERT_TRUE(m.CompileMap(mod, "m")) << c.what;
-        EXPECT_EQ(m.tiles, c.tiles) << c.what;
+        EXPECT_EQ(m.tiles(), c.tiles) << c.what;
         // No zone file: one rectangle over the whole map.
         ASSERT_EQ(m.rects.size(), 1u);
         EXPECT_EQ(m.rects[0], (CompiledRect{0, 0, 0, 2, 1})) << c.what;
@@ -158,7 +158,7 @@ TEST_F(CompileFromFiles, MissingOrDamagedFilesFailWithTheirMessage)
         EXPECT_FALSE(m.CompileMap(mod, "m")) << c.what;
         EXPECT_TRUE(cap.contains(c.message)) << c.what << "\n" << cap.text();
         EXPECT_TRUE(cap.contains(stage(c.file)) || cap.contains("tiles")) << c.what;
-        EXPECT_EQ(m.width, 5) << c.what;   // the object keeps what it had
+        EXPECT_EQ(m.width(), 5) << c.what;   // the object keeps what it had
     }
     CompiledMapResource m;
     tolva::console::Capture cap;
@@ -171,8 +171,8 @@ TEST_F(CompileFromFiles, LoadingAMissingCompiledMapCompilesTheFilesBesideIt)
     writeBasic();
     CompiledMapResource m;
     ASSERT_TRUE(m.Load(stage("m.qvcm")));
-    EXPECT_EQ(m.width, 3);
-    EXPECT_EQ(m.tiles[5], 255);
+    EXPECT_EQ(m.width(), 3);
+    EXPECT_EQ(m.tiles()[5], 255);
     EXPECT_EQ(m.plainScript, "#0100\r\n<END");
     EXPECT_FALSE(tolva::fs::exists(stage("m.qvcm")));
 }
@@ -207,7 +207,7 @@ TEST_F(CompileFromFiles, ExportWritesTheFilesTheMapReaderTakesAndReportsFailures
     for (const char* ext : {".qvm", ".qve", ".qvpr", ".qvn", ".tsc"})
         tolva::fs::copyFile(dir.file(std::string("out") + ext), dir.path() + "/Again/Stage/m" + ext, false);
     ASSERT_TRUE(again.CompileMap(dir.path() + "/Again", "m"));
-    EXPECT_EQ(again.tiles, m.tiles);
+    EXPECT_EQ(again.tiles(), m.tiles());
     EXPECT_EQ(again.entities, m.entities);
     EXPECT_EQ(again.rects, m.rects);
 

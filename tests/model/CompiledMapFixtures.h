@@ -177,11 +177,11 @@ inline Fixture fixture(int w, int h, const std::string& script)
 
 inline void expectFixture(const CompiledMapResource& m, const Fixture& f, const char* what)
 {
-    EXPECT_EQ(m.width, f.w) << what;
-    EXPECT_EQ(m.height, f.h) << what;
-    ASSERT_EQ(m.tiles.size(), f.tiles.size()) << what;
+    EXPECT_EQ(m.width(), f.w) << what;
+    EXPECT_EQ(m.height(), f.h) << what;
+    ASSERT_EQ(m.tiles().size(), f.tiles.size()) << what;
     for (size_t i = 0; i < f.tiles.size(); ++i)
-        ASSERT_EQ(m.tiles[i], f.tiles[i]) << what << " tile " << i;
+        ASSERT_EQ(m.tiles()[i], f.tiles[i]) << what << " tile " << i;
     ASSERT_EQ(m.entities.size(), f.entities.size()) << what;
     for (size_t i = 0; i < f.entities.size(); ++i) {
         const auto& e = f.entities[i];

@@ -161,7 +161,7 @@ TEST_F(CompiledMapJobs, MapFilesSurviveCompileAndExtract)
     CompiledMapResource fromFiles, compiled;
     ASSERT_TRUE(fromFiles.CompileMap(fx.mod.path, "Cave1"));
     ASSERT_TRUE(compiled.Load(fx.stage("Cave1.qvcm")));
-    EXPECT_EQ(fromFiles.tiles, compiled.tiles);
+    EXPECT_EQ(fromFiles.tiles(), compiled.tiles());
     EXPECT_EQ(fromFiles.rects, compiled.rects);
     EXPECT_EQ(fromFiles.plainScript, compiled.plainScript);
     ASSERT_EQ(fromFiles.entities.size(), compiled.entities.size());
@@ -177,8 +177,7 @@ TEST_F(CompiledMapJobs, ExtractKeepsTileNumbersAndFlagsBeyondTheOldFormats)
     writeMap(fx, "Wide", source);
     addMap(fx, "Wide");
     CompiledMapResource m;
-    m.Create(3, 1);
-    m.tiles = {300, 65535, 2};
+    m.setGrid(3, 1, {300, 65535, 2});
     m.AddEntity(1, 1, 0, 0, 0x12345, 0);
     ASSERT_TRUE(m.Save(fx.stage("Wide.qvcm")));
     tolva::console::Capture quiet;
@@ -402,7 +401,7 @@ TEST_F(CompiledMapJobs, MapSaveAsksTheInstalledCompiler)
     EXPECT_EQ(runner.run(), 1);
     CompiledMapResource m;
     ASSERT_TRUE(m.Load(fx.stage("Edited.qvcm")));
-    EXPECT_EQ(m.tiles[0], 3);
+    EXPECT_EQ(m.tiles()[0], 3);
 }
 
 TEST_F(CompiledMapJobs, AFailedCompileAfterAMapSaveIsShownAndSaysWhatFailed)

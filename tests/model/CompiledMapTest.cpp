@@ -37,7 +37,7 @@ CompiledMapResource richMap()
     CompiledMapResource m;
     m.Create(7, 5);
     for (int i = 0; i < 35; ++i)
-        m.tiles[size_t(i)] = uint16_t(i * 37 % 400);
+        m.tileCells()[size_t(i)] = uint16_t(i * 37 % 400);
     m.AddEntity(12, 3, 4, 9999, 0x12345678, 250);
     m.AddEntity(0, 7, 5, 0, 0xFFFFFFFF, 0);   // on the edge the ranges allow
     m.AddEntity(407, 0, 0, 17, 0, 9999);
@@ -100,8 +100,8 @@ TEST(CompiledMapObject, EditsFollowTheirLimits)
 {
     CompiledMapResource m;
     EXPECT_TRUE(m.Create(0, -5));   // sizes below 1 become 1
-    EXPECT_EQ(m.width, 1);
-    EXPECT_EQ(m.height, 1);
+    EXPECT_EQ(m.width(), 1);
+    EXPECT_EQ(m.height(), 1);
     m.Create(3, 2);
     m.SetTile(9, 2, 1);
     m.SetTile(5, 3, 0);   // outside: nothing
@@ -109,10 +109,10 @@ TEST(CompiledMapObject, EditsFollowTheirLimits)
     EXPECT_EQ(m.GetTile(3, 0), -1);
     EXPECT_EQ(m.GetTile(-1, 0), -1);
     m.Resize(4, 1);   // keeps the overlapping top-left part
-    EXPECT_EQ(m.tiles, (std::vector<uint16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(m.tiles(), (std::vector<uint16_t>{0, 0, 0, 0}));
     m.SetTile(4, 1, 0);
     m.Resize(2, 2);
-    EXPECT_EQ(m.tiles, (std::vector<uint16_t>{0, 4, 0, 0}));
+    EXPECT_EQ(m.tiles(), (std::vector<uint16_t>{0, 4, 0, 0}));
 
     for (int i = 0; i < 342; ++i)
         ASSERT_TRUE(m.AddEntity(uint16_t(i), 0, 0, 0, 0, 0));
@@ -161,8 +161,8 @@ TEST(CompiledMapObject, EditsFollowTheirLimits)
     m.FreeScript();
     EXPECT_EQ(m.scriptSize(), 0u);
     m.Free();
-    EXPECT_EQ(m.width, 0);
-    EXPECT_TRUE(m.tiles.empty());
+    EXPECT_EQ(m.width(), 0);
+    EXPECT_TRUE(m.tiles().empty());
     EXPECT_TRUE(m.entities.empty());
     EXPECT_TRUE(m.rects.empty());
 }
@@ -191,9 +191,9 @@ TEST(CompiledMapFile, SaveAndLoadKeepEverything)
     tolva::console::Capture cap;
     ASSERT_TRUE(back.Load(dir.file("rich.qvcm")));
     EXPECT_EQ(cap.text(), "");   // the current layout reads without a word
-    EXPECT_EQ(back.width, 7);
-    EXPECT_EQ(back.height, 5);
-    EXPECT_EQ(back.tiles, m.tiles);
+    EXPECT_EQ(back.width(), 7);
+    EXPECT_EQ(back.height(), 5);
+    EXPECT_EQ(back.tiles(), m.tiles());
     EXPECT_EQ(back.entities, m.entities);
     EXPECT_EQ(back.rects, m.rects);
     EXPECT_EQ(back.plainScript, m.plainScript);
@@ -214,18 +214,18 @@ TEST(CompiledMapFile, EdgeMapsReadBackAsWritten)
     for (const Case& c : cases) {
         CompiledMapResource m;
         m.Create(c.w, c.h);
-        std::fill(m.tiles.begin(), m.tiles.end(), c.fill);
+        std::ranges::fill(m.tileCells(), c.fill);
         m.AddNetGroupRect(0, 0, 0, 1, uint16_t(c.h));
         std::vector<uint8_t> bytes = m.SaveToBytes();
         CompiledMapResource back;
         ASSERT_TRUE(loadBytes(back, bytes)) << c.name;
-        EXPECT_EQ(back.tiles, m.tiles) << c.name;
+        EXPECT_EQ(back.tiles(), m.tiles()) << c.name;
         EXPECT_EQ(back.rects, m.rects) << c.name;
     }
     // Equal tiles take no bits at all: 900 of them fit in the header's bytes.
     CompiledMapResource equal;
     equal.Create(30, 30);
-    std::fill(equal.tiles.begin(), equal.tiles.end(), 5);
+    std::ranges::fill(equal.tileCells(), uint16_t(5));
     EXPECT_LT(equal.SaveToBytes().size(), 40u);
 }
 
@@ -240,7 +240,7 @@ TEST(CompiledMapFile, LargeGridsOfEveryTileWidthAndLongScriptsReadBack)
     for (uint32_t span : {2u, 256u, 300u, 65536u}) {
         CompiledMapResource m;
         m.Create(301, 203);
-        for (uint16_t& t : m.tiles)
+        for (uint16_t& t : m.tileCells())
             t = uint16_t(random() % span);
         m.AddNetGroupRect(0, 0, 0, 301, 100);
         m.AddNetGroupRect(1, 0, 100, 301, 103);
@@ -249,7 +249,7 @@ TEST(CompiledMapFile, LargeGridsOfEveryTileWidthAndLongScriptsReadBack)
         std::vector<uint8_t> bytes = m.SaveToBytes();
         CompiledMapResource back;
         ASSERT_TRUE(loadBytes(back, bytes)) << span;
-        EXPECT_EQ(back.tiles, m.tiles) << span;
+        EXPECT_EQ(back.tiles(), m.tiles()) << span;
         EXPECT_EQ(back.plainScript, script) << span;
     }
 }
@@ -278,8 +278,7 @@ TEST(CompiledMapFile, MapsOutsideTheStorableSizeAreRefused)
     for (int w : {1000, 0}) {
         CompiledMapResource m;
         m.Create(10, 10);
-        m.width = uint16_t(w);
-        m.tiles.resize(size_t(w) * 10);
+        ASSERT_TRUE(m.setGrid(uint16_t(w), 10, std::vector<uint16_t>(size_t(w) * 10)));
         tolva::console::Capture cap;
         EXPECT_FALSE(m.Save(dir.file("keep.qvcm")));
         EXPECT_TRUE(cap.contains("cannot be stored"));
@@ -309,7 +308,7 @@ TEST(CompiledMapFile, WrongChecksumStillLoads)
     CompiledMapResource back;
     ASSERT_TRUE(loadBytes(back, bytes));
     EXPECT_NE(back.crc, m.crc);
-    EXPECT_EQ(back.tiles, m.tiles);
+    EXPECT_EQ(back.tiles(), m.tiles());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -391,7 +390,7 @@ TEST(CompiledMapOlderLayouts, InternalLabelsStoredInAFileAreRejected)
         CompiledMapResource before = target;
         EXPECT_FALSE(loadBytes(target, bytes));
         EXPECT_TRUE(cap.contains("ERROR: CompiledMapResource::Load() - Unknown map version"));
-        EXPECT_EQ(target.tiles, before.tiles);
+        EXPECT_EQ(target.tiles(), before.tiles());
         EXPECT_EQ(target.entities, before.entities);
     }
 }
@@ -444,7 +443,7 @@ TEST(CompiledMapFile, SavedBytesOfLargeMapsStayTheSame)
         CompiledMapResource m;
         ASSERT_TRUE(m.Create(c.w, c.h));
         uint32_t seed = 12345;
-        for (uint16_t& t : m.tiles) {
+        for (uint16_t& t : m.tileCells()) {
             seed = seed * 1103515245 + 12345;
             t = uint16_t(c.tileBase + (c.tileModulo ? (seed >> 8) % c.tileModulo : 0));
         }

@@ -54,8 +54,7 @@ TEST(MapFileFormats, CompiledMapExportWritesTheExactBytesOfEveryFile)
 {
     TempDir dir;
     CompiledMapResource m;
-    ASSERT_TRUE(m.Create(3, 2));
-    m.tiles = {0, 1, 300, 65535, 7, 0x1234};
+    ASSERT_TRUE(m.setGrid(3, 2, {0, 1, 300, 65535, 7, 0x1234}));
     ASSERT_TRUE(m.AddEntity(17, 1, 2, 300, 0xDEADBEEF, 9999));
     ASSERT_TRUE(m.AddEntity(3, 0xFFFF, 0, 1, 0x00010000, 2));
     ASSERT_TRUE(m.AddEntity(4, 5, 6, 7, 8, 9));

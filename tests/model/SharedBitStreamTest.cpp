@@ -145,6 +145,41 @@ TEST(BitStream, ReadsPastTheEndYieldZerosAndFlagOverrun)
     EXPECT_EQ(raw[63], 0);
 }
 
+// The unaligned copy against the definition, bit by bit: every offset within a byte, from
+// the first byte and from later ones, lengths from none to past the end of the source.
+TEST(BitStream, UnalignedCopyMatchesBitByBitAtEveryOffset)
+{
+    constexpr size_t kSourceSize = 64;
+    std::mt19937 rng(7);
+    // Bytes past the source's size are set, so reading them instead of zeros shows.
+    std::vector<uint8_t> backing(kSourceSize + 16, 0xFF);
+    for (size_t i = 0; i < kSourceSize; ++i)
+        backing[i] = static_cast<uint8_t>(rng());
+    auto reference = [&](uint64_t bit, size_t n) {
+        std::vector<uint8_t> out(n, 0);
+        for (uint64_t i = 0; i < n * 8; ++i) {
+            const uint64_t b = bit + i;
+            if (b / 8 < kSourceSize && ((backing[b / 8] >> (b % 8)) & 1))
+                out[i / 8] = static_cast<uint8_t>(out[i / 8] | (1u << (i % 8)));
+        }
+        return out;
+    };
+    for (uint64_t startByte : {0u, 1u, 5u, 60u, 70u}) {
+        for (unsigned offset = 0; offset < 8; ++offset) {
+            for (size_t n = 0; n <= 72; ++n) {
+                const uint64_t bit = startByte * 8 + offset;
+                SCOPED_TRACE(testing::Message() << "bit " << bit << ", " << n << " bytes");
+                // A guard after the copy: nothing past n bytes is written.
+                std::vector<uint8_t> out(n + 4, 0xA5);
+                SharedBitStream::CopyBytesAtBit(out.data(), backing.data(), kSourceSize, bit, n);
+                std::vector<uint8_t> want = reference(bit, n);
+                want.insert(want.end(), 4, 0xA5);
+                ASSERT_EQ(out, want);
+            }
+        }
+    }
+}
+
 TEST(BitStream, ReadsOfAWrittenStreamStopAtTheHighWaterMark)
 {
     SharedBitStream s;

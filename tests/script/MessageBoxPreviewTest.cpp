@@ -24,7 +24,7 @@ protected:
     {
         catalogue = scripttest::makeCatalogue();
         preview = std::make_unique<CMessageBoxPreview>();
-        preview->m_PlaySound = [this](int n) { sounds.push_back(n); };
+        preview->setPlaySound([this](int n) { sounds.push_back(n); });
     }
     void TearDown() override
     {
@@ -35,10 +35,8 @@ protected:
     void start(const std::string& script, int event = 1)
     {
         text = script;
-        preview->m_RawText = &text;
-        preview->m_BoundEdit = [this]() -> const std::string& { return text; };
-        preview->m_TextStale = true;
-        preview->m_FastForward = 0;
+        preview->setScript(&text, [this]() -> const std::string& { return text; });
+        preview->setFastForward(0);
         preview->JumpToEvent(event);
     }
     void ticks(int n)
@@ -49,9 +47,9 @@ protected:
     // Ticks until the preview reaches a mode (at most limit ticks); false when it never does.
     bool tickUntilMode(int mode, int limit = 400)
     {
-        for (int i = 0; i < limit && preview->m_Mode != mode; ++i)
+        for (int i = 0; i < limit && preview->mode() != mode; ++i)
             preview->Step();
-        return preview->m_Mode == mode;
+        return preview->mode() == mode;
     }
     gfx::Color pixel(int x, int y) { return preview->RenderScene().pixel(x, y); }
 
@@ -110,7 +108,7 @@ TEST_F(PreviewTest, FastTextOrHeldKeysTypeEveryTick)
         SCOPED_TRACE(c.name);
         start("#0001\n<MSGabcdef<END");
         preview->fastTextBox()->m_Checked = c.box;
-        preview->m_KeysHeld = c.keys;
+        preview->setKeysHeld(c.keys);
         ticks(4);
         EXPECT_EQ(preview->m_Column, 4);
     }
@@ -149,32 +147,32 @@ TEST_F(PreviewTest, KeyWaitEndsOnZOrXPressedNotOnOtherKeys)
 {
     start("#0001\n<MSGa<NODb<END");
     ASSERT_TRUE(tickUntilMode(CMessageBoxPreview::MODE_KEY));
-    preview->m_KeysHeld = CMessageBoxPreview::KEY_LEFT;
+    preview->setKeysHeld(CMessageBoxPreview::KEY_LEFT);
     ticks(5);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_KEY);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_KEY);
     QTest::keyPress(preview.get(), Qt::Key_X);
     ticks(1);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_RUNNING);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_RUNNING);
     QTest::keyRelease(preview.get(), Qt::Key_X);
-    EXPECT_EQ(preview->m_KeysHeld, CMessageBoxPreview::KEY_LEFT);
+    EXPECT_EQ(preview->keysHeld(), CMessageBoxPreview::KEY_LEFT);
 }
 
 TEST_F(PreviewTest, TimedWaits)
 {
     start("#0001\n<MSG<WAI0010a<END");
     ticks(1);
-    ASSERT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_TICKS);
+    ASSERT_EQ(preview->mode(), CMessageBoxPreview::MODE_TICKS);
     ticks(9);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_TICKS);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_TICKS);
     ticks(1);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_RUNNING);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_RUNNING);
 
     // 9999 waits for ever, and Z does not end it.
     start("#0001\n<MSG<WAI9999a<END");
     ticks(1);
-    preview->m_KeysHeld = CMessageBoxPreview::KEY_Z;
+    preview->setKeysHeld(CMessageBoxPreview::KEY_Z);
     ticks(200);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_TICKS);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_TICKS);
     EXPECT_EQ(preview->m_Column, 0);
 }
 
@@ -192,7 +190,7 @@ TEST_F(PreviewTest, ThirtyFifthCharacterBreaksTheLineAndAFourthLineScrolls)
     preview->fastTextBox()->m_Checked = true;
     ASSERT_TRUE(tickUntilMode(CMessageBoxPreview::MODE_SCROLL, 20));
     std::vector<std::array<int, 4>> seen;
-    while (preview->m_Mode == CMessageBoxPreview::MODE_SCROLL && seen.size() < 10) {
+    while (preview->mode() == CMessageBoxPreview::MODE_SCROLL && seen.size() < 10) {
         ticks(1);
         seen.push_back(preview->m_LineY);
     }
@@ -221,7 +219,7 @@ TEST_F(PreviewTest, EqualsSignIsDrawnAsTheBullet)
 {
     start("#0001\n<MSG=<NOD");
     ASSERT_TRUE(tickUntilMode(CMessageBoxPreview::MODE_KEY, 20));
-    preview->m_Mode = CMessageBoxPreview::MODE_RUNNING;   // no cursor over it
+    preview->setMode(CMessageBoxPreview::MODE_RUNNING);   // no cursor over it
     const gfx::Bitmap scene = preview->RenderScene();
     // The bullet: 12 x 12 at (28, 24), pure white inside, its cut corners not white.
     EXPECT_EQ(scene.pixel(34, 30), kWhite);
@@ -254,8 +252,8 @@ TEST_F(PreviewTest, FaceSlidesInOnceAndIsClippedToTheTextArea)
     EXPECT_EQ(scene.pixel(123, 109), gfx::rgb(200, 10, 10));
     EXPECT_NE(scene.pixel(60, 19), gfx::rgb(200, 10, 10));   // above the text area
     // The same face again does not slide in again.
-    ASSERT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_KEY);
-    preview->m_KeysHeld = CMessageBoxPreview::KEY_Z;
+    ASSERT_EQ(preview->mode(), CMessageBoxPreview::MODE_KEY);
+    preview->setKeysHeld(CMessageBoxPreview::KEY_Z);
     ticks(2);
     EXPECT_EQ(preview->m_FaceSlide, 14336);
 
@@ -273,11 +271,11 @@ TEST_F(PreviewTest, YesNoQuestionSlidesUpIgnoresKeysThenAnswers)
     TolvaBitMap skin;
     const std::optional<std::vector<uint8_t>> png = CreateResourceStream("2", "PNG");
     ASSERT_TRUE(png && skin.LoadFromStream(*png));
-    preview->m_Skin = &skin;
+    preview->setSkin(&skin);
 
     start("#0001\n<MSG<YNJ0002yes<END\n#0002\n<MSGno<NOD");
     ticks(1);
-    ASSERT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_YESNO);
+    ASSERT_EQ(preview->mode(), CMessageBoxPreview::MODE_YESNO);
     EXPECT_EQ(sounds, std::vector<int>{5});
     // The box slides up from y 73 to 57 (where the skin's box lands, the scene shows it).
     // The box's top row is its opaque border colour.
@@ -290,21 +288,21 @@ TEST_F(PreviewTest, YesNoQuestionSlidesUpIgnoresKeysThenAnswers)
     };
     std::vector<int> tops;
     tops.push_back(boxTop());
-    preview->m_KeysHeld = CMessageBoxPreview::KEY_Z;   // ignored while the box comes up
+    preview->setKeysHeld(CMessageBoxPreview::KEY_Z);   // ignored while the box comes up
     ticks(1);
     tops.push_back(boxTop());
-    preview->m_KeysHeld = 0;
+    preview->setKeysHeld(0);
     ticks(1);
     tops.push_back(boxTop());
     EXPECT_EQ(tops, (std::vector<int>{73, 65, 57}));
     ticks(14);
     ASSERT_EQ(preview->m_Wait, 16);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_YESNO);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_YESNO);
     // The hand points at Yes, then at No.
     const gfx::Bitmap atYes = preview->RenderScene();
-    preview->m_KeysHeld = CMessageBoxPreview::KEY_RIGHT;
+    preview->setKeysHeld(CMessageBoxPreview::KEY_RIGHT);
     ticks(1);
-    preview->m_KeysHeld = 0;
+    preview->setKeysHeld(0);
     ticks(1);
     const gfx::Bitmap atNo = preview->RenderScene();
     EXPECT_EQ(preview->m_YesNoChoice, 1);
@@ -318,19 +316,19 @@ TEST_F(PreviewTest, YesNoQuestionSlidesUpIgnoresKeysThenAnswers)
     EXPECT_TRUE(handAtYes);
     EXPECT_TRUE(handAtNo);
     // Z confirms No: the question's event plays.
-    preview->m_KeysHeld = CMessageBoxPreview::KEY_Z;
+    preview->setKeysHeld(CMessageBoxPreview::KEY_Z);
     ticks(1);
     EXPECT_EQ(sounds, (std::vector<int>{5, 1, 18}));
     EXPECT_EQ(preview->m_Event, 2);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_RUNNING);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_RUNNING);
 
     // Yes goes on after the question.
     start("#0001\n<MSG<YNJ0002y<NOD\n#0002\n<END");
-    preview->m_KeysHeld = 0;
+    preview->setKeysHeld(0);
     ticks(17);
-    preview->m_KeysHeld = CMessageBoxPreview::KEY_Z;
+    preview->setKeysHeld(CMessageBoxPreview::KEY_Z);
     ticks(1);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_RUNNING);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_RUNNING);
     EXPECT_EQ(preview->m_Event, 1);
 }
 
@@ -356,7 +354,7 @@ TEST_F(PreviewTest, EndAndJumps)
     start("#0001\n<MSGab<END");
     preview->fastTextBox()->m_Checked = true;
     ticks(5);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_IDLE);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_IDLE);
     EXPECT_EQ(preview->m_Line, 0);
     EXPECT_EQ(preview->m_Column, 0);
 
@@ -369,7 +367,7 @@ TEST_F(PreviewTest, EndAndJumps)
     // after the '#' of the first larger event.
     start("#0005\n<MSG<NOD", 4);
     EXPECT_EQ(preview->m_Position, 0);
-    preview->m_BoundEdit = nullptr;
+    preview->setScript(&text);   // unbound: the raw text
     preview->JumpToEvent(4);
     EXPECT_EQ(preview->m_Position, 1);
     preview->JumpToEvent(5);
@@ -395,10 +393,10 @@ TEST_F(PreviewTest, EveryWaitingModeReturnsFromAFastForward)
         start(c.script);
         ASSERT_TRUE(tickUntilMode(c.mode, 20));
         ticks(20);   // the question counts its first ticks
-        preview->m_FastForward = 3;
+        preview->setFastForward(3);
         ticks(1);   // returns
-        EXPECT_EQ(preview->m_Mode, c.mode);
-        EXPECT_LE(preview->m_FastForward, 0);
+        EXPECT_EQ(preview->mode(), c.mode);
+        EXPECT_LE(preview->fastForward(), 0);
     }
 }
 
@@ -407,10 +405,10 @@ TEST_F(PreviewTest, ShownPreviewRunsSilentlyThroughEveryWait)
     start("#0001\n<MSGa<NOD<WAI9999<YNJ0002b<END");
     preview->show();
     EXPECT_TRUE(preview->timerRunning());
-    EXPECT_EQ(preview->m_FastForward, -1);
+    EXPECT_EQ(preview->fastForward(), -1);
     preview->fastTextBox()->m_Checked = true;
     ticks(10);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_IDLE);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_IDLE);
     EXPECT_TRUE(sounds.empty());
     preview->hide();
     EXPECT_FALSE(preview->timerRunning());
@@ -419,11 +417,11 @@ TEST_F(PreviewTest, ShownPreviewRunsSilentlyThroughEveryWait)
 TEST_F(PreviewTest, FastForwardRunsCommandsInOneTickWithoutSounds)
 {
     start("#0001\n<MSGab<NOD<MSGcd<NOD<MSGef<NOD");
-    preview->m_FastForward = 3;   // up to the command before the second message
+    preview->setFastForward(3);   // up to the command before the second message
     ticks(1);
     // The three commands ran at once and silently; the character after them is typed as
     // usual, with its sound.
-    EXPECT_EQ(preview->m_FastForward, 0);
+    EXPECT_EQ(preview->fastForward(), 0);
     EXPECT_EQ(sounds, std::vector<int>{2});
     EXPECT_EQ(text.substr(static_cast<size_t>(preview->m_Position)), "d<NOD<MSGef<NOD");
     EXPECT_EQ(preview->m_Column, 1);
@@ -433,12 +431,12 @@ TEST_F(PreviewTest, MouseIsZAndEnterOrEscapeDoNothing)
 {
     start("#0001\n<MSGa<NODb");
     QTest::mousePress(preview.get(), Qt::LeftButton, {}, {100, 60});
-    EXPECT_EQ(preview->m_KeysHeld, CMessageBoxPreview::KEY_Z);
+    EXPECT_EQ(preview->keysHeld(), CMessageBoxPreview::KEY_Z);
     QTest::mouseRelease(preview.get(), Qt::LeftButton, {}, {100, 60});
-    EXPECT_EQ(preview->m_KeysHeld, 0u);
+    EXPECT_EQ(preview->keysHeld(), 0u);
     QTest::keyClick(preview.get(), Qt::Key_Escape);
     QTest::keyClick(preview.get(), Qt::Key_Return);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_RUNNING);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_RUNNING);
 }
 
 } // namespace

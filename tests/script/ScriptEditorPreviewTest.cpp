@@ -34,7 +34,7 @@ protected:
         fixture.addMap("Cave1", "Second", 12, 12);
         dlg = std::make_unique<ScriptEditorDlg>();
         dlg->resize(1000, 700);
-        dlg->preview()->m_PlaySound = [this](int n) { sounds.push_back(n); };
+        dlg->preview()->setPlaySound([this](int n) { sounds.push_back(n); });
     }
     void TearDown() override
     {
@@ -102,7 +102,7 @@ TEST_F(ScriptEditorPreviewTest, CaretRestartsTheEventAndFastForwardsToIt)
     const int c = static_cast<int>(script.find("cd"));
     caretAt(c);
     EXPECT_EQ(preview->m_Event, 2);
-    EXPECT_EQ(preview->m_FastForward, 3);
+    EXPECT_EQ(preview->fastForward(), 3);
     preview->Step();
     // The three commands ran in one tick, silently; the character after them is typed.
     EXPECT_EQ(preview->m_Position, c + 1);
@@ -111,22 +111,22 @@ TEST_F(ScriptEditorPreviewTest, CaretRestartsTheEventAndFastForwardsToIt)
     // Without an event before the caret there is nothing to run to.
     openText("<MSGab<NOD\n#0001\n<END");
     caretAt(8);
-    EXPECT_EQ(dlg->preview()->m_FastForward, 0);
+    EXPECT_EQ(dlg->preview()->fastForward(), 0);
     dlg->preview()->Step();
 
     // An edit while the preview shows restarts its event on the new text.
     openText("#0003\n<MSGxy<NOD");
     QTest::mouseClick(control<QPushButton>(1066), Qt::LeftButton);
     preview->JumpToEvent(3);
-    preview->m_FastForward = 0;
+    preview->setFastForward(0);
     preview->fastTextBox()->m_Checked = true;
     for (int i = 0; i < 5; ++i)
         preview->Step();
-    ASSERT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_KEY);
+    ASSERT_EQ(preview->mode(), CMessageBoxPreview::MODE_KEY);
     dlg->editor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(dlg->editor(), "z");
     EXPECT_EQ(preview->m_Event, 3);
-    EXPECT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_RUNNING);
+    EXPECT_EQ(preview->mode(), CMessageBoxPreview::MODE_RUNNING);
     EXPECT_EQ(preview->m_Position, 6);
 }
 
@@ -147,7 +147,7 @@ TEST_F(ScriptEditorPreviewTest, ToggleTextboxPlaysTheEventUnderTheCaretAndShowsI
         dlg = std::make_unique<ScriptEditorDlg>();   // each case on a window of its own
         dlg->resize(1000, 700);
         sounds.clear();
-        dlg->preview()->m_PlaySound = [this](int n) { sounds.push_back(n); };
+        dlg->preview()->setPlaySound([this](int n) { sounds.push_back(n); });
         openText(script);
         ASSERT_TRUE(windowinput::showWindowOf(dlg.get()));
         caretAt(c.caret);
@@ -157,9 +157,9 @@ TEST_F(ScriptEditorPreviewTest, ToggleTextboxPlaysTheEventUnderTheCaretAndShowsI
         ASSERT_FALSE(preview->isHidden());
         EXPECT_EQ(preview->m_Event, 102);
         // It types the text with its sound and stops at the key wait, the text in the box.
-        for (int tick = 0; tick < 400 && preview->m_Mode != CMessageBoxPreview::MODE_KEY; ++tick)
+        for (int tick = 0; tick < 400 && preview->mode() != CMessageBoxPreview::MODE_KEY; ++tick)
             preview->Step();
-        ASSERT_EQ(preview->m_Mode, CMessageBoxPreview::MODE_KEY);
+        ASSERT_EQ(preview->mode(), CMessageBoxPreview::MODE_KEY);
         EXPECT_EQ(preview->m_Column, 16);
         EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 2), 16);
         const tolva::gfx::Bitmap& line = preview->m_LinePictures[0];

@@ -39,8 +39,8 @@ namespace {
 CompiledMapResource asStored(CompiledMapResource map)
 {
     for (CompiledEntity& e : map.entities) {
-        e.x = std::min(e.x, map.width);
-        e.y = std::min(e.y, map.height);
+        e.x = std::min(e.x, map.width());
+        e.y = std::min(e.y, map.height());
         e.flagId = std::min<uint16_t>(e.flagId, 9999);
         e.event = std::min<uint16_t>(e.event, 9999);
     }
@@ -49,13 +49,13 @@ CompiledMapResource asStored(CompiledMapResource map)
 
 void expectSameMap(const CompiledMapResource& saved, const CompiledMapResource& read)
 {
-    if (saved.width != read.width || saved.height != read.height)
+    if (saved.width() != read.width() || saved.height() != read.height())
         fail("a saved map reads back with another size");
     if (saved.crc != read.crc)
         fail("a saved map reads back with another checksum");
-    if (saved.tiles != read.tiles) {
-        const auto at = std::mismatch(saved.tiles.begin(), saved.tiles.end(), read.tiles.begin(), read.tiles.end());
-        fail("a saved map reads back with other cells", size_t(at.first - saved.tiles.begin()));
+    if (saved.tiles() != read.tiles()) {
+        const auto at = std::mismatch(saved.tiles().begin(), saved.tiles().end(), read.tiles().begin(), read.tiles().end());
+        fail("a saved map reads back with other cells", size_t(at.first - saved.tiles().begin()));
     }
     if (saved.entities.size() != read.entities.size())
         fail("a saved map reads back with another entity count", read.entities.size());
@@ -96,9 +96,9 @@ void expectExported(const CompiledMapResource& map)
     if (mapfile::decodeQvm(fileBytes(base + ".qvm"), tiles, [](const mapfile::Tiles&) { return true; }) !=
         mapfile::QvmStatus::Ok)
         fail("an extracted tile file does not read");
-    if (tiles.width != map.width || tiles.height != map.height)
+    if (tiles.width != map.width() || tiles.height != map.height())
         fail("an extracted tile file reads with another size");
-    if (tiles.cells != map.tiles)
+    if (tiles.cells != map.tiles())
         fail("an extracted tile file reads with other cells");
 
     mapfile::Entities entities;
@@ -138,7 +138,7 @@ void expectExported(const CompiledMapResource& map)
         fail("an extracted property file reads with another count", row);
 
     mapfile::Zones zones;
-    const uint64_t cells = uint64_t(map.width) * map.height;
+    const uint64_t cells = uint64_t(map.width()) * map.height();
     if (mapfile::decodeQvn(fileBytes(base + ".qvn"), cells, zones) != mapfile::QvnStatus::Ok)
         fail("an extracted zone file does not read");
     if (zones.list.size() != map.rects.size())
@@ -150,9 +150,9 @@ void expectExported(const CompiledMapResource& map)
             fail("an extracted zone reads back otherwise", i);
         if (r.value == 0)
             continue;
-        for (int y = r.y; y < std::min<int>(r.y + r.h, map.height); ++y)
-            for (int x = r.x; x < std::min<int>(r.x + r.w, map.width); ++x)
-                expected[size_t(y) * map.width + size_t(x)] = r.value;
+        for (int y = r.y; y < std::min<int>(r.y + r.h, map.height()); ++y)
+            for (int x = r.x; x < std::min<int>(r.x + r.w, map.width()); ++x)
+                expected[size_t(y) * map.width() + size_t(x)] = r.value;
     }
     if (zones.cells != expected)
         fail("an extracted zone file reads with other cells");

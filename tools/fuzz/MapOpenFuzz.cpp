@@ -91,7 +91,7 @@ void expectConsistent(const TolvaMap& map)
 
 void expectCompiled(const TolvaMap& map, const CompiledMapResource& compiled)
 {
-    if (compiled.width != map.width || compiled.height != map.height || compiled.tiles != map.tileLayer)
+    if (compiled.width() != map.width || compiled.height() != map.height || compiled.tiles() != map.tileLayer)
         broken("the compiled tiles differ from the map's");
     if (compiled.entities.size() != map.entities.size())
         broken("the compiled entity count differs");
@@ -114,7 +114,7 @@ void expectCompiled(const TolvaMap& map, const CompiledMapResource& compiled)
         ++at;
     }
     for (const CompiledRect& r : compiled.rects) {
-        if (r.x + r.w > compiled.width || r.y + r.h > compiled.height)
+        if (r.x + r.w > compiled.width() || r.y + r.h > compiled.height())
             broken("a zone rectangle leaves the map");
         for (int y = r.y; y < r.y + r.h; ++y)
             for (int x = r.x; x < r.x + r.w; ++x)
@@ -158,7 +158,7 @@ void expectRawCompile(const Mod& mod, const std::vector<std::string_view>& parts
     mapfile::Tiles tiles;
     if (mapfile::decodeQvm(bytes(parts[0]), tiles, [](const mapfile::Tiles&) { return true; }) != mapfile::QvmStatus::Ok)
         broken("a compile took a tile file that does not read");
-    if (raw.width != tiles.width || raw.height != tiles.height || raw.tiles != tiles.cells)
+    if (raw.width() != tiles.width || raw.height() != tiles.height || raw.tiles() != tiles.cells)
         broken("a compile of the raw files holds other tiles than the tile file");
     mapfile::Entities entities;
     if (mapfile::decodeQve(bytes(parts[1]), entities, {.countIn16Bits = true}) != mapfile::QveStatus::Ok)
@@ -174,7 +174,7 @@ void expectRawCompile(const Mod& mod, const std::vector<std::string_view>& parts
     }
     if (raw.plainScript != DecodeTsc(parts[5]))
         broken("a compile of the raw files holds another script");
-    const size_t cells = size_t(raw.width) * raw.height;
+    const size_t cells = size_t(raw.width()) * raw.height();
     std::vector<uint16_t> zoneCells(cells, 0);
     if (!parts[3].empty()) {
         mapfile::Zones zones;
@@ -186,11 +186,11 @@ void expectRawCompile(const Mod& mod, const std::vector<std::string_view>& parts
     }
     std::vector<bool> covered(cells, false);
     for (const CompiledRect& r : raw.rects) {
-        if (r.w == 0 || r.h == 0 || r.x + r.w > raw.width || r.y + r.h > raw.height)
+        if (r.w == 0 || r.h == 0 || r.x + r.w > raw.width() || r.y + r.h > raw.height())
             broken("a compile of the raw files has a zone rectangle outside the map");
         for (int y = r.y; y < r.y + r.h; ++y)
             for (int x = r.x; x < r.x + r.w; ++x) {
-                const size_t at = size_t(y) * raw.width + size_t(x);
+                const size_t at = size_t(y) * raw.width() + size_t(x);
                 if (zoneCells[at] != r.value)
                     broken("a compile of the raw files has a zone rectangle over a cell of another value");
                 covered[at] = true;
@@ -276,14 +276,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CompiledMapResource read;
     if (!read.LoadFromBytes(bytes, false, "Again.qvcm"))
         broken("a compiled map does not read back");
-    if (read.tiles != compiled.tiles || read.width != compiled.width || read.height != compiled.height)
+    if (read.tiles() != compiled.tiles() || read.width() != compiled.width() || read.height() != compiled.height())
         broken("a compiled map reads back with other tiles");
     // The file keeps positions inside the map and flag and event numbers of 0..9999: values
     // beyond are stored at the nearest end.
     std::vector<CompiledEntity> stored = compiled.entities;
     for (CompiledEntity& e : stored) {
-        e.x = std::min(e.x, compiled.width);
-        e.y = std::min(e.y, compiled.height);
+        e.x = std::min(e.x, compiled.width());
+        e.y = std::min(e.y, compiled.height());
         e.flagId = std::min<uint16_t>(e.flagId, 9999);
         e.event = std::min<uint16_t>(e.event, 9999);
     }
@@ -302,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CompiledMapResource job;
     if (!job.Load(mod.stage("Again.qvcm")))
         broken("the compile job's file does not read");
-    if (job.width != read.width || job.height != read.height || job.tiles != read.tiles)
+    if (job.width() != read.width() || job.height() != read.height() || job.tiles() != read.tiles())
         broken("the compile job writes other tiles");
     // The job adds at most the entities AddEntity takes, and a property of a name an entity
     // has already gives that one its value.

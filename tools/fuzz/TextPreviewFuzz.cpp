@@ -32,8 +32,8 @@ void fail(const char* what, int tick)
 void checkState(const CMessageBoxPreview& p, size_t length, int tick)
 {
     using P = CMessageBoxPreview;
-    if (p.m_Mode != P::MODE_IDLE && p.m_Mode != P::MODE_RUNNING && p.m_Mode != P::MODE_KEY &&
-        p.m_Mode != P::MODE_SCROLL && p.m_Mode != P::MODE_TICKS && p.m_Mode != P::MODE_YESNO)
+    if (p.mode() != P::MODE_IDLE && p.mode() != P::MODE_RUNNING && p.mode() != P::MODE_KEY &&
+        p.mode() != P::MODE_SCROLL && p.mode() != P::MODE_TICKS && p.mode() != P::MODE_YESNO)
         fail("the preview left its modes", tick);
     // Past the end every pass reads one more NUL, as the game's reader does; before the
     // start there is nothing.
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TscCommandInfo catalogue;
     static std::unique_ptr<CMessageBoxPreview> preview = [] {
         auto p = std::make_unique<CMessageBoxPreview>();
-        p->m_PlaySound = [](int) {};
+        p->setPlaySound([](int) {});
         return p;
     }();
     if (size < 8)
@@ -76,25 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CMessageBoxPreview& p = *preview;
     p.fastTextBox()->m_Checked = options & 1;
     if (options & 2) {
-        p.m_RawText = &script;
-        p.m_BoundEdit = [] () -> const std::string& { return script; };
-        p.m_TextStale = true;
+        p.setScript(&script, [] () -> const std::string& { return script; });
     } else {
-        p.m_BoundEdit = nullptr;
-        p.m_RawText = &script;
+        p.setScript(&script);
     }
-    p.m_KeysHeld = p.m_KeysPressed = p.m_KeysPrevious = 0;
+    p.clearKeys();
     p.JumpToEvent(event);
     checkState(p, script.size(), 0);
     for (int tick = 1; tick <= ticks; ++tick) {
-        p.m_KeysHeld = keys[(tick / 4) % 4] >> (4 * (tick % 2)) & 0xF;
+        p.setKeysHeld(keys[(tick / 4) % 4] >> (4 * (tick % 2)) & 0xF);
         p.Step();
         checkState(p, script.size(), tick);
         if (tick % 64 == 0)
             checkPicture(p, tick);
     }
     checkPicture(p, ticks);
-    p.m_RawText = nullptr;
-    p.m_BoundEdit = nullptr;
+    p.setScript(nullptr);
     return 0;
 }
