@@ -2,6 +2,7 @@
 // An Xvfb server for the benchmarks that run on a real display: it chooses its own display
 // (-displayfd) and ends with the program that started it, however that ends.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -50,6 +51,18 @@ inline void pinTo(int cpu)
     CPU_ZERO(&one);
     CPU_SET(cpu, &one);
     ::sched_setaffinity(0, sizeof one, &one);
+}
+
+// Ends a program started in a process group of its own and every process of that group,
+// and waits until they are gone.
+inline void endChild(pid_t& pid)
+{
+    if (pid > 0) {
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(-pid, nullptr, 0) > 0 || errno == EINTR) {
+        }
+        pid = -1;
+    }
 }
 
 class XServer {

@@ -118,17 +118,7 @@ std::string output(const std::vector<std::string>& argv, const std::map<std::str
     return text;
 }
 
-// Ends a program started by spawn and every process of its group, and waits until they are
-// gone: those whose parent went first are this program's to reap (see main).
-void endChild(pid_t& pid)
-{
-    if (pid > 0) {
-        ::kill(-pid, SIGKILL);
-        while (::waitpid(-pid, nullptr, 0) > 0 || errno == EINTR) {
-        }
-        pid = -1;
-    }
-}
+using benchx::endChild;
 
 // Each thread's run time so far in ms, by the thread's name.
 std::map<std::string, double> threadCpuMs(pid_t pid)

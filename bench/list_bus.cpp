@@ -110,15 +110,7 @@ std::string output(const std::vector<std::string>& argv, const std::map<std::str
     return text;
 }
 
-void endChild(pid_t& pid)
-{
-    if (pid > 0) {
-        ::kill(-pid, SIGKILL);
-        while (::waitpid(-pid, nullptr, 0) > 0 || errno == EINTR) {
-        }
-        pid = -1;
-    }
-}
+using benchx::endChild;
 
 // A session bus with an accessibility bus on it, accessibility switched on as an assistive
 // technology does, and a tool listening for the events; ended with the run.

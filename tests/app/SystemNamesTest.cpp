@@ -28,19 +28,6 @@ namespace fs = tolva::fs;
 
 namespace {
 
-// The names a folder holds, as the bytes the system gives.
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> out;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
-                out.emplace_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 bool holds(const std::vector<std::string>& names, const std::string& name)
 {
@@ -140,7 +127,7 @@ TEST_F(SystemNamesTest, AMapNamedWithAccentsGetsUtf8FilesAndOneMadeElsewhereIsFo
     }
     // The mod file holds the game's bytes; the files carry the name as this system spells it.
     EXPECT_STREQ(g_OpenMod.config.maps.back().file, "Caf\xe9");
-    const std::vector<std::string> stage = entriesOf(mod + "/Stage");
+    const std::vector<std::string> stage = folderEntries(mod + "/Stage");
     for (const char* ext : {".qvm", ".qve", ".tsc"}) {
         EXPECT_TRUE(holds(stage, "Caf\u00e9" + std::string(ext))) << ext;
         EXPECT_FALSE(holds(stage, "Caf\xe9" + std::string(ext))) << ext;
@@ -187,9 +174,9 @@ TEST_F(SystemNamesTest, APackerFolderTypedWithAccentsIsShownAndMadeAsTyped)
         tolva::console::Capture quiet;
         dlg.OnPack();
     }
-    EXPECT_TRUE(holds(entriesOf(game()), "Ausgab\u00e9 \u00fc"));
-    EXPECT_FALSE(holds(entriesOf(game()), "Ausgab\xe9 \xfc"));
-    EXPECT_TRUE(holds(entriesOf(out), "mod.qvmod"));
+    EXPECT_TRUE(holds(folderEntries(game()), "Ausgab\u00e9 \u00fc"));
+    EXPECT_FALSE(holds(folderEntries(game()), "Ausgab\xe9 \xfc"));
+    EXPECT_TRUE(holds(folderEntries(out), "mod.qvmod"));
 }
 
 TEST_F(SystemNamesTest, AScriptOfTheModFolderIsListedAndOpenedByItsName)
@@ -297,7 +284,7 @@ TEST_F(SystemNamesTest, ANameOrTextTheModFileCannotHoldIsSaidWhileItCanBeChanged
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::string> stageBefore = entriesOf(mod + "/Stage");
+        const std::vector<std::string> stageBefore = folderEntries(mod + "/Stage");
         const size_t mapsBefore = g_OpenMod.config.maps.size();
         const std::string modFileBefore = readBytes(mod + "/dbg-mod.qvmod");
         bool keptOpen = false, selected = false;
@@ -315,7 +302,7 @@ TEST_F(SystemNamesTest, ANameOrTextTheModFileCannotHoldIsSaidWhileItCanBeChanged
             // The box came, nothing was written, and the field can still be changed.
             keptOpen = d.isVisible() && d.result() == QDialog::Rejected && ui.prompts().size() == 2;
             selected = field->selectedText() == japanese.left(1);
-            EXPECT_EQ(entriesOf(mod + "/Stage"), stageBefore);
+            EXPECT_EQ(folderEntries(mod + "/Stage"), stageBefore);
             EXPECT_EQ(g_OpenMod.config.maps.size(), mapsBefore);
             EXPECT_EQ(readBytes(mod + "/dbg-mod.qvmod"), modFileBefore);
             field->setText(QString::fromLatin1(c.plain));
@@ -337,7 +324,7 @@ TEST_F(SystemNamesTest, ANameOrTextTheModFileCannotHoldIsSaidWhileItCanBeChanged
         EXPECT_TRUE(keptOpen);
         EXPECT_TRUE(selected);
         c.check();
-        for (const std::string& name : entriesOf(mod + "/Stage"))
+        for (const std::string& name : folderEntries(mod + "/Stage"))
             EXPECT_EQ(name.find('?'), std::string::npos) << name;
     }
 }

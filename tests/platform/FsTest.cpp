@@ -488,22 +488,6 @@ TEST(Fs, ReadableFilesAnswerAsOpeningEachPathDoes)
               std::string::npos);
 }
 
-namespace {
-// The names a folder holds, as the bytes the system gives.
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> out;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
-                out.emplace_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-} // namespace
-
 TEST(Fs, ANameFromAModFileIsAUtf8FileNameFoundInEitherSpelling)
 {
     // "Caf\xe9" as a mod file holds it (Windows-1252); "Café" in UTF-8 as this system names it.
@@ -511,11 +495,11 @@ TEST(Fs, ANameFromAModFileIsAUtf8FileNameFoundInEitherSpelling)
     TempDir dir;
     const std::string top = dir.file("Spiele \u00e9 \u00fc \u65e5\u672c\u8a9e");
     ASSERT_TRUE(fs::makeDirectories(top + "/new/Ausgab\xe9 \xfc"));
-    EXPECT_EQ(entriesOf(top + "/new"), std::vector<std::string>{"Ausgab\u00e9 \u00fc"});
+    EXPECT_EQ(folderEntries(top + "/new"), std::vector<std::string>{"Ausgab\u00e9 \u00fc"});
 
     // A new file takes the UTF-8 spelling, and every function finds it by the mod's bytes.
     ASSERT_TRUE(fs::replaceFileAtomically(top + "/new/" + raw + ".qvm", std::string_view("new")));
-    EXPECT_EQ(entriesOf(top + "/new"), (std::vector<std::string>{"Ausgab\u00e9 \u00fc", utf8 + ".qvm"}));
+    EXPECT_EQ(folderEntries(top + "/new"), (std::vector<std::string>{"Ausgab\u00e9 \u00fc", utf8 + ".qvm"}));
     EXPECT_TRUE(fs::isRegularFile(top + "/new/" + raw + ".qvm"));
     EXPECT_EQ(readBytes(top + "/new/" + utf8 + ".qvm"), "new");
     EXPECT_EQ(fs::readTextFile(top + "/new/" + raw + ".QVM").value_or(""), "new");   // letter case as well
@@ -528,7 +512,7 @@ TEST(Fs, ANameFromAModFileIsAUtf8FileNameFoundInEitherSpelling)
     EXPECT_EQ(fs::readTextFile(top + "/old/" + raw + ".qvm").value_or(""), "old");
     EXPECT_EQ(fs::readTextFile(top + "/old/" + utf8 + ".qvm").value_or(""), "old");
     ASSERT_TRUE(fs::replaceFileAtomically(top + "/old/" + raw + ".qvm", std::string_view("kept")));
-    EXPECT_EQ(entriesOf(top + "/old"), std::vector<std::string>{raw + ".qvm"});
+    EXPECT_EQ(folderEntries(top + "/old"), std::vector<std::string>{raw + ".qvm"});
     EXPECT_EQ(readBytes(top + "/old/" + raw + ".qvm"), "kept");
 
     // Where both spellings exist, the UTF-8 one is the file.
@@ -537,7 +521,7 @@ TEST(Fs, ANameFromAModFileIsAUtf8FileNameFoundInEitherSpelling)
 
     // Renames and removals go by the same names.
     ASSERT_TRUE(fs::renameNoReplace(top + "/new/" + raw + ".qvm", top + "/new/" + raw + "2.qvm"));
-    EXPECT_EQ(entriesOf(top + "/new"), (std::vector<std::string>{"Ausgab\u00e9 \u00fc", utf8 + "2.qvm"}));
+    EXPECT_EQ(folderEntries(top + "/new"), (std::vector<std::string>{"Ausgab\u00e9 \u00fc", utf8 + "2.qvm"}));
     EXPECT_TRUE(fs::removeFile(top + "/new/" + raw + "2.qvm"));
-    EXPECT_EQ(entriesOf(top + "/new"), std::vector<std::string>{"Ausgab\u00e9 \u00fc"});
+    EXPECT_EQ(folderEntries(top + "/new"), std::vector<std::string>{"Ausgab\u00e9 \u00fc"});
 }

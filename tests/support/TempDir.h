@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder below $TMPDIR for one test, removed with everything in it afterwards.
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -17,5 +18,7 @@ private:
 };
 
 // Small file helpers for fixtures.
+// The names a folder holds, sorted, as the bytes the system gives (without "." and "..").
+std::vector<std::string> folderEntries(const std::string& folder);
 bool writeBytes(const std::string& path, const std::string& bytes);
 std::string readBytes(const std::string& path);
