@@ -36,6 +36,7 @@
 #include "script/ScriptHighlighter.h"
 #include "tests/support/WindowInput.h"
 #include "tools/fuzz/QuietUi.h"
+#include "widgets/WidgetHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -499,6 +500,23 @@ std::vector<uint8_t> propertiesOf(uint64_t size, bool distinctNames)
     return bytes;
 }
 
+// The map of the bench mod's entry index in a shown map editor window in Edit Entities, as
+// a user has it before clicking an entity; null when it does not open.
+std::unique_ptr<TolvaMapEditDlg> editEntitiesOf(int index)
+{
+    auto editor = std::make_unique<TolvaMapEditDlg>();
+    editor->resize(1200, 800);
+    StageRecord r;
+    r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+    if (!editor->LoadMap(r, index))
+        return nullptr;
+    editor->show();
+    QApplication::processEvents();
+    editor->findChild<QRadioButton*>(idName(mapedit::IDC_MODE_ENTITIES))->click();
+    QApplication::processEvents();
+    return editor;
+}
+
 // Closes the property box with OK, as a user who opens it, looks and confirms.
 class AcceptingUi : public benchlimits::ShowingUi {
 protected:
@@ -520,16 +538,9 @@ void BM_EntityPropertiesAtLimit(benchmark::State& state)
     if (!writeInChild(stage(file + ".qvpr"), [&] { return propertiesOf(size, op == 4); }))
         return state.SkipWithError("no property file");
     AcceptingUi ui;
-    auto editor = std::make_unique<TolvaMapEditDlg>();
-    editor->resize(1200, 800);
-    StageRecord r;
-    r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
-    if (!editor->LoadMap(r, index))
+    std::unique_ptr<TolvaMapEditDlg> editor = editEntitiesOf(index);
+    if (!editor)
         return state.SkipWithError("map not opened");
-    editor->show();
-    QApplication::processEvents();
-    editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(mapedit::IDC_MODE_ENTITIES))->click();
-    QApplication::processEvents();
     const QPoint cell(int(8 * editor->m_Zoom), int(8 * editor->m_Zoom));   // entity 0's cell
     windowinput::move(editor->view(), cell + QPoint(1, 1));
     windowinput::move(editor->view(), cell);
@@ -576,16 +587,9 @@ void BM_CrowdedCellClickAtLimit(benchmark::State& state)
     const std::vector<uint8_t> bytes = mapfile::encodeQve(crowd);
     fs::replaceFileAtomically(stage("Crowded.qve"), bytes);
     QuietUi ui;
-    auto editor = std::make_unique<TolvaMapEditDlg>();
-    editor->resize(1200, 800);
-    StageRecord r;
-    r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
-    if (!editor->LoadMap(r, index))
+    std::unique_ptr<TolvaMapEditDlg> editor = editEntitiesOf(index);
+    if (!editor)
         return state.SkipWithError("map not opened");
-    editor->show();
-    QApplication::processEvents();
-    editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(mapedit::IDC_MODE_ENTITIES))->click();
-    QApplication::processEvents();
     const QPoint cell(int((3 * 16 + 8) * editor->m_Zoom), int((2 * 16 + 8) * editor->m_Zoom));
     windowinput::move(editor->view(), cell + QPoint(1, 1));
     windowinput::move(editor->view(), cell);
