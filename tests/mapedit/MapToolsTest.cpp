@@ -243,11 +243,11 @@ TEST_F(MapToolsTest, TheRightDragTakesABrushThatStampsVerbatimUntilThePickerIsCl
     const std::vector<uint16_t> original = tiles();
     // Right to left takes nothing.
     drag({{5, 4}, {3, 5}}, Qt::RightButton);
-    EXPECT_FALSE(editor->m_BrushActive);
+    EXPECT_FALSE(editor->tools().brush().active());
     drag({{3, 4}, {4, 5}, {5, 5}}, Qt::RightButton);
-    ASSERT_TRUE(editor->m_BrushActive);
-    EXPECT_EQ(editor->m_BrushWidth, 3);
-    EXPECT_EQ(editor->m_BrushHeight, 2);
+    ASSERT_TRUE(editor->tools().brush().active());
+    EXPECT_EQ(editor->tools().brush().width(), 3);
+    EXPECT_EQ(editor->tools().brush().height(), 2);
     click({10, 20});
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(tile(10 + i % 3, 20 + i / 3), original[size_t((4 + i / 3) * 50 + 3 + i % 3)]) << i;
@@ -259,7 +259,7 @@ TEST_F(MapToolsTest, TheRightDragTakesABrushThatStampsVerbatimUntilThePickerIsCl
 
     // A brush of 40 x 30 cells: no fixed limit.
     drag({{0, 0}, {20, 15}, {39, 29}}, Qt::RightButton);
-    ASSERT_EQ(editor->m_BrushWidth * editor->m_BrushHeight, 1200);
+    ASSERT_EQ(editor->tools().brush().width() * editor->tools().brush().height(), 1200);
     const std::vector<uint16_t> source = tiles();
     click({10, 10});
     for (int y = 10; y < 40; ++y)
@@ -269,7 +269,7 @@ TEST_F(MapToolsTest, TheRightDragTakesABrushThatStampsVerbatimUntilThePickerIsCl
     // One click into the picker gives the draw tool back to the tileset selection.
     pick({3, 1}, {3, 1});
     move({0, 0});
-    EXPECT_FALSE(editor->m_BrushActive);
+    EXPECT_FALSE(editor->tools().brush().active());
     click({0, 39});
     EXPECT_EQ(tile(0, 39), stored(7));
 }
@@ -579,20 +579,32 @@ TEST_F(MapToolsTest, ATilesetWithoutAWholeTilePaintsNothing)
 
 TEST_F(MapToolsTest, UndoIsIgnoredWhileAnEntityIsGrabbed)
 {
-    fixture.addMap("m1", "A map", 8, 5);
+    MapEntity entity{};
+    entity.x = 5;
+    entity.y = 3;
+    fixture.addMap("m1", "A map", 8, 5, {}, {entity});
     ASSERT_TRUE(open(0));
     click({1, 1});
     ASSERT_EQ(tile(1, 1), 0);   // tile 0 on tile 0: no change, but one step pushed
     pick({2, 0}, {2, 0});
     click({1, 1});
-    editor->m_EntityGrabbed = true;
+    // The entity picked in Edit Entities, then pressed on and held: grabbed.
+    editor->setModeButton(EditMode::Entities);
+    editor->OnCommand(IDC_MODE_ENTITIES);
+    click({5, 3});
+    ASSERT_EQ(editor->m_SelectedEntity, 0);
+    press({5, 3});
+    ASSERT_TRUE(editor->tools().entityDrag().grabbed());
     editor->Undo();
     EXPECT_EQ(tile(1, 1), 2);
-    editor->m_EntityGrabbed = false;
+    release({5, 3});
+    ASSERT_FALSE(editor->tools().entityDrag().grabbed());
     editor->Undo();
     EXPECT_EQ(tile(1, 1), 0);
     // Undo, undo, a new edit: redo is gone.
     editor->Undo();
+    editor->setModeButton(EditMode::Map);
+    editor->OnCommand(IDC_MODE_MAP);
     click({3, 3});
     EXPECT_FALSE(editor->CanRedo());
     EXPECT_EQ(redoText(), "Redo (Ctrl+Y)");
