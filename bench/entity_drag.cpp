@@ -112,17 +112,17 @@ void BM_EntityDragMove(benchmark::State& state)
     e.m_Map.entities.back().x = 10;
     e.m_Map.entities.back().y = 5;
     e.OnViewMouseMove(b.pointOf(10, 5));
-    e.EntityButtonUp(b.pointOf(10, 5), true);
-    e.EntityDragStep(10, 5, true);
+    e.tools().entityDrag().EntityButtonUp(b.pointOf(10, 5), true);
+    e.tools().entityDrag().EntityDragStep(10, 5, true);
     int x = 10, step = 1;
     for (auto _ : state) {
         x += step;
         if (x == 39 || x == 10)
             step = -step;
         e.OnViewMouseMove(b.pointOf(x, 5));
-        e.EntityDragStep(x, 5, false);
+        e.tools().entityDrag().EntityDragStep(x, 5, false);
     }
-    e.EntityButtonUp(b.pointOf(x, 5), true);
+    e.tools().entityDrag().EntityButtonUp(b.pointOf(x, 5), true);
     if (e.m_SelectedEntity != int(e.m_Map.entities.size()) - 1 || !e.m_Modified)
         state.SkipWithError("the drag did not move the entity");
 }
@@ -138,7 +138,7 @@ void BM_EntityPick(benchmark::State& state)
         // the selection.
         const QPoint p = b.pointOf(e.m_Map.entities.back().x + x, 5);
         e.OnViewMouseMove(p);
-        e.EntityButtonUp(p, true);
+        e.tools().entityDrag().EntityButtonUp(p, true);
         x ^= 1;
     }
 }

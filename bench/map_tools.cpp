@@ -99,7 +99,7 @@ void BM_FloodFillWholeMap(benchmark::State& state)
     int tile = 1;
     for (auto _ : state) {
         select(*e, tile);
-        e->FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
+        e->tools().fill().FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
         tile = tile == 1 ? 2 : 1;
     }
 }
@@ -113,7 +113,7 @@ void BM_FillToolStep(benchmark::State& state)
     for (auto _ : state) {
         select(*e, tile);
         e->PushUndo(true, "Fill Tiles");
-        e->FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
+        e->tools().fill().FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
         tile = tile == 1 ? 2 : 1;
     }
 }
@@ -124,10 +124,10 @@ void BM_UndoRedoWholeMapFill(benchmark::State& state)
     auto e = openEditor();
     select(*e, 3);
     e->PushUndo(true, "Fill Tiles");
-    e->FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
+    e->tools().fill().FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
     select(*e, 4);
     e->PushUndo(true, "Fill Tiles");
-    e->FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
+    e->tools().fill().FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
     for (auto _ : state) {
         e->Undo();
         e->Redo();
@@ -161,7 +161,7 @@ void BM_BrushStroke200Cells(benchmark::State& state)
         select(*e, tile);
         e->PushUndo(true, "Draw Tiles");
         for (int i = 0; i < 200; ++i)
-            e->PaintBrush(100 + i, 300);
+            e->tools().draw().PaintBrush(100 + i, 300);
         tile = tile == 1 ? 2 : 1;
     }
 }
@@ -174,7 +174,7 @@ void BM_UndoRedo200CellStroke(benchmark::State& state)
         select(*e, tile);
         e->PushUndo(true, "Draw Tiles");
         for (int i = 0; i < 200; ++i)
-            e->PaintBrush(100 + i, 300);
+            e->tools().draw().PaintBrush(100 + i, 300);
     }
     for (auto _ : state) {
         e->Undo();

@@ -345,8 +345,9 @@ void TolvaMapEditDlg::OnEditMapScript()
 
 void TolvaMapEditDlg::OnOpenGameHere()
 {
+    const QPoint hover = m_Tools->hover();
     // Until the mouse has been over the map there is no tile to start at.
-    if (!m_Loaded || m_HoverX < 0 || m_HoverY < 0 || m_HoverX >= m_Map.width || m_HoverY >= m_Map.height)
+    if (!m_Loaded || hover.x() < 0 || hover.y() < 0 || hover.x() >= m_Map.width || hover.y() >= m_Map.height)
         return;
     const int entry = OwnMapEntry();
     if (entry < 0)
@@ -359,8 +360,8 @@ void TolvaMapEditDlg::OnOpenGameHere()
     const std::vector<std::string> args = {program,
                                            "-ceditor",
                                            std::to_string(entry),
-                                           std::to_string(m_HoverX),
-                                           std::to_string(m_HoverY),
+                                           std::to_string(hover.x()),
+                                           std::to_string(hover.y()),
                                            "-mod",
                                            g_OpenMod.config.GetFolderName()};
     const proc::StartResult started = proc::startProgram(program, args, folder);
@@ -371,16 +372,17 @@ void TolvaMapEditDlg::OnOpenGameHere()
 
 void TolvaMapEditDlg::OnSetStartLocation()
 {
+    const QPoint hover = m_Tools->hover();
     // The start position is stored as two 16-bit tile numbers: only a tile of the map fits.
-    if (!m_Loaded || m_HoverX < 0 || m_HoverY < 0 || m_HoverX >= m_Map.width || m_HoverY >= m_Map.height)
+    if (!m_Loaded || hover.x() < 0 || hover.y() < 0 || hover.x() >= m_Map.width || hover.y() >= m_Map.height)
         return;
     const int entry = OwnMapEntry();
     if (entry < 0)
         return;
     ModConfigResource& mod = g_OpenMod.config;
     mod.startMap = entry;
-    mod.startX = uint16_t(m_HoverX);
-    mod.startY = uint16_t(m_HoverY);
+    mod.startX = uint16_t(hover.x());
+    mod.startY = uint16_t(hover.y());
     if (g_MainDlg)
         g_MainDlg->setModModified(true);
 }

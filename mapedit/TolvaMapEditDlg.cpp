@@ -1,6 +1,7 @@
 #include "mapedit/TolvaMapEditDlg.h"
 
 #include "widgets/MainWindowLink.h"
+#include "mapedit/MapEditToolContext.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TolvaMapInfoDlg.h"
 #include "mapedit/NpcPreview.h"
@@ -68,7 +69,7 @@ TolvaMapEditDlg::TolvaMapEditDlg(QWidget* parent)
 {
     setObjectName(QStringLiteral("id132"));
     setWindowTitle(QStringLiteral("Map Editor"));
-    m_Brush.assign(1024, 0);
+    buildTools();
     buildControls();
     buildMenus();
     installMapCommands();
@@ -274,7 +275,6 @@ void TolvaMapEditDlg::OnInitDialog()
         m_boxes[id]->setChecked(true);
     m_modeButtons[IDC_MODE_ENTITIES]->setChecked(true);
     m_settingButtons = false;
-    m_HoverX = m_HoverY = -10;
     m_lastPos = holderPlace();
     buildToolWindows();
 }
@@ -449,18 +449,14 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     m_Loaded = true;
     // Settings hold any number; the view offers only the ladder's steps.
     m_Zoom = boundedZoom(g_Options.defaultZoom);
-    m_LeftDragging = m_RightDragging = m_EntityGrabbed = false;
+    m_Tools->cancel();
     m_SelectedEntity = -1;
     m_EntityPanel->m_TypeListFilled = false;
     m_EntityPanel->ClearEntity();
-    m_InMouseMove = false;
     m_CancelGuard = true;
     // The map may open under the click that asked for it.
     m_OpeningClick->disarm();
     m_Modified = false;
-    m_AnchorX = m_AnchorY = -1;
-    m_BrushAnchorX = m_BrushAnchorY = -1;
-    m_PressTaken = m_PressPushed = false;
     m_Undo.reset();
     m_Undo.markSaved();
     m_actions[ID_EDIT_UNDO]->setEnabled(false);
@@ -619,7 +615,7 @@ void TolvaMapEditDlg::showModified(bool modified)
 
 bool TolvaMapEditDlg::OnClose()
 {
-    m_LeftDragging = m_EntityMoved = false;
+    m_Tools->cancel();
     if (m_Modified) {
         const ui::Answer a = ui::messageBox(this, QStringLiteral("Do you want to save your changes?"),
                                             windowTitle(), ui::Buttons::YesNoCancel, ui::Icon::Question);
@@ -1015,34 +1011,8 @@ void TolvaMapEditDlg::drawHoverFrame()
     // The old frame is inverted back unless a compose has already replaced it.
     if (!m_ViewDrawn && !m_hoverFrame.isEmpty())
         invertOnView(m_hoverFrame);
-    // Size by state, the first rule that applies winning.
-    int w = 1, h = 1, fromX = m_HoverX, fromY = m_HoverY;
-    if (editMode() != EditMode::Entities) {
-        if (m_RightDragging) {
-            fromX = m_BrushAnchorX;
-            fromY = m_BrushAnchorY;
-        } else if (m_BrushActive) {
-            w = std::max(1, m_BrushWidth);
-            h = std::max(1, m_BrushHeight);
-        } else if (editMode() == EditMode::Map && m_ToolPanel) {
-            if (m_ToolPanel->CheckedTool() == Tool::Rectangle) {
-                if (m_AnchorX >= 0 && m_AnchorY >= 0) {
-                    fromX = m_AnchorX;
-                    fromY = m_AnchorY;
-                }
-            } else if (m_TilesetPicker) {
-                w = m_TilesetPicker->SelectionWidth();
-                h = m_TilesetPicker->SelectionHeight();
-            }
-        }
-    }
-    int x0 = m_HoverX, x1 = m_HoverX + w, y0 = m_HoverY, y1 = m_HoverY + h;
-    if (fromX != m_HoverX || fromY != m_HoverY) {
-        x0 = std::min(fromX, m_HoverX);
-        x1 = std::max(fromX, m_HoverX) + 1;
-        y0 = std::min(fromY, m_HoverY);
-        y1 = std::max(fromY, m_HoverY) + 1;
-    }
+    const QRect cells = m_Tools->frameCells();
+    const int x0 = cells.x(), x1 = cells.x() + cells.width(), y0 = cells.y(), y1 = cells.y() + cells.height();
     // In the picture's dots, on the cell lines the compose draws.
     const double z = screenZoom();
     const int left = int((x0 * T - m_ScrollX) * z), right = int((x1 * T - m_ScrollX) * z);

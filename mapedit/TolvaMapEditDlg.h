@@ -5,8 +5,11 @@
 // tab window.
 //
 // The tool panel, zone panel and tileset picker come with the tile and zone tools
-// (MapTools.cpp); the entity panel's place stays empty until entity editing fills it.
+// (MapTools.cpp); the entity panel's place stays empty until entity editing fills it. The
+// tools themselves and the loop that drives them from the view's mouse events are
+// mapedit::MapToolLoop; the window is their mapedit::MapToolContext.
 #include "mapedit/MapLayerStore.h"
+#include "mapedit/MapToolLoop.h"
 #include "mapedit/MapView.h"
 #include "model/MapUndo.h"
 #include "model/ModConfigResource.h"
@@ -20,7 +23,6 @@
 #include <vector>
 
 class QAction;
-class QCursor;
 class QCheckBox;
 class QGroupBox;
 class QMenu;
@@ -116,26 +118,18 @@ public:
     // A mouse move over the view with no button held.
     void OnViewMouseMove(QPoint viewPoint);
 
-    // --- Tile and zone tools (MapTools.cpp); points in view coordinates ---
-    // Every painting step runs from the mouse-move handler: a real press records where it
-    // began and runs the move handler, which calls the button handlers with m_InMouseMove set.
+    // --- The view's mouse, handed to the tools (MapTools.cpp); points in view coordinates ---
     void OnMouseMove(Qt::MouseButtons buttons, QPoint point);
     void OnLButtonDown(Qt::MouseButtons buttons, QPoint point);
     void OnLButtonUp(Qt::MouseButtons buttons, QPoint point);
     void OnRButtonDown(Qt::MouseButtons buttons, QPoint point);
     void OnRButtonUp(Qt::MouseButtons buttons, QPoint point);
-    // The tool operations, on map tiles; each redraws only the cells it changed.
-    void PaintBrush(int x, int y);
-    void PaintZone(int x, int y);
-    void FloodFill(int x, int y, int target, int dx, int dy);
-    void BlockFill(int x1, int y1, int x2, int y2);
-    void ReplaceTiles(int x, int y, int target);
+    mapedit::MapToolLoop& tools() { return *m_Tools; }
+    const mapedit::MapToolLoop& tools() const { return *m_Tools; }
     // The tile under a view point (cut towards zero) and whether the point counts: inside
     // the view and on the map.
     QPoint TileAt(QPoint point) const;
     bool PointCounts(QPoint point) const;
-    // The cursor of each tool (146 Draw, 147 Fill, 148 Rectangle, 149 Replace).
-    static QCursor ToolCursor(int resourceId);
 
     // --- Undo and redo ---
     // Pushes a step: a tile snapshot taken now, or an entity change returned for the caller
@@ -232,29 +226,13 @@ public:
     int m_SortMode = 0;
     MapEntity m_CopiedEntity{};
     PropertyList m_CopiedProperties;   // compact: an entity may hold a whole property file
-    int m_HoverX = -10, m_HoverY = -10;
-    int m_AnchorX = -1, m_AnchorY = -1;
-    int m_BrushAnchorX = -1, m_BrushAnchorY = -1;
-    std::vector<uint16_t> m_Brush;
-    int m_BrushWidth = 0, m_BrushHeight = 0;
-    bool m_BrushActive = false;
-    int m_BrushStamp = 0;
     OpeningClickGuard* m_OpeningClick = nullptr;   // belongs to the view
-    bool m_InMouseMove = false, m_LeftDragging = false, m_RightDragging = false;
-    bool m_EntityGrabbed = false, m_EntityMoved = false;
     bool m_ViewDrawn = false;
     bool m_CancelGuard = false;
-    // This press was taken (the input was armed), and it has pushed its undo step.
-    bool m_PressTaken = false, m_PressPushed = false;
 
     // --- Entity editing ---
     // A click on the hovered cell: selects the entity there, or asks which of several.
     void PickEntityAt(QPoint viewPoint);
-    // One step of a left-button drag in Edit Entities mode at a tile; firstStep on the
-    // first step of a press. Moves the selected entity once it has been grabbed.
-    void EntityDragStep(int tileX, int tileY, bool firstStep);
-    // The left button's release: ends a grab; a release without a move picks.
-    void EntityButtonUp(QPoint viewPoint, bool pointCounts);
     // Follows the selected entity's event to the map it transfers to.
     void OnLButtonDblClk(QPoint viewPoint);
     void OnAddEntity();
@@ -328,12 +306,9 @@ private:
     void redrawAfterUndo(const MapUndoRing::Applied& applied);
     void setEditorTitle(const QString& title);
     // The tileset selection as the tools use it: first tile, size, tileset columns.
-    struct TileSelection {
-        int first = 0, w = 1, h = 1, cols = 0;
-    };
-    TileSelection selection() const;
-    // The pattern tile (stored numbering) at offset (dx, dy) from the pattern's anchor.
-    static int patternTile(const TileSelection& sel, int dx, int dy);
+    mapedit::TileSelection selection() const;
+    // The title, cursor, focus and hover frame after the pointer moved to the view point.
+    void followPointer(QPoint viewPoint);
 
     mapedit::MapLayerStore m_Layers;
     MapUndoRing m_Undo;
@@ -364,5 +339,9 @@ private:
     std::unique_ptr<ScriptEditorDlg> m_ScriptEditor;
     QPoint m_lastPos;          // the holding window's place when the picker was last moved
     bool m_pickerPlaced = false;
-    std::vector<uint32_t> m_changedCells;   // reused by the tools
+    // The window as its tools see it (MapTools.cpp), and the tools.
+    class ToolContext;
+    void buildTools();
+    std::unique_ptr<ToolContext> m_toolContext;
+    std::unique_ptr<mapedit::MapToolLoop> m_Tools;
 };

@@ -1,5 +1,6 @@
-// The map editor's entity editing: picking, the drag, following an event, add, delete,
-// copy and paste, the commit of the entity panel's fields, and the type list.
+// The map editor's entity editing: picking, following an event, add, delete, copy and
+// paste, the commit of the entity panel's fields, and the type list (the drag is
+// mapedit::EntityDragTool).
 #include "widgets/MainWindowLink.h"
 #include "mapedit/EntityFlagDetailDlg.h"
 #include "mapedit/MapTabManager.h"
@@ -108,9 +109,10 @@ size_t TolvaMapEditDlg::overlapMenuRoom(QPoint viewPoint)
 
 void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
 {
+    const QPoint hover = m_Tools->hover();
     std::vector<int> hits;   // every entity at the cell: no fixed limit
     for (size_t i = 0; i < m_Map.entities.size(); ++i)
-        if (m_Map.entities[i].x == m_HoverX && m_Map.entities[i].y == m_HoverY)
+        if (m_Map.entities[i].x == hover.x() && m_Map.entities[i].y == hover.y())
             hits.push_back(int(i));
     if (hits.size() > 1) {
         m_OverlapMenu->clear();
@@ -152,44 +154,6 @@ void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
     m_SelectedEntity = hit;
     frameEntityCell(hit, gfx::rgb(255, 0, 0));
     m_EntityPanel->ShowEntity(entityAt(hit), hit);
-}
-
-void TolvaMapEditDlg::EntityDragStep(int tileX, int tileY, bool firstStep)
-{
-    MapEntity* e = m_SelectedEntity >= 0 && m_SelectedEntity < int(m_Map.entities.size())
-                       ? &m_Map.entities[size_t(m_SelectedEntity)]
-                       : nullptr;
-    if (!e)
-        return;
-    if (firstStep) {
-        if (e->x == tileX && e->y == tileY)
-            m_EntityGrabbed = true;
-        return;
-    }
-    if (!m_EntityGrabbed || (e->x == tileX && e->y == tileY))
-        return;
-    if (tileX < 0 || tileY < 0 || tileX >= m_Map.width || tileY >= m_Map.height)
-        return;
-    if (!m_EntityMoved) {
-        m_EntityMoved = true;
-        recordEntityStep("Move Entity", UNDO_ENTITY_MOVE, m_SelectedEntity, *e);
-    }
-    e->x = uint16_t(tileX);
-    e->y = uint16_t(tileY);
-    Redraw(false);
-    MarkModifiedByStep();
-    // The dragged entity's NPC follows it in the live preview.
-    SyncNpcOfEntity(m_SelectedEntity);
-}
-
-void TolvaMapEditDlg::EntityButtonUp(QPoint viewPoint, bool pointCounts)
-{
-    // A release anywhere ends the drag, off the map too: the next release picks again.
-    m_EntityGrabbed = false;
-    const bool moved = m_EntityMoved;
-    m_EntityMoved = false;
-    if (pointCounts && !moved)
-        PickEntityAt(viewPoint);
 }
 
 void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
@@ -257,10 +221,11 @@ void TolvaMapEditDlg::refuseFullMap()
 
 void TolvaMapEditDlg::OnAddEntity()
 {
-    const bool onMap = m_HoverX >= 0 && m_HoverY >= 0 && m_HoverX < m_Map.width && m_HoverY < m_Map.height;
+    const QPoint hover = m_Tools->hover();
+    const bool onMap = hover.x() >= 0 && hover.y() >= 0 && hover.x() < m_Map.width && hover.y() < m_Map.height;
     if (onMap && int(m_Map.entities.size()) >= TolvaMap::kMaxEntities)
         return refuseFullMap();
-    const int index = m_Map.addEntityAt(m_HoverX, m_HoverY, 0, 0, 0, 0);
+    const int index = m_Map.addEntityAt(hover.x(), hover.y(), 0, 0, 0, 0);
     m_SelectedEntity = index;
     m_EntityPanel->ShowEntity(entityAt(index), index);
     if (index != -1)
@@ -294,13 +259,14 @@ void TolvaMapEditDlg::OnCopyEntity()
 
 void TolvaMapEditDlg::OnPasteEntity()
 {
+    const QPoint hover = m_Tools->hover();
     if (m_Map.width <= 0 || m_Map.height <= 0)
         return;
     // A paste never leaves the map: off it, the entity lands on the nearest cell inside.
     if (int(m_Map.entities.size()) >= TolvaMap::kMaxEntities)
         return refuseFullMap();
-    m_CopiedEntity.x = uint16_t(std::clamp(m_HoverX, 0, m_Map.width - 1));
-    m_CopiedEntity.y = uint16_t(std::clamp(m_HoverY, 0, m_Map.height - 1));
+    m_CopiedEntity.x = uint16_t(std::clamp(hover.x(), 0, m_Map.width - 1));
+    m_CopiedEntity.y = uint16_t(std::clamp(hover.y(), 0, m_Map.height - 1));
     const int index = m_Map.appendEntity(m_CopiedEntity);
     if (index < 0)
         return;   // the map holds the most entities a map holds

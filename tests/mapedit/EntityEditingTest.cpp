@@ -244,12 +244,12 @@ TEST_F(EntityEditingTest, DraggingTheSelectedEntityMovesItAndSelectsNothingNew)
         windowinput::move(e->view(), pointOf(e, x, 1));
     EXPECT_EQ(e->m_Map.entities[0], entity(4, 1, 1));
     EXPECT_TRUE(e->m_Modified);
-    EXPECT_TRUE(e->m_EntityGrabbed);
+    EXPECT_TRUE(e->tools().entityDrag().grabbed());
     // The release after a move picks nothing, though entity 1 lay on the way.
     windowinput::release(e->view(), pointOf(e, 4, 1));
     EXPECT_EQ(e->m_SelectedEntity, 0);
-    EXPECT_FALSE(e->m_EntityGrabbed);
-    EXPECT_FALSE(e->m_EntityMoved);
+    EXPECT_FALSE(e->tools().entityDrag().grabbed());
+    EXPECT_FALSE(e->tools().entityDrag().moved());
     EXPECT_EQ(saved()->entities[0], entity(4, 1, 1));
 }
 
@@ -267,7 +267,7 @@ TEST_F(EntityEditingTest, AReleaseOffTheMapEndsTheDragAndTheNextClickPicks)
     ASSERT_TRUE(e->view()->rect().contains(pointOf(e, 1, 9)));
     windowinput::release(e->view(), pointOf(e, 1, 9));
     EXPECT_EQ(e->m_Map.entities[1], entity(1, 7, 2));
-    EXPECT_FALSE(e->m_EntityMoved);
+    EXPECT_FALSE(e->tools().entityDrag().moved());
 
     // One click on another entity picks it, and the Delete key removes that one.
     click(e, 5, 3);
@@ -346,8 +346,8 @@ TEST_F(EntityEditingTest, CopyAndPasteCarryThePropertiesAndStayOnTheMap)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hoverX << "," << c.hoverY);
         hover(e, c.hoverX, c.hoverY);
-        e->m_HoverX = c.hoverX;   // also before the pointer reached the view
-        e->m_HoverY = c.hoverY;
+        // Also where the pointer cannot go (before it reached the view).
+        ASSERT_EQ(e->tools().hover(), QPoint(c.hoverX, c.hoverY));
         const size_t before = e->m_Map.entities.size();
         e->OnCommand(mapedit::ID_PASTE_ENTITY);
         ASSERT_EQ(e->m_Map.entities.size(), before + 1);

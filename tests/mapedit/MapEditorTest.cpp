@@ -516,8 +516,7 @@ TEST_F(MapEditorTest, HoverFrameIsInvertedOnceAndTheTitleNamesTheTile)
     const gfx::Bitmap before = editor->view()->picture();   // a snapshot: drawing detaches
     windowinput::move(editor->view(), {41, 71});   // a move even when the mouse was there
     windowinput::move(editor->view(), {40, 70});   // tile (1, 2)
-    EXPECT_EQ(editor->m_HoverX, 1);
-    EXPECT_EQ(editor->m_HoverY, 2);
+    EXPECT_EQ(editor->tools().hover(), QPoint(1, 2));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - A map (m1) (1, 2)"));
     const gfx::Bitmap& p = editor->view()->picture();
     // The frame (32, 64)-(64, 96) is inverted dot by dot, its inside is not.

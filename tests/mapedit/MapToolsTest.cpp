@@ -243,11 +243,11 @@ TEST_F(MapToolsTest, TheRightDragTakesABrushThatStampsVerbatimUntilThePickerIsCl
     const std::vector<uint16_t> original = tiles();
     // Right to left takes nothing.
     drag({{5, 4}, {3, 5}}, Qt::RightButton);
-    EXPECT_FALSE(editor->m_BrushActive);
+    EXPECT_FALSE(editor->tools().brush().active());
     drag({{3, 4}, {4, 5}, {5, 5}}, Qt::RightButton);
-    ASSERT_TRUE(editor->m_BrushActive);
-    EXPECT_EQ(editor->m_BrushWidth, 3);
-    EXPECT_EQ(editor->m_BrushHeight, 2);
+    ASSERT_TRUE(editor->tools().brush().active());
+    EXPECT_EQ(editor->tools().brush().width(), 3);
+    EXPECT_EQ(editor->tools().brush().height(), 2);
     click({10, 20});
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(tile(10 + i % 3, 20 + i / 3), original[size_t((4 + i / 3) * 50 + 3 + i % 3)]) << i;
@@ -259,7 +259,7 @@ TEST_F(MapToolsTest, TheRightDragTakesABrushThatStampsVerbatimUntilThePickerIsCl
 
     // A brush of 40 x 30 cells: no fixed limit.
     drag({{0, 0}, {20, 15}, {39, 29}}, Qt::RightButton);
-    ASSERT_EQ(editor->m_BrushWidth * editor->m_BrushHeight, 1200);
+    ASSERT_EQ(editor->tools().brush().width() * editor->tools().brush().height(), 1200);
     const std::vector<uint16_t> source = tiles();
     click({10, 10});
     for (int y = 10; y < 40; ++y)
@@ -269,7 +269,7 @@ TEST_F(MapToolsTest, TheRightDragTakesABrushThatStampsVerbatimUntilThePickerIsCl
     // One click into the picker gives the draw tool back to the tileset selection.
     pick({3, 1}, {3, 1});
     move({0, 0});
-    EXPECT_FALSE(editor->m_BrushActive);
+    EXPECT_FALSE(editor->tools().brush().active());
     click({0, 39});
     EXPECT_EQ(tile(0, 39), stored(7));
 }
@@ -579,20 +579,32 @@ TEST_F(MapToolsTest, ATilesetWithoutAWholeTilePaintsNothing)
 
 TEST_F(MapToolsTest, UndoIsIgnoredWhileAnEntityIsGrabbed)
 {
-    fixture.addMap("m1", "A map", 8, 5);
+    MapEntity entity{};
+    entity.x = 5;
+    entity.y = 3;
+    fixture.addMap("m1", "A map", 8, 5, {}, {entity});
     ASSERT_TRUE(open(0));
     click({1, 1});
     ASSERT_EQ(tile(1, 1), 0);   // tile 0 on tile 0: no change, but one step pushed
     pick({2, 0}, {2, 0});
     click({1, 1});
-    editor->m_EntityGrabbed = true;
+    // The entity picked in Edit Entities, then pressed on and held: grabbed.
+    editor->setModeButton(EditMode::Entities);
+    editor->OnCommand(IDC_MODE_ENTITIES);
+    click({5, 3});
+    ASSERT_EQ(editor->m_SelectedEntity, 0);
+    press({5, 3});
+    ASSERT_TRUE(editor->tools().entityDrag().grabbed());
     editor->Undo();
     EXPECT_EQ(tile(1, 1), 2);
-    editor->m_EntityGrabbed = false;
+    release({5, 3});
+    ASSERT_FALSE(editor->tools().entityDrag().grabbed());
     editor->Undo();
     EXPECT_EQ(tile(1, 1), 0);
     // Undo, undo, a new edit: redo is gone.
     editor->Undo();
+    editor->setModeButton(EditMode::Map);
+    editor->OnCommand(IDC_MODE_MAP);
     click({3, 3});
     EXPECT_FALSE(editor->CanRedo());
     EXPECT_EQ(redoText(), "Redo (Ctrl+Y)");
@@ -935,5 +947,143 @@ TEST_F(MapToolsTest, ThePickerOnALargeTilesetHoldsNoWholeCopyOfIt)
         const QRgb c = screen.pixel(at);
         EXPECT_EQ(gfx::rgb(qRed(c), qGreen(c), qBlue(c)), painted.pixel(at.x(), at.y())) << at.x() << "," << at.y();
         EXPECT_NE(painted.pixel(at.x(), at.y()), 0u);
+    }
+}
+
+// A drag belongs to the tool its press went to, until its release: the mode switched while
+// the button is held hands neither the moves nor the release to another tool.
+TEST_F(MapToolsTest, ADragKeepsItsToolWhenTheModeChangesBeforeItsRelease)
+{
+    auto mode = [this](EditMode m) {
+        editor->setModeButton(m);
+        editor->OnCommand(m == EditMode::Map     ? IDC_MODE_MAP
+                          : m == EditMode::Zones ? IDC_MODE_ZONES
+                                                 : IDC_MODE_ENTITIES);
+    };
+    auto entityAt = [this](int x, int y) {
+        const MapEntity& e = editor->m_Map.entities[0];
+        return e.x == x && e.y == y;
+    };
+    struct Case {
+        const char* name;
+        Tool tool;
+        EditMode pressMode;   // Edit Map is where the selection was picked
+        std::vector<QPoint> before;
+        EditMode releaseMode;
+        std::vector<QPoint> after;   // moves, then the release at the last
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"the entity drag into Edit Map", Tool::Draw, EditMode::Entities, {{1, 1}, {2, 1}}, EditMode::Map,
+         {{3, 1}, {3, 2}},
+         [&] {
+             EXPECT_TRUE(entityAt(3, 2));
+             EXPECT_EQ(tiles(), std::vector<uint16_t>(40, 0));   // nothing painted on the way
+             EXPECT_FALSE(editor->tools().entityDrag().moved());
+             // The next drag is a step of its own: one undo takes back that drag only.
+             mode(EditMode::Entities);
+             drag({{3, 2}, {5, 2}});
+             ASSERT_TRUE(entityAt(5, 2));
+             editor->Undo();
+             EXPECT_TRUE(entityAt(3, 2));
+         }},
+        {"the rectangle into Edit Entities", Tool::Rectangle, EditMode::Map, {{0, 0}, {2, 2}}, EditMode::Entities,
+         {{1, 1}},
+         [&] {
+             for (int y = 0; y < 5; ++y)
+                 for (int x = 0; x < 8; ++x)
+                     ASSERT_EQ(tile(x, y), x <= 1 && y <= 1 ? stored(2) : 0) << x << "," << y;
+             EXPECT_EQ(undoText(), "Undo Block Fill Tiles (Ctrl+Z)");
+             EXPECT_EQ(editor->m_SelectedEntity, -1);   // the release picked nothing
+         }},
+        {"the draw into Edit Zones", Tool::Draw, EditMode::Map, {{0, 0}, {1, 0}}, EditMode::Zones, {{2, 0}, {3, 0}},
+         [&] {
+             for (int x = 0; x < 8; ++x)
+                 EXPECT_EQ(tile(x, 0), x <= 3 ? stored(2) : 0) << x;
+             EXPECT_EQ(editor->m_Map.zoneLayer, std::vector<uint16_t>(40, 0));
+             EXPECT_EQ(undoText(), "Undo Draw Tiles (Ctrl+Z)");
+             EXPECT_EQ(editor->m_SelectedEntity, -1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapEntity entity{};
+        entity.x = 1;
+        entity.y = 1;
+        fixture.addMap("m1", "A map", 8, 5, {}, {entity});
+        ASSERT_TRUE(open(0));
+        tool(c.tool);
+        pick({2, 0}, {2, 0});
+        if (c.pressMode == EditMode::Entities) {
+            mode(EditMode::Entities);
+            click({1, 1});
+            ASSERT_EQ(editor->m_SelectedEntity, 0);
+        }
+        press(c.before.front());
+        for (size_t i = 1; i < c.before.size(); ++i)
+            move(c.before[i]);
+        mode(c.releaseMode);
+        for (QPoint cell : c.after)
+            move(cell);
+        release(c.after.back());
+        c.check();
+    }
+}
+
+// A release the view hears without its press (the press went to a window that closed, or
+// came before the map was there) ends nothing and acts nowhere.
+TEST_F(MapToolsTest, AReleaseWithoutItsPressDoesNothing)
+{
+    MapEntity entity{};
+    entity.x = 3;
+    entity.y = 2;
+    fixture.addMap("m1", "A map", 8, 5, [](int x, int) { return x < 4 ? 0 : 1; }, {entity});
+    const struct {
+        const char* name;
+        EditMode mode;
+        Tool tool;
+        Qt::MouseButton button;
+    } cases[] = {
+        {"fill", EditMode::Map, Tool::Fill, Qt::LeftButton},
+        {"rectangle", EditMode::Map, Tool::Rectangle, Qt::LeftButton},
+        {"replace", EditMode::Map, Tool::Replace, Qt::LeftButton},
+        {"entity pick", EditMode::Entities, Tool::Draw, Qt::LeftButton},
+        {"zone tool's pick", EditMode::Zones, Tool::Draw, Qt::LeftButton},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open(0, EditMode::Map));
+        tool(c.tool);
+        pick({2, 0}, {2, 0});
+        if (c.mode != EditMode::Map) {
+            editor->setModeButton(c.mode);
+            editor->OnCommand(c.mode == EditMode::Zones ? IDC_MODE_ZONES : IDC_MODE_ENTITIES);
+        }
+        const std::vector<uint16_t> before = tiles();
+        move({3, 2});
+        sendMouse(view(), QEvent::MouseButtonRelease, at({3, 2}), c.button, Qt::NoButton);
+        EXPECT_EQ(tiles(), before);
+        EXPECT_FALSE(editor->CanUndo());
+        EXPECT_FALSE(editor->m_Modified);
+        EXPECT_EQ(editor->m_SelectedEntity, -1);
+        EXPECT_FALSE(editor->tools().brush().active());
+    }
+}
+
+// The hover frame spans from where a rectangle's press began only while that press lasts,
+// also when it was released off the map.
+TEST_F(MapToolsTest, TheRectangleFrameEndsWithItsReleaseOnOrOffTheMap)
+{
+    fixture.addMap("m1", "A map", 8, 5);
+    for (QPoint end : {QPoint(6, 4), QPoint(12, 8)}) {
+        SCOPED_TRACE(testing::Message() << end.x() << "," << end.y());
+        ASSERT_TRUE(open(0));   // a view of 25 x 18 cells over the 8 x 5 map
+        tool(Tool::Rectangle);
+        press({1, 1});
+        move(end);
+        EXPECT_EQ(editor->tools().frameCells(), QRect(QPoint(1, 1), end));
+        release(end);
+        move({5, 3});
+        EXPECT_EQ(editor->tools().frameCells(), QRect(5, 3, 1, 1));
     }
 }

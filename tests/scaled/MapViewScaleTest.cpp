@@ -175,8 +175,7 @@ TEST_F(MapViewScaleTest, AClickPaintsTheCellUnderThePointer)
             SCOPED_TRACE(testing::Message() << "cell " << c.cx << "," << c.cy);
             const QPoint p(c.cx * s + (c.dx ? s - 1 : 0), c.cy * s + (c.dy ? s - 1 : 0));
             windowinput::move(editor->view(), p);
-            EXPECT_EQ(editor->m_HoverX, c.cx);
-            EXPECT_EQ(editor->m_HoverY, c.cy);
+            EXPECT_EQ(editor->tools().hover(), QPoint(c.cx, c.cy));
             // The cell's tile shows before; the first tile, drawn in no layer, shows the
             // background there after.
             const double z = zoom * askedFactor();
