@@ -54,23 +54,19 @@ QCursor TolvaMapEditDlg::ToolCursor(int resourceId)
     return QCursor(picture);
 }
 
-QPoint TolvaMapEditDlg::TileAt(QPoint p) const
-{
-    const double x = p.x() / 16.0 / m_Zoom + m_ScrollX / 16.0;
-    const double y = p.y() / 16.0 / m_Zoom + m_ScrollY / 16.0;
-    return {int(std::trunc(x)), int(std::trunc(y))};
-}
+QPoint TolvaMapEditDlg::TileAt(QPoint p) const { return m_Viewport.tileTowardZero(p); }
 
 bool TolvaMapEditDlg::PointCounts(QPoint p) const
 {
     const QPoint t = TileAt(p);
-    return m_View->rect().contains(p) && t.x() >= 0 && t.y() >= 0 && t.x() < m_Map.width && t.y() < m_Map.height;
+    return m_View->rect().contains(p) && t.x() >= 0 && t.y() >= 0 && t.x() < m_Document.map().width &&
+        t.y() < m_Document.map().height;
 }
 
 TolvaMapEditDlg::TileSelection TolvaMapEditDlg::selection() const
 {
     TileSelection sel;
-    sel.cols = m_Map.tileset.Columns();
+    sel.cols = m_Document.map().tileset.Columns();
     if (m_TilesetPicker) {
         sel.first = m_TilesetPicker->firstTile();
         sel.w = m_TilesetPicker->SelectionWidth();
@@ -87,12 +83,7 @@ int TolvaMapEditDlg::patternTile(const TileSelection& sel, int dx, int dy)
 
 void TolvaMapEditDlg::redrawCells(const std::vector<uint32_t>& cells)
 {
-    const int w = m_Map.width;
-    if (w <= 0)
-        return;
-    for (uint32_t c : cells)
-        m_Layers.redrawCell(int(c % uint32_t(w)), int(c / uint32_t(w)));
-    Redraw(false);
+    m_Document.cellsChanged(cells);
 }
 
 void TolvaMapEditDlg::setEditorTitle(const QString& title)
@@ -121,13 +112,15 @@ void TolvaMapEditDlg::OnMouseMove(Qt::MouseButtons buttons, QPoint p)
     if (m_BrushActive && m_TilesetPicker && m_TilesetPicker->clickCount() != m_BrushStamp)
         m_BrushActive = false;
 
-    m_HoverX = int(std::floor((p.x() / m_Zoom + m_ScrollX) / T));
-    m_HoverY = int(std::floor((p.y() / m_Zoom + m_ScrollY) / T));
+    const QPoint hover = m_Viewport.tileFloor(p);
+    m_HoverX = hover.x();
+    m_HoverY = hover.y();
     // The point hosted NPCs follow is the mouse, in map pixels.
     NpcPreview& preview = npcPreview();
     if (preview.codeLoaded())
-        preview.setFocusPosition(int(p.x() / m_Zoom + m_ScrollX), int(p.y() / m_Zoom + m_ScrollY));
-    const bool counts = m_View->rect().contains(p) && m_HoverX < m_Map.width && m_HoverY < m_Map.height;
+        preview.setFocusPosition(m_Viewport.mapDotAt(p).x(), m_Viewport.mapDotAt(p).y());
+    const bool counts =
+        m_View->rect().contains(p) && m_HoverX < m_Document.map().width && m_HoverY < m_Document.map().height;
     const QString base = WindowTitle();
     if (counts) {
         // The map takes the keyboard back from its own panels and picker, for the shortcuts.
@@ -216,7 +209,7 @@ void TolvaMapEditDlg::OnLButtonUp(Qt::MouseButtons, QPoint p)
         return;
     const QPoint tile = TileAt(p);
     if (editMode() == EditMode::Map && m_ToolPanel) {
-        const int target = m_Map.getTile(tile.x(), tile.y());
+        const int target = m_Document.map().getTile(tile.x(), tile.y());
         switch (m_ToolPanel->CheckedTool()) {
         case Tool::Fill: {
             m_AnchorX = m_AnchorY = -1;
@@ -254,7 +247,7 @@ void TolvaMapEditDlg::OnRButtonDown(Qt::MouseButtons buttons, QPoint p)
     case EditMode::Entities: break;   // the context menu comes on release
     case EditMode::Zones:
         if (m_ZonePanel)
-            m_ZonePanel->SelectZone(m_Map.getZone(tile.x(), tile.y()));
+            m_ZonePanel->SelectZone(m_Document.map().getZone(tile.x(), tile.y()));
         break;
     case EditMode::Map:
         if (m_InMouseMove) {
@@ -278,15 +271,15 @@ void TolvaMapEditDlg::OnRButtonUp(Qt::MouseButtons buttons, QPoint p)
         const int w = tile.x() - m_BrushAnchorX + 1, h = tile.y() - m_BrushAnchorY + 1;
         // Only a drag that this press began on the map and that ends on it takes a brush,
         // however many cells it spans.
-        if (m_View->rect().contains(p) && m_BrushAnchorX >= 0 && m_BrushAnchorY >= 0 && inside(m_Map, tile.x(), tile.y()) &&
-            w > 0 && h > 0) {
+        if (m_View->rect().contains(p) && m_BrushAnchorX >= 0 && m_BrushAnchorY >= 0 &&
+            inside(m_Document.map(), tile.x(), tile.y()) && w > 0 && h > 0) {
             m_BrushStamp = m_TilesetPicker ? m_TilesetPicker->clickCount() : 0;
             m_BrushActive = true;
             m_BrushWidth = w;
             m_BrushHeight = h;
             m_Brush.assign(size_t(w) * size_t(h), 0);
             for (int i = 0; i < w * h; ++i)
-                m_Brush[size_t(i)] = uint16_t(m_Map.getTile(m_BrushAnchorX + i % w, m_BrushAnchorY + i / w));
+                m_Brush[size_t(i)] = uint16_t(m_Document.map().getTile(m_BrushAnchorX + i % w, m_BrushAnchorY + i / w));
         }
         m_BrushAnchorX = m_BrushAnchorY = -1;
     }
@@ -297,20 +290,20 @@ void TolvaMapEditDlg::OnRButtonUp(Qt::MouseButtons buttons, QPoint p)
 
 void TolvaMapEditDlg::PaintBrush(int x, int y)
 {
-    if (!layersMatch(m_Map))
+    if (!layersMatch(m_Document.map()))
         return;
     if (m_BrushActive && m_TilesetPicker && m_TilesetPicker->clickCount() != m_BrushStamp)
         m_BrushActive = false;
     std::vector<uint32_t>& changed = m_changedCells;
     changed.clear();
-    const int W = m_Map.width;
+    const int W = m_Document.map().width;
     auto put = [&](int cx, int cy, uint16_t stored) {
         // Cells beyond the map's edges are left out rather than wrapped onto other rows.
-        if (!inside(m_Map, cx, cy))
+        if (!inside(m_Document.map(), cx, cy))
             return;
         const size_t i = size_t(cy) * size_t(W) + size_t(cx);
-        if (m_Map.tileLayer[i] != stored) {
-            m_Map.tileLayer[i] = stored;
+        if (m_Document.map().tileLayer[i] != stored) {
+            m_Document.map().tileLayer[i] = stored;
             changed.push_back(uint32_t(i));
         }
     };
@@ -335,10 +328,10 @@ void TolvaMapEditDlg::PaintBrush(int x, int y)
 void TolvaMapEditDlg::PaintZone(int x, int y)
 {
     const int v = m_ZonePanel ? m_ZonePanel->GetSelectedZone() : -1;
-    if (v < 0 || !layersMatch(m_Map) || !inside(m_Map, x, y))
+    if (v < 0 || !layersMatch(m_Document.map()) || !inside(m_Document.map(), x, y))
         return;
-    const int W = m_Map.width, H = m_Map.height;
-    std::vector<uint16_t>& zones = m_Map.zoneLayer;
+    const int W = m_Document.map().width, H = m_Document.map().height;
+    std::vector<uint16_t>& zones = m_Document.map().zoneLayer;
     const size_t start = size_t(y) * size_t(W) + size_t(x);
     // The zone painting step copies the tile layer only: undoing it leaves the zones as
     // painted, so the saved state is not reached again through it.
@@ -378,12 +371,12 @@ void TolvaMapEditDlg::PaintZone(int x, int y)
 
 void TolvaMapEditDlg::FloodFill(int x, int y, int target, int dx, int dy)
 {
-    if (!layersMatch(m_Map) || !inside(m_Map, x, y))
+    if (!layersMatch(m_Document.map()) || !inside(m_Document.map(), x, y))
         return;
     const TileSelection sel = selection();
     if (sel.cols <= 0 || sel.w <= 0 || sel.h <= 0)
         return;
-    const int W = m_Map.width, H = m_Map.height;
+    const int W = m_Document.map().width, H = m_Document.map().height;
     // The pattern tiles of one repeat, row by row, in the map's numbering.
     std::vector<uint16_t> pattern(size_t(sel.w) * size_t(sel.h));
     for (int j = 0; j < sel.h; ++j)
@@ -391,7 +384,7 @@ void TolvaMapEditDlg::FloodFill(int x, int y, int target, int dx, int dy)
             pattern[size_t(j) * size_t(sel.w) + size_t(i)] = uint16_t(patternTile(sel, i, j));
     const int ox = dx - x, oy = dy - y;   // cell (cx, cy) takes the pattern at (cx + ox, cy + oy)
     const uint16_t want = uint16_t(target);
-    uint16_t* L = m_Map.tileLayer.data();
+    uint16_t* L = m_Document.map().tileLayer.data();
     auto patAt = [&](int cx, int cy) {
         return pattern[size_t(posMod(cy + oy, sel.h)) * size_t(sel.w) + size_t(posMod(cx + ox, sel.w))];
     };
@@ -440,21 +433,21 @@ void TolvaMapEditDlg::FloodFill(int x, int y, int target, int dx, int dy)
 
 void TolvaMapEditDlg::BlockFill(int x1, int y1, int x2, int y2)
 {
-    if (!layersMatch(m_Map) || !inside(m_Map, x1, y1) || !inside(m_Map, x2, y2))
+    if (!layersMatch(m_Document.map()) || !inside(m_Document.map(), x1, y1) || !inside(m_Document.map(), x2, y2))
         return;
     const TileSelection sel = selection();
     if (sel.cols <= 0)
         return;
     const int left = std::min(x1, x2), right = std::max(x1, x2), top = std::min(y1, y2), bottom = std::max(y1, y2);
-    const int W = m_Map.width;
+    const int W = m_Document.map().width;
     std::vector<uint32_t>& changed = m_changedCells;
     changed.clear();
     for (int cy = top; cy <= bottom; ++cy)
         for (int cx = left; cx <= right; ++cx) {
             const size_t i = size_t(cy) * size_t(W) + size_t(cx);
             const uint16_t t = uint16_t(patternTile(sel, cx - left, cy - top));
-            if (m_Map.tileLayer[i] != t) {
-                m_Map.tileLayer[i] = t;
+            if (m_Document.map().tileLayer[i] != t) {
+                m_Document.map().tileLayer[i] = t;
                 changed.push_back(uint32_t(i));
             }
         }
@@ -464,22 +457,22 @@ void TolvaMapEditDlg::BlockFill(int x1, int y1, int x2, int y2)
 
 void TolvaMapEditDlg::ReplaceTiles(int x, int y, int target)
 {
-    if (!layersMatch(m_Map))
+    if (!layersMatch(m_Document.map()))
         return;
     const TileSelection sel = selection();
     if (sel.cols <= 0)
         return;
-    const int W = m_Map.width, H = m_Map.height;
+    const int W = m_Document.map().width, H = m_Document.map().height;
     std::vector<uint32_t>& changed = m_changedCells;
     changed.clear();
     for (int cx = 0; cx < W; ++cx)
         for (int cy = 0; cy < H; ++cy) {
             const size_t i = size_t(cy) * size_t(W) + size_t(cx);
-            if (m_Map.tileLayer[i] != uint16_t(target))
+            if (m_Document.map().tileLayer[i] != uint16_t(target))
                 continue;
             const uint16_t t = uint16_t(patternTile(sel, cx - x, cy - y));
-            if (t != m_Map.tileLayer[i]) {
-                m_Map.tileLayer[i] = t;
+            if (t != m_Document.map().tileLayer[i]) {
+                m_Document.map().tileLayer[i] = t;
                 changed.push_back(uint32_t(i));
             }
         }
@@ -493,23 +486,27 @@ void TolvaMapEditDlg::ReplaceTiles(int x, int y, int target)
 
 UndoEntityChange* TolvaMapEditDlg::PushUndo(bool tileSnapshot, const char* actionName)
 {
-    // A resize changes the zone layer's size too, so its step keeps that layer as well.
-    const bool withZones = tileSnapshot && std::string_view(actionName) == "Map Resize";
-    UndoEntityChange* change = m_Undo.push(tileSnapshot, actionName, m_Map, withZones);
+    UndoEntityChange* change = m_Document.pushUndo(tileSnapshot, actionName);
     UpdateUndoMenu();
     return change;
 }
 
-void TolvaMapEditDlg::redrawAfterUndo(const MapUndoRing::Applied& applied)
+void TolvaMapEditDlg::onMapChanged(const MapChange& change)
 {
-    if (applied.resized) {
+    switch (change.what) {
+    case MapChange::What::Resized:
         m_Layers.recreate();
         UpdateScrollBars();
         Redraw(true);
-    } else if (applied.tiles) {
-        redrawCells(applied.changed);
-    } else {
-        Redraw(false);
+        break;
+    case MapChange::What::Cells:
+        if (const int w = m_Document.map().width; w > 0) {
+            for (uint32_t c : change.cells)
+                m_Layers.redrawCell(int(c % uint32_t(w)), int(c / uint32_t(w)));
+            Redraw(false);
+        }
+        break;
+    case MapChange::What::Entities: Redraw(false); break;
     }
 }
 
@@ -517,25 +514,18 @@ void TolvaMapEditDlg::Undo()
 {
     if (!CanUndo() || m_EntityGrabbed)
         return;
-    MapUndoRing::Applied applied;
-    m_Undo.undo(m_Map, m_SelectedEntity, &applied);
-    // Back at the saved state the map has nothing to save; anywhere else it has.
-    showModified(!m_Undo.atSavePoint());
+    m_Document.undo();
     ShowSelectedEntityInPanel();
     UpdateUndoMenu();
-    redrawAfterUndo(applied);
 }
 
 void TolvaMapEditDlg::Redo()
 {
     if (!CanRedo() || m_EntityGrabbed)
         return;
-    MapUndoRing::Applied applied;
-    m_Undo.redo(m_Map, m_SelectedEntity, &applied);
-    showModified(!m_Undo.atSavePoint());
+    m_Document.redo();
     ShowSelectedEntityInPanel();
     UpdateUndoMenu();
-    redrawAfterUndo(applied);
 }
 
 void TolvaMapEditDlg::UpdateUndoMenu()
@@ -544,8 +534,8 @@ void TolvaMapEditDlg::UpdateUndoMenu()
     QAction* redo = Action(ID_EDIT_REDO);
     if (!undo || !redo)
         return;
-    undo->setText(QString::fromStdString(m_Undo.undoMenuText()));
+    undo->setText(QString::fromStdString(m_Document.undoRing().undoMenuText()));
     undo->setEnabled(CanUndo());
-    redo->setText(QString::fromStdString(m_Undo.redoMenuText()));
+    redo->setText(QString::fromStdString(m_Document.undoRing().redoMenuText()));
     redo->setEnabled(CanRedo());
 }

@@ -55,9 +55,9 @@ int leadingNumber(const QString& text)
 
 const MapEntity* TolvaMapEditDlg::entityAt(int index) const
 {
-    if (index < 0 || index >= int(m_Map.entities.size()))
+    if (index < 0 || index >= int(m_Document.map().entities.size()))
         return nullptr;
-    return &m_Map.entities[size_t(index)];
+    return &m_Document.map().entities[size_t(index)];
 }
 
 void TolvaMapEditDlg::setInfoTitle(const QString& title)
@@ -77,9 +77,9 @@ void TolvaMapEditDlg::frameEntityCell(int index, gfx::Color colour)
     if (!e || picture.isNull())
         return;
     const double z = screenZoom();
-    const int left = int((e->x * T - m_ScrollX) * z), top = int((e->y * T - m_ScrollY) * z);
+    const QPoint corner = m_Viewport.pictureCorner({e->x, e->y}, z);
     const int size = int(T * z);
-    gfx::frameRect(picture, gfx::Rect{left, top, size, size}, colour);
+    gfx::frameRect(picture, gfx::Rect{corner.x(), corner.y(), size, size}, colour);
     m_View->update();
 }
 
@@ -87,7 +87,7 @@ void TolvaMapEditDlg::SelectEntity(int index)
 {
     if (!entityAt(index))
         return;
-    m_SelectedEntity = index;
+    m_Document.setSelectedEntity(index);
     m_EntityPanel->ShowEntity(entityAt(index), index);
     Redraw(false);
 }
@@ -109,8 +109,8 @@ size_t TolvaMapEditDlg::overlapMenuRoom(QPoint viewPoint)
 void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
 {
     std::vector<int> hits;   // every entity at the cell: no fixed limit
-    for (size_t i = 0; i < m_Map.entities.size(); ++i)
-        if (m_Map.entities[i].x == m_HoverX && m_Map.entities[i].y == m_HoverY)
+    for (size_t i = 0; i < m_Document.map().entities.size(); ++i)
+        if (m_Document.map().entities[i].x == m_HoverX && m_Document.map().entities[i].y == m_HoverY)
             hits.push_back(int(i));
     if (hits.size() > 1) {
         m_OverlapMenu->clear();
@@ -120,7 +120,7 @@ void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
         const size_t shown = std::min(hits.size(), overlapMenuRoom(viewPoint));
         for (size_t n = 0; n < shown; ++n) {
             const int index = hits[n];
-            const MapEntity& e = m_Map.entities[size_t(index)];
+            const MapEntity& e = m_Document.map().entities[size_t(index)];
             const NpcNameEntry* entry = entryOfType(*m_EntityPanel->m_NpcNameTable, e.type);
             QAction* a = m_OverlapMenu->addAction(QStringLiteral("Entity %1 - %2 %3")
                                                       .arg(index)
@@ -137,27 +137,27 @@ void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
         return;
     }
     if (hits.empty()) {
-        if (m_SelectedEntity == -1)
+        if (m_Document.selectedEntity() == -1)
             return;
-        frameEntityCell(m_SelectedEntity, gfx::rgb(0, 255, 0));
-        m_SelectedEntity = -1;
+        frameEntityCell(m_Document.selectedEntity(), gfx::rgb(0, 255, 0));
+        m_Document.setSelectedEntity(-1);
         m_EntityPanel->ClearEntity();
         return;
     }
     const int hit = hits.front();
-    if (hit == m_SelectedEntity)
+    if (hit == m_Document.selectedEntity())
         return;
-    if (m_SelectedEntity != -1)
-        frameEntityCell(m_SelectedEntity, gfx::rgb(0, 255, 0));
-    m_SelectedEntity = hit;
+    if (m_Document.selectedEntity() != -1)
+        frameEntityCell(m_Document.selectedEntity(), gfx::rgb(0, 255, 0));
+    m_Document.setSelectedEntity(hit);
     frameEntityCell(hit, gfx::rgb(255, 0, 0));
     m_EntityPanel->ShowEntity(entityAt(hit), hit);
 }
 
 void TolvaMapEditDlg::EntityDragStep(int tileX, int tileY, bool firstStep)
 {
-    MapEntity* e = m_SelectedEntity >= 0 && m_SelectedEntity < int(m_Map.entities.size())
-                       ? &m_Map.entities[size_t(m_SelectedEntity)]
+    MapEntity* e = m_Document.selectedEntity() >= 0 && m_Document.selectedEntity() < int(m_Document.map().entities.size())
+                       ? &m_Document.map().entities[size_t(m_Document.selectedEntity())]
                        : nullptr;
     if (!e)
         return;
@@ -168,18 +168,18 @@ void TolvaMapEditDlg::EntityDragStep(int tileX, int tileY, bool firstStep)
     }
     if (!m_EntityGrabbed || (e->x == tileX && e->y == tileY))
         return;
-    if (tileX < 0 || tileY < 0 || tileX >= m_Map.width || tileY >= m_Map.height)
+    if (tileX < 0 || tileY < 0 || tileX >= m_Document.map().width || tileY >= m_Document.map().height)
         return;
     if (!m_EntityMoved) {
         m_EntityMoved = true;
-        recordEntityStep("Move Entity", UNDO_ENTITY_MOVE, m_SelectedEntity, *e);
+        recordEntityStep("Move Entity", UNDO_ENTITY_MOVE, m_Document.selectedEntity(), *e);
     }
     e->x = uint16_t(tileX);
     e->y = uint16_t(tileY);
     Redraw(false);
     MarkModifiedByStep();
     // The dragged entity's NPC follows it in the live preview.
-    SyncNpcOfEntity(m_SelectedEntity);
+    SyncNpcOfEntity(m_Document.selectedEntity());
 }
 
 void TolvaMapEditDlg::EntityButtonUp(QPoint viewPoint, bool pointCounts)
@@ -194,18 +194,18 @@ void TolvaMapEditDlg::EntityButtonUp(QPoint viewPoint, bool pointCounts)
 
 void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
 {
-    if (m_SelectedEntity == -1 || editMode() != EditMode::Entities || !m_pTabManager)
+    if (m_Document.selectedEntity() == -1 || editMode() != EditMode::Entities || !m_pTabManager)
         return;
     if (!m_View->rect().contains(viewPoint))
         return;
-    const int tx = int(std::floor((viewPoint.x() / m_Zoom + m_ScrollX) / T));
-    const int ty = int(std::floor((viewPoint.y() / m_Zoom + m_ScrollY) / T));
-    if (tx < 0 || ty < 0 || tx >= m_Map.width || ty >= m_Map.height)
+    const QPoint tile = m_Viewport.tileFloor(viewPoint);
+    const int tx = tile.x(), ty = tile.y();
+    if (tx < 0 || ty < 0 || tx >= m_Document.map().width || ty >= m_Document.map().height)
         return;
-    const MapEntity* e = entityAt(m_SelectedEntity);
+    const MapEntity* e = entityAt(m_Document.selectedEntity());
     if (!e || e->x != tx || e->y != ty || e->event == 0)
         return;
-    const std::string file = m_Map.loadedName;
+    const std::string file = m_Document.map().loadedName;
     if (!fs::isSafeName(file))
         return;
     const std::string path = g_OpenMod.config.path + "/Stage/" + file + ".tsc";
@@ -257,27 +257,29 @@ void TolvaMapEditDlg::refuseFullMap()
 
 void TolvaMapEditDlg::OnAddEntity()
 {
-    const bool onMap = m_HoverX >= 0 && m_HoverY >= 0 && m_HoverX < m_Map.width && m_HoverY < m_Map.height;
-    if (onMap && int(m_Map.entities.size()) >= TolvaMap::kMaxEntities)
+    const bool onMap =
+        m_HoverX >= 0 && m_HoverY >= 0 && m_HoverX < m_Document.map().width && m_HoverY < m_Document.map().height;
+    if (onMap && int(m_Document.map().entities.size()) >= TolvaMap::kMaxEntities)
         return refuseFullMap();
-    const int index = m_Map.addEntityAt(m_HoverX, m_HoverY, 0, 0, 0, 0);
-    m_SelectedEntity = index;
+    const int index = m_Document.map().addEntityAt(m_HoverX, m_HoverY, 0, 0, 0, 0);
+    m_Document.setSelectedEntity(index);
     m_EntityPanel->ShowEntity(entityAt(index), index);
     if (index != -1)
-        recordEntityStep("Add Entity", UNDO_ENTITY_ADDED, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
+        recordEntityStep("Add Entity", UNDO_ENTITY_ADDED, int(m_Document.map().entities.size()) - 1,
+                         m_Document.map().entities[size_t(index)]);
     MarkModifiedByStep();
     Redraw(false);
 }
 
 void TolvaMapEditDlg::OnDeleteEntity()
 {
-    const MapEntity* e = entityAt(m_SelectedEntity);
+    const MapEntity* e = entityAt(m_Document.selectedEntity());
     if (!e)
         return;
-    PropertyList rows = m_Map.properties.rowsOf(m_SelectedEntity);
-    recordEntityStep("Delete Entity", UNDO_ENTITY_DELETED, m_SelectedEntity, *e, std::move(rows));
-    m_Map.deleteEntity(m_SelectedEntity);
-    m_SelectedEntity = -1;
+    PropertyList rows = m_Document.map().properties.rowsOf(m_Document.selectedEntity());
+    recordEntityStep("Delete Entity", UNDO_ENTITY_DELETED, m_Document.selectedEntity(), *e, std::move(rows));
+    m_Document.map().deleteEntity(m_Document.selectedEntity());
+    m_Document.setSelectedEntity(-1);
     m_EntityPanel->ClearEntity();
     MarkModifiedByStep();
     Redraw(false);
@@ -285,29 +287,32 @@ void TolvaMapEditDlg::OnDeleteEntity()
 
 void TolvaMapEditDlg::OnCopyEntity()
 {
-    const MapEntity* e = entityAt(m_SelectedEntity);
+    const MapEntity* e = entityAt(m_Document.selectedEntity());
     if (!e)
         return;
-    m_CopiedEntity = *e;
-    m_CopiedProperties = m_Map.properties.rowsOf(m_SelectedEntity);
+    m_Document.setCopiedEntity(*e);
+    m_Document.setCopiedProperties(m_Document.map().properties.rowsOf(m_Document.selectedEntity()));
 }
 
 void TolvaMapEditDlg::OnPasteEntity()
 {
-    if (m_Map.width <= 0 || m_Map.height <= 0)
+    if (m_Document.map().width <= 0 || m_Document.map().height <= 0)
         return;
     // A paste never leaves the map: off it, the entity lands on the nearest cell inside.
-    if (int(m_Map.entities.size()) >= TolvaMap::kMaxEntities)
+    if (int(m_Document.map().entities.size()) >= TolvaMap::kMaxEntities)
         return refuseFullMap();
-    m_CopiedEntity.x = uint16_t(std::clamp(m_HoverX, 0, m_Map.width - 1));
-    m_CopiedEntity.y = uint16_t(std::clamp(m_HoverY, 0, m_Map.height - 1));
-    const int index = m_Map.appendEntity(m_CopiedEntity);
+    MapEntity pasted = m_Document.copiedEntity();
+    pasted.x = uint16_t(std::clamp(m_HoverX, 0, m_Document.map().width - 1));
+    pasted.y = uint16_t(std::clamp(m_HoverY, 0, m_Document.map().height - 1));
+    m_Document.setCopiedEntity(pasted);
+    const int index = m_Document.map().appendEntity(m_Document.copiedEntity());
     if (index < 0)
         return;   // the map holds the most entities a map holds
-    m_SelectedEntity = index;
+    m_Document.setSelectedEntity(index);
     m_EntityPanel->ShowEntity(entityAt(index), index);
-    m_Map.properties.appendRows(m_CopiedProperties, index);
-    recordEntityStep("Paste Entity", UNDO_ENTITY_ADDED, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
+    m_Document.map().properties.appendRows(m_Document.copiedProperties(), index);
+    recordEntityStep("Paste Entity", UNDO_ENTITY_ADDED, int(m_Document.map().entities.size()) - 1,
+                     m_Document.map().entities[size_t(index)]);
     MarkModifiedByStep();
     Redraw(false);
 }
@@ -315,9 +320,9 @@ void TolvaMapEditDlg::OnPasteEntity()
 void TolvaMapEditDlg::CommitEntityField()
 {
     TolvaMapInfoDlg& panel = *m_EntityPanel;
-    if (panel.m_EntityIndex < 0 || panel.m_EntityIndex >= int(m_Map.entities.size()))
+    if (panel.m_EntityIndex < 0 || panel.m_EntityIndex >= int(m_Document.map().entities.size()))
         return;
-    MapEntity& e = m_Map.entities[size_t(panel.m_EntityIndex)];
+    MapEntity& e = m_Document.map().entities[size_t(panel.m_EntityIndex)];
     // The steps name the entity the fields were written into: a commit made as the panel
     // leaves its entity (another one clicked) comes after the selection moved on.
     const int index = panel.m_EntityIndex;
@@ -422,5 +427,6 @@ void TolvaMapEditDlg::recordEntityStep(const char* name, int kind, int index, co
 
 void TolvaMapEditDlg::ShowSelectedEntityInPanel()
 {
-    m_EntityPanel->ShowEntity(entityAt(m_SelectedEntity), entityAt(m_SelectedEntity) ? m_SelectedEntity : -1);
+    m_EntityPanel->ShowEntity(entityAt(m_Document.selectedEntity()),
+                              entityAt(m_Document.selectedEntity()) ? m_Document.selectedEntity() : -1);
 }
