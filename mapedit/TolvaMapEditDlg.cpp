@@ -39,7 +39,6 @@ using namespace tolva;
 using namespace mapedit;
 
 namespace {
-constexpr int T = TolvaMap::kTileSize;
 constexpr int kStrip = 18;            // the scroll bars' strips
 constexpr int kColumnWidth = TolvaMapEditDlg::kViewLeft;   // the controls left of the view
 const QSize kMinimumSize(525, 200);
@@ -544,13 +543,7 @@ bool TolvaMapEditDlg::SaveMap()
     // The main window may have deleted or moved maps while this tab was open: the entry is
     // the one holding this map's file name, never a stale position.
     auto& maps = g_OpenMod.config.maps;
-    int entry = -1;
-    if (m_Document.mapIndex() >= 0 && size_t(m_Document.mapIndex()) < maps.size() &&
-        text::equalsNoCase(maps[size_t(m_Document.mapIndex())].file, m_Document.map().loadedName))
-        entry = m_Document.mapIndex();
-    for (size_t i = 0; entry < 0 && i < maps.size(); ++i)
-        if (text::equalsNoCase(maps[i].file, m_Document.map().loadedName))
-            entry = int(i);
+    const int entry = OwnMapEntry();
     // A file the load could not take is replaced only when the user says so.
     if (entry >= 0 && !m_Document.map().droppedParts().empty()) {
         const ui::Answer answer =

@@ -217,16 +217,13 @@ public:
     // Zoom, scroll and the view's size, and where view points lie on the map.
     mapedit::MapViewport& viewport() { return m_Viewport; }
     const mapedit::MapViewport& viewport() const { return m_Viewport; }
-    // Whether a map has been loaded (LoadMap succeeded).
-    bool loaded() const { return m_Loaded; }
     // The entity names of the open mod, as the view and the panel show them.
     NpcNameTable* npcNames() const { return m_NpcNameTable.get(); }
     TolvaMapToolPanel* toolPanel() const { return m_ToolPanel; }
     TolvaMapInfoDlg* entityPanel() const { return m_EntityPanel; }
     TolvaMapZoneInfo* zonePanel() const { return m_ZonePanel; }
     TileSelectDlg* tilesetPicker() const { return m_TilesetPicker; }
-    // The tab window holding the editor, null while it stands alone.
-    MapTabManager* tabManager() const { return m_pTabManager; }
+    // The tab window holding the editor (null while it stands alone) sets itself.
     void setTabManager(MapTabManager* tabs) { m_pTabManager = tabs; }
     // How the entity type list is sorted: 0 Category, 1 Name, 2 ID number.
     int sortMode() const { return m_SortMode; }
