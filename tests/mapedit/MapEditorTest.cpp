@@ -284,6 +284,38 @@ TEST_F(MapEditorTest, ScrollBarsSpanTheMapAndAreOffWhenItFits)
     EXPECT_FALSE(control<QScrollBar>(1048)->isEnabled());
 }
 
+TEST_F(MapEditorTest, TheBarsAndStepsFollowTheViewAsTheWindowIsResized)
+{
+    fixture.addMap("big", "Big", 200, 100);
+    ASSERT_TRUE(open(0));
+    editor->show();
+    QScrollBar* h = control<QScrollBar>(mapedit::IDC_HSCROLL);
+    QScrollBar* v = control<QScrollBar>(mapedit::IDC_VSCROLL);
+    const struct {
+        QSize window;
+        double zoom;
+    } cases[] = {{{700, 500}, 1}, {{900, 420}, 2}, {{600, 640}, 0.5}, {{1000, 300}, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << " zoom " << c.zoom);
+        editor->SetZoom(c.zoom);
+        editor->resize(c.window);
+        QCoreApplication::processEvents();
+        const QSize view = editor->view()->size();
+        ASSERT_EQ(editor->viewport().viewSize(), view);
+        // The bars span the map (3200 x 1600 dots) less one view at the zoom.
+        const int pageX = int(view.width() / c.zoom), pageY = int(view.height() / c.zoom);
+        EXPECT_EQ(h->pageStep(), pageX);
+        EXPECT_EQ(h->maximum(), std::max(0, 3201 - pageX + 1));
+        EXPECT_EQ(v->pageStep(), pageY);
+        EXPECT_EQ(v->maximum(), std::max(0, 1601 - pageY + 1));
+        // A page is half the view, from the left end.
+        editor->OnHScroll(ScrollCode::ThumbTrack, 0);
+        editor->OnHScroll(ScrollCode::PageDown);
+        EXPECT_EQ(editor->viewport().scrollX(), std::min(h->maximum(), view.width() / 2));
+        EXPECT_EQ(h->value(), editor->viewport().scrollX());
+    }
+}
+
 TEST_F(MapEditorTest, TheZoomMenuChecksExactlyOneItem)
 {
     fixture.addMap("m1", "A map", 20, 20);
