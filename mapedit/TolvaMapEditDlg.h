@@ -1,11 +1,11 @@
 #pragma once
 // The window in which one map of the open mod is edited: the view with its scroll bars,
 // the edit modes, the view check boxes, the window menu (Map, Edit, Entities, Zoom) and
-// the shortcuts, loading, saving and the modified flag. One lives in each tab of the map
-// tab window.
+// the shortcuts, loading and saving. One lives in each tab of the map tab window.
 //
-// The map with its undo history and selection is the window's MapDocument, and where the
-// view looks is its MapViewport; the window keeps the controls in step with both.
+// The map with its undo history, modified flag and selection is the window's MapDocument,
+// and where the view looks is its MapViewport; the window keeps the controls in step with
+// both (the tab's "*" with the flag, the scroll bars with the viewport).
 //
 // The tool panel, zone panel and tileset picker come with the tile and zone tools
 // (MapTools.cpp); the entity panel's place stays empty until entity editing fills it.
