@@ -82,8 +82,8 @@ struct BenchEditor {
     }
     QPoint pointOf(int tx, int ty) const
     {
-        return QPoint(int((tx * 16 + 3 - editor->m_ScrollX) * editor->m_Zoom),
-                      int((ty * 16 + 3 - editor->m_ScrollY) * editor->m_Zoom));
+        return QPoint(int((tx * 16 + 3 - editor->viewport().scrollX()) * editor->viewport().zoom()),
+                      int((ty * 16 + 3 - editor->viewport().scrollY()) * editor->viewport().zoom()));
     }
 };
 
@@ -109,8 +109,8 @@ void BM_EntityDragMove(benchmark::State& state)
     BenchEditor& b = bench();
     TolvaMapEditDlg& e = *b.editor;
     // Each run starts with the entity back on its cell.
-    e.m_Map.entities.back().x = 10;
-    e.m_Map.entities.back().y = 5;
+    e.document().map().entities.back().x = 10;
+    e.document().map().entities.back().y = 5;
     e.OnViewMouseMove(b.pointOf(10, 5));
     e.tools().entityDrag().EntityButtonUp(b.pointOf(10, 5), true);
     e.tools().entityDrag().EntityDragStep(10, 5, true);
@@ -123,7 +123,7 @@ void BM_EntityDragMove(benchmark::State& state)
         e.tools().entityDrag().EntityDragStep(x, 5, false);
     }
     e.tools().entityDrag().EntityButtonUp(b.pointOf(x, 5), true);
-    if (e.m_SelectedEntity != int(e.m_Map.entities.size()) - 1 || !e.m_Modified)
+    if (e.document().selectedEntity() != int(e.document().map().entities.size()) - 1 || !e.document().modified())
         state.SkipWithError("the drag did not move the entity");
 }
 BENCHMARK(BM_EntityDragMove)->Unit(benchmark::kMicrosecond);
@@ -136,7 +136,7 @@ void BM_EntityPick(benchmark::State& state)
     for (auto _ : state) {
         // Alternates between the entity and an empty cell beside it, so each click changes
         // the selection.
-        const QPoint p = b.pointOf(e.m_Map.entities.back().x + x, 5);
+        const QPoint p = b.pointOf(e.document().map().entities.back().x + x, 5);
         e.OnViewMouseMove(p);
         e.tools().entityDrag().EntityButtonUp(p, true);
         x ^= 1;

@@ -236,7 +236,7 @@ void BM_TilesetPickerAtLimit(benchmark::State& state)
         QApplication::processEvents();
         editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(mapedit::IDC_MODE_MAP))->click();
         QApplication::processEvents();
-        TileSelectDlg* picker = editor->m_TilesetPicker;
+        TileSelectDlg* picker = editor->tilesetPicker();
         shown = picker->isVisible();
         const QPoint last((kWidth / 16 - 1) * 16 + 8, (kHeight / 16 - 1) * 16 + 8);
         windowinput::press(picker, {8, 8});
@@ -251,11 +251,11 @@ void BM_TilesetPickerAtLimit(benchmark::State& state)
     });
     state.counters["opened"] = opened;
     state.counters["shown"] = shown;
-    state.counters["tiles"] = editor ? editor->m_Map.tileset.tileCount : 0;
+    state.counters["tiles"] = editor ? editor->document().map().tileset.tileCount : 0;
     state.counters["refused_box"] = !quietUi.last.isEmpty();
-    state.counters["zoom"] = editor && editor->m_TilesetPicker ? editor->m_TilesetPicker->zoom() : 0;
-    state.counters["selected_tiles"] = editor && editor->m_TilesetPicker
-        ? editor->m_TilesetPicker->SelectionWidth() * editor->m_TilesetPicker->SelectionHeight() : 0;
+    state.counters["zoom"] = editor && editor->tilesetPicker() ? editor->tilesetPicker()->zoom() : 0;
+    state.counters["selected_tiles"] = editor && editor->tilesetPicker()
+        ? editor->tilesetPicker()->SelectionWidth() * editor->tilesetPicker()->SelectionHeight() : 0;
     state.counters["window_MiB"] = double(window.width()) * window.height() * 4 / double(1 << 20);
     editor.reset();
     fs::replaceFileAtomically(png, *before);
@@ -541,13 +541,13 @@ void BM_EntityPropertiesAtLimit(benchmark::State& state)
     std::unique_ptr<TolvaMapEditDlg> editor = editEntitiesOf(index);
     if (!editor)
         return state.SkipWithError("map not opened");
-    const QPoint cell(int(8 * editor->m_Zoom), int(8 * editor->m_Zoom));   // entity 0's cell
+    const QPoint cell(int(8 * editor->viewport().zoom()), int(8 * editor->viewport().zoom()));   // entity 0's cell
     windowinput::move(editor->view(), cell + QPoint(1, 1));
     windowinput::move(editor->view(), cell);
     windowinput::click(editor->view(), cell);
-    if (editor->m_SelectedEntity != 0)
+    if (editor->document().selectedEntity() != 0)
         return state.SkipWithError("entity not selected");
-    const size_t rows = editor->m_Map.properties.size();
+    const size_t rows = editor->document().map().properties.size();
     if (op == 2)
         QTest::keyClick(editor->view(), Qt::Key_Delete);
     bool done = false;
@@ -555,19 +555,19 @@ void BM_EntityPropertiesAtLimit(benchmark::State& state)
         switch (op) {
         case 0:
             QTest::keyClick(editor->view(), Qt::Key_C, Qt::ControlModifier);
-            done = editor->m_CopiedProperties.size() == rows;
+            done = editor->document().copiedProperties().size() == rows;
             break;
         case 1:
             QTest::keyClick(editor->view(), Qt::Key_Delete);
-            done = editor->m_Map.properties.empty();
+            done = editor->document().map().properties.empty();
             break;
         case 2:
             QTest::keyClick(editor->view(), Qt::Key_Z, Qt::ControlModifier);
-            done = editor->m_Map.properties.size() == rows;
+            done = editor->document().map().properties.size() == rows;
             break;
         default:
-            editor->m_EntityPanel->findChild<QPushButton*>(QStringLiteral("id1102"))->click();
-            done = ui.dialogs == 1 && !editor->m_Map.properties.empty();
+            editor->entityPanel()->findChild<QPushButton*>(QStringLiteral("id1102"))->click();
+            done = ui.dialogs == 1 && !editor->document().map().properties.empty();
             break;
         }
     });
@@ -590,7 +590,7 @@ void BM_CrowdedCellClickAtLimit(benchmark::State& state)
     std::unique_ptr<TolvaMapEditDlg> editor = editEntitiesOf(index);
     if (!editor)
         return state.SkipWithError("map not opened");
-    const QPoint cell(int((3 * 16 + 8) * editor->m_Zoom), int((2 * 16 + 8) * editor->m_Zoom));
+    const QPoint cell(int((3 * 16 + 8) * editor->viewport().zoom()), int((2 * 16 + 8) * editor->viewport().zoom()));
     windowinput::move(editor->view(), cell + QPoint(1, 1));
     windowinput::move(editor->view(), cell);
     measureOnce(state, bytes.size(), [&] { windowinput::click(editor->view(), cell); });

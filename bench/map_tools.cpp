@@ -72,7 +72,7 @@ std::unique_ptr<TolvaMapEditDlg> openEditor()
 
 void select(TolvaMapEditDlg& e, int tile)
 {
-    e.m_TilesetPicker->selectTiles(tile % 16, tile / 16, tile % 16, tile / 16);
+    e.tilesetPicker()->selectTiles(tile % 16, tile / 16, tile % 16, tile / 16);
 }
 
 // The baseline: every cell written in a plain loop, each changed cell redrawn, one compose.
@@ -81,8 +81,8 @@ void BM_PlainLoopWholeMap(benchmark::State& state)
     auto e = openEditor();
     uint16_t value = 1;
     for (auto _ : state) {
-        std::vector<uint16_t>& layer = e->m_Map.tileLayer;
-        const int w = e->m_Map.width;
+        std::vector<uint16_t>& layer = e->document().map().tileLayer;
+        const int w = e->document().map().width;
         for (size_t i = 0; i < layer.size(); ++i)
             layer[i] = value;
         for (size_t i = 0; i < layer.size(); ++i)
@@ -99,7 +99,7 @@ void BM_FloodFillWholeMap(benchmark::State& state)
     int tile = 1;
     for (auto _ : state) {
         select(*e, tile);
-        e->tools().fill().FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
+        e->tools().fill().FloodFill(500, 500, e->document().map().getTile(500, 500), 0, 0);
         tile = tile == 1 ? 2 : 1;
     }
 }
@@ -113,7 +113,7 @@ void BM_FillToolStep(benchmark::State& state)
     for (auto _ : state) {
         select(*e, tile);
         e->PushUndo(true, "Fill Tiles");
-        e->tools().fill().FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
+        e->tools().fill().FloodFill(500, 500, e->document().map().getTile(500, 500), 0, 0);
         tile = tile == 1 ? 2 : 1;
     }
 }
@@ -124,10 +124,10 @@ void BM_UndoRedoWholeMapFill(benchmark::State& state)
     auto e = openEditor();
     select(*e, 3);
     e->PushUndo(true, "Fill Tiles");
-    e->tools().fill().FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
+    e->tools().fill().FloodFill(500, 500, e->document().map().getTile(500, 500), 0, 0);
     select(*e, 4);
     e->PushUndo(true, "Fill Tiles");
-    e->tools().fill().FloodFill(500, 500, e->m_Map.getTile(500, 500), 0, 0);
+    e->tools().fill().FloodFill(500, 500, e->document().map().getTile(500, 500), 0, 0);
     for (auto _ : state) {
         e->Undo();
         e->Redo();
@@ -144,7 +144,7 @@ void BM_PlainLoop200Cells(benchmark::State& state)
     uint16_t value = 1;
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
-            e->m_Map.tileLayer[size_t(300) * 999 + size_t(100 + i)] = value;
+            e->document().map().tileLayer[size_t(300) * 999 + size_t(100 + i)] = value;
             e->layers().redrawCell(100 + i, 300);
             e->Redraw(false);
         }

@@ -256,8 +256,7 @@ void BM_ResidentWith999Tabs(benchmark::State& state)
             console::Capture quiet;
             tabs->OpenMap(index[i]);
             QApplication::processEvents();
-            tabs->currentEditor()->m_ScrollX = 8000;
-            tabs->currentEditor()->m_ScrollY = 8000;
+            tabs->currentEditor()->viewport().setScroll(8000, 8000);
             tabs->currentEditor()->UpdateScrollBars();
             tabs->currentEditor()->Redraw(false);
         }
@@ -267,11 +266,11 @@ void BM_ResidentWith999Tabs(benchmark::State& state)
         state.counters["MB_resident"] = double(residentKiB()) / 1024;
         state.counters["view_w"] = tabs->currentEditor()->viewSize().width();
         state.counters["view_h"] = tabs->currentEditor()->viewSize().height();
-        state.counters["map_w"] = tabs->currentEditor()->m_Map.width;
+        state.counters["map_w"] = tabs->currentEditor()->document().map().width;
         state.counters["MB_blocks"] = double(tabs->currentEditor()->layers().residentBytes()) / 1e6;
         // The most the view can show: zoom 1/5, where the blocks reach their budget.
-        tabs->currentEditor()->m_Zoom = 0.2;
-        tabs->currentEditor()->m_ScrollX = tabs->currentEditor()->m_ScrollY = 0;
+        tabs->currentEditor()->viewport().setZoom(0.2);
+        tabs->currentEditor()->viewport().setScroll(0, 0);
         tabs->currentEditor()->Redraw(false);
         state.counters["MB_resident_z0.2"] = double(residentKiB()) / 1024;
         state.counters["MB_added"] = double(residentKiB() - before) / 1024;
@@ -346,7 +345,7 @@ void BM_Scroll999TenScreens(benchmark::State& state)
         screens += 10;
     }
     state.counters["cpu_ms_per_screen"] = cpu / std::max(1, screens);
-    state.counters["scroll_y"] = editor->m_ScrollY;
+    state.counters["scroll_y"] = editor->viewport().scrollY();
 }
 BENCHMARK(BM_Scroll999TenScreens)->Unit(benchmark::kMillisecond);
 
@@ -367,8 +366,8 @@ void BM_ResidentScrolled999(benchmark::State& state)
             scrollOneScreen(*editor, true);
         state.counters["MB_after_scroll"] = double(residentKiB()) / 1024;
         state.counters["MB_blocks"] = double(editor->layers().residentBytes()) / 1e6;
-        state.counters["scroll_x"] = editor->m_ScrollX;
-        state.counters["scroll_y"] = editor->m_ScrollY;
+        state.counters["scroll_x"] = editor->viewport().scrollX();
+        state.counters["scroll_y"] = editor->viewport().scrollY();
     }
 }
 BENCHMARK(BM_ResidentScrolled999)->Unit(benchmark::kMillisecond)->Iterations(1);

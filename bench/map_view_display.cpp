@@ -141,14 +141,14 @@ struct Window {
     {
         QScrollBar* b = bar();
         const int64_t before = paints.viewPaints;
-        const int y0 = editor->m_ScrollY;
+        const int y0 = editor->viewport().scrollY();
         windowinput::click(b, QPoint(b->width() / 2, b->height() - 40));
         QElapsedTimer t;
         t.start();
         while (paints.viewPaints == before && t.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return editor->m_ScrollY > y0 && paints.viewPaints > before;
+        return editor->viewport().scrollY() > y0 && paints.viewPaints > before;
     }
     // One blit of the view's picture to the window through the view's own paint (a repaint
     // that composes nothing), returned once it has run: the CPU time it took.
@@ -170,11 +170,11 @@ struct Window {
         const QImage shot = screen->grabWindow(0, at.x(), at.y(), v->width(), v->height())
                                 .toImage()
                                 .convertToFormat(QImage::Format_RGB32);
-        TolvaMap& map = editor->m_Map;
+        TolvaMap& map = editor->document().map();
         mapedit::MapLayerStore fresh(map);
         fresh.recreate();
         gfx::Bitmap expected(v->width(), v->height(), 32);
-        mapedit::RenderMapView(expected, map, fresh, editor->viewState(), editor->m_NpcNameTable.get(), editor);
+        mapedit::RenderMapView(expected, map, fresh, editor->viewState(), editor->npcNames(), editor);
         const QImage want = expected.displayImage();
         if (shot.size() != want.size())
             return false;
@@ -252,7 +252,7 @@ void BM_PageStepOnDisplay(benchmark::State& state)
     state.counters["x_server_apart"] = g_serverApart ? 1 : 0;
     state.counters["view_paints_per_step"] = double(viewPaints) / double(steps);
     state.counters["other_paints_per_step"] = double(otherPaints) / double(steps);
-    state.counters["scroll_y"] = w->editor->m_ScrollY;
+    state.counters["scroll_y"] = w->editor->viewport().scrollY();
     state.counters["screen_matches"] = w->screenMatchesFreshCompose() ? 1 : 0;
     if (std::getenv("TOLVA_BENCH_PAINTS"))
         for (const auto& [name, n] : w->paints.byClass)
@@ -267,7 +267,7 @@ void BM_PageStepOnDisplayWithEntities(benchmark::State& state)
     Window* w = window();
     if (!w)
         return state.SkipWithError(g_onDisplay ? "map window not opened" : "no X display");
-    TolvaMap& map = w->editor->m_Map;
+    TolvaMap& map = w->editor->document().map();
     const auto savedNpcs = g_OpenMod.config.npcs;
     g_OpenMod.config.npcs.resize(8);
     const char* names[8][2] = {{"Crab", "Left"}, {"Bat", "Up"},   {"Door", ""},  {"Chest", "Gold"},
@@ -276,7 +276,7 @@ void BM_PageStepOnDisplayWithEntities(benchmark::State& state)
         std::snprintf(g_OpenMod.config.npcs[size_t(i)].shortName1, 8, "%s", names[i][0]);
         std::snprintf(g_OpenMod.config.npcs[size_t(i)].shortName2, 8, "%s", names[i][1]);
     }
-    w->editor->m_NpcNameTable->Refresh();
+    w->editor->npcNames()->Refresh();
     for (int y = 3; y < map.height; y += 8)
         for (int x = 5; x < map.width; x += 8)
             map.entities.push_back(MapEntity{uint16_t(x), uint16_t(y), 0, 0, uint16_t((x / 8 + y / 8) % 8), 0});
@@ -298,7 +298,7 @@ void BM_PageStepOnDisplayWithEntities(benchmark::State& state)
     map.entities.clear();
     map.entityCount = 0;
     g_OpenMod.config.npcs = savedNpcs;
-    w->editor->m_NpcNameTable->Refresh();
+    w->editor->npcNames()->Refresh();
     if (!ok)
         return state.SkipWithError("a page step did not reach the window");
     state.counters["cpu_ms_per_step"] = cpu / double(steps);

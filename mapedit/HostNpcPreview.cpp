@@ -18,7 +18,7 @@ void HostNpcPreview::setView(int originX, int originY, int scrollX, int scrollY,
 
 void HostNpcPreview::drawNpc(int index, TolvaMapEditDlg& editor, tolva::gfx::Bitmap& scratch, tolva::gfx::Bitmap& view)
 {
-    m_host.DrawNpc(index, editor.m_Map, scratch, view);
+    m_host.DrawNpc(index, editor.document().map(), scratch, view);
 }
 
 void HostNpcPreview::resetTileAttributes(int width, int height) { m_host.ResetTileAttributes(width, height); }

@@ -82,11 +82,11 @@ void TolvaMapEditDlg::installMapCommands()
 int TolvaMapEditDlg::OwnMapEntry() const
 {
     const auto& maps = g_OpenMod.config.maps;
-    if (m_MapIndex >= 0 && size_t(m_MapIndex) < maps.size() &&
-        text::equalsNoCase(maps[size_t(m_MapIndex)].file, m_Map.loadedName))
-        return m_MapIndex;
+    if (m_Document.mapIndex() >= 0 && size_t(m_Document.mapIndex()) < maps.size() &&
+        text::equalsNoCase(maps[size_t(m_Document.mapIndex())].file, m_Document.map().loadedName))
+        return m_Document.mapIndex();
     for (size_t i = 0; i < maps.size(); ++i)
-        if (text::equalsNoCase(maps[i].file, m_Map.loadedName))
+        if (text::equalsNoCase(maps[i].file, m_Document.map().loadedName))
             return int(i);
     return -1;
 }
@@ -119,7 +119,7 @@ void TolvaMapEditDlg::OnContextMenu(QPoint screenPoint)
     if (!view()->rect().contains(view()->mapFromGlobal(screenPoint)))
         return;
     // Menu 145: its second pop-up with an entity selected, else its third.
-    const bool selected = m_SelectedEntity >= 0 && m_SelectedEntity < m_Map.entityCount;
+    const bool selected = m_Document.selectedEntity() >= 0 && m_Document.selectedEntity() < m_Document.map().entityCount;
     const QList<QAction*> popups = m_ContextMenu->actions();
     QMenu* popup = popups.value(selected ? 1 : 2) ? popups.value(selected ? 1 : 2)->menu() : nullptr;
     if (!popup)
@@ -147,7 +147,7 @@ void TolvaMapEditDlg::OnShiftMap()
     dialog.m_Check1 = false;
     if (ui::host().execDialog(dialog) != QDialog::Accepted)
         return;
-    m_Map.shift(dialog.m_Value1, dialog.m_Value2, dialog.m_Check1);
+    m_Document.map().shift(dialog.m_Value1, dialog.m_Value2, dialog.m_Check1);
     forgetUndoSteps();
     Redraw(true);
     SetModified(true);
@@ -160,19 +160,19 @@ void TolvaMapEditDlg::OnMirrorMap()
     MirrorMapDlg dialog(this);
     dialog.m_Title = "Mirror Map";
     dialog.m_Label = "Mirror X Pos";
-    dialog.m_Center = m_Map.width / 2;
+    dialog.m_Center = m_Document.map().width / 2;
     dialog.m_MirrorEntities = false;
     if (ui::host().execDialog(dialog) != QDialog::Accepted) {
         console::printf("did not mirror!!\r\n");
         return;
     }
     console::printf("mirror!!\r\n");
-    const std::vector<uint16_t> tiles = m_Map.tileLayer, zones = m_Map.zoneLayer;
-    const std::vector<MapEntity> entities = m_Map.entities;
-    m_Map.mirror(dialog.m_Center, dialog.m_MirrorEntities);
+    const std::vector<uint16_t> tiles = m_Document.map().tileLayer, zones = m_Document.map().zoneLayer;
+    const std::vector<MapEntity> entities = m_Document.map().entities;
+    m_Document.map().mirror(dialog.m_Center, dialog.m_MirrorEntities);
     // A column the map refuses (an empty field reads as 0) leaves the map as it was: then
     // there is nothing to redraw or to save.
-    if (sameCells(m_Map, tiles, zones, entities))
+    if (sameCells(m_Document.map(), tiles, zones, entities))
         return;
     forgetUndoSteps();
     Redraw(true);
@@ -183,14 +183,14 @@ void TolvaMapEditDlg::OnMapProperties()
 {
     if (!m_Loaded)
         return;
-    const std::string nameBefore = m_Map.loadedName;
-    const StageRecord recordBefore = m_Map.info;
+    const std::string nameBefore = m_Document.map().loadedName;
+    const StageRecord recordBefore = m_Document.map().info;
     const int entry = OwnMapEntry();
     TolvaMapPropertiesDlg dialog(this);
-    dialog.m_pStageRecord = &m_Map.info;
-    dialog.m_OriginalName = m_Map.loadedName;
-    dialog.m_Width = m_Map.width;
-    dialog.m_Height = m_Map.height;
+    dialog.m_pStageRecord = &m_Document.map().info;
+    dialog.m_OriginalName = m_Document.map().loadedName;
+    dialog.m_Width = m_Document.map().width;
+    dialog.m_Height = m_Document.map().height;
     if (ui::host().execDialog(dialog) != QDialog::Accepted)
         return;
 
@@ -198,7 +198,7 @@ void TolvaMapEditDlg::OnMapProperties()
     if (dialog.m_ImagesChanged)
         ReloadTilesetAndLayers();
     bool sizeRefused = false;
-    if ((dialog.m_Width != m_Map.width || dialog.m_Height != m_Map.height) && dialog.m_Width > 0 &&
+    if ((dialog.m_Width != m_Document.map().width || dialog.m_Height != m_Document.map().height) && dialog.m_Width > 0 &&
         dialog.m_Height > 0) {
         if (!TolvaMap::sizeFits(dialog.m_Width, dialog.m_Height)) {
             sizeRefused = true;
@@ -212,28 +212,28 @@ void TolvaMapEditDlg::OnMapProperties()
                            QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
         } else {
             PushUndo(true, "Map Resize");   // with the zone layer, so that undo restores it too
-            if (m_Map.resize(dialog.m_Width, dialog.m_Height)) {
+            if (m_Document.map().resize(dialog.m_Width, dialog.m_Height)) {
                 m_Layers.recreate();
                 UpdateScrollBars();
                 Redraw(true);
             }
         }
     }
-    if (dialog.m_Changed && !(sizeRefused && m_Map.info == recordBefore))
+    if (dialog.m_Changed && !(sizeRefused && m_Document.map().info == recordBefore))
         SetModified(true);
     // The dialog has renamed the map's files already.
-    m_Map.loadedName = dialog.m_OriginalName;
-    if (m_Map.loadedName != nameBefore && m_ScriptEditor)
+    m_Document.map().loadedName = dialog.m_OriginalName;
+    if (m_Document.map().loadedName != nameBefore && m_ScriptEditor)
         m_ScriptEditor->ScriptMoved(g_OpenMod.config.path + "/Stage/" + nameBefore + ".tsc",
-                                    g_OpenMod.config.path + "/Stage/" + m_Map.loadedName + ".tsc");
-    if (m_Map.loadedName != nameBefore && entry >= 0) {
+                                    g_OpenMod.config.path + "/Stage/" + m_Document.map().loadedName + ".tsc");
+    if (m_Document.map().loadedName != nameBefore && entry >= 0) {
         // The mod's entry must name the files as they are called now, or the mod file on
         // disk would point at files that no longer exist; the rest of the record waits for
         // the map's save.
         auto& maps = g_OpenMod.config.maps;
         StageRecord record;
         record.FromModMap(maps[size_t(entry)], g_OpenMod.config);
-        std::copy(std::begin(m_Map.info.file), std::end(m_Map.info.file), std::begin(record.file));
+        std::copy(std::begin(m_Document.map().info.file), std::end(m_Document.map().info.file), std::begin(record.file));
         // A mod opened in its release form writes that form: the message names the file.
         if (!StoreMapRecordAndSave(record, entry))
             ui::messageBox(this,
@@ -241,7 +241,7 @@ void TolvaMapEditDlg::OnMapProperties()
                                .arg(QString::fromLatin1(tolva::model::ModSaveFileName(g_OpenMod.config, false)),
                                     text::fromPath(tolva::model::ModSaveFailureReason(g_OpenMod.config, false))),
                            QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
-        m_MapIndex = entry;
+        m_Document.setMapIndex(entry);
         if (g_MainDlg) {
             g_MainDlg->rewriteMapListLine(entry);
             g_MainDlg->setModModified(true);
@@ -294,15 +294,16 @@ StageRecord mergeEntryChange(const StageRecord& mine, const StageRecord& before,
 
 void TolvaMapEditDlg::TakeEntry(const StageRecord& record, int mapIndex, const StageRecord* entryBefore)
 {
-    const StageRecord before = m_Map.info;
-    const std::string nameBefore = m_Map.loadedName;
-    m_Map.info = entryBefore ? mergeEntryChange(before, *entryBefore, record) : record;
-    m_Map.loadedName = std::string(text::fieldText(m_Map.info.file, sizeof m_Map.info.file));
-    m_MapIndex = mapIndex;
-    if (m_ScriptEditor && m_Map.loadedName != nameBefore)
+    const StageRecord before = m_Document.map().info;
+    const std::string nameBefore = m_Document.map().loadedName;
+    m_Document.map().info = entryBefore ? mergeEntryChange(before, *entryBefore, record) : record;
+    m_Document.map().loadedName =
+        std::string(text::fieldText(m_Document.map().info.file, sizeof m_Document.map().info.file));
+    m_Document.setMapIndex(mapIndex);
+    if (m_ScriptEditor && m_Document.map().loadedName != nameBefore)
         m_ScriptEditor->ScriptMoved(g_OpenMod.config.path + "/Stage/" + nameBefore + ".tsc",
-                                    g_OpenMod.config.path + "/Stage/" + m_Map.loadedName + ".tsc");
-    const StageRecord& now = m_Map.info;
+                                    g_OpenMod.config.path + "/Stage/" + m_Document.map().loadedName + ".tsc");
+    const StageRecord& now = m_Document.map().info;
     auto differs = [](const char* a, const char* b, size_t n) { return strncmp(a, b, n) != 0; };
     if (differs(before.tileset, now.tileset, sizeof now.tileset) ||
         differs(before.background, now.background, sizeof now.background))
@@ -320,14 +321,14 @@ void TolvaMapEditDlg::OnEditMapScript()
 {
     if (!m_Loaded)
         return;
-    if (!fs::isSafeName(m_Map.loadedName)) {
+    if (!fs::isSafeName(m_Document.map().loadedName)) {
         console::printf("ERROR: TolvaMapEditDlg::OnEditMapScript() - Map name \"%s\" is not a file name\r\n",
-                        m_Map.loadedName.c_str());
+                        m_Document.map().loadedName.c_str());
         return;
     }
     ScriptEditorDlg& editor = scriptEditor();
     // A script that cannot be read has been reported; the editor keeps what it held.
-    if (!editor.OpenScript(g_OpenMod.config.path + "/Stage/" + m_Map.loadedName + ".tsc", OwnMapEntry()))
+    if (!editor.OpenScript(g_OpenMod.config.path + "/Stage/" + m_Document.map().loadedName + ".tsc", OwnMapEntry()))
         return;
     QPointer<TolvaMapEditDlg> self = this;
     editor.SetOwnerMapEditor(this, [self] {
@@ -347,7 +348,7 @@ void TolvaMapEditDlg::OnOpenGameHere()
 {
     const QPoint hover = m_Tools->hover();
     // Until the mouse has been over the map there is no tile to start at.
-    if (!m_Loaded || hover.x() < 0 || hover.y() < 0 || hover.x() >= m_Map.width || hover.y() >= m_Map.height)
+    if (!m_Loaded || hover.x() < 0 || hover.y() < 0 || hover.x() >= m_Document.map().width || hover.y() >= m_Document.map().height)
         return;
     const int entry = OwnMapEntry();
     if (entry < 0)
@@ -374,7 +375,7 @@ void TolvaMapEditDlg::OnSetStartLocation()
 {
     const QPoint hover = m_Tools->hover();
     // The start position is stored as two 16-bit tile numbers: only a tile of the map fits.
-    if (!m_Loaded || hover.x() < 0 || hover.y() < 0 || hover.x() >= m_Map.width || hover.y() >= m_Map.height)
+    if (!m_Loaded || hover.x() < 0 || hover.y() < 0 || hover.x() >= m_Document.map().width || hover.y() >= m_Document.map().height)
         return;
     const int entry = OwnMapEntry();
     if (entry < 0)
@@ -392,6 +393,6 @@ void TolvaMapEditDlg::forgetUndoSteps()
 {
     // A shift or mirror has no step of its own: an older tile step undone after it would
     // bring back the tiles from before it under the moved zones and entities.
-    m_Undo.reset();
+    m_Document.forgetUndoSteps();
     UpdateUndoMenu();
 }

@@ -32,24 +32,24 @@ bool TolvaMapEditDlg::previewTickRunning() { return s_tickRunning; }
 void TolvaMapEditDlg::SendMapToPreview()
 {
     NpcPreview& preview = npcPreview();
-    preview.resetTileAttributes(m_Map.width, m_Map.height);
+    preview.resetTileAttributes(m_Document.map().width, m_Document.map().height);
     preview.killAllNpcs();
     // The grid the host made may be smaller than the map (a size it refused).
     const std::span<uint16_t> grid = preview.tileAttributes();
-    const int columns = m_Map.tileset.Columns();
-    const size_t cells = std::min(grid.size(), m_Map.tileLayer.size());
+    const int columns = m_Document.map().tileset.Columns();
+    const size_t cells = std::min(grid.size(), m_Document.map().tileLayer.size());
     for (size_t i = 0; i < cells; ++i)
-        grid[i] = m_Map.tileset.Attribute(TolvaTileset::IndexFromStored(m_Map.tileLayer[i], columns));
-    for (int j = 0; j < int(m_Map.entities.size()) && j < kSlots; ++j)
+        grid[i] = m_Document.map().tileset.Attribute(TolvaTileset::IndexFromStored(m_Document.map().tileLayer[i], columns));
+    for (int j = 0; j < int(m_Document.map().entities.size()) && j < kSlots; ++j)
         SyncNpcOfEntity(j);
 }
 
 void TolvaMapEditDlg::SyncNpcOfEntity(int index)
 {
     NpcPreview& preview = npcPreview();
-    if (!preview.codeLoaded() || index < 0 || size_t(index) >= m_Map.entities.size())
+    if (!preview.codeLoaded() || index < 0 || size_t(index) >= m_Document.map().entities.size())
         return;
-    const MapEntity& e = m_Map.entities[size_t(index)];
+    const MapEntity& e = m_Document.map().entities[size_t(index)];
     preview.setNpc(index, e.type, e.x * kUnitsPerTile, e.y * kUnitsPerTile, 0, 0, int(e.flags & 0x1000), e.flagId,
                    e.event);
 }
@@ -90,7 +90,7 @@ void TolvaMapEditDlg::OnTimer(int id)
     // 4. The host sees at most its 640 slots; entities beyond them have no NPC.
     TickScope scope;
     QPointer<TolvaMapEditDlg> alive(this);
-    const int count = std::min<int>(int(m_Map.entities.size()), kSlots);
+    const int count = std::min<int>(int(m_Document.map().entities.size()), kSlots);
     preview.setRedrawCount(0);
     preview.tickNpcs(count);
     // Hosted code may have run a nested event loop, in which this editor could have gone.
@@ -103,7 +103,7 @@ void TolvaMapEditDlg::OnTimer(int id)
         const double zoom = screenZoom();
         const int viewW = m_View->picture().width(), viewH = m_View->picture().height();
         const int originX = int(zoom * 8), originY = int(zoom * 8);
-        const int sx = m_ScrollX * 512, sy = m_ScrollY * 512;
+        const int sx = m_Viewport.hostScroll().x(), sy = m_Viewport.hostScroll().y();
         const int magnification = int(zoom);
         preview.setView(originX, originY, sx, sy, magnification);
         // 7. The box around the visible NPCs that are drawn again.
@@ -168,14 +168,14 @@ void TolvaMapEditDlg::drawPreviewArea(const gfx::Rect& box, int magnification, i
     gfx::Bitmap area(box.w, box.h, 32);
     if (area.isNull())
         return;
-    const int scrollType = m_Map.info.scrollType;
+    const int scrollType = m_Document.map().info.scrollType;
     const MapViewState state = composeState();
     const int viewWidth = m_View->picture().width(), viewHeight = m_View->picture().height();
     RenderPreviewBackdrop(area, box, viewWidth, viewHeight, m_Layers, state,
                           scrollType == 3 || scrollType == 4 || scrollType == 8);
     // The boxes and names of the entities in the box, as the compose draws them under the
     // NPCs: painted over, they would be gone from the view until the next compose.
-    RenderEntityBoxes(area, box, viewWidth, viewHeight, m_Map, state, m_NpcNameTable.get());
+    RenderEntityBoxes(area, box, viewWidth, viewHeight, m_Document.map(), state, m_NpcNameTable.get());
     // 12. The NPCs, then the box onto the view keyed on (1, 0, 0), so that black stays.
     for (int k : m_previewIndices)
         if (k < count)

@@ -95,7 +95,7 @@ int MapTabManager::findTabOfFile(const std::string& file) const
     // may reorder, delete and add entries while tabs are open.
     for (int i = 0; i < count(); ++i) {
         const TolvaMapEditDlg& e = *m_pMapList[size_t(i)];
-        if (e.m_ModPath == g_OpenMod.config.path && text::equalsNoCase(e.m_Map.loadedName, file))
+        if (e.document().modPath() == g_OpenMod.config.path && text::equalsNoCase(e.document().map().loadedName, file))
             return i;
     }
     return -1;
@@ -104,14 +104,14 @@ int MapTabManager::findTabOfFile(const std::string& file) const
 QString MapTabManager::FormatTabTitle(const TolvaMapEditDlg& e)
 {
     return QStringLiteral("%1%2 [%3]")
-        .arg(text::fromBytes(e.m_Map.info.caption), e.m_Modified ? QStringLiteral("*") : QString(),
-             text::fromBytes(e.m_Map.info.file));
+        .arg(text::fromBytes(e.document().map().info.caption), e.document().modified() ? QStringLiteral("*") : QString(),
+             text::fromBytes(e.document().map().info.file));
 }
 
 bool MapTabManager::OpenMap(int mapIndex)
 {
     if (const int open = findTab(mapIndex); open >= 0) {
-        m_pMapList[size_t(open)]->m_MapIndex = mapIndex;
+        m_pMapList[size_t(open)]->document().setMapIndex(mapIndex);
         SelectTab(open);
         return true;
     }
@@ -120,7 +120,7 @@ bool MapTabManager::OpenMap(int mapIndex)
         return false;
     auto created = std::make_unique<TolvaMapEditDlg>(nullptr);
     TolvaMapEditDlg* e = created.get();
-    e->m_pTabManager = this;
+    e->setTabManager(this);
     e->setWindowFlags(Qt::Widget);
     m_pMapList.push_back(std::move(created));
     StageRecord record;
@@ -160,8 +160,8 @@ void MapTabManager::SelectTab(int a)
         old->KillPreviewTimer();
         if (old != next) {
             // The picker stays where the user left it: the next tab's picker goes there.
-            if (old->m_TilesetPicker && old->pickerPlaced())
-                oldPicker = windowFrame(old->m_TilesetPicker).topLeft();
+            if (old->tilesetPicker() && old->pickerPlaced())
+                oldPicker = windowFrame(old->tilesetPicker()).topLeft();
             if (g_Options.syncToolsAcrossTabs) {
                 // The boxes are only set (the view is composed below). The mode is the
                 // checked button's, with its panels and tools, as every way of checking
@@ -175,14 +175,14 @@ void MapTabManager::SelectTab(int a)
                                     : mode == EditMode::Zones ? IDC_MODE_ZONES
                                                               : IDC_MODE_ENTITIES);
                 }
-                if (next->m_Zoom != old->m_Zoom)
-                    next->SetZoom(old->m_Zoom);
+                if (next->viewport().zoom() != old->viewport().zoom())
+                    next->SetZoom(old->viewport().zoom());
                 // The mode, its menu check and the type list sorted by it.
-                if (next->m_SortMode != old->m_SortMode)
-                    next->OnSortEntities(old->m_SortMode);
+                if (next->sortMode() != old->sortMode())
+                    next->OnSortEntities(old->sortMode());
             }
             // The copied entity follows the user; its property rows stay with their editor.
-            next->m_CopiedEntity = old->m_CopiedEntity;
+            next->document().setCopiedEntity(old->document().copiedEntity());
             // A tab out of sight keeps no layer pictures (a hidden window gets no hide event).
             old->layers().releaseAll();
         }
@@ -300,7 +300,7 @@ bool MapTabManager::CloseTabOfEntry(int mapIndex)
         return true;
     TolvaMapEditDlg* e = m_pMapList[size_t(tab)].get();
     // Its save still finds the entry: the question comes before the entry goes.
-    e->m_MapIndex = mapIndex;
+    e->document().setMapIndex(mapIndex);
     if (!askToSave(*e))
         return false;
     CloseEditor(e);
@@ -311,11 +311,11 @@ void MapTabManager::MapListChanged()
 {
     std::vector<TolvaMapEditDlg*> gone;
     for (const auto& e : m_pMapList) {
-        if (e->m_ModPath != g_OpenMod.config.path)
+        if (e->document().modPath() != g_OpenMod.config.path)
             continue;
         const int entry = e->OwnMapEntry();
         if (entry >= 0)
-            e->m_MapIndex = entry;
+            e->document().setMapIndex(entry);
         else
             gone.push_back(e.get());
     }
@@ -347,7 +347,7 @@ void MapTabManager::retire(std::unique_ptr<TolvaMapEditDlg> editor)
     // nothing of it running, and is deleted once that handler has returned.
     TolvaMapEditDlg* e = editor.release();
     e->KillPreviewTimer();
-    e->m_pTabManager = nullptr;
+    e->setTabManager(nullptr);
     e->CloseOwnWindows();
     e->hide();
     // Owned by this window until then, so that it goes with it at the latest.
@@ -373,12 +373,12 @@ bool MapTabManager::askToSave(TolvaMapEditDlg& e)
     // The map's own script editor goes with the tab: its unsaved text is asked about first.
     if (!e.MaybeSaveScript())
         return false;
-    if (!e.m_Modified)
+    if (!e.document().modified())
         return true;
-    const ui::Answer a =
-        ui::messageBox(this,
-                       QStringLiteral("Save changes to the map \"%1\" before closing?").arg(text::fromBytes(e.m_Map.info.file)),
-                       QStringLiteral("Warning"), ui::Buttons::YesNoCancel, ui::Icon::Warning);
+    const ui::Answer a = ui::messageBox(this,
+                                        QStringLiteral("Save changes to the map \"%1\" before closing?")
+                                            .arg(text::fromBytes(e.document().map().info.file)),
+                                        QStringLiteral("Warning"), ui::Buttons::YesNoCancel, ui::Icon::Warning);
     if (a == ui::Answer::Cancel)
         return false;
     // A save that fails keeps the map open with its edits.

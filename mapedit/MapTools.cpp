@@ -18,29 +18,21 @@
 using namespace tolva;
 using namespace mapedit;
 
-namespace {
-constexpr int T = TolvaMap::kTileSize;
-} // namespace
-
 // ---- Helpers -----------------------------------------------------------------------------
 
-QPoint TolvaMapEditDlg::TileAt(QPoint p) const
-{
-    const double x = p.x() / 16.0 / m_Zoom + m_ScrollX / 16.0;
-    const double y = p.y() / 16.0 / m_Zoom + m_ScrollY / 16.0;
-    return {int(std::trunc(x)), int(std::trunc(y))};
-}
+QPoint TolvaMapEditDlg::TileAt(QPoint p) const { return m_Viewport.tileTowardZero(p); }
 
 bool TolvaMapEditDlg::PointCounts(QPoint p) const
 {
     const QPoint t = TileAt(p);
-    return m_View->rect().contains(p) && t.x() >= 0 && t.y() >= 0 && t.x() < m_Map.width && t.y() < m_Map.height;
+    return m_View->rect().contains(p) && t.x() >= 0 && t.y() >= 0 && t.x() < m_Document.map().width &&
+        t.y() < m_Document.map().height;
 }
 
 TileSelection TolvaMapEditDlg::selection() const
 {
     TileSelection sel;
-    sel.cols = m_Map.tileset.Columns();
+    sel.cols = m_Document.map().tileset.Columns();
     if (m_TilesetPicker) {
         sel.first = m_TilesetPicker->firstTile();
         sel.w = m_TilesetPicker->SelectionWidth();
@@ -51,12 +43,7 @@ TileSelection TolvaMapEditDlg::selection() const
 
 void TolvaMapEditDlg::redrawCells(const std::vector<uint32_t>& cells)
 {
-    const int w = m_Map.width;
-    if (w <= 0)
-        return;
-    for (uint32_t c : cells)
-        m_Layers.redrawCell(int(c % uint32_t(w)), int(c / uint32_t(w)));
-    Redraw(false);
+    m_Document.cellsChanged(cells);
 }
 
 void TolvaMapEditDlg::setEditorTitle(const QString& title)
@@ -68,7 +55,7 @@ void TolvaMapEditDlg::setEditorTitle(const QString& title)
 
 // ---- The window as the tools see it -------------------------------------------------------
 
-TolvaMap& TolvaMapEditDlg::ToolContext::map() { return m_editor.m_Map; }
+TolvaMap& TolvaMapEditDlg::ToolContext::map() { return m_editor.m_Document.map(); }
 bool TolvaMapEditDlg::ToolContext::mapLoaded() const { return m_editor.m_Loaded; }
 EditMode TolvaMapEditDlg::ToolContext::editMode() const { return m_editor.editMode(); }
 
@@ -80,11 +67,7 @@ Tool TolvaMapEditDlg::ToolContext::checkedTool() const
 bool TolvaMapEditDlg::ToolContext::pressesArmed() const { return m_editor.m_OpeningClick->armed(); }
 QPoint TolvaMapEditDlg::ToolContext::tileAt(QPoint p) const { return m_editor.TileAt(p); }
 
-QPoint TolvaMapEditDlg::ToolContext::cellUnder(QPoint p) const
-{
-    return {int(std::floor((p.x() / m_editor.m_Zoom + m_editor.m_ScrollX) / T)),
-            int(std::floor((p.y() / m_editor.m_Zoom + m_editor.m_ScrollY) / T))};
-}
+QPoint TolvaMapEditDlg::ToolContext::cellUnder(QPoint p) const { return m_editor.m_Viewport.tileFloor(p); }
 
 bool TolvaMapEditDlg::ToolContext::pointCounts(QPoint p) const { return m_editor.PointCounts(p); }
 bool TolvaMapEditDlg::ToolContext::inView(QPoint p) const { return m_editor.m_View->rect().contains(p); }
@@ -130,7 +113,7 @@ void TolvaMapEditDlg::ToolContext::setModified(bool modified) { m_editor.SetModi
 void TolvaMapEditDlg::ToolContext::redrawCells(const std::vector<uint32_t>& cells) { m_editor.redrawCells(cells); }
 void TolvaMapEditDlg::ToolContext::redrawCell(int x, int y) { m_editor.RedrawCell(x, y); }
 void TolvaMapEditDlg::ToolContext::redraw() { m_editor.Redraw(false); }
-int TolvaMapEditDlg::ToolContext::selectedEntity() const { return m_editor.m_SelectedEntity; }
+int TolvaMapEditDlg::ToolContext::selectedEntity() const { return m_editor.m_Document.selectedEntity(); }
 void TolvaMapEditDlg::ToolContext::pickEntityAt(QPoint p) { m_editor.PickEntityAt(p); }
 void TolvaMapEditDlg::ToolContext::syncNpcOfEntity(int index) { m_editor.SyncNpcOfEntity(index); }
 void TolvaMapEditDlg::ToolContext::followPointer(QPoint p) { m_editor.followPointer(p); }
@@ -159,8 +142,8 @@ void TolvaMapEditDlg::followPointer(QPoint p)
     // The point hosted NPCs follow is the mouse, in map pixels.
     NpcPreview& preview = npcPreview();
     if (preview.codeLoaded())
-        preview.setFocusPosition(int(p.x() / m_Zoom + m_ScrollX), int(p.y() / m_Zoom + m_ScrollY));
-    const bool counts = m_View->rect().contains(p) && hover.x() < m_Map.width && hover.y() < m_Map.height;
+        preview.setFocusPosition(m_Viewport.mapDotAt(p).x(), m_Viewport.mapDotAt(p).y());
+    const bool counts = m_View->rect().contains(p) && hover.x() < m_Document.map().width && hover.y() < m_Document.map().height;
     const QString base = WindowTitle();
     if (counts) {
         // The map takes the keyboard back from its own panels and picker, for the shortcuts.
@@ -185,23 +168,27 @@ void TolvaMapEditDlg::followPointer(QPoint p)
 
 UndoEntityChange* TolvaMapEditDlg::PushUndo(bool tileSnapshot, const char* actionName)
 {
-    // A resize changes the zone layer's size too, so its step keeps that layer as well.
-    const bool withZones = tileSnapshot && std::string_view(actionName) == "Map Resize";
-    UndoEntityChange* change = m_Undo.push(tileSnapshot, actionName, m_Map, withZones);
+    UndoEntityChange* change = m_Document.pushUndo(tileSnapshot, actionName);
     UpdateUndoMenu();
     return change;
 }
 
-void TolvaMapEditDlg::redrawAfterUndo(const MapUndoRing::Applied& applied)
+void TolvaMapEditDlg::onMapChanged(const MapChange& change)
 {
-    if (applied.resized) {
+    switch (change.what) {
+    case MapChange::What::Resized:
         m_Layers.recreate();
         UpdateScrollBars();
         Redraw(true);
-    } else if (applied.tiles) {
-        redrawCells(applied.changed);
-    } else {
-        Redraw(false);
+        break;
+    case MapChange::What::Cells:
+        if (const int w = m_Document.map().width; w > 0) {
+            for (uint32_t c : change.cells)
+                m_Layers.redrawCell(int(c % uint32_t(w)), int(c / uint32_t(w)));
+            Redraw(false);
+        }
+        break;
+    case MapChange::What::Entities: Redraw(false); break;
     }
 }
 
@@ -209,25 +196,18 @@ void TolvaMapEditDlg::Undo()
 {
     if (!CanUndo() || m_Tools->entityDrag().grabbed())
         return;
-    MapUndoRing::Applied applied;
-    m_Undo.undo(m_Map, m_SelectedEntity, &applied);
-    // Back at the saved state the map has nothing to save; anywhere else it has.
-    showModified(!m_Undo.atSavePoint());
+    m_Document.undo();
     ShowSelectedEntityInPanel();
     UpdateUndoMenu();
-    redrawAfterUndo(applied);
 }
 
 void TolvaMapEditDlg::Redo()
 {
     if (!CanRedo() || m_Tools->entityDrag().grabbed())
         return;
-    MapUndoRing::Applied applied;
-    m_Undo.redo(m_Map, m_SelectedEntity, &applied);
-    showModified(!m_Undo.atSavePoint());
+    m_Document.redo();
     ShowSelectedEntityInPanel();
     UpdateUndoMenu();
-    redrawAfterUndo(applied);
 }
 
 void TolvaMapEditDlg::UpdateUndoMenu()
@@ -236,8 +216,8 @@ void TolvaMapEditDlg::UpdateUndoMenu()
     QAction* redo = Action(ID_EDIT_REDO);
     if (!undo || !redo)
         return;
-    undo->setText(QString::fromStdString(m_Undo.undoMenuText()));
+    undo->setText(QString::fromStdString(m_Document.undoRing().undoMenuText()));
     undo->setEnabled(CanUndo());
-    redo->setText(QString::fromStdString(m_Undo.redoMenuText()));
+    redo->setText(QString::fromStdString(m_Document.undoRing().redoMenuText()));
     redo->setEnabled(CanRedo());
 }

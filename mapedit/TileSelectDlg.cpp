@@ -241,13 +241,13 @@ void TileSelectDlg::drawArea(QRect area, Scratch& scratch, double dots) const
 
 void TileSelectDlg::drawPreview()
 {
-    if (!m_pMapEditor || !m_pMapEditor->m_ToolPanel)
+    if (!m_pMapEditor || !m_pMapEditor->toolPanel())
         return;
     if (canvasRect().isEmpty())
-        return m_pMapEditor->m_ToolPanel->SetPreview(gfx::Bitmap(), {});
+        return m_pMapEditor->toolPanel()->SetPreview(gfx::Bitmap(), {});
     const int x0 = std::min(m_SelX1, m_SelX2) * T, y0 = std::min(m_SelY1, m_SelY2) * T;
     const int x1 = std::max(m_SelX1, m_SelX2) * T + T, y1 = std::max(m_SelY1, m_SelY2) * T + T;
-    m_pMapEditor->m_ToolPanel->SetPreview(m_pTileset->picture.bitmap(), {x0, y0, x1 - x0, y1 - y0});
+    m_pMapEditor->toolPanel()->SetPreview(m_pTileset->picture.bitmap(), {x0, y0, x1 - x0, y1 - y0});
 }
 
 void TileSelectDlg::paintEvent(QPaintEvent* event)

@@ -40,33 +40,16 @@ using namespace tolva;
 using namespace mapedit;
 
 namespace {
-constexpr int T = TolvaMap::kTileSize;
 constexpr int kStrip = 18;            // the scroll bars' strips
 constexpr int kColumnWidth = TolvaMapEditDlg::kViewLeft;   // the controls left of the view
 const QSize kMinimumSize(525, 200);
-
-
-// A zoom below 1 is 1/k; the wheel walks k one step at a time, computed afresh each time
-// so that the ladder comes back to exactly 1.
-int reciprocalStep(double zoom) { return int(std::lround(1.0 / zoom)); }
 } // namespace
 
-namespace mapedit {
-double boundedZoom(double zoom)
-{
-    if (!(zoom >= 0.2))
-        return 0.2;
-    if (zoom >= 5)
-        return 5;
-    if (zoom < 1)
-        return 1.0 / std::clamp(reciprocalStep(zoom), 2, 5);
-    return std::round(zoom);
-}
-} // namespace mapedit
-
 TolvaMapEditDlg::TolvaMapEditDlg(QWidget* parent)
-    : QDialog(parent), m_NpcNameTable(std::make_unique<NpcNameTable>()), m_Layers(m_Map)
+    : QDialog(parent), m_Layers(m_Document.map()), m_NpcNameTable(std::make_unique<NpcNameTable>())
 {
+    m_Document.setModifiedListener([this](bool) { onModifiedChanged(); });
+    m_Document.setChangeListener([this](const MapChange& change) { onMapChanged(change); });
     setObjectName(QStringLiteral("id132"));
     setWindowTitle(QStringLiteral("Map Editor"));
     buildTools();
@@ -152,7 +135,7 @@ void TolvaMapEditDlg::buildControls()
 
     m_View = new MapViewWidget(this, this);
     m_OpeningClick = new OpeningClickGuard(m_View);
-    m_View->setGeometry(kColumnWidth, 4, 745 - kColumnWidth - kStrip, 478 - 4 - kStrip);
+    placeView(QRect(kColumnWidth, 4, 745 - kColumnWidth - kStrip, 478 - 4 - kStrip));
     m_VScroll = new QScrollBar(Qt::Vertical, this);
     m_VScroll->setObjectName(idName(IDC_VSCROLL));
     m_HScroll = new QScrollBar(Qt::Horizontal, this);
@@ -184,7 +167,7 @@ void TolvaMapEditDlg::buildControls()
             else
                 OnVScroll(code, bar->sliderPosition());
             // The bar takes the position the handler chose, not its own step.
-            bar->setSliderPosition(horizontal ? m_ScrollX : m_ScrollY);
+            bar->setSliderPosition(m_Viewport.scroll(horizontal ? MapViewport::Axis::X : MapViewport::Axis::Y));
         });
     };
     hook(m_HScroll, true);
@@ -291,7 +274,7 @@ void TolvaMapEditDlg::buildToolWindows()
     m_ZonePanel = new TolvaMapZoneInfo(m_PanelPlace);
     place->addWidget(m_ZonePanel);
     m_ZonePanel->hide();
-    m_ZonePanel->setMap(&m_Map);
+    m_ZonePanel->setMap(&m_Document.map());
     m_ZonePanel->RefreshList();
 }
 
@@ -385,9 +368,9 @@ void TolvaMapEditDlg::setModeButton(EditMode mode)
 MapViewState TolvaMapEditDlg::viewState() const
 {
     MapViewState s;
-    s.zoom = m_Zoom;
-    s.scrollX = m_ScrollX;
-    s.scrollY = m_ScrollY;
+    s.zoom = m_Viewport.zoom();
+    s.scrollX = m_Viewport.scrollX();
+    s.scrollY = m_Viewport.scrollY();
     s.background = isChecked(IDC_SHOW_BACKGROUND);
     s.backTiles = isChecked(IDC_SHOW_BACK);
     s.frontTiles = isChecked(IDC_SHOW_FRONT);
@@ -397,11 +380,11 @@ MapViewState TolvaMapEditDlg::viewState() const
     s.entitySprites = isChecked(IDC_SHOW_SPRITES);
     s.grid = isChecked(IDC_SHOW_GRID);
     s.editZones = editMode() == EditMode::Zones;
-    s.selectedEntity = m_SelectedEntity;
+    s.selectedEntity = m_Document.selectedEntity();
     return s;
 }
 
-double TolvaMapEditDlg::screenZoom() const { return m_Zoom * m_View->dotsPerLogicalDot(); }
+double TolvaMapEditDlg::screenZoom() const { return m_Viewport.zoom() * m_View->dotsPerLogicalDot(); }
 
 MapViewState TolvaMapEditDlg::composeState() const
 {
@@ -415,7 +398,7 @@ QSize TolvaMapEditDlg::viewSize() const { return m_View->size(); }
 QString TolvaMapEditDlg::WindowTitle() const
 {
     return QStringLiteral("Kestrune Multiplayer Map Editor - %1 (%2)")
-        .arg(text::fromBytes(m_Map.info.caption), text::fromBytes(m_Map.info.file));
+        .arg(text::fromBytes(m_Document.map().info.caption), text::fromBytes(m_Document.map().info.file));
 }
 
 void TolvaMapEditDlg::setTitle()
@@ -429,16 +412,17 @@ void TolvaMapEditDlg::setTitle()
 
 bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
 {
-    m_MapIndex = mapIndex;
-    m_ModPath = g_OpenMod.config.path;
-    const int result = m_Map.load(record);
+    m_Document.setMapIndex(mapIndex);
+    m_Document.setModPath(g_OpenMod.config.path);
+    const int result = m_Document.map().load(record);
     if (result != MAP_LOAD_OK && result != MAP_LOAD_TILES_CLEARED) {
         char text[256] = {};
         TolvaMap::getLoadErrorText(result, text, sizeof text);
         // A file that is there but was refused (its size, its kind, a link) is named with the
         // reason; the code's own text would send the user looking for a missing file.
-        const std::string why =
-            m_Map.loadRefusal().empty() ? std::string(text) : "This stage cannot be loaded: " + m_Map.loadRefusal() + ".";
+        const std::string why = m_Document.map().loadRefusal().empty()
+            ? std::string(text)
+            : "This stage cannot be loaded: " + m_Document.map().loadRefusal() + ".";
         ui::messageBox(this,
                        QStringLiteral("Error loading map!\nError:\n\n\"%1\"\n\n(Error Code # %2)")
                            .arg(text::fromPath(why))
@@ -448,29 +432,27 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     }
     m_Loaded = true;
     // Settings hold any number; the view offers only the ladder's steps.
-    m_Zoom = boundedZoom(g_Options.defaultZoom);
+    m_Viewport.setZoom(boundedZoom(g_Options.defaultZoom));
     m_Tools->cancel();
-    m_SelectedEntity = -1;
+    m_Document.setSelectedEntity(-1);
     m_EntityPanel->m_TypeListFilled = false;
     m_EntityPanel->ClearEntity();
     m_CancelGuard = true;
     // The map may open under the click that asked for it.
     m_OpeningClick->disarm();
-    m_Modified = false;
-    m_Undo.reset();
-    m_Undo.markSaved();
+    m_Document.startFresh();
     m_actions[ID_EDIT_UNDO]->setEnabled(false);
     m_actions[ID_EDIT_REDO]->setEnabled(false);
     UpdateZoomMenuChecks();
     m_InfoGroup->setTitle(isChecked(IDC_MODE_MAP) ? QStringLiteral("Info") : QStringLiteral("Entity - "));
     setTitle();
-    m_ScrollX = m_ScrollY = 0;
+    m_Viewport.setScroll(0, 0);
     layoutView();
     UpdateScrollBars();
     m_Layers.recreate();
     m_ZonePanel->setEditor(this);
     m_ZonePanel->RefreshList();
-    m_TilesetPicker->SetTileset(&m_Map.tileset);
+    m_TilesetPicker->SetTileset(&m_Document.map().tileset);
     Redraw(true);
 
     // The sheets are read again from the mod's folder, whatever the map load found.
@@ -483,7 +465,7 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     if (result == MAP_LOAD_TILES_CLEARED)
         SetModified(true);
     // What the load left out is said where the user looks, not only on the console.
-    if (!m_Map.droppedParts().empty())
+    if (!m_Document.map().droppedParts().empty())
         ui::messageBox(this,
                        QStringLiteral("Part of this map was not loaded:\n\n%1\n\nSaving the map asks before it replaces "
                                       "what was not loaded.")
@@ -495,7 +477,7 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
 QString TolvaMapEditDlg::droppedPartsText() const
 {
     QStringList lines;
-    for (const TolvaMap::DroppedPart& part : m_Map.droppedParts())
+    for (const TolvaMap::DroppedPart& part : m_Document.map().droppedParts())
         lines << text::fromBytes(part.what) + QLatin1Char('.');
     return lines.join(QLatin1Char('\n'));
 }
@@ -503,8 +485,9 @@ QString TolvaMapEditDlg::droppedPartsText() const
 void TolvaMapEditDlg::loadSpriteSheets()
 {
     const std::string folder = g_OpenMod.config.path;
-    const std::pair<const char*, TolvaBitMap*> sheets[] = {{m_Map.info.spritesheet1, &m_Map.spritesheet1},
-                                                          {m_Map.info.spritesheet2, &m_Map.spritesheet2}};
+    const std::pair<const char*, TolvaBitMap*> sheets[] = {
+        {m_Document.map().info.spritesheet1, &m_Document.map().spritesheet1},
+        {m_Document.map().info.spritesheet2, &m_Document.map().spritesheet2}};
     for (const auto& [name, picture] : sheets) {
         const std::string file = std::string("Npc") + name + ".png";
         if (!fs::isSafeName(file)) {
@@ -533,37 +516,32 @@ void TolvaMapEditDlg::loadSpriteSheets()
 void TolvaMapEditDlg::ReloadTilesetAndLayers()
 {
     setTitle();
-    m_Map.loadTilesetAndBackground();
-    m_ScrollX = m_ScrollY = 0;
+    m_Document.map().loadTilesetAndBackground();
+    m_Viewport.setScroll(0, 0);
     UpdateScrollBars();
     m_Layers.recreate();
-    m_TilesetPicker->SetTileset(&m_Map.tileset);
+    m_TilesetPicker->SetTileset(&m_Document.map().tileset);
     Redraw(true);
 }
 
 bool TolvaMapEditDlg::SaveMap()
 {
-    if (!m_Modified)
+    if (!m_Document.modified())
         return true;
     // A map is written only into the mod it was loaded from.
-    if (m_ModPath != g_OpenMod.config.path) {
+    if (m_Document.modPath() != g_OpenMod.config.path) {
         ui::messageBox(this,
                        QStringLiteral("Error Saving map data!\n\nThe map belongs to the mod \"%1\", which is no longer open.")
-                           .arg(text::fromPath(m_ModPath)),
+                           .arg(text::fromPath(m_Document.modPath())),
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::None);
         return false;
     }
     // The main window may have deleted or moved maps while this tab was open: the entry is
     // the one holding this map's file name, never a stale position.
     auto& maps = g_OpenMod.config.maps;
-    int entry = -1;
-    if (m_MapIndex >= 0 && size_t(m_MapIndex) < maps.size() && text::equalsNoCase(maps[size_t(m_MapIndex)].file, m_Map.loadedName))
-        entry = m_MapIndex;
-    for (size_t i = 0; entry < 0 && i < maps.size(); ++i)
-        if (text::equalsNoCase(maps[i].file, m_Map.loadedName))
-            entry = int(i);
+    const int entry = OwnMapEntry();
     // A file the load could not take is replaced only when the user says so.
-    if (entry >= 0 && !m_Map.droppedParts().empty()) {
+    if (entry >= 0 && !m_Document.map().droppedParts().empty()) {
         const ui::Answer answer =
             ui::messageBox(this,
                            QStringLiteral("Part of this map was not loaded:\n\n%1\n\nSaving replaces it with what the "
@@ -572,43 +550,32 @@ bool TolvaMapEditDlg::SaveMap()
                            QStringLiteral("Save Map"), ui::Buttons::YesNo, ui::Icon::Warning);
         if (answer != ui::Answer::Yes)
             return false;
-        m_Map.acceptDroppedParts();
+        m_Document.map().acceptDroppedParts();
     }
-    if (entry < 0 || !m_Map.save(true)) {
+    if (entry < 0 || !m_Document.map().save(true)) {
         // The reason names the file that was not written.
-        const std::string why = entry < 0 ? "The open mod has no map \"" + m_Map.loadedName + "\"." : m_Map.saveFailure();
+        const std::string why = entry < 0 ? "The open mod has no map \"" + m_Document.map().loadedName + "\"."
+                                          : m_Document.map().saveFailure();
         ui::messageBox(this, QStringLiteral("Error Saving map data!\n\n") + text::fromPath(why), QStringLiteral("Error"),
                        ui::Buttons::Ok, ui::Icon::None);
         return false;
     }
-    m_MapIndex = entry;
-    m_Map.info.ToModMap(maps[size_t(entry)], g_OpenMod.config);
+    m_Document.setMapIndex(entry);
+    m_Document.map().info.ToModMap(maps[size_t(entry)], g_OpenMod.config);
     if (g_MainDlg) {
         g_MainDlg->rewriteMapListLine(entry);
         g_MainDlg->setModModified(true);
     }
-    m_Undo.markSaved();
-    SetModified(false);
+    m_Document.markSaved();
     return true;
 }
 
-void TolvaMapEditDlg::SetModified(bool modified)
-{
-    if (modified)
-        m_Undo.loseSavePoint();
-    showModified(modified);
-}
+void TolvaMapEditDlg::SetModified(bool modified) { m_Document.setModified(modified); }
 
-void TolvaMapEditDlg::MarkModifiedByStep()
-{
-    showModified(true);
-}
+void TolvaMapEditDlg::MarkModifiedByStep() { m_Document.markModifiedByStep(); }
 
-void TolvaMapEditDlg::showModified(bool modified)
+void TolvaMapEditDlg::onModifiedChanged()
 {
-    if (modified == m_Modified)
-        return;
-    m_Modified = modified;
     if (m_pTabManager)
         m_pTabManager->RefreshTabTitle(this);
 }
@@ -616,7 +583,7 @@ void TolvaMapEditDlg::showModified(bool modified)
 bool TolvaMapEditDlg::OnClose()
 {
     m_Tools->cancel();
-    if (m_Modified) {
+    if (m_Document.modified()) {
         const ui::Answer a = ui::messageBox(this, QStringLiteral("Do you want to save your changes?"),
                                             windowTitle(), ui::Buttons::YesNoCancel, ui::Icon::Question);
         if (a == ui::Answer::Cancel)
@@ -649,7 +616,7 @@ void TolvaMapEditDlg::Redraw(bool rebuild)
         return;
     gfx::Bitmap& picture = m_View->pictureForCompose();
     m_composedState = viewState();
-    RenderMapView(picture, m_Map, m_Layers, composeState(), m_NpcNameTable.get(), this);
+    RenderMapView(picture, m_Document.map(), m_Layers, composeState(), m_NpcNameTable.get(), this);
     m_ViewDrawn = true;
     m_hoverFrame = {};
     m_View->update();
@@ -672,7 +639,7 @@ void TolvaMapEditDlg::RedrawScrolled()
     } else {
         m_hoverFrame = {};
     }
-    if (!(shown == now) || !m_View->scrollPicture(m_Map, m_Layers, now, dx, dy, m_NpcNameTable.get())) {
+    if (!(shown == now) || !m_View->scrollPicture(m_Document.map(), m_Layers, now, dx, dy, m_NpcNameTable.get())) {
         Redraw(false);
         return;
     }
@@ -700,9 +667,15 @@ void TolvaMapEditDlg::layoutView()
 {
     const int w = width(), h = height();
     const QRect v = m_View->geometry();
-    m_View->setGeometry(v.left(), v.top(), std::max(1, w - kStrip - v.left()), std::max(1, h - kStrip - v.top()));
+    placeView(QRect(v.left(), v.top(), std::max(1, w - kStrip - v.left()), std::max(1, h - kStrip - v.top())));
     m_VScroll->setGeometry(w - kStrip, v.top(), kStrip, std::max(1, h - kStrip - v.top()));
     m_HScroll->setGeometry(v.left(), h - kStrip, std::max(1, w - kStrip - v.left()), kStrip);
+}
+
+void TolvaMapEditDlg::placeView(const QRect& r)
+{
+    m_View->setGeometry(r);
+    m_Viewport.setViewSize(m_View->size());
 }
 
 void TolvaMapEditDlg::resizeEvent(QResizeEvent* event)
@@ -732,7 +705,7 @@ void TolvaMapEditDlg::placeColumnAndView()
     const QRect v = m_View->geometry();
     const bool moved = v.left() != columnWidth;
     if (moved)
-        m_View->setGeometry(columnWidth, v.top(), v.width(), v.height());
+        placeView(QRect(columnWidth, v.top(), v.width(), v.height()));
     if (!m_Loaded)
         return;
     layoutView();
@@ -773,37 +746,18 @@ void TolvaMapEditDlg::hideEvent(QHideEvent* event)
 
 void TolvaMapEditDlg::UpdateScrollBars()
 {
-    const QSize view = m_View->size();
-    const int rangeY = m_Map.height * T + 1, rangeX = m_Map.width * T + 1;
-    const double pageY = view.height() / m_Zoom, pageX = view.width() / m_Zoom;
+    m_Viewport.setMapSize(m_Document.map().width, m_Document.map().height);
+    // Setting the bars keeps the position inside their ranges, as the viewport does.
+    m_Viewport.clampToRange();
     m_settingBars = true;
-    auto set = [](QScrollBar* bar, int range, double page, int& position) {
-        const int p = int(page);
-        // The bar's last position is range - page + 1, as on the original's bars.
-        bar->setRange(0, std::max(0, range - p + 1));
-        bar->setPageStep(std::max(1, p));
-        bar->setValue(position);
-        position = bar->value();
-        bar->setEnabled(page < range);
-    };
-    set(m_VScroll, rangeY, pageY, m_ScrollY);
-    set(m_HScroll, rangeX, pageX, m_ScrollX);
-    m_settingBars = false;
-}
-
-int TolvaMapEditDlg::scrolled(int position, ScrollCode code, int thumb, int viewLength, int limit) const
-{
-    const double step = m_Zoom * 16;
-    const int s = std::max(1, int(step));
-    switch (code) {
-    case ScrollCode::LineDown: return std::min(limit, int(position + step - (position % s)));
-    case ScrollCode::LineUp: return std::max(0, int(position - step - (position % s)));
-    case ScrollCode::PageUp: return std::max(0, position - viewLength / 2);
-    case ScrollCode::PageDown: return std::min(limit, position + viewLength / 2);
-    case ScrollCode::ThumbPosition:
-    case ScrollCode::ThumbTrack: return std::clamp(thumb, 0, limit);
-    default: return position;
+    for (auto [bar, axis] : {std::pair{m_VScroll, MapViewport::Axis::Y}, {m_HScroll, MapViewport::Axis::X}}) {
+        const MapViewport::ScrollRange range = m_Viewport.range(axis);
+        bar->setRange(0, range.maximum);
+        bar->setPageStep(range.pageStep);
+        bar->setValue(m_Viewport.scroll(axis));
+        bar->setEnabled(range.enabled);
     }
+    m_settingBars = false;
 }
 
 void TolvaMapEditDlg::OnHScroll(ScrollCode code, int thumb)
@@ -813,10 +767,10 @@ void TolvaMapEditDlg::OnHScroll(ScrollCode code, int thumb)
         code = ScrollCode::LineUp;
     else if (code == ScrollCode::Bottom)
         code = ScrollCode::LineDown;
-    const int next = scrolled(m_ScrollX, code, thumb, m_View->width(), m_HScroll->maximum());
-    if (next == m_ScrollX)
+    const int next = m_Viewport.stepped(MapViewport::Axis::X, code, thumb);
+    if (next == m_Viewport.scrollX())
         return;
-    m_ScrollX = next;
+    m_Viewport.setScroll(MapViewport::Axis::X, next);
     m_settingBars = true;
     m_HScroll->setValue(next);
     m_settingBars = false;
@@ -827,10 +781,10 @@ void TolvaMapEditDlg::OnVScroll(ScrollCode code, int thumb)
 {
     if (code == ScrollCode::Top || code == ScrollCode::Bottom || code == ScrollCode::EndScroll)
         return;
-    const int next = scrolled(m_ScrollY, code, thumb, m_View->height(), m_VScroll->maximum());
-    if (next == m_ScrollY)
+    const int next = m_Viewport.stepped(MapViewport::Axis::Y, code, thumb);
+    if (next == m_Viewport.scrollY())
         return;
-    m_ScrollY = next;
+    m_Viewport.setScroll(MapViewport::Axis::Y, next);
     m_settingBars = true;
     m_VScroll->setValue(next);
     m_settingBars = false;
@@ -847,30 +801,16 @@ void TolvaMapEditDlg::OnMouseWheel(int delta, Qt::KeyboardModifiers modifiers, Q
             OnVScroll(delta > 0 ? ScrollCode::LineUp : ScrollCode::LineDown);
         return;
     }
-    const double old = m_Zoom;
-    double next;
-    if (delta <= 0) {
-        if (old < 0.25)
-            return;
-        next = old < 1.5 ? 1.0 / (reciprocalStep(old) + 1) : old - 1;
-    } else {
-        if (old > 4)
-            return;
-        next = old < 1 ? 1.0 / (reciprocalStep(old) - 1) : old + 1;
-    }
-    const QSize view = m_View->size();
-    const int px = std::clamp(p.x(), 0, view.width()), py = std::clamp(p.y(), 0, view.height());
-    const int hx = view.width() / 2, hy = view.height() / 2;
-    m_ScrollX += int((px - hx) / old);
-    m_ScrollY += int((py - hy) / old);
-    m_ScrollX += int(hx / old - hx / next);
-    m_ScrollY += int(hy / old - hy / next);
-    SetZoom(next);
+    const std::optional<double> next = m_Viewport.wheelZoom(delta);
+    if (!next)
+        return;
+    m_Viewport.scrollForZoomAt(p, *next);
+    SetZoom(*next);
 }
 
 void TolvaMapEditDlg::SetZoom(double zoom)
 {
-    m_Zoom = zoom;
+    m_Viewport.setZoom(zoom);
     // The bars span the map at the new zoom; setting them keeps the position inside.
     UpdateScrollBars();
     Redraw(false);
@@ -887,7 +827,7 @@ void TolvaMapEditDlg::UpdateZoomMenuChecks()
     const std::pair<int, double> items[] = {
         {ID_ZOOM_HALF, 0.5}, {ID_ZOOM_1, 1}, {ID_ZOOM_2, 2}, {ID_ZOOM_3, 3}, {ID_ZOOM_4, 4}};
     for (const auto& [id, value] : items)
-        m_actions[id]->setChecked(m_Zoom == value);
+        m_actions[id]->setChecked(m_Viewport.zoom() == value);
 }
 
 void TolvaMapEditDlg::OnModeEntities()
@@ -912,7 +852,7 @@ void TolvaMapEditDlg::OnModeEntities()
         setChecked(IDC_SHOW_ENTITIES, true);
         Redraw(false);
     }
-    m_InfoGroup->setTitle(m_SelectedEntity >= 0 ? QStringLiteral("Entity - %1").arg(m_SelectedEntity)
+    m_InfoGroup->setTitle(m_Document.selectedEntity() >= 0 ? QStringLiteral("Entity - %1").arg(m_Document.selectedEntity())
                                                 : QStringLiteral("Entity - "));
 }
 
@@ -1015,9 +955,8 @@ void TolvaMapEditDlg::drawHoverFrame()
     const int x0 = cells.x(), x1 = cells.x() + cells.width(), y0 = cells.y(), y1 = cells.y() + cells.height();
     // In the picture's dots, on the cell lines the compose draws.
     const double z = screenZoom();
-    const int left = int((x0 * T - m_ScrollX) * z), right = int((x1 * T - m_ScrollX) * z);
-    const int top = int((y0 * T - m_ScrollY) * z), bottom = int((y1 * T - m_ScrollY) * z);
-    m_hoverFrame = QRect(left, top, right - left, bottom - top);
+    const QPoint from = m_Viewport.pictureCorner({x0, y0}, z), to = m_Viewport.pictureCorner({x1, y1}, z);
+    m_hoverFrame = QRect(from.x(), from.y(), to.x() - from.x(), to.y() - from.y());
     invertOnView(m_hoverFrame);
     m_ViewDrawn = false;
     m_View->update();

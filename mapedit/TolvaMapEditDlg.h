@@ -1,16 +1,21 @@
 #pragma once
 // The window in which one map of the open mod is edited: the view with its scroll bars,
 // the edit modes, the view check boxes, the window menu (Map, Edit, Entities, Zoom) and
-// the shortcuts, loading, saving and the modified flag. One lives in each tab of the map
-// tab window.
+// the shortcuts, loading and saving. One lives in each tab of the map tab window.
+//
+// The map with its undo history, modified flag and selection is the window's MapDocument,
+// and where the view looks is its MapViewport; the window keeps the controls in step with
+// both (the tab's "*" with the flag, the scroll bars with the viewport).
 //
 // The tool panel, zone panel and tileset picker come with the tile and zone tools
 // (MapTools.cpp); the entity panel's place stays empty until entity editing fills it. The
 // tools themselves and the loop that drives them from the view's mouse events are
 // mapedit::MapToolLoop; the window is their mapedit::MapToolContext.
+#include "mapedit/MapDocument.h"
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapToolLoop.h"
 #include "mapedit/MapView.h"
+#include "mapedit/MapViewport.h"
 #include "model/MapUndo.h"
 #include "model/ModConfigResource.h"
 #include "model/TolvaMap.h"
@@ -54,14 +59,7 @@ enum CommandId : int {
     ID_SET_START_LOCATION = 32875, ID_ADD_ENTITY = 32815, ID_DELETE_ENTITY = 32816, ID_COPY_ENTITY = 32817,
     ID_PASTE_ENTITY = 32818, ID_OPEN_GAME_HERE = 32909, ID_OPEN_GAME_HERE_NO_ENTITY = 32910,
 };
-// Scroll bar codes, as the bars report them.
-enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
 enum class EditMode { Entities, Map, Zones };
-
-// The zoom steps the wheel walks: 1/5 .. 1/2, 1 .. 5.
-double boundedZoom(double zoom);
-// The steps a map can open at that the whole-number default zoom of the settings names.
-inline constexpr int kDefaultZoomSteps[] = {1, 2, 3, 4, 5};
 } // namespace mapedit
 
 class TolvaMapEditDlg final : public QDialog {
@@ -135,12 +133,11 @@ public:
     // Pushes a step: a tile snapshot taken now, or an entity change returned for the caller
     // to fill at once.
     UndoEntityChange* PushUndo(bool tileSnapshot, const char* actionName);
-    bool CanUndo() const { return m_Undo.canUndo(); }
-    bool CanRedo() const { return m_Undo.canRedo(); }
+    bool CanUndo() const { return m_Document.canUndo(); }
+    bool CanRedo() const { return m_Document.canRedo(); }
     void Undo();
     void Redo();
     void UpdateUndoMenu();
-    const MapUndoRing& undoRing() const { return m_Undo; }
     // A command of the window's menus, shortcuts and controls.
     void OnCommand(int id);
 
@@ -208,27 +205,23 @@ public:
     // The view's size in dots.
     QSize viewSize() const;
 
-    TolvaMap m_Map;
-    int m_MapIndex = -1;
-    // The folder of the mod the map belongs to: the map is saved only while that mod is open.
-    std::string m_ModPath;
-    std::unique_ptr<NpcNameTable> m_NpcNameTable;
-    TolvaMapToolPanel* m_ToolPanel = nullptr;
-    TolvaMapInfoDlg* m_EntityPanel = nullptr;
-    TolvaMapZoneInfo* m_ZonePanel = nullptr;
-    TileSelectDlg* m_TilesetPicker = nullptr;
-    MapTabManager* m_pTabManager = nullptr;
-    double m_Zoom = 1.0;
-    int m_ScrollX = 0, m_ScrollY = 0;
-    bool m_Modified = false;
-    bool m_Loaded = false;
-    int m_SelectedEntity = 0;
-    int m_SortMode = 0;
-    MapEntity m_CopiedEntity{};
-    PropertyList m_CopiedProperties;   // compact: an entity may hold a whole property file
-    OpeningClickGuard* m_OpeningClick = nullptr;   // belongs to the view
-    bool m_ViewDrawn = false;
-    bool m_CancelGuard = false;
+    // The map, its undo history, the modified flag and the selection.
+    mapedit::MapDocument& document() { return m_Document; }
+    const mapedit::MapDocument& document() const { return m_Document; }
+    // Zoom, scroll and the view's size, and where view points lie on the map.
+    mapedit::MapViewport& viewport() { return m_Viewport; }
+    const mapedit::MapViewport& viewport() const { return m_Viewport; }
+    // The entity names of the open mod, as the view and the panel show them.
+    NpcNameTable* npcNames() const { return m_NpcNameTable.get(); }
+    TolvaMapToolPanel* toolPanel() const { return m_ToolPanel; }
+    TolvaMapInfoDlg* entityPanel() const { return m_EntityPanel; }
+    TolvaMapZoneInfo* zonePanel() const { return m_ZonePanel; }
+    TileSelectDlg* tilesetPicker() const { return m_TilesetPicker; }
+    // The tab window holding the editor (null while it stands alone) sets itself.
+    void setTabManager(MapTabManager* tabs) { m_pTabManager = tabs; }
+    // How the entity type list is sorted: 0 Category, 1 Name, 2 ID number.
+    int sortMode() const { return m_SortMode; }
+
 
     // --- Entity editing ---
     // A click on the hovered cell: selects the entity there, or asks which of several.
@@ -276,8 +269,12 @@ private:
     // Marks the map modified by a change that the step just pushed takes back, so that
     // undoing it brings back the saved state.
     void MarkModifiedByStep();
-    // Shows the modified mark (the tab's "*") as given, the save point left as it is.
-    void showModified(bool modified);
+    // The document's news: the tab's "*" follows the modified flag, and the view draws
+    // again what an undo, a redo or a tool changed.
+    void onModifiedChanged();
+    void onMapChanged(const mapedit::MapChange& change);
+    // The view placed at r, the viewport told its new size.
+    void placeView(const QRect& r);
     // The map's two NPC sheets from the mod's "Npc" folder (an unsafe name leaves one empty).
     void loadSpriteSheets();
     // What the map's load left out, a line for each file it could not take.
@@ -296,22 +293,33 @@ private:
     void frameEntityCell(int index, tolva::gfx::Color colour);
     void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
                           PropertyList properties = {});
-    int scrolled(int position, mapedit::ScrollCode code, int thumb, int viewLength, int limit) const;
     void drawPreviewArea(const tolva::gfx::Rect& box, int magnification, int originX, int originY, int scrollX,
                          int scrollY, int count);
     void buildToolWindows();
     void placePicker();
     // Layers 1 to 4 of the listed cells drawn again, then one compose.
     void redrawCells(const std::vector<uint32_t>& cells);
-    void redrawAfterUndo(const MapUndoRing::Applied& applied);
     void setEditorTitle(const QString& title);
     // The tileset selection as the tools use it: first tile, size, tileset columns.
     mapedit::TileSelection selection() const;
     // The title, cursor, focus and hover frame after the pointer moved to the view point.
     void followPointer(QPoint viewPoint);
 
+    // The document comes before the layer store, which draws its map.
+    mapedit::MapDocument m_Document;
+    mapedit::MapViewport m_Viewport;
     mapedit::MapLayerStore m_Layers;
-    MapUndoRing m_Undo;
+    std::unique_ptr<NpcNameTable> m_NpcNameTable;
+    TolvaMapToolPanel* m_ToolPanel = nullptr;
+    TolvaMapInfoDlg* m_EntityPanel = nullptr;
+    TolvaMapZoneInfo* m_ZonePanel = nullptr;
+    TileSelectDlg* m_TilesetPicker = nullptr;
+    MapTabManager* m_pTabManager = nullptr;
+    bool m_Loaded = false;
+    int m_SortMode = 0;
+    bool m_ViewDrawn = false;   // the picture holds a compose with no hover frame on it
+    OpeningClickGuard* m_OpeningClick = nullptr;   // belongs to the view
+    bool m_CancelGuard = false;
     tolva::gfx::Bitmap m_NpcScratch;
     mapedit::MapViewWidget* m_View = nullptr;
     QScrollBar* m_HScroll = nullptr;

@@ -56,9 +56,9 @@ int leadingNumber(const QString& text)
 
 const MapEntity* TolvaMapEditDlg::entityAt(int index) const
 {
-    if (index < 0 || index >= int(m_Map.entities.size()))
+    if (index < 0 || index >= int(m_Document.map().entities.size()))
         return nullptr;
-    return &m_Map.entities[size_t(index)];
+    return &m_Document.map().entities[size_t(index)];
 }
 
 void TolvaMapEditDlg::setInfoTitle(const QString& title)
@@ -78,9 +78,9 @@ void TolvaMapEditDlg::frameEntityCell(int index, gfx::Color colour)
     if (!e || picture.isNull())
         return;
     const double z = screenZoom();
-    const int left = int((e->x * T - m_ScrollX) * z), top = int((e->y * T - m_ScrollY) * z);
+    const QPoint corner = m_Viewport.pictureCorner({e->x, e->y}, z);
     const int size = int(T * z);
-    gfx::frameRect(picture, gfx::Rect{left, top, size, size}, colour);
+    gfx::frameRect(picture, gfx::Rect{corner.x(), corner.y(), size, size}, colour);
     m_View->update();
 }
 
@@ -88,7 +88,7 @@ void TolvaMapEditDlg::SelectEntity(int index)
 {
     if (!entityAt(index))
         return;
-    m_SelectedEntity = index;
+    m_Document.setSelectedEntity(index);
     m_EntityPanel->ShowEntity(entityAt(index), index);
     Redraw(false);
 }
@@ -111,8 +111,8 @@ void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
 {
     const QPoint hover = m_Tools->hover();
     std::vector<int> hits;   // every entity at the cell: no fixed limit
-    for (size_t i = 0; i < m_Map.entities.size(); ++i)
-        if (m_Map.entities[i].x == hover.x() && m_Map.entities[i].y == hover.y())
+    for (size_t i = 0; i < m_Document.map().entities.size(); ++i)
+        if (m_Document.map().entities[i].x == hover.x() && m_Document.map().entities[i].y == hover.y())
             hits.push_back(int(i));
     if (hits.size() > 1) {
         m_OverlapMenu->clear();
@@ -122,7 +122,7 @@ void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
         const size_t shown = std::min(hits.size(), overlapMenuRoom(viewPoint));
         for (size_t n = 0; n < shown; ++n) {
             const int index = hits[n];
-            const MapEntity& e = m_Map.entities[size_t(index)];
+            const MapEntity& e = m_Document.map().entities[size_t(index)];
             const NpcNameEntry* entry = entryOfType(*m_EntityPanel->m_NpcNameTable, e.type);
             QAction* a = m_OverlapMenu->addAction(QStringLiteral("Entity %1 - %2 %3")
                                                       .arg(index)
@@ -139,37 +139,37 @@ void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
         return;
     }
     if (hits.empty()) {
-        if (m_SelectedEntity == -1)
+        if (m_Document.selectedEntity() == -1)
             return;
-        frameEntityCell(m_SelectedEntity, gfx::rgb(0, 255, 0));
-        m_SelectedEntity = -1;
+        frameEntityCell(m_Document.selectedEntity(), gfx::rgb(0, 255, 0));
+        m_Document.setSelectedEntity(-1);
         m_EntityPanel->ClearEntity();
         return;
     }
     const int hit = hits.front();
-    if (hit == m_SelectedEntity)
+    if (hit == m_Document.selectedEntity())
         return;
-    if (m_SelectedEntity != -1)
-        frameEntityCell(m_SelectedEntity, gfx::rgb(0, 255, 0));
-    m_SelectedEntity = hit;
+    if (m_Document.selectedEntity() != -1)
+        frameEntityCell(m_Document.selectedEntity(), gfx::rgb(0, 255, 0));
+    m_Document.setSelectedEntity(hit);
     frameEntityCell(hit, gfx::rgb(255, 0, 0));
     m_EntityPanel->ShowEntity(entityAt(hit), hit);
 }
 
 void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
 {
-    if (m_SelectedEntity == -1 || editMode() != EditMode::Entities || !m_pTabManager)
+    if (m_Document.selectedEntity() == -1 || editMode() != EditMode::Entities || !m_pTabManager)
         return;
     if (!m_View->rect().contains(viewPoint))
         return;
-    const int tx = int(std::floor((viewPoint.x() / m_Zoom + m_ScrollX) / T));
-    const int ty = int(std::floor((viewPoint.y() / m_Zoom + m_ScrollY) / T));
-    if (tx < 0 || ty < 0 || tx >= m_Map.width || ty >= m_Map.height)
+    const QPoint tile = m_Viewport.tileFloor(viewPoint);
+    const int tx = tile.x(), ty = tile.y();
+    if (tx < 0 || ty < 0 || tx >= m_Document.map().width || ty >= m_Document.map().height)
         return;
-    const MapEntity* e = entityAt(m_SelectedEntity);
+    const MapEntity* e = entityAt(m_Document.selectedEntity());
     if (!e || e->x != tx || e->y != ty || e->event == 0)
         return;
-    const std::string file = m_Map.loadedName;
+    const std::string file = m_Document.map().loadedName;
     if (!fs::isSafeName(file))
         return;
     const std::string path = g_OpenMod.config.path + "/Stage/" + file + ".tsc";
@@ -222,27 +222,28 @@ void TolvaMapEditDlg::refuseFullMap()
 void TolvaMapEditDlg::OnAddEntity()
 {
     const QPoint hover = m_Tools->hover();
-    const bool onMap = hover.x() >= 0 && hover.y() >= 0 && hover.x() < m_Map.width && hover.y() < m_Map.height;
-    if (onMap && int(m_Map.entities.size()) >= TolvaMap::kMaxEntities)
+    const bool onMap = hover.x() >= 0 && hover.y() >= 0 && hover.x() < m_Document.map().width && hover.y() < m_Document.map().height;
+    if (onMap && int(m_Document.map().entities.size()) >= TolvaMap::kMaxEntities)
         return refuseFullMap();
-    const int index = m_Map.addEntityAt(hover.x(), hover.y(), 0, 0, 0, 0);
-    m_SelectedEntity = index;
+    const int index = m_Document.map().addEntityAt(hover.x(), hover.y(), 0, 0, 0, 0);
+    m_Document.setSelectedEntity(index);
     m_EntityPanel->ShowEntity(entityAt(index), index);
     if (index != -1)
-        recordEntityStep("Add Entity", UNDO_ENTITY_ADDED, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
+        recordEntityStep("Add Entity", UNDO_ENTITY_ADDED, int(m_Document.map().entities.size()) - 1,
+                         m_Document.map().entities[size_t(index)]);
     MarkModifiedByStep();
     Redraw(false);
 }
 
 void TolvaMapEditDlg::OnDeleteEntity()
 {
-    const MapEntity* e = entityAt(m_SelectedEntity);
+    const MapEntity* e = entityAt(m_Document.selectedEntity());
     if (!e)
         return;
-    PropertyList rows = m_Map.properties.rowsOf(m_SelectedEntity);
-    recordEntityStep("Delete Entity", UNDO_ENTITY_DELETED, m_SelectedEntity, *e, std::move(rows));
-    m_Map.deleteEntity(m_SelectedEntity);
-    m_SelectedEntity = -1;
+    PropertyList rows = m_Document.map().properties.rowsOf(m_Document.selectedEntity());
+    recordEntityStep("Delete Entity", UNDO_ENTITY_DELETED, m_Document.selectedEntity(), *e, std::move(rows));
+    m_Document.map().deleteEntity(m_Document.selectedEntity());
+    m_Document.setSelectedEntity(-1);
     m_EntityPanel->ClearEntity();
     MarkModifiedByStep();
     Redraw(false);
@@ -250,30 +251,33 @@ void TolvaMapEditDlg::OnDeleteEntity()
 
 void TolvaMapEditDlg::OnCopyEntity()
 {
-    const MapEntity* e = entityAt(m_SelectedEntity);
+    const MapEntity* e = entityAt(m_Document.selectedEntity());
     if (!e)
         return;
-    m_CopiedEntity = *e;
-    m_CopiedProperties = m_Map.properties.rowsOf(m_SelectedEntity);
+    m_Document.setCopiedEntity(*e);
+    m_Document.setCopiedProperties(m_Document.map().properties.rowsOf(m_Document.selectedEntity()));
 }
 
 void TolvaMapEditDlg::OnPasteEntity()
 {
     const QPoint hover = m_Tools->hover();
-    if (m_Map.width <= 0 || m_Map.height <= 0)
+    if (m_Document.map().width <= 0 || m_Document.map().height <= 0)
         return;
     // A paste never leaves the map: off it, the entity lands on the nearest cell inside.
-    if (int(m_Map.entities.size()) >= TolvaMap::kMaxEntities)
+    if (int(m_Document.map().entities.size()) >= TolvaMap::kMaxEntities)
         return refuseFullMap();
-    m_CopiedEntity.x = uint16_t(std::clamp(hover.x(), 0, m_Map.width - 1));
-    m_CopiedEntity.y = uint16_t(std::clamp(hover.y(), 0, m_Map.height - 1));
-    const int index = m_Map.appendEntity(m_CopiedEntity);
+    MapEntity pasted = m_Document.copiedEntity();
+    pasted.x = uint16_t(std::clamp(hover.x(), 0, m_Document.map().width - 1));
+    pasted.y = uint16_t(std::clamp(hover.y(), 0, m_Document.map().height - 1));
+    m_Document.setCopiedEntity(pasted);
+    const int index = m_Document.map().appendEntity(m_Document.copiedEntity());
     if (index < 0)
         return;   // the map holds the most entities a map holds
-    m_SelectedEntity = index;
+    m_Document.setSelectedEntity(index);
     m_EntityPanel->ShowEntity(entityAt(index), index);
-    m_Map.properties.appendRows(m_CopiedProperties, index);
-    recordEntityStep("Paste Entity", UNDO_ENTITY_ADDED, int(m_Map.entities.size()) - 1, m_Map.entities[size_t(index)]);
+    m_Document.map().properties.appendRows(m_Document.copiedProperties(), index);
+    recordEntityStep("Paste Entity", UNDO_ENTITY_ADDED, int(m_Document.map().entities.size()) - 1,
+                     m_Document.map().entities[size_t(index)]);
     MarkModifiedByStep();
     Redraw(false);
 }
@@ -281,9 +285,9 @@ void TolvaMapEditDlg::OnPasteEntity()
 void TolvaMapEditDlg::CommitEntityField()
 {
     TolvaMapInfoDlg& panel = *m_EntityPanel;
-    if (panel.m_EntityIndex < 0 || panel.m_EntityIndex >= int(m_Map.entities.size()))
+    if (panel.m_EntityIndex < 0 || panel.m_EntityIndex >= int(m_Document.map().entities.size()))
         return;
-    MapEntity& e = m_Map.entities[size_t(panel.m_EntityIndex)];
+    MapEntity& e = m_Document.map().entities[size_t(panel.m_EntityIndex)];
     // The steps name the entity the fields were written into: a commit made as the panel
     // leaves its entity (another one clicked) comes after the selection moved on.
     const int index = panel.m_EntityIndex;
@@ -388,5 +392,6 @@ void TolvaMapEditDlg::recordEntityStep(const char* name, int kind, int index, co
 
 void TolvaMapEditDlg::ShowSelectedEntityInPanel()
 {
-    m_EntityPanel->ShowEntity(entityAt(m_SelectedEntity), entityAt(m_SelectedEntity) ? m_SelectedEntity : -1);
+    m_EntityPanel->ShowEntity(entityAt(m_Document.selectedEntity()),
+                              entityAt(m_Document.selectedEntity()) ? m_Document.selectedEntity() : -1);
 }

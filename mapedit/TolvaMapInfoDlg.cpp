@@ -192,7 +192,7 @@ void TolvaMapInfoDlg::OnProperties()
     const MapEntity* entity = m_pMapEditor->entityAt(m_EntityIndex);
     if (!entity)
         return;
-    TolvaMap& map = m_pMapEditor->m_Map;
+    TolvaMap& map = m_pMapEditor->document().map();
     DlgEntPropertyEditor editor(this);
     for (size_t i = 0; i < map.properties.size(); ++i)
         if (map.properties.entity(i) == m_EntityIndex)

@@ -175,11 +175,11 @@ TEST(WaylandViewsChild, EveryViewShowsItsPictureOnTheScreen)
             editMapMode = b;
     ASSERT_TRUE(editMapMode);
     windowinput::click(editMapMode, QPoint(6, editMapMode->height() / 2));
-    QWidget* preview = editor->m_ToolPanel->previewFrame();
+    QWidget* preview = editor->toolPanel()->previewFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible() && preview->width() >= 16; }, kDeadline))
         << "no tile preview shown";
     // The Tileset window floats over the map window: out of the way for the view.
-    TileSelectDlg* picker = editor->m_TilesetPicker;
+    TileSelectDlg* picker = editor->tilesetPicker();
     ASSERT_TRUE(picker);
     picker->hide();
     QWidget* view = editor->view();
@@ -187,16 +187,16 @@ TEST(WaylandViewsChild, EveryViewShowsItsPictureOnTheScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isMaximized() && view->width() > 600; }, kDeadline))
         << "the map window was not made large";
     auto freshCompose = [&] {
-        mapedit::MapLayerStore fresh(editor->m_Map);
+        mapedit::MapLayerStore fresh(editor->document().map());
         fresh.recreate();
         gfx::Bitmap expected(view->width(), view->height(), 32);
-        mapedit::RenderMapView(expected, editor->m_Map, fresh, editor->viewState(), editor->m_NpcNameTable.get(),
+        mapedit::RenderMapView(expected, editor->document().map(), fresh, editor->viewState(), editor->npcNames(),
                                editor);
         return expected.displayImage().copy();
     };
     const std::string missing = waitUntilShown(
         [&] {
-            const QImage shownPreview = editor->m_ToolPanel->previewImage();
+            const QImage shownPreview = editor->toolPanel()->previewImage();
             EXPECT_EQ(shownPreview.size(), preview->size());
             return Pictures{{"the map view", freshCompose()}, {"the tile preview", shownPreview}};
         },

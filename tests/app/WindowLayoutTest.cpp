@@ -288,8 +288,8 @@ TEST_F(MapWindowLayoutTest, TheMapEditorInEachMode)
         editor.setModeButton(m.mode);
         editor.OnCommand(m.command);
         expectLaidOut(editor, m.name);
-        if (m.mode == EditMode::Map && editor.m_TilesetPicker)
-            expectLaidOut(*editor.m_TilesetPicker, "map-editor-tileset-picker");
+        if (m.mode == EditMode::Map && editor.tilesetPicker())
+            expectLaidOut(*editor.tilesetPicker(), "map-editor-tileset-picker");
     }
 }
 

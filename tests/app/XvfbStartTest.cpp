@@ -277,9 +277,9 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
         int mode;
         QWidget* panel;
         const char* png;
-    } modes[] = {{mapedit::IDC_MODE_MAP, e->m_ToolPanel, "xvfb-map-edit-map.png"},
-                 {mapedit::IDC_MODE_ZONES, e->m_ZonePanel, "xvfb-map-edit-zones.png"},
-                 {mapedit::IDC_MODE_ENTITIES, e->m_EntityPanel, "xvfb-map-edit-entities.png"}};
+    } modes[] = {{mapedit::IDC_MODE_MAP, e->toolPanel(), "xvfb-map-edit-map.png"},
+                 {mapedit::IDC_MODE_ZONES, e->zonePanel(), "xvfb-map-edit-zones.png"},
+                 {mapedit::IDC_MODE_ENTITIES, e->entityPanel(), "xvfb-map-edit-entities.png"}};
     for (const auto& m : modes) {
         SCOPED_TRACE(m.png);
         auto* button = e->findChild<QRadioButton*>(QStringLiteral("id%1").arg(m.mode));
@@ -304,7 +304,7 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
         EXPECT_EQ(layoutFaults(tabs), "");
         if (m.mode == mapedit::IDC_MODE_MAP) {
             // The picker is on the screen and off the tab window's menu bar.
-            TileSelectDlg* picker = e->m_TilesetPicker;
+            TileSelectDlg* picker = e->tilesetPicker();
             ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 20000));
             const QRect frame = picker->frameGeometry();
             EXPECT_TRUE(picker->screen()->availableGeometry().contains(frame));

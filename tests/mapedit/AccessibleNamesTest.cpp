@@ -55,14 +55,14 @@ TEST_F(MapWindowsTest, EveryShownControlOfTheEditorsWindowsHasAName)
         button->click();
         QCoreApplication::processEvents();
         if (mode == mapedit::IDC_MODE_MAP) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return e->m_TilesetPicker->isVisible(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return e->tilesetPicker()->isVisible(); }, 5000));
         }
         EXPECT_EQ(unnamedEverywhere().join('\n').toStdString(), "");
     }
 
     // The tileset picker reads as its tiles on the screen: each named, inside the picker,
     // the selected one (tile 0) said to be selected.
-    TileSelectDlg* picker = e->m_TilesetPicker;
+    TileSelectDlg* picker = e->tilesetPicker();
     ASSERT_TRUE(picker->isVisible());
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(picker);
     ASSERT_TRUE(read);

@@ -114,7 +114,8 @@ public:
     }
     QPoint pointOf(TolvaMapEditDlg* e, int tx, int ty) const
     {
-        return QPoint(int((tx * 16 + 3 - e->m_ScrollX) * e->m_Zoom), int((ty * 16 + 3 - e->m_ScrollY) * e->m_Zoom));
+        return QPoint(int((tx * 16 + 3 - e->viewport().scrollX()) * e->viewport().zoom()),
+                      int((ty * 16 + 3 - e->viewport().scrollY()) * e->viewport().zoom()));
     }
     // The mouse moved over the window to the tile, with whatever button is held. A tile
     // beyond the window is a point the view hears of only while it holds the mouse: the
@@ -145,7 +146,7 @@ public:
             windowinput::move(e->view(), pointOf(e, tiles[i].x(), tiles[i].y()));
         windowinput::release(e->view(), pointOf(e, tiles.back().x(), tiles.back().y()));
     }
-    TolvaMapInfoDlg* panel() const { return editor->m_EntityPanel; }
+    TolvaMapInfoDlg* panel() const { return editor->entityPanel(); }
     QString title() const { return editor->findChild<QGroupBox*>("id1120")->title(); }
     std::vector<std::string> typeEntries() const
     {
@@ -160,7 +161,7 @@ public:
         EXPECT_TRUE(editor->SaveMap());
         auto map = std::make_unique<TolvaMap>();
         console::Capture quiet;
-        EXPECT_EQ(map->load(editor->m_Map.info), MAP_LOAD_OK);
+        EXPECT_EQ(map->load(editor->document().map().info), MAP_LOAD_OK);
         return map;
     }
 
@@ -177,23 +178,23 @@ TEST_F(EntityEditingTest, AClickSelectsTheEntityAndAClickBesideClearsThePanel)
     EXPECT_EQ(title(), "Entity - ");
 
     click(e, 1, 1);
-    EXPECT_EQ(e->m_SelectedEntity, 0);
+    EXPECT_EQ(e->document().selectedEntity(), 0);
     EXPECT_EQ(title(), "Entity - 0");
     EXPECT_EQ(panel()->eventField()->text(), "12");
     EXPECT_EQ(panel()->flagIdField()->text(), "7");
     EXPECT_EQ(panel()->flagsField()->text(), "002A");
     EXPECT_EQ(panel()->typeList()->currentText(), "2 - Bat");
     // The new selection is framed red on the view.
-    const QPoint corner = pointOf(e, 1, 1) - QPoint(int(3 * e->m_Zoom), int(3 * e->m_Zoom));
+    const QPoint corner = pointOf(e, 1, 1) - QPoint(int(3 * e->viewport().zoom()), int(3 * e->viewport().zoom()));
     EXPECT_EQ(e->view()->picture().pixel(corner.x(), corner.y()), gfx::rgb(255, 0, 0));
 
     click(e, 4, 3);
-    EXPECT_EQ(e->m_SelectedEntity, 1);
+    EXPECT_EQ(e->document().selectedEntity(), 1);
     EXPECT_EQ(e->view()->picture().pixel(corner.x(), corner.y()), gfx::rgb(0, 255, 0));
     EXPECT_EQ(title(), "Entity - 1");
 
     click(e, 7, 7);
-    EXPECT_EQ(e->m_SelectedEntity, -1);
+    EXPECT_EQ(e->document().selectedEntity(), -1);
     EXPECT_EQ(title(), "Entity - ");
     for (QWidget* w : std::initializer_list<QWidget*>{panel()->typeList(), panel()->eventField(), panel()->flagIdField(),
                                                       panel()->flagsField(), panel()->findChild<QPushButton*>("id1101"),
@@ -208,7 +209,7 @@ TEST_F(EntityEditingTest, StackedEntitiesAreChosenFromThePopup)
     ScriptedUi ui;
     ui.answerMenu("Entity 2 - 2 Bat");
     click(e, 2, 2);
-    EXPECT_EQ(e->m_SelectedEntity, 2);
+    EXPECT_EQ(e->document().selectedEntity(), 2);
     EXPECT_EQ(title(), "Entity - 2");
     QStringList items;
     for (QAction* a : e->overlapMenu()->actions())
@@ -218,7 +219,7 @@ TEST_F(EntityEditingTest, StackedEntitiesAreChosenFromThePopup)
     // Choosing nothing keeps the selection.
     ui.answerMenu("");
     click(e, 2, 2);
-    EXPECT_EQ(e->m_SelectedEntity, 2);
+    EXPECT_EQ(e->document().selectedEntity(), 2);
 }
 
 TEST_F(EntityEditingTest, EntitiesPastTheThousandthCanBeChosenFromThePopup)
@@ -230,7 +231,7 @@ TEST_F(EntityEditingTest, EntitiesPastTheThousandthCanBeChosenFromThePopup)
     ScriptedUi ui;
     ui.answerMenu("Entity 1200 - 2 Bat");
     click(e, 3, 3);
-    EXPECT_EQ(e->m_SelectedEntity, 1200);
+    EXPECT_EQ(e->document().selectedEntity(), 1200);
 }
 
 TEST_F(EntityEditingTest, DraggingTheSelectedEntityMovesItAndSelectsNothingNew)
@@ -242,12 +243,12 @@ TEST_F(EntityEditingTest, DraggingTheSelectedEntityMovesItAndSelectsNothingNew)
     windowinput::press(e->view(), pointOf(e, 1, 1));
     for (int x : {2, 3, 4})
         windowinput::move(e->view(), pointOf(e, x, 1));
-    EXPECT_EQ(e->m_Map.entities[0], entity(4, 1, 1));
-    EXPECT_TRUE(e->m_Modified);
+    EXPECT_EQ(e->document().map().entities[0], entity(4, 1, 1));
+    EXPECT_TRUE(e->document().modified());
     EXPECT_TRUE(e->tools().entityDrag().grabbed());
     // The release after a move picks nothing, though entity 1 lay on the way.
     windowinput::release(e->view(), pointOf(e, 4, 1));
-    EXPECT_EQ(e->m_SelectedEntity, 0);
+    EXPECT_EQ(e->document().selectedEntity(), 0);
     EXPECT_FALSE(e->tools().entityDrag().grabbed());
     EXPECT_FALSE(e->tools().entityDrag().moved());
     EXPECT_EQ(saved()->entities[0], entity(4, 1, 1));
@@ -257,7 +258,7 @@ TEST_F(EntityEditingTest, AReleaseOffTheMapEndsTheDragAndTheNextClickPicks)
 {
     TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(1, 6, 2), entity(5, 3, 3)});
     click(e, 1, 6);
-    ASSERT_EQ(e->m_SelectedEntity, 1);
+    ASSERT_EQ(e->document().selectedEntity(), 1);
     // Dragged down past the map's bottom edge (row 8 and beyond lie outside the map, still
     // on the view) and released there.
     hover(e, 1, 6);
@@ -266,15 +267,15 @@ TEST_F(EntityEditingTest, AReleaseOffTheMapEndsTheDragAndTheNextClickPicks)
         windowinput::move(e->view(), pointOf(e, 1, y));
     ASSERT_TRUE(e->view()->rect().contains(pointOf(e, 1, 9)));
     windowinput::release(e->view(), pointOf(e, 1, 9));
-    EXPECT_EQ(e->m_Map.entities[1], entity(1, 7, 2));
+    EXPECT_EQ(e->document().map().entities[1], entity(1, 7, 2));
     EXPECT_FALSE(e->tools().entityDrag().moved());
 
     // One click on another entity picks it, and the Delete key removes that one.
     click(e, 5, 3);
-    EXPECT_EQ(e->m_SelectedEntity, 2);
+    EXPECT_EQ(e->document().selectedEntity(), 2);
     EXPECT_EQ(title(), "Entity - 2");
     QTest::keyClick(e->view(), Qt::Key_Delete);
-    EXPECT_EQ(e->m_Map.entities, (std::vector<MapEntity>{entity(1, 1, 1), entity(1, 7, 2)}));
+    EXPECT_EQ(e->document().map().entities, (std::vector<MapEntity>{entity(1, 1, 1), entity(1, 7, 2)}));
 }
 
 TEST_F(EntityEditingTest, APressOnAnotherEntityDoesNotMoveIt)
@@ -284,12 +285,12 @@ TEST_F(EntityEditingTest, APressOnAnotherEntityDoesNotMoveIt)
     hover(e, 3, 1);
     windowinput::press(e->view(), pointOf(e, 3, 1));
     windowinput::move(e->view(), pointOf(e, 4, 1));
-    EXPECT_EQ(e->m_Map.entities[0], entity(1, 1, 1));
-    EXPECT_EQ(e->m_Map.entities[1], entity(3, 1, 2));
-    EXPECT_FALSE(e->m_Modified);
+    EXPECT_EQ(e->document().map().entities[0], entity(1, 1, 1));
+    EXPECT_EQ(e->document().map().entities[1], entity(3, 1, 2));
+    EXPECT_FALSE(e->document().modified());
     windowinput::move(e->view(), pointOf(e, 3, 1));
     windowinput::release(e->view(), pointOf(e, 3, 1));
-    EXPECT_EQ(e->m_SelectedEntity, 1);
+    EXPECT_EQ(e->document().selectedEntity(), 1);
 }
 
 TEST_F(EntityEditingTest, AddPutsAZeroedEntityUnderThePointerOnlyOnTheMap)
@@ -297,48 +298,49 @@ TEST_F(EntityEditingTest, AddPutsAZeroedEntityUnderThePointerOnlyOnTheMap)
     TolvaMapEditDlg* e = open({entity(1, 1, 1)});
     hover(e, 11, 2);   // beyond the map's right edge
     e->OnCommand(mapedit::ID_ADD_ENTITY);
-    EXPECT_EQ(e->m_Map.entities.size(), 1u);
-    EXPECT_EQ(e->m_SelectedEntity, -1);
+    EXPECT_EQ(e->document().map().entities.size(), 1u);
+    EXPECT_EQ(e->document().selectedEntity(), -1);
 
     hover(e, 6, 5);
     e->OnCommand(mapedit::ID_ADD_ENTITY);
-    ASSERT_EQ(e->m_Map.entities.size(), 2u);
-    EXPECT_EQ(e->m_Map.entities[1], entity(6, 5, 0));
-    EXPECT_EQ(e->m_SelectedEntity, 1);
+    ASSERT_EQ(e->document().map().entities.size(), 2u);
+    EXPECT_EQ(e->document().map().entities[1], entity(6, 5, 0));
+    EXPECT_EQ(e->document().selectedEntity(), 1);
     EXPECT_EQ(title(), "Entity - 1");
-    EXPECT_TRUE(e->m_Modified);
-    EXPECT_EQ(saved()->entities, e->m_Map.entities);
+    EXPECT_TRUE(e->document().modified());
+    EXPECT_EQ(saved()->entities, e->document().map().entities);
 }
 
 TEST_F(EntityEditingTest, DeleteTakesTheEntitysPropertiesAndRenumbersTheRest)
 {
     TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(2, 2, 2), entity(3, 3, 3)});
-    e->m_Map.properties = {property(1, "mine", "a"), property(2, "later", "b"), property(0, "first", "c")};
+    e->document().map().properties = {property(1, "mine", "a"), property(2, "later", "b"), property(0, "first", "c")};
     click(e, 2, 2);
     // The Delete key acts in Edit Map mode too.
     e->OnCommand(mapedit::IDC_MODE_MAP);
     e->OnCommand(mapedit::ID_DELETE_ENTITY);
-    EXPECT_EQ(e->m_SelectedEntity, -1);
-    EXPECT_EQ(e->m_Map.entities, (std::vector<MapEntity>{entity(1, 1, 1), entity(3, 3, 3)}));
-    EXPECT_EQ(e->m_Map.properties, (std::vector<EntityProperty>{property(1, "later", "b"), property(0, "first", "c")}));
+    EXPECT_EQ(e->document().selectedEntity(), -1);
+    EXPECT_EQ(e->document().map().entities, (std::vector<MapEntity>{entity(1, 1, 1), entity(3, 3, 3)}));
+    EXPECT_EQ(e->document().map().properties,
+              (std::vector<EntityProperty>{property(1, "later", "b"), property(0, "first", "c")}));
     const auto map = saved();
-    EXPECT_EQ(map->entities, e->m_Map.entities);
-    EXPECT_EQ(map->properties, e->m_Map.properties);
+    EXPECT_EQ(map->entities, e->document().map().entities);
+    EXPECT_EQ(map->properties, e->document().map().properties);
     // With nothing selected, Delete does nothing.
     e->OnCommand(mapedit::ID_DELETE_ENTITY);
-    EXPECT_EQ(e->m_Map.entities.size(), 2u);
+    EXPECT_EQ(e->document().map().entities.size(), 2u);
 }
 
 TEST_F(EntityEditingTest, CopyAndPasteCarryThePropertiesAndStayOnTheMap)
 {
     TolvaMapEditDlg* e = open({entity(1, 1, 2, 30, 4, 0x100), entity(5, 5, 1)});
-    e->m_Map.properties = {property(0, "hp", "9"), property(1, "other", "x"), property(0, "mode", "on")};
+    e->document().map().properties = {property(0, "hp", "9"), property(1, "other", "x"), property(0, "mode", "on")};
     // Copy with nothing selected leaves the clipboard empty: the paste adds a zeroed entity.
     e->OnCommand(mapedit::ID_COPY_ENTITY);
     hover(e, 7, 2);
     e->OnCommand(mapedit::ID_PASTE_ENTITY);
-    ASSERT_EQ(e->m_Map.entities.size(), 3u);
-    EXPECT_EQ(e->m_Map.entities[2], entity(7, 2, 0));
+    ASSERT_EQ(e->document().map().entities.size(), 3u);
+    EXPECT_EQ(e->document().map().entities[2], entity(7, 2, 0));
 
     click(e, 1, 1);
     e->OnCommand(mapedit::ID_COPY_ENTITY);
@@ -348,21 +350,21 @@ TEST_F(EntityEditingTest, CopyAndPasteCarryThePropertiesAndStayOnTheMap)
         hover(e, c.hoverX, c.hoverY);
         // Also where the pointer cannot go (before it reached the view).
         ASSERT_EQ(e->tools().hover(), QPoint(c.hoverX, c.hoverY));
-        const size_t before = e->m_Map.entities.size();
+        const size_t before = e->document().map().entities.size();
         e->OnCommand(mapedit::ID_PASTE_ENTITY);
-        ASSERT_EQ(e->m_Map.entities.size(), before + 1);
+        ASSERT_EQ(e->document().map().entities.size(), before + 1);
         const int index = int(before);
-        EXPECT_EQ(e->m_Map.entities[size_t(index)], entity(c.landX, c.landY, 2, 30, 4, 0x100));
-        EXPECT_EQ(e->m_SelectedEntity, index);
+        EXPECT_EQ(e->document().map().entities[size_t(index)], entity(c.landX, c.landY, 2, 30, 4, 0x100));
+        EXPECT_EQ(e->document().selectedEntity(), index);
         std::vector<EntityProperty> rows;
-        for (const EntityProperty& p : e->m_Map.properties)
+        for (const EntityProperty& p : e->document().map().properties)
             if (p.entity == index)
                 rows.push_back(p);
         EXPECT_EQ(rows, (std::vector<EntityProperty>{property(index, "hp", "9"), property(index, "mode", "on")}));
     }
     const auto map = saved();
-    EXPECT_EQ(map->entities, e->m_Map.entities);
-    EXPECT_EQ(map->properties, e->m_Map.properties);
+    EXPECT_EQ(map->entities, e->document().map().entities);
+    EXPECT_EQ(map->properties, e->document().map().properties);
 }
 
 TEST_F(EntityEditingTest, PanelFieldsAreWrittenWhenTheyLoseTheFocus)
@@ -371,7 +373,7 @@ TEST_F(EntityEditingTest, PanelFieldsAreWrittenWhenTheyLoseTheFocus)
     click(e, 1, 1);
     // Leaving a field unchanged changes nothing.
     focusOut(panel()->eventField());
-    EXPECT_FALSE(e->m_Modified);
+    EXPECT_FALSE(e->document().modified());
 
     const struct { const char* field; const char* typed; MapEntity after; } steps[] = {
         {"id1098", "77", entity(1, 1, 1, 77, 6, 0x10)},
@@ -385,22 +387,22 @@ TEST_F(EntityEditingTest, PanelFieldsAreWrittenWhenTheyLoseTheFocus)
         auto* field = panel()->findChild<QLineEdit*>(s.field);
         field->setText(s.typed);
         focusOut(field);
-        EXPECT_EQ(e->m_Map.entities[0], s.after);
+        EXPECT_EQ(e->document().map().entities[0], s.after);
     }
-    EXPECT_TRUE(e->m_Modified);
+    EXPECT_TRUE(e->document().modified());
 
     // Flags typed on their own are kept when another cell is clicked.
     panel()->flagsField()->setText("1234");
     click(e, 6, 6);
-    EXPECT_EQ(e->m_Map.entities[0].flags, 0x1234u);
+    EXPECT_EQ(e->document().map().entities[0].flags, 0x1234u);
     click(e, 1, 1);
     panel()->flagsField()->setText("0ABCD");
     focusOut(panel()->flagIdField());
-    EXPECT_EQ(e->m_Map.entities[0].flags, 0xABCDu);
+    EXPECT_EQ(e->document().map().entities[0].flags, 0xABCDu);
     // A flags text without a number keeps the flags.
     panel()->flagsField()->setText("zz");
     focusOut(panel()->flagIdField());
-    EXPECT_EQ(e->m_Map.entities[0].flags, 0xABCDu);
+    EXPECT_EQ(e->document().map().entities[0].flags, 0xABCDu);
     EXPECT_EQ(saved()->entities[0], entity(1, 1, 1, 0, 0, 0xABCD));
 }
 
@@ -427,12 +429,12 @@ TEST_F(EntityEditingTest, FlagsTypedAloneAreKeptWhateverComesNext)
         flags->selectAll();
         QTest::keyClicks(flags, "8001");
         c.act(*this, e);
-        EXPECT_EQ(e->m_Map.entities[0].flags, 0x8001u);
-        EXPECT_EQ(e->m_Map.entities[1].flags, 0u);
-        EXPECT_TRUE(e->m_Modified);
+        EXPECT_EQ(e->document().map().entities[0].flags, 0x8001u);
+        EXPECT_EQ(e->document().map().entities[1].flags, 0u);
+        EXPECT_TRUE(e->document().modified());
         EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), "Undo Change Entity Flags (Ctrl+Z)");
         e->OnCommand(mapedit::ID_EDIT_UNDO);
-        EXPECT_EQ(e->m_Map.entities[0].flags, 0x10u);
+        EXPECT_EQ(e->document().map().entities[0].flags, 0x10u);
         editor.reset();
     }
 }
@@ -462,7 +464,7 @@ TEST_F(EntityEditingTest, TypedPanelNumbersKeepWhatTheyShow)
         QTest::keyClicks(field, c.typed);
         EXPECT_EQ(field->text().toStdString(), c.shown);
         focusOut(field);
-        EXPECT_EQ(e->m_Map.entities[0], entity(1, 1, 1, c.event, c.flagId, 0x10));
+        EXPECT_EQ(e->document().map().entities[0], entity(1, 1, 1, c.event, c.flagId, 0x10));
         click(e, 5, 5);
         click(e, 1, 1);
         EXPECT_EQ(field->text().toStdString(), c.shown) << "clicked again";
@@ -493,21 +495,21 @@ TEST_F(EntityEditingTest, TheTypeListSortsAndRefusesCategoryHeaders)
     EXPECT_EQ(list->currentText(), "2 - Bat");
     // A header is not a type; losing the focus shows the entity's type again.
     emit list->activated(3);
-    EXPECT_EQ(e->m_Map.entities[0].type, 2);
+    EXPECT_EQ(e->document().map().entities[0].type, 2);
     focusOut(list);
     EXPECT_EQ(list->currentText(), "2 - Bat");
-    EXPECT_FALSE(e->m_Modified);
+    EXPECT_FALSE(e->document().modified());
     // A real type is taken at once.
     list->setCurrentIndex(2);
     emit list->activated(2);
-    EXPECT_EQ(e->m_Map.entities[0].type, 3);
-    EXPECT_TRUE(e->m_Modified);
+    EXPECT_EQ(e->document().map().entities[0].type, 3);
+    EXPECT_TRUE(e->document().modified());
     // A type outside the table shows no entry; the other fields still show the entity.
     click(e, 2, 2);
     EXPECT_EQ(list->currentIndex(), -1);
     EXPECT_EQ(panel()->eventField()->text(), "0");
     focusOut(list);
-    EXPECT_EQ(e->m_Map.entities[1].type, 600);
+    EXPECT_EQ(e->document().map().entities[1].type, 600);
 }
 
 TEST_F(EntityEditingTest, FlagDetailsOkWritesTheFlags)
@@ -525,15 +527,15 @@ TEST_F(EntityEditingTest, FlagDetailsOkWritesTheFlags)
     });
     panel()->findChild<QPushButton*>("id1101")->click();
     EXPECT_EQ(panel()->flagsField()->text(), "14000");
-    EXPECT_EQ(e->m_Map.entities[0].flags, 0x14000u);
-    EXPECT_TRUE(e->m_Modified);
+    EXPECT_EQ(e->document().map().entities[0].flags, 0x14000u);
+    EXPECT_TRUE(e->document().modified());
 
     ui.answerDialog([](QDialog& d) {
         dynamic_cast<EntityFlagDetailDlg&>(d).box(1102)->click();
         return int(QDialog::Rejected);
     });
     panel()->findChild<QPushButton*>("id1101")->click();
-    EXPECT_EQ(e->m_Map.entities[0].flags, 0x14000u);
+    EXPECT_EQ(e->document().map().entities[0].flags, 0x14000u);
 
     // A flags text without a number opens the box at 0.
     panel()->flagsField()->setText("none");
@@ -543,13 +545,13 @@ TEST_F(EntityEditingTest, FlagDetailsOkWritesTheFlags)
         return int(QDialog::Rejected);
     });
     panel()->findChild<QPushButton*>("id1101")->click();
-    EXPECT_EQ(e->m_Map.entities[0].flags, 0x14000u);
+    EXPECT_EQ(e->document().map().entities[0].flags, 0x14000u);
 }
 
 TEST_F(EntityEditingTest, PropertiesOkRewritesTheEntitysRowsAtTheEnd)
 {
     TolvaMapEditDlg* e = open({entity(1, 1, 1), entity(2, 2, 2)});
-    e->m_Map.properties = {property(0, "a", "1"), property(1, "other", "x"), property(0, "b", "2")};
+    e->document().map().properties = {property(0, "a", "1"), property(1, "other", "x"), property(0, "b", "2")};
     click(e, 1, 1);
     ScriptedUi ui;
     // OK without a change: the rows move to the end and the map stays unmodified.
@@ -559,9 +561,9 @@ TEST_F(EntityEditingTest, PropertiesOkRewritesTheEntitysRowsAtTheEnd)
         return int(QDialog::Accepted);
     });
     panel()->findChild<QPushButton*>("id1102")->click();
-    EXPECT_EQ(e->m_Map.properties,
+    EXPECT_EQ(e->document().map().properties,
               (std::vector<EntityProperty>{property(1, "other", "x"), property(0, "a", "1"), property(0, "b", "2")}));
-    EXPECT_FALSE(e->m_Modified);
+    EXPECT_FALSE(e->document().modified());
 
     ui.answerDialog([](QDialog& d) {
         auto& dlg = dynamic_cast<DlgEntPropertyEditor&>(d);
@@ -571,18 +573,18 @@ TEST_F(EntityEditingTest, PropertiesOkRewritesTheEntitysRowsAtTheEnd)
         return int(QDialog::Accepted);
     });
     panel()->findChild<QPushButton*>("id1102")->click();
-    EXPECT_EQ(e->m_Map.properties, (std::vector<EntityProperty>{property(1, "other", "x"), property(0, "b", "2"),
+    EXPECT_EQ(e->document().map().properties, (std::vector<EntityProperty>{property(1, "other", "x"), property(0, "b", "2"),
                                                                 property(0, "a", "1"), property(0, "NEW_PROPERTY_0", "")}));
-    EXPECT_TRUE(e->m_Modified);
+    EXPECT_TRUE(e->document().modified());
 
     // Cancel leaves the rows.
-    const auto before = e->m_Map.properties;
+    const auto before = e->document().map().properties;
     ui.answerDialog([](QDialog& d) {
         dynamic_cast<DlgEntPropertyEditor&>(d).RemoveProperty("a");
         return int(QDialog::Rejected);
     });
     panel()->findChild<QPushButton*>("id1102")->click();
-    EXPECT_EQ(e->m_Map.properties, before);
+    EXPECT_EQ(e->document().map().properties, before);
     EXPECT_EQ(saved()->properties, before);
 }
 
@@ -590,7 +592,7 @@ TEST_F(EntityEditingTest, LongPropertyTextsFromAFileAreKeptUntilSaved)
 {
     TolvaMapEditDlg* e = open({entity(1, 1, 1)});
     const std::string long255(255, 'v');
-    e->m_Map.properties = {property(0, "name", long255.c_str())};
+    e->document().map().properties = {property(0, "name", long255.c_str())};
     click(e, 1, 1);
     ScriptedUi ui;
     ui.answerDialog([](QDialog& d) {
@@ -598,7 +600,7 @@ TEST_F(EntityEditingTest, LongPropertyTextsFromAFileAreKeptUntilSaved)
         return int(QDialog::Accepted);
     });
     panel()->findChild<QPushButton*>("id1102")->click();
-    EXPECT_EQ(std::string(e->m_Map.properties[0].value), long255);
+    EXPECT_EQ(std::string(e->document().map().properties[0].value), long255);
     e->SetModified(true);
     console::Capture out;
     const auto map = saved();
@@ -639,7 +641,7 @@ TEST_F(EntityEditingTest, DoubleClickReadsTheScriptAsItsOpenEditorHoldsIt)
     const std::string saveStart = g_StartDirectory;
     TolvaMapEditDlg* e = openTabWithTransfer({entity(1, 1, 1, 5)}, [this] { fixture.addMap("c", "Gamma", 6, 6); });
     ASSERT_NE(e, nullptr);
-    const int index = e->m_MapIndex;
+    const int index = e->document().mapIndex();
     // The map's script editor is open with an edit that is not saved: the event now leads
     // to map 2.
     ASSERT_TRUE(e->scriptEditor().OpenScript(fixture.stage("m.tsc"), index));
@@ -711,30 +713,30 @@ TEST_F(EntityEditingTest, EveryEntityChangeIsUndoneAndRedone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TolvaMapEditDlg* e = open({start, entity(7, 7, 2)});
-        e->m_Map.properties = {property(0, "p", "1"), property(1, "q", "2")};
+        e->document().map().properties = {property(0, "p", "1"), property(1, "q", "2")};
         click(e, 2, 2);
         c.change(*this, e);
-        EXPECT_EQ(e->m_Map.entities, c.after);
+        EXPECT_EQ(e->document().map().entities, c.after);
         EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), QStringLiteral("Undo %1 (Ctrl+Z)").arg(c.name));
-        const auto properties = e->m_Map.properties;
+        const auto properties = e->document().map().properties;
         e->OnCommand(mapedit::ID_EDIT_UNDO);
-        EXPECT_EQ(e->m_Map.entities, (std::vector<MapEntity>{start, entity(7, 7, 2)}));
+        EXPECT_EQ(e->document().map().entities, (std::vector<MapEntity>{start, entity(7, 7, 2)}));
         // A deleted entity comes back with its rows; the later entity's rows follow it.
-        EXPECT_EQ(e->m_Map.properties.size(), 2u);
-        for (const EntityProperty& p : e->m_Map.properties)
+        EXPECT_EQ(e->document().map().properties.size(), 2u);
+        for (const EntityProperty& p : e->document().map().properties)
             EXPECT_EQ(p.entity, p.name[0] == 'p' ? 0 : 1);
         EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), "Undo (Ctrl+Z)");
         EXPECT_FALSE(e->Action(mapedit::ID_EDIT_UNDO)->isEnabled());
         EXPECT_EQ(e->Action(mapedit::ID_EDIT_REDO)->text(), QStringLiteral("Redo %1 (Ctrl+Y)").arg(c.name));
         e->OnCommand(mapedit::ID_EDIT_REDO);
-        EXPECT_EQ(e->m_Map.entities, c.after);
+        EXPECT_EQ(e->document().map().entities, c.after);
         if (std::string(c.name) != "Paste Entity") {
-            EXPECT_EQ(e->m_Map.properties.size(), properties.size());
+            EXPECT_EQ(e->document().map().properties.size(), properties.size());
         }
         // The panel follows the selection.
-        if (e->m_SelectedEntity >= 0) {
+        if (e->document().selectedEntity() >= 0) {
             EXPECT_EQ(panel()->eventField()->text(),
-                      QString::number(e->m_Map.entities[size_t(e->m_SelectedEntity)].event));
+                      QString::number(e->document().map().entities[size_t(e->document().selectedEntity())].event));
         } else {
             EXPECT_FALSE(panel()->eventField()->isEnabled());
         }
@@ -748,12 +750,12 @@ TEST_F(EntityEditingTest, ADragIsOneStepAndUndoWaitsForTheRelease)
     windowinput::press(e->view(), pointOf(e, 1, 1));
     for (int x : {2, 3, 4})
         windowinput::move(e->view(), pointOf(e, x, 1));
-    EXPECT_EQ(e->undoRing().undoCur(), 1);
+    EXPECT_EQ(e->document().undoRing().undoCur(), 1);
     e->OnCommand(mapedit::ID_EDIT_UNDO);   // still grabbed
-    EXPECT_EQ(e->m_Map.entities[0].x, 4);
+    EXPECT_EQ(e->document().map().entities[0].x, 4);
     windowinput::release(e->view(), pointOf(e, 4, 1));
     e->OnCommand(mapedit::ID_EDIT_UNDO);
-    EXPECT_EQ(e->m_Map.entities[0], entity(1, 1, 1));
+    EXPECT_EQ(e->document().map().entities[0], entity(1, 1, 1));
     // Fields left unchanged push nothing.
     focusOut(panel()->eventField());
     focusOut(panel()->flagIdField());
@@ -765,9 +767,9 @@ TEST_F(EntityEditingTest, UndoOfAnAddedSelectedLastEntityClearsTheSelection)
     TolvaMapEditDlg* e = open({entity(1, 1, 1)});
     hover(e, 3, 3);
     e->OnCommand(mapedit::ID_ADD_ENTITY);
-    EXPECT_EQ(e->m_SelectedEntity, 1);
+    EXPECT_EQ(e->document().selectedEntity(), 1);
     e->OnCommand(mapedit::ID_EDIT_UNDO);
-    EXPECT_EQ(e->m_SelectedEntity, -1);
+    EXPECT_EQ(e->document().selectedEntity(), -1);
     EXPECT_EQ(title(), "Entity - ");
     // An add beside the map pushes nothing.
     hover(e, 11, 3);
@@ -790,20 +792,20 @@ TEST_F(EntityEditingTest, ACopyCrossesTabsWithoutItsProperties)
     ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
     TolvaMapEditDlg* a = tabs->editor(0);
     TolvaMapEditDlg* b = tabs->editor(1);
-    a->m_Map.properties = {property(0, "hp", "1"), property(0, "mode", "2")};
+    a->document().map().properties = {property(0, "hp", "1"), property(0, "mode", "2")};
     tabs->SelectTab(0);
     click(a, 1, 1);
     a->OnCommand(mapedit::ID_COPY_ENTITY);
     tabs->SelectTab(1);
     hover(b, 4, 4);
     b->OnCommand(mapedit::ID_PASTE_ENTITY);
-    EXPECT_EQ(b->m_Map.entities, std::vector<MapEntity>{entity(4, 4, 2, 8)});
-    EXPECT_TRUE(b->m_Map.properties.empty());
+    EXPECT_EQ(b->document().map().entities, std::vector<MapEntity>{entity(4, 4, 2, 8)});
+    EXPECT_TRUE(b->document().map().properties.empty());
     tabs->SelectTab(0);
     hover(a, 5, 5);
     a->OnCommand(mapedit::ID_PASTE_ENTITY);
-    EXPECT_EQ(a->m_Map.properties.size(), 4u);
-    EXPECT_EQ(a->m_Map.properties[3], property(1, "mode", "2"));
+    EXPECT_EQ(a->document().map().properties.size(), 4u);
+    EXPECT_EQ(a->document().map().properties[3], property(1, "mode", "2"));
 }
 
 TEST_F(EntityEditingTest, TheSortModeFollowsTheTabWithItsTypeListSorted)
@@ -821,24 +823,24 @@ TEST_F(EntityEditingTest, TheSortModeFollowsTheTabWithItsTypeListSorted)
     TolvaMapEditDlg* b = tabs->editor(1);
     auto entries = [](TolvaMapEditDlg* e) {
         std::vector<std::string> out;
-        for (int i = 0; i < e->m_EntityPanel->typeList()->count(); ++i)
-            out.push_back(e->m_EntityPanel->typeList()->itemText(i).toStdString());
+        for (int i = 0; i < e->entityPanel()->typeList()->count(); ++i)
+            out.push_back(e->entityPanel()->typeList()->itemText(i).toStdString());
         return out;
     };
     tabs->SelectTab(0);
     a->OnCommand(mapedit::ID_SORT_NAME);
     a->OnCommand(mapedit::ID_ZOOM_4);
     tabs->SelectTab(1);
-    EXPECT_EQ(b->m_SortMode, 1);
+    EXPECT_EQ(b->sortMode(), 1);
     EXPECT_TRUE(b->Action(mapedit::ID_SORT_NAME)->isChecked());
     EXPECT_EQ(entries(b), (std::vector<std::string>{"3 - Apple", "2 - Bat", "0 - Nothing", "1 - Zed"}));
     // The list still shows the tab's own selection.
     windowinput::showWindowOf(tabs.get());
     click(b, 2, 2);
-    EXPECT_EQ(b->m_EntityPanel->typeList()->currentText(), "1 - Zed");
+    EXPECT_EQ(b->entityPanel()->typeList()->currentText(), "1 - Zed");
     // The zoom that came along has its scroll bars: 160 dots of map, 402 / 4 dots of view.
     auto* bar = b->findChild<QScrollBar*>(QStringLiteral("id%1").arg(mapedit::IDC_HSCROLL));
-    EXPECT_EQ(b->m_Zoom, 4);
+    EXPECT_EQ(b->viewport().zoom(), 4);
     EXPECT_EQ(bar->pageStep(), b->view()->width() / 4);
     EXPECT_EQ(bar->maximum(), 161 - b->view()->width() / 4 + 1);
     // Back to the first tab by ID number.
@@ -856,7 +858,7 @@ TEST_F(EntityEditingTest, AMapFullOfEntitiesKeepsThemAll)
     TolvaMapEditDlg* e = open(many);
     hover(e, 9, 7);
     e->OnCommand(mapedit::ID_ADD_ENTITY);
-    EXPECT_EQ(e->m_SelectedEntity, 512);
+    EXPECT_EQ(e->document().selectedEntity(), 512);
     const auto map = saved();
     ASSERT_EQ(map->entities.size(), 513u);
     EXPECT_EQ(map->entities[511], many[511]);
@@ -870,7 +872,7 @@ TEST_F(EntityEditingTest, InsertOnAFullMapSaysSoAndMarksNothing)
     full[5] = entity(2, 2, 3);
     TolvaMapEditDlg* e = open(full);
     click(e, 2, 2);
-    ASSERT_EQ(e->m_SelectedEntity, 5);
+    ASSERT_EQ(e->document().selectedEntity(), 5);
     QTest::keyClick(e->view(), Qt::Key_C, Qt::ControlModifier);
     ScriptedUi ui;
     const QString refusal = "This map holds 65535 entities, the most a map can hold. No entity was added.";
@@ -880,8 +882,8 @@ TEST_F(EntityEditingTest, InsertOnAFullMapSaysSoAndMarksNothing)
         ui.answerMessage(Answer::Ok, refusal);
         hover(e, 6, 6);
         QTest::keyClick(e->view(), key.first, key.second);
-        EXPECT_EQ(e->m_Map.entities.size(), size_t(TolvaMap::kMaxEntities));
-        EXPECT_FALSE(e->m_Modified);
+        EXPECT_EQ(e->document().map().entities.size(), size_t(TolvaMap::kMaxEntities));
+        EXPECT_FALSE(e->document().modified());
         EXPECT_EQ(e->Action(mapedit::ID_EDIT_UNDO)->text(), "Undo (Ctrl+Z)");
     }
     ASSERT_EQ(ui.prompts().size(), 2u);
@@ -899,7 +901,7 @@ TEST_F(EntityEditingTest, ACrowdedCellsMenuListsAScreenfulAndCountsTheRest)
     ScriptedUi ui;
     ui.answerMenu("Entity 1 - 2 Bat");
     click(e, 3, 3);
-    EXPECT_EQ(e->m_SelectedEntity, 1);
+    EXPECT_EQ(e->document().selectedEntity(), 1);
     const QList<QAction*> items = e->overlapMenu()->actions();
     ASSERT_GT(items.size(), 2);
     const int listed = int(items.size()) - 1;
@@ -923,8 +925,8 @@ TEST_F(EntityEditingTest, AfterAnUndoneDeleteThePanelShowsNoType)
     QTest::keyClick(e->view(), Qt::Key_Delete);
     EXPECT_EQ(panel()->typeList()->currentIndex(), -1);
     QTest::keyClick(e->view(), Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_EQ(e->m_Map.entities.size(), 2u);
-    EXPECT_EQ(e->m_SelectedEntity, -1);
+    ASSERT_EQ(e->document().map().entities.size(), 2u);
+    EXPECT_EQ(e->document().selectedEntity(), -1);
     EXPECT_EQ(title(), "Entity - ");
     EXPECT_EQ(panel()->typeList()->currentIndex(), -1);
     EXPECT_TRUE(panel()->typeList()->currentText().isEmpty());

@@ -164,7 +164,7 @@ TEST_F(EntityFlagDialogTest, CancelLeavesTheCallersValue)
         ASSERT_TRUE(editor.LoadMap(r, index));
     }
     editor.SelectEntity(0);
-    TolvaMapInfoDlg* panel = editor.m_EntityPanel;
+    TolvaMapInfoDlg* panel = editor.entityPanel();
     ASSERT_EQ(panel->flagsField()->text(), "10020");
     ScriptedUi ui;
     bool asked = false;
@@ -185,8 +185,8 @@ TEST_F(EntityFlagDialogTest, CancelLeavesTheCallersValue)
     panel->findChild<QPushButton*>("id1101")->click();
     EXPECT_TRUE(asked);
     EXPECT_EQ(panel->flagsField()->text(), "10020");
-    EXPECT_EQ(editor.m_Map.entities[0].flags, 0x10020u);
-    EXPECT_FALSE(editor.m_Modified);
+    EXPECT_EQ(editor.document().map().entities[0].flags, 0x10020u);
+    EXPECT_FALSE(editor.document().modified());
     EXPECT_FALSE(editor.CanUndo());
 }
 

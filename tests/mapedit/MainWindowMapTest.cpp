@@ -59,11 +59,11 @@ TEST_F(MainWindowMapTest, EditMapAndDoubleClicksOpenMapsInTabs)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
     ASSERT_EQ(tabs->count(), 2);
-    EXPECT_EQ(tabs->currentEditor()->m_MapIndex, second);
+    EXPECT_EQ(tabs->currentEditor()->document().mapIndex(), second);
     select(first);
     window->OnCommand(mainwnd::ID_CTX_EDIT_MAP);
     EXPECT_EQ(tabs->count(), 2);
-    EXPECT_EQ(tabs->currentEditor()->m_MapIndex, first);
+    EXPECT_EQ(tabs->currentEditor()->document().mapIndex(), first);
 }
 
 TEST_F(MainWindowMapTest, TheMapWindowComesToTheFrontForEveryMapWhenTheOptionSaysSo)
@@ -99,7 +99,7 @@ TEST_F(MainWindowMapTest, SavingAMapUpdatesItsLineAndMarksTheMod)
     window->OnCommand(mainwnd::IDC_EDIT_MAP);
     TolvaMapEditDlg* e = tabs->currentEditor();
     ASSERT_TRUE(e);
-    e->m_Map.info.setCaption("Renamed");
+    e->document().map().info.setCaption("Renamed");
     e->SetModified(true);
     e->OnCommand(mapedit::ID_MAP_SAVE);
     EXPECT_TRUE(window->m_Modified);
@@ -208,7 +208,7 @@ TEST_F(MainWindowMapTest, EditMapRefusesAnEntityFileOfMoreEntitiesThanAMapHolds)
         }
         ASSERT_EQ(tabs->count(), c.opens ? 1 : 0);
     }
-    EXPECT_EQ(tabs->currentEditor()->m_Map.entities.size(), size_t(TolvaMap::kMaxEntities));
+    EXPECT_EQ(tabs->currentEditor()->document().map().entities.size(), size_t(TolvaMap::kMaxEntities));
 }
 
 // A map's pictures come out of the open mod's one picture budget: Edit Map on a map whose

@@ -73,20 +73,20 @@ protected:
         // Zone values that differ per cell, so that moved zones show.
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                editor->m_Map.zoneLayer[size_t(y * W + x)] = uint16_t(x + 1);
+                editor->document().map().zoneLayer[size_t(y * W + x)] = uint16_t(x + 1);
         return editor.get();
     }
     void hover(int x, int y)
     {
-        const double z = editor->m_Zoom;
+        const double z = editor->viewport().zoom();
         editor->OnViewMouseMove(QPoint(int((x * 16 + 8) * z), int((y * 16 + 8) * z)));
     }
     std::vector<uint16_t> tilesNow() const
     {
         std::vector<uint16_t> out;
-        for (int y = 0; y < editor->m_Map.height; ++y)
-            for (int x = 0; x < editor->m_Map.width; ++x)
-                out.push_back(uint16_t(editor->m_Map.getTile(x, y)));
+        for (int y = 0; y < editor->document().map().height; ++y)
+            for (int x = 0; x < editor->document().map().width; ++x)
+                out.push_back(uint16_t(editor->document().map().getTile(x, y)));
         return out;
     }
     static std::vector<uint16_t> originalTiles()
@@ -172,16 +172,16 @@ TEST_F(MapCommandsTest, ShiftMapMovesTilesZonesAndEntities)
                 zones[to] = uint16_t(x + 1);
             }
         EXPECT_EQ(tilesNow(), tiles);
-        EXPECT_EQ(editor->m_Map.zoneLayer, zones);
-        ASSERT_EQ(editor->m_Map.entities.size(), kEntities.size());
+        EXPECT_EQ(editor->document().map().zoneLayer, zones);
+        ASSERT_EQ(editor->document().map().entities.size(), kEntities.size());
         for (size_t i = 0; i < kEntities.size(); ++i) {
             MapEntity want = kEntities[i];
             const int64_t nx = int64_t(want.x) + c.dx, ny = int64_t(want.y) + c.dy;
             want.x = uint16_t(c.wrap ? wrapped(nx, W) : std::clamp<int64_t>(nx, 0, W - 1));
             want.y = uint16_t(c.wrap ? wrapped(ny, H) : std::clamp<int64_t>(ny, 0, H - 1));
-            EXPECT_EQ(editor->m_Map.entities[i], want) << "entity " << i;
+            EXPECT_EQ(editor->document().map().entities[i], want) << "entity " << i;
         }
-        EXPECT_TRUE(editor->m_Modified);
+        EXPECT_TRUE(editor->document().modified());
         EXPECT_FALSE(mainWindow.modified);   // the map, not the mod
     }
 }
@@ -210,9 +210,9 @@ TEST_F(MapCommandsTest, ShiftMapWithoutAChangeLeavesTheMapAlone)
         });
         editor->OnCommand(mapedit::ID_MAP_SHIFT);
         EXPECT_EQ(tilesNow(), originalTiles());
-        EXPECT_EQ(editor->m_Map.zoneLayer, originalZones());
-        EXPECT_EQ(editor->m_Map.entities, kEntities);
-        EXPECT_FALSE(editor->m_Modified);
+        EXPECT_EQ(editor->document().map().zoneLayer, originalZones());
+        EXPECT_EQ(editor->document().map().entities, kEntities);
+        EXPECT_FALSE(editor->document().modified());
     }
 }
 
@@ -237,8 +237,8 @@ TEST_F(MapCommandsTest, ShiftMapIsReachedByItsShortcutAndTheMapMenu)
         return d.result();
     });
     (*accel)->trigger();
-    EXPECT_EQ(editor->m_Map.getTile(1, 0), tileOf(0, 0));
-    EXPECT_TRUE(editor->m_Modified);
+    EXPECT_EQ(editor->document().map().getTile(1, 0), tileOf(0, 0));
+    EXPECT_TRUE(editor->document().modified());
 }
 
 TEST_F(MapCommandsTest, MirrorMapCopiesTheLeftColumnsOntoTheRight)
@@ -294,9 +294,9 @@ TEST_F(MapCommandsTest, MirrorMapCopiesTheLeftColumnsOntoTheRight)
                     }
                 }
         EXPECT_EQ(tilesNow(), tiles);
-        EXPECT_EQ(editor->m_Map.zoneLayer, zones);
-        EXPECT_EQ(editor->m_Map.entities, kEntities);   // the hidden box: entities never mirror
-        EXPECT_EQ(editor->m_Modified, c.center >= 0);
+        EXPECT_EQ(editor->document().map().zoneLayer, zones);
+        EXPECT_EQ(editor->document().map().entities, kEntities);   // the hidden box: entities never mirror
+        EXPECT_EQ(editor->document().modified(), c.center >= 0);
     }
 }
 
@@ -335,10 +335,10 @@ TEST_F(MapCommandsTest, PropertiesWithANewCaptionMarkTheMapOnly)
         return d.result();
     });
     editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
-    EXPECT_TRUE(editor->m_Modified);
-    EXPECT_STREQ(editor->m_Map.info.caption, "New caption");
+    EXPECT_TRUE(editor->document().modified());
+    EXPECT_STREQ(editor->document().map().info.caption, "New caption");
     EXPECT_EQ(tilesNow(), originalTiles());
-    EXPECT_EQ(editor->m_Map.entities, kEntities);
+    EXPECT_EQ(editor->document().map().entities, kEntities);
     // The mod's entry takes the record when the map is saved.
     EXPECT_EQ(g_OpenMod.config.maps[size_t(index)].caption, entryBefore);
     ASSERT_TRUE(editor->SaveMap());
@@ -371,8 +371,8 @@ TEST_F(MapCommandsTest, PropertiesResizeTheMapAndItsLayers)
         });
         editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
         const int w = c.resized ? c.width : W, h = c.resized ? c.height : H;
-        ASSERT_EQ(editor->m_Map.width, w);
-        ASSERT_EQ(editor->m_Map.height, h);
+        ASSERT_EQ(editor->document().map().width, w);
+        ASSERT_EQ(editor->document().map().height, h);
         std::vector<uint16_t> tiles, zones;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -381,9 +381,9 @@ TEST_F(MapCommandsTest, PropertiesResizeTheMapAndItsLayers)
                 zones.push_back(kept ? uint16_t(x + 1) : 0);
             }
         EXPECT_EQ(tilesNow(), tiles);
-        EXPECT_EQ(editor->m_Map.zoneLayer, zones);
-        EXPECT_EQ(editor->m_Map.entities, kEntities);
-        EXPECT_TRUE(editor->m_Modified);
+        EXPECT_EQ(editor->document().map().zoneLayer, zones);
+        EXPECT_EQ(editor->document().map().entities, kEntities);
+        EXPECT_TRUE(editor->document().modified());
         // A redraw after the resize reads every cell of the new size (clean under ASan).
         hover(w - 1, h - 1);
         editor->Redraw(true);
@@ -393,7 +393,7 @@ TEST_F(MapCommandsTest, PropertiesResizeTheMapAndItsLayers)
 TEST_F(MapCommandsTest, AResizeBeyondTheSizeLimitIsRefusedAndChangesNothing)
 {
     ASSERT_TRUE(open());
-    const std::vector<uint16_t> tiles = tilesNow(), zones = editor->m_Map.zoneLayer;
+    const std::vector<uint16_t> tiles = tilesNow(), zones = editor->document().map().zoneLayer;
     ScriptedUi ui;
     ui.answerDialog([&](QDialog& d) {
         d.show();
@@ -405,12 +405,12 @@ TEST_F(MapCommandsTest, AResizeBeyondTheSizeLimitIsRefusedAndChangesNothing)
     ui.answerMessage(Answer::Ok, QStringLiteral("Map Size width takes a number from 1 to 1024."));
     editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
     EXPECT_EQ(ui.prompts().back().caption, QStringLiteral("Map Properties"));
-    EXPECT_EQ(editor->m_Map.width, W);
-    EXPECT_EQ(editor->m_Map.height, H);
+    EXPECT_EQ(editor->document().map().width, W);
+    EXPECT_EQ(editor->document().map().height, H);
     EXPECT_EQ(tilesNow(), tiles);
-    EXPECT_EQ(editor->m_Map.zoneLayer, zones);
+    EXPECT_EQ(editor->document().map().zoneLayer, zones);
     EXPECT_FALSE(editor->CanUndo());
-    EXPECT_FALSE(editor->m_Modified);
+    EXPECT_FALSE(editor->document().modified());
 }
 
 // Map > Properties typed into as a user does: a width past what a map can be and a height
@@ -443,9 +443,9 @@ TEST_F(MapCommandsTest, PropertiesTakeOnlyASizeTheMapCanHave)
         ui.answerMessage(Answer::Ok, QStringLiteral("Map Size height takes a number from 1 to 1024."));
         editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
     }
-    EXPECT_EQ(editor->m_Map.width, W);
-    EXPECT_EQ(editor->m_Map.height, H);
-    EXPECT_FALSE(editor->m_Modified) << "no \"*\" for a refused size";
+    EXPECT_EQ(editor->document().map().width, W);
+    EXPECT_EQ(editor->document().map().height, H);
+    EXPECT_FALSE(editor->document().modified()) << "no \"*\" for a refused size";
     {
         ScriptedUi ui;
         ui.answerDialog([&](QDialog& d) {
@@ -457,9 +457,9 @@ TEST_F(MapCommandsTest, PropertiesTakeOnlyASizeTheMapCanHave)
         });
         editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
     }
-    EXPECT_EQ(editor->m_Map.width, 123);
-    EXPECT_EQ(editor->m_Map.height, 7);
-    EXPECT_TRUE(editor->m_Modified);
+    EXPECT_EQ(editor->document().map().width, 123);
+    EXPECT_EQ(editor->document().map().height, 7);
+    EXPECT_TRUE(editor->document().modified());
     ScriptedUi ui;
     ui.answerDialog([&](QDialog& d) {
         d.show();
@@ -481,7 +481,7 @@ TEST_F(MapCommandsTest, PropertiesRenameTheMapSoThatItStillSaves)
         return d.result();
     });
     editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
-    EXPECT_EQ(editor->m_Map.loadedName, "renamed");
+    EXPECT_EQ(editor->document().map().loadedName, "renamed");
     EXPECT_TRUE(fs::isRegularFile(fixture->stage("renamed.qvm")));
     EXPECT_FALSE(fs::exists(fixture->stage("m1.qvm")));
     // The mod's entry and its file on disk name the files as they are called now.
@@ -490,7 +490,7 @@ TEST_F(MapCommandsTest, PropertiesRenameTheMapSoThatItStillSaves)
     ASSERT_TRUE(reread.Load(g_OpenMod.config.path));
     EXPECT_STREQ(reread.config.maps[size_t(index)].file, "renamed");
     // And the map's save finds its entry.
-    editor->m_Map.setTile(0, 0, 5);   // stored as 17
+    editor->document().map().setTile(0, 0, 5);   // stored as 17
     editor->SetModified(true);
     ASSERT_TRUE(editor->SaveMap());
     TolvaMap again;
@@ -513,13 +513,13 @@ TEST_F(MapCommandsTest, EditScriptOpensTheMapsScriptAndItsSaveMarksTheMap)
     EXPECT_TRUE(script.isVisible());
     EXPECT_EQ(script.windowTitle(),
               QStringLiteral("Script Editor - %1").arg(QString::fromStdString(fixture->stage("m1.tsc"))));
-    EXPECT_FALSE(editor->m_Modified);
+    EXPECT_FALSE(editor->document().modified());
     auto* text = script.findChild<QPlainTextEdit*>();
     ASSERT_TRUE(text);
     text->setPlainText("#0100\n<END");
     console::Capture quiet;
     ASSERT_TRUE(script.SaveScript());
-    EXPECT_TRUE(editor->m_Modified);
+    EXPECT_TRUE(editor->document().modified());
     script.hide();
 }
 
@@ -559,7 +559,7 @@ TEST_F(MapCommandsTest, OpenGameHereStartsTheGameAtTheHoveredTile)
         EXPECT_EQ(waitForGameOutput(out), "argc = 7\nargv[0] = " + game + "/Merrowin.exe\nargv[1] = -ceditor\n"
                                           "argv[2] = 1\nargv[3] = 7\nargv[4] = 4\nargv[5] = -mod\nargv[6] = " +
                                               c.modFolder + "\ncwd = " + cwd + "\n");
-        EXPECT_FALSE(editor->m_Modified);
+        EXPECT_FALSE(editor->document().modified());
     }
 }
 
@@ -577,7 +577,7 @@ TEST_F(MapCommandsTest, OpenGameHereWithoutAGameOrATilePrintsOrDoesNothing)
     editor->OnCommand(mapedit::ID_OPEN_GAME_HERE_NO_ENTITY);
     EXPECT_TRUE(out.contains("ERROR: TolvaMapEditDlg::OnOpenGameHere() - Could not start the game")) << out.text();
     EXPECT_EQ(tilesNow(), originalTiles());
-    EXPECT_FALSE(editor->m_Modified);
+    EXPECT_FALSE(editor->document().modified());
 }
 
 TEST_F(MapCommandsTest, SetStartLocationMarksTheModNotTheMap)
@@ -597,7 +597,7 @@ TEST_F(MapCommandsTest, SetStartLocationMarksTheModNotTheMap)
     EXPECT_EQ(g_OpenMod.config.startX, 9);
     EXPECT_EQ(g_OpenMod.config.startY, 5);
     EXPECT_TRUE(mainWindow.modified);
-    EXPECT_FALSE(editor->m_Modified);
+    EXPECT_FALSE(editor->document().modified());
 }
 
 TEST_F(MapCommandsTest, ContextMenuOpensOnlyInEditEntitiesOverTheView)
@@ -612,7 +612,7 @@ TEST_F(MapCommandsTest, ContextMenuOpensOnlyInEditEntitiesOverTheView)
         windowinput::click(view, p, Qt::RightButton);
         QCoreApplication::processEvents();
     };
-    const QPoint overTile(int((3 * 16 + 8) * editor->m_Zoom), int((2 * 16 + 8) * editor->m_Zoom));
+    const QPoint overTile(int((3 * 16 + 8) * editor->viewport().zoom()), int((2 * 16 + 8) * editor->viewport().zoom()));
 
     {
         // No entity selected: "Entity Not Selected", and its command acts on the tile clicked.
@@ -626,7 +626,7 @@ TEST_F(MapCommandsTest, ContextMenuOpensOnlyInEditEntitiesOverTheView)
         EXPECT_EQ(g_OpenMod.config.startY, 2);
     }
     {
-        editor->m_SelectedEntity = 1;
+        editor->document().setSelectedEntity(1);
         ScriptedUi ui;
         ui.answerMenu(QString());   // dismissed
         rightClick(overTile);
@@ -666,14 +666,14 @@ TEST_F(MapCommandsTest, PropertiesWithASmallerTilesetClearTheTilesItLacks)
         console::Capture quiet;
         editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
     }
-    EXPECT_STREQ(editor->m_Map.info.tileset, "Small");
-    EXPECT_EQ(editor->m_Map.tileset.tileCount, 2);
+    EXPECT_STREQ(editor->document().map().info.tileset, "Small");
+    EXPECT_EQ(editor->document().map().tileset.tileCount, 2);
     std::vector<uint16_t> expected = originalTiles();
     for (uint16_t& t : expected)
         if (t > 1)
             t = 0;   // only stored tiles 0 and 1 exist in the new tileset
     EXPECT_EQ(tilesNow(), expected);
-    EXPECT_TRUE(editor->m_Modified);
+    EXPECT_TRUE(editor->document().modified());
 }
 
 TEST_F(MapCommandsTest, ResizeIsOneUndoStepThatBringsTheOldMapBack)
@@ -688,20 +688,20 @@ TEST_F(MapCommandsTest, ResizeIsOneUndoStepThatBringsTheOldMapBack)
         return d.result();
     });
     editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
-    ASSERT_EQ(editor->m_Map.width, 5);
+    ASSERT_EQ(editor->document().map().width, 5);
     QAction* undo = editor->Action(mapedit::ID_EDIT_UNDO);
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(undo->text(), QStringLiteral("Undo Map Resize (Ctrl+Z)"));
     editor->OnCommand(mapedit::ID_EDIT_UNDO);
-    ASSERT_EQ(editor->m_Map.width, W);
-    ASSERT_EQ(editor->m_Map.height, H);
+    ASSERT_EQ(editor->document().map().width, W);
+    ASSERT_EQ(editor->document().map().height, H);
     EXPECT_EQ(tilesNow(), originalTiles());
-    EXPECT_EQ(editor->m_Map.zoneLayer, originalZones());
+    EXPECT_EQ(editor->document().map().zoneLayer, originalZones());
     EXPECT_FALSE(editor->Action(mapedit::ID_EDIT_UNDO)->isEnabled());
     editor->OnCommand(mapedit::ID_EDIT_REDO);
-    EXPECT_EQ(editor->m_Map.width, 5);
-    EXPECT_EQ(editor->m_Map.height, 12);
-    EXPECT_EQ(editor->m_Map.zoneLayer.size(), size_t(5 * 12));
+    EXPECT_EQ(editor->document().map().width, 5);
+    EXPECT_EQ(editor->document().map().height, 12);
+    EXPECT_EQ(editor->document().map().zoneLayer.size(), size_t(5 * 12));
     editor->Redraw(true);
 }
 
@@ -722,7 +722,7 @@ TEST_F(MapCommandsTest, ShiftAndMirrorLeaveNoOlderStepToMixTheMap)
         fresh();
         ASSERT_TRUE(open());
         editor->PushUndo(true, "Draw Tiles");
-        editor->m_Map.setTile(0, 0, 5);
+        editor->document().map().setTile(0, 0, 5);
         ASSERT_TRUE(editor->Action(mapedit::ID_EDIT_UNDO)->isEnabled());
         ScriptedUi ui;
         ui.answerDialog([&](QDialog& d) {
@@ -734,11 +734,11 @@ TEST_F(MapCommandsTest, ShiftAndMirrorLeaveNoOlderStepToMixTheMap)
         console::Capture quiet;
         editor->OnCommand(c.command);
         const std::vector<uint16_t> after = tilesNow();
-        const std::vector<uint16_t> zonesAfter = editor->m_Map.zoneLayer;
+        const std::vector<uint16_t> zonesAfter = editor->document().map().zoneLayer;
         EXPECT_FALSE(editor->Action(mapedit::ID_EDIT_UNDO)->isEnabled());
         editor->OnCommand(mapedit::ID_EDIT_UNDO);
         EXPECT_EQ(tilesNow(), after);
-        EXPECT_EQ(editor->m_Map.zoneLayer, zonesAfter);
+        EXPECT_EQ(editor->document().map().zoneLayer, zonesAfter);
     }
 }
 

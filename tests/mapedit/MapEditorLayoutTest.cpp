@@ -125,25 +125,25 @@ TEST_F(MapEditorLayoutTest, EachModeShowsItsPanelWholeWithoutAQtWarning)
     const struct {
         int mode;
         QWidget* panel;
-    } modes[] = {{IDC_MODE_MAP, e->m_ToolPanel}, {IDC_MODE_ZONES, e->m_ZonePanel}, {IDC_MODE_ENTITIES, e->m_EntityPanel}};
+    } modes[] = {{IDC_MODE_MAP, e->toolPanel()}, {IDC_MODE_ZONES, e->zonePanel()}, {IDC_MODE_ENTITIES, e->entityPanel()}};
     for (const auto& m : modes) {
         SCOPED_TRACE(testing::Message() << "mode " << m.mode);
         clickMode(e, m.mode);
         QTest::qWait(0);
         ASSERT_TRUE(e->isChecked(m.mode));
         // The mode's panel alone, over the whole place.
-        for (QWidget* p : {static_cast<QWidget*>(e->m_ToolPanel), static_cast<QWidget*>(e->m_ZonePanel),
-                           static_cast<QWidget*>(e->m_EntityPanel)})
+        for (QWidget* p : {static_cast<QWidget*>(e->toolPanel()), static_cast<QWidget*>(e->zonePanel()),
+                           static_cast<QWidget*>(e->entityPanel())})
             EXPECT_EQ(p->isVisible(), p == m.panel) << p->objectName().toStdString();
         EXPECT_EQ(m.panel->geometry(), place->rect());
         expectUsable(tabs.get(), "the tab window");
     }
     // The entity's type, chosen by a click on it, shows whole in the type box.
-    const QPoint cell(int((2 * 16 + 8) * e->m_Zoom), int((2 * 16 + 8) * e->m_Zoom));
+    const QPoint cell(int((2 * 16 + 8) * e->viewport().zoom()), int((2 * 16 + 8) * e->viewport().zoom()));
     windowinput::move(e->view(), cell + QPoint(1, 1));
     windowinput::click(e->view(), cell);
-    ASSERT_EQ(e->m_SelectedEntity, 0);
-    EXPECT_EQ(e->m_EntityPanel->typeList()->currentText(), QStringLiteral("2 - Base Lantern Bearer"));
+    ASSERT_EQ(e->document().selectedEntity(), 0);
+    EXPECT_EQ(e->entityPanel()->typeList()->currentText(), QStringLiteral("2 - Base Lantern Bearer"));
     expectUsable(tabs.get(), "an entity shown");
     EXPECT_TRUE(warnings.seen().empty()) << warnings.seen().front();
 }
@@ -178,25 +178,25 @@ TEST_F(MapEditorLayoutTest, ModeButtonsAndBoxesActOnTheirCheckedState)
     ASSERT_TRUE(face && face->actionInterface());
     face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_TRUE(map->isChecked());
-    EXPECT_TRUE(e->m_ToolPanel->isVisible());
-    EXPECT_FALSE(e->m_EntityPanel->isVisible());
+    EXPECT_TRUE(e->toolPanel()->isVisible());
+    EXPECT_FALSE(e->entityPanel()->isVisible());
     EXPECT_EQ(control<QGroupBox>(e, IDC_INFO_GROUP)->title(), QStringLiteral("Info"));
 
     control<QRadioButton>(e, IDC_MODE_ZONES)->setChecked(true);
-    EXPECT_TRUE(e->m_ZonePanel->isVisible());
-    EXPECT_FALSE(e->m_ToolPanel->isVisible());
+    EXPECT_TRUE(e->zonePanel()->isVisible());
+    EXPECT_FALSE(e->toolPanel()->isVisible());
     EXPECT_EQ(control<QGroupBox>(e, IDC_INFO_GROUP)->title(), QStringLiteral("Zones"));
     EXPECT_TRUE(e->viewState().editZones);
 
     // The zone panel's Fill, checked from code, is its mode.
     control<QRadioButton>(e, IDC_ZONE_FILL)->setChecked(true);
-    EXPECT_TRUE(e->m_ZonePanel->IsFillMode());
+    EXPECT_TRUE(e->zonePanel()->IsFillMode());
     control<QRadioButton>(e, IDC_ZONE_BRUSH)->setChecked(true);
-    EXPECT_FALSE(e->m_ZonePanel->IsFillMode());
+    EXPECT_FALSE(e->zonePanel()->IsFillMode());
 
     // "Tile Types" checked from code reaches the picker as a click does.
     control<QCheckBox>(e, IDC_SHOW_TILE_TYPES)->setChecked(true);
-    EXPECT_TRUE(e->m_TilesetPicker->showTileTypes());
+    EXPECT_TRUE(e->tilesetPicker()->showTileTypes());
     // A view box checked by its accessible action redraws the view with it.
     QCheckBox* grid = control<QCheckBox>(e, IDC_SHOW_GRID);
     e->view()->picture().setPixel(0, 0, gfx::rgb(1, 2, 3));
@@ -217,11 +217,11 @@ TEST_F(MapEditorLayoutTest, TheToolButtonsStandTogetherAtTheTopOfTheirPanel)
         SCOPED_TRACE(testing::Message() << "window height " << height);
         tabs->resize(tabs->width(), height);
         QTest::qWait(0);
-        ASSERT_GT(e->m_ToolPanel->height(), 300);
+        ASSERT_GT(e->toolPanel()->height(), 300);
         int below = 0;
         for (int id : {IDC_TOOL_DRAW, IDC_TOOL_FILL, IDC_TOOL_RECTANGLE, IDC_TOOL_REPLACE}) {
             SCOPED_TRACE(id);
-            QRadioButton* b = control<QRadioButton>(e->m_ToolPanel, id);
+            QRadioButton* b = control<QRadioButton>(e->toolPanel(), id);
             ASSERT_TRUE(b && b->isVisible());
             // Each right under the one before (the first at the panel's top), a few pixels apart.
             EXPECT_GE(b->y(), below);
@@ -229,6 +229,6 @@ TEST_F(MapEditorLayoutTest, TheToolButtonsStandTogetherAtTheTopOfTheirPanel)
             below = b->geometry().bottom() + 1;
         }
         // "Show Tileset" follows the group, not the panel's bottom.
-        EXPECT_LE(control(e->m_ToolPanel, IDC_SHOW_TILESET)->y(), below + 80);
+        EXPECT_LE(control(e->toolPanel(), IDC_SHOW_TILESET)->y(), below + 80);
     }
 }

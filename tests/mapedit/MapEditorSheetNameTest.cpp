@@ -48,7 +48,7 @@ TEST(MapEditorSheetNames, AnUnsafeSheetNameIsRefusedWithAMessage)
         console::Capture quiet;
         ASSERT_TRUE(editor->LoadMap(r, index));
     }
-    ASSERT_FALSE(editor->m_Map.spritesheet1.IsNull());
+    ASSERT_FALSE(editor->document().map().spritesheet1.IsNull());
 
     console::Capture console;
     {
@@ -60,8 +60,8 @@ TEST(MapEditorSheetNames, AnUnsafeSheetNameIsRefusedWithAMessage)
         ASSERT_EQ(ui.prompts().size(), 2u);
         EXPECT_EQ(ui.prompts()[1].caption, QStringLiteral("Error"));
     }
-    EXPECT_TRUE(editor->m_Map.spritesheet1.IsNull());
-    EXPECT_FALSE(editor->m_Map.spritesheet2.IsNull());   // the other sheet, now "One", loads
+    EXPECT_TRUE(editor->document().map().spritesheet1.IsNull());
+    EXPECT_FALSE(editor->document().map().spritesheet2.IsNull());   // the other sheet, now "One", loads
     EXPECT_TRUE(console.contains("is not a file name; the sheet stays empty\r\n"));
 
     // Safe names again: both sheets load, and nothing is asked.
@@ -69,6 +69,6 @@ TEST(MapEditorSheetNames, AnUnsafeSheetNameIsRefusedWithAMessage)
     chooseSheets(ui, QStringLiteral("Two"), QStringLiteral("One"));
     editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
     EXPECT_EQ(ui.prompts().size(), 1u);
-    EXPECT_FALSE(editor->m_Map.spritesheet1.IsNull());
-    EXPECT_FALSE(editor->m_Map.spritesheet2.IsNull());
+    EXPECT_FALSE(editor->document().map().spritesheet1.IsNull());
+    EXPECT_FALSE(editor->document().map().spritesheet2.IsNull());
 }

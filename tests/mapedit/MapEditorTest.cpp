@@ -79,12 +79,12 @@ TEST_F(MapEditorTest, AMapOpensWithTheDefaultViewSettings)
     fixture.addMap("m1", "A map", 10, 8);
     TolvaMapEditDlg* e = open(0);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->m_Zoom, 2);
-    EXPECT_EQ(e->m_ScrollX, 0);
-    EXPECT_EQ(e->m_ScrollY, 0);
+    EXPECT_EQ(e->viewport().zoom(), 2);
+    EXPECT_EQ(e->viewport().scrollX(), 0);
+    EXPECT_EQ(e->viewport().scrollY(), 0);
     EXPECT_EQ(e->editMode(), mapedit::EditMode::Entities);
-    EXPECT_FALSE(e->m_Modified);
-    EXPECT_EQ(e->m_SelectedEntity, -1);
+    EXPECT_FALSE(e->document().modified());
+    EXPECT_EQ(e->document().selectedEntity(), -1);
     for (int id : {1053, 1052, 1051, 1054, 1058})
         EXPECT_TRUE(control<QCheckBox>(id)->isChecked()) << id;
     for (int id : {1083, 1055, 1082})
@@ -110,7 +110,7 @@ TEST_F(MapEditorTest, ZoomFromTheSettingsIsBoundedToTheOfferedSteps)
         SCOPED_TRACE(testing::Message() << "defaultZoom " << c.setting);
         g_Options.defaultZoom = c.setting;
         ASSERT_TRUE(open(0));
-        EXPECT_EQ(editor->m_Zoom, c.zoom);
+        EXPECT_EQ(editor->viewport().zoom(), c.zoom);
         editor->OnVScroll(ScrollCode::LineDown);   // no division by a zero zoom
     }
 }
@@ -160,7 +160,7 @@ TEST_F(MapEditorTest, TilesBeyondTheTilesetOpenTheMapModified)
     ScriptedUi ui;
     ui.answerMessage(ui::Answer::Ok);   // the loader's warning about the reset tiles
     ASSERT_TRUE(open(0));
-    EXPECT_TRUE(editor->m_Modified);
+    EXPECT_TRUE(editor->document().modified());
 }
 
 TEST_F(MapEditorTest, WheelZoomWalksTheLadderAndStopsAtItsEnds)
@@ -174,17 +174,17 @@ TEST_F(MapEditorTest, WheelZoomWalksTheLadderAndStopsAtItsEnds)
     const double away[] = {2, 3, 4, 5, 5};
     for (double z : away) {
         wheel(120, Qt::NoModifier, centre);
-        EXPECT_EQ(editor->m_Zoom, z);
+        EXPECT_EQ(editor->viewport().zoom(), z);
     }
     const double towards[] = {4, 3, 2, 1, 0.5, 1.0 / 3, 0.25, 0.2, 0.2};
     for (double z : towards) {
         wheel(-120, Qt::NoModifier, centre);
-        EXPECT_EQ(editor->m_Zoom, z);
+        EXPECT_EQ(editor->viewport().zoom(), z);
     }
     // And back up: exactly 1 again, then whole steps.
     for (double z : {0.25, 1.0 / 3, 0.5, 1.0, 2.0}) {
         wheel(120, Qt::NoModifier, centre);
-        EXPECT_EQ(editor->m_Zoom, z);
+        EXPECT_EQ(editor->viewport().zoom(), z);
     }
     // The menu's checks are left alone by the wheel.
     EXPECT_EQ(checkedZoomItems(), std::vector<int>{mapedit::ID_ZOOM_1});
@@ -198,9 +198,9 @@ TEST_F(MapEditorTest, WheelZoomBringsThePointUnderTheCursorToTheCentre)
     ASSERT_TRUE(open(0, {800, 600}));
     ASSERT_TRUE(shown());
     wheel(120, Qt::NoModifier, {600, 300});
-    EXPECT_EQ(editor->m_Zoom, 2);
-    EXPECT_EQ(editor->m_ScrollX, 400);
-    EXPECT_EQ(editor->m_ScrollY, 150);
+    EXPECT_EQ(editor->viewport().zoom(), 2);
+    EXPECT_EQ(editor->viewport().scrollX(), 400);
+    EXPECT_EQ(editor->viewport().scrollY(), 150);
 }
 
 TEST_F(MapEditorTest, WheelScrollsWhenItDoesNotZoom)
@@ -211,15 +211,15 @@ TEST_F(MapEditorTest, WheelScrollsWhenItDoesNotZoom)
     ASSERT_TRUE(shown());
     const QPoint p(100, 100);
     wheel(-120, Qt::NoModifier, p);
-    EXPECT_EQ(editor->m_ScrollY, 16);
+    EXPECT_EQ(editor->viewport().scrollY(), 16);
     wheel(-120, Qt::ShiftModifier, p);
-    EXPECT_EQ(editor->m_ScrollX, 16);
+    EXPECT_EQ(editor->viewport().scrollX(), 16);
     wheel(120, Qt::ShiftModifier, p);
-    EXPECT_EQ(editor->m_ScrollX, 0);
+    EXPECT_EQ(editor->viewport().scrollX(), 0);
     // Shift with another key is not "exactly Shift": up and down.
     wheel(120, Qt::ShiftModifier | Qt::ControlModifier, p);
-    EXPECT_EQ(editor->m_ScrollY, 0);
-    EXPECT_EQ(editor->m_ScrollX, 0);
+    EXPECT_EQ(editor->viewport().scrollY(), 0);
+    EXPECT_EQ(editor->viewport().scrollX(), 0);
 }
 
 TEST_F(MapEditorTest, ScrollStepsFollowTheZoom)
@@ -246,15 +246,16 @@ TEST_F(MapEditorTest, ScrollStepsFollowTheZoom)
                                         << int(c.code) << (c.horizontal ? " across" : " down"));
         g_Options.defaultZoom = c.zoomSetting;
         ASSERT_TRUE(open(0));
-        int& position = c.horizontal ? editor->m_ScrollX : editor->m_ScrollY;
-        position = c.from;
+        const auto axis = c.horizontal ? mapedit::MapViewport::Axis::X : mapedit::MapViewport::Axis::Y;
+        auto position = [&] { return editor->viewport().scroll(axis); };
+        editor->viewport().setScroll(axis, c.from);
         editor->UpdateScrollBars();
-        ASSERT_EQ(position, c.from);
+        ASSERT_EQ(position(), c.from);
         if (c.horizontal)
             editor->OnHScroll(c.code, 77);
         else
             editor->OnVScroll(c.code, 77);
-        EXPECT_EQ(position, c.to);
+        EXPECT_EQ(position(), c.to);
         QScrollBar* bar = control<QScrollBar>(c.horizontal ? 1047 : 1048);
         EXPECT_EQ(bar->value(), c.to);
     }
@@ -274,13 +275,45 @@ TEST_F(MapEditorTest, ScrollBarsSpanTheMapAndAreOffWhenItFits)
     EXPECT_EQ(v->pageStep(), 150);
     EXPECT_EQ(v->maximum(), 1601 - 150 + 1);
     EXPECT_TRUE(h->isEnabled());
-    editor->m_ScrollY = 5000;
+    editor->viewport().setScroll(mapedit::MapViewport::Axis::Y, 5000);
     editor->UpdateScrollBars();
-    EXPECT_EQ(editor->m_ScrollY, v->maximum());   // the bar clamps it
+    EXPECT_EQ(editor->viewport().scrollY(), v->maximum());   // the bar clamps it
 
     ASSERT_TRUE(open(1));
     EXPECT_FALSE(control<QScrollBar>(1047)->isEnabled());
     EXPECT_FALSE(control<QScrollBar>(1048)->isEnabled());
+}
+
+TEST_F(MapEditorTest, TheBarsAndStepsFollowTheViewAsTheWindowIsResized)
+{
+    fixture.addMap("big", "Big", 200, 100);
+    ASSERT_TRUE(open(0));
+    editor->show();
+    QScrollBar* h = control<QScrollBar>(mapedit::IDC_HSCROLL);
+    QScrollBar* v = control<QScrollBar>(mapedit::IDC_VSCROLL);
+    const struct {
+        QSize window;
+        double zoom;
+    } cases[] = {{{700, 500}, 1}, {{900, 420}, 2}, {{600, 640}, 0.5}, {{1000, 300}, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << " zoom " << c.zoom);
+        editor->SetZoom(c.zoom);
+        editor->resize(c.window);
+        QCoreApplication::processEvents();
+        const QSize view = editor->view()->size();
+        ASSERT_EQ(editor->viewport().viewSize(), view);
+        // The bars span the map (3200 x 1600 dots) less one view at the zoom.
+        const int pageX = int(view.width() / c.zoom), pageY = int(view.height() / c.zoom);
+        EXPECT_EQ(h->pageStep(), pageX);
+        EXPECT_EQ(h->maximum(), std::max(0, 3201 - pageX + 1));
+        EXPECT_EQ(v->pageStep(), pageY);
+        EXPECT_EQ(v->maximum(), std::max(0, 1601 - pageY + 1));
+        // A page is half the view, from the left end.
+        editor->OnHScroll(ScrollCode::ThumbTrack, 0);
+        editor->OnHScroll(ScrollCode::PageDown);
+        EXPECT_EQ(editor->viewport().scrollX(), std::min(h->maximum(), view.width() / 2));
+        EXPECT_EQ(h->value(), editor->viewport().scrollX());
+    }
 }
 
 TEST_F(MapEditorTest, TheZoomMenuChecksExactlyOneItem)
@@ -291,14 +324,14 @@ TEST_F(MapEditorTest, TheZoomMenuChecksExactlyOneItem)
                                             {mapedit::ID_ZOOM_4, 4}, {mapedit::ID_ZOOM_2, 2}};
     for (const auto& [id, zoom] : items) {
         editor->Action(id)->trigger();
-        EXPECT_EQ(editor->m_Zoom, zoom);
+        EXPECT_EQ(editor->viewport().zoom(), zoom);
         EXPECT_EQ(checkedZoomItems(), std::vector<int>{id});
     }
     // Delete All has no handler: nothing happens.
-    const std::vector<MapEntity> before = editor->m_Map.entities;
+    const std::vector<MapEntity> before = editor->document().map().entities;
     editor->Action(mapedit::ID_ENTITIES_DELETE_ALL)->trigger();
-    EXPECT_EQ(editor->m_Map.entities, before);
-    EXPECT_FALSE(editor->m_Modified);
+    EXPECT_EQ(editor->document().map().entities, before);
+    EXPECT_FALSE(editor->document().modified());
 }
 
 TEST_F(MapEditorTest, SavingWithoutChangesDoesNothing)
@@ -326,11 +359,11 @@ TEST_F(MapEditorTest, SavingWritesTheMapTheEntryAndTheListLine)
     fixture.addMap("m2", "Second", 10, 8);
     setMapCompiler(&compiler);
     ASSERT_TRUE(open(1));
-    editor->m_Map.info.setCaption("Renamed");
-    editor->m_Map.tileLayer[5] = 3;
+    editor->document().map().info.setCaption("Renamed");
+    editor->document().map().tileLayer[5] = 3;
     editor->SetModified(true);
     editor->Action(mapedit::ID_MAP_SAVE)->trigger();
-    EXPECT_FALSE(editor->m_Modified);
+    EXPECT_FALSE(editor->document().modified());
     EXPECT_TRUE(mainWindow.modified);
     EXPECT_EQ(mainWindow.rewrittenLines, std::vector<int>{1});
     EXPECT_STREQ(g_OpenMod.config.maps[1].caption, "Renamed");
@@ -378,7 +411,7 @@ TEST_F(MapEditorTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheChanges)
         // The reason is in the box, not only on the console.
         ASSERT_EQ(ui.prompts().size(), 1u);
         EXPECT_EQ(ui.prompts()[0].text.toStdString(), "Error Saving map data!\n\n\"" + blocked + "\" " + c.why);
-        EXPECT_TRUE(editor->m_Modified);
+        EXPECT_TRUE(editor->document().modified());
         EXPECT_FALSE(mainWindow.modified);
         EXPECT_TRUE(mainWindow.rewrittenLines.empty());
         if (!c.folder)
@@ -403,14 +436,14 @@ TEST_F(MapEditorTest, ALoadThatDropsPartOfTheMapSaysSoAndTheSaveAsksFirst)
                                                       .arg(QString::fromStdString(qvpr))))
             << ui.prompts()[0].text.toStdString();
     }
-    editor->m_Map.tileLayer[3] = 2;
+    editor->document().map().tileLayer[3] = 2;
     editor->SetModified(true);
     {
         ScriptedUi ui;
         ui.answerMessage(ui::Answer::No, QStringLiteral("Save anyway?"));
         console::Capture quiet;
         editor->Action(mapedit::ID_MAP_SAVE)->trigger();
-        EXPECT_TRUE(editor->m_Modified);
+        EXPECT_TRUE(editor->document().modified());
         EXPECT_FALSE(mainWindow.modified);
         EXPECT_EQ(fs::fileSize(qvpr), dropped.size());
     }
@@ -419,7 +452,7 @@ TEST_F(MapEditorTest, ALoadThatDropsPartOfTheMapSaysSoAndTheSaveAsksFirst)
         ui.answerMessage(ui::Answer::Yes, QStringLiteral("Save anyway?"));
         console::Capture quiet;
         editor->Action(mapedit::ID_MAP_SAVE)->trigger();
-        EXPECT_FALSE(editor->m_Modified);
+        EXPECT_FALSE(editor->document().modified());
         EXPECT_LT(fs::fileSize(qvpr).value_or(0), 64u);
     }
 }
@@ -431,7 +464,7 @@ TEST_F(MapEditorTest, ASaveAfterTheListChangedFindsItsOwnEntry)
     fixture.addMap("c", "C", 4, 4);
     ASSERT_TRUE(open(2));
     g_OpenMod.config.maps.erase(g_OpenMod.config.maps.begin());   // the main window deleted A
-    editor->m_Map.info.setCaption("C2");
+    editor->document().map().info.setCaption("C2");
     editor->SetModified(true);
     EXPECT_TRUE(editor->SaveMap());
     EXPECT_STREQ(g_OpenMod.config.maps[1].caption, "C2");
@@ -471,14 +504,14 @@ TEST_F(MapEditorTest, TheCloseQuestionKeepsTheEditorUnlessTheChangesAreSafe)
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.answer));
         ASSERT_TRUE(open(0));
-        editor->m_Map.tileLayer[0] = 1;
+        editor->document().map().tileLayer[0] = 1;
         editor->SetModified(true);
         ScriptedUi ui;
         ui.answerMessage(c.answer, QStringLiteral("Do you want to save your changes?"));
         mainWindow.modified = false;
         EXPECT_EQ(editor->OnClose(), c.closes);
         EXPECT_EQ(mainWindow.modified, c.saved);
-        EXPECT_EQ(editor->m_Modified, !c.closes);
+        EXPECT_EQ(editor->document().modified(), !c.closes);
     }
 }
 
@@ -553,14 +586,15 @@ TEST_F(MapEditorTest, EveryZoomChangeSetsTheScrollBarsAndKeepsThePositionInside)
         EXPECT_EQ(v->maximum(), std::max(0, 513 - pageY + 1));
         EXPECT_EQ(h->pageStep(), pageX);
         // The position stays inside the new range.
-        EXPECT_LE(editor->m_ScrollX, h->maximum());
-        EXPECT_LE(editor->m_ScrollY, v->maximum());
-        EXPECT_EQ(editor->m_ScrollX, h->value());
-        EXPECT_EQ(editor->m_ScrollY, v->value());
+        EXPECT_LE(editor->viewport().scrollX(), h->maximum());
+        EXPECT_LE(editor->viewport().scrollY(), v->maximum());
+        EXPECT_EQ(editor->viewport().scrollX(), h->value());
+        EXPECT_EQ(editor->viewport().scrollY(), v->value());
         // The bars reach the map's right and bottom edges, where the magenta line shows.
         editor->OnHScroll(ScrollCode::ThumbPosition, h->maximum());
         editor->OnVScroll(ScrollCode::ThumbPosition, v->maximum());
-        const int edgeX = int((1024 - editor->m_ScrollX) * step.zoom), edgeY = int((512 - editor->m_ScrollY) * step.zoom);
+        const int edgeX = int((1024 - editor->viewport().scrollX()) * step.zoom),
+                  edgeY = int((512 - editor->viewport().scrollY()) * step.zoom);
         ASSERT_LT(edgeX, 400);
         ASSERT_LT(edgeY, 300);
         const gfx::Bitmap& p = editor->view()->picture();
@@ -620,13 +654,14 @@ TEST_F(MapEditorTest, APageStepShowsWhatAFreshComposeShows)
         if (c.grid)
             control<QCheckBox>(mapedit::IDC_SHOW_GRID)->click();
         QScrollBar* bar = control<QScrollBar>(c.horizontal ? mapedit::IDC_HSCROLL : mapedit::IDC_VSCROLL);
-        int& position = c.horizontal ? editor->m_ScrollX : editor->m_ScrollY;
+        const auto axis = c.horizontal ? mapedit::MapViewport::Axis::X : mapedit::MapViewport::Axis::Y;
+        auto position = [&] { return editor->viewport().scroll(axis); };
         if (c.back) {
             if (c.horizontal)
                 editor->OnHScroll(ScrollCode::ThumbTrack, 1000);
             else
                 editor->OnVScroll(ScrollCode::ThumbTrack, 1000);
-            ASSERT_EQ(position, 1000);
+            ASSERT_EQ(position(), 1000);
         }
         const int length = c.horizontal ? bar->width() : bar->height();
         const QPoint trough = c.horizontal ? QPoint(c.back ? 30 : length - 30, bar->height() / 2)
@@ -634,17 +669,17 @@ TEST_F(MapEditorTest, APageStepShowsWhatAFreshComposeShows)
         const int half = (c.horizontal ? view.width() : view.height()) / 2;
         for (int step = 0; step < 3; ++step) {
             SCOPED_TRACE(testing::Message() << "step " << step);
-            const int before = position;
+            const int before = position();
             windowinput::move(editor->view(), {90 + 37 * step, 60 + 29 * step});
             QCoreApplication::processEvents();
             windowinput::click(bar, trough);
             QCoreApplication::processEvents();
-            ASSERT_EQ(position, c.back ? std::max(0, before - half) : before + half);
-            TolvaMap& map = editor->m_Map;
+            ASSERT_EQ(position(), c.back ? std::max(0, before - half) : before + half);
+            TolvaMap& map = editor->document().map();
             mapedit::MapLayerStore fresh(map);
             fresh.recreate();
             gfx::Bitmap expected(view.width(), view.height(), 32);
-            mapedit::RenderMapView(expected, map, fresh, editor->viewState(), editor->m_NpcNameTable.get(),
+            mapedit::RenderMapView(expected, map, fresh, editor->viewState(), editor->npcNames(),
                                    editor.get());
             const gfx::Bitmap& shownPicture = editor->view()->picture();
             ASSERT_EQ(shownPicture.width(), view.width());
@@ -684,14 +719,14 @@ TEST_F(MapEditorTest, SavingOverFilesSharedWithReadOnlyFilesOutsideLeavesThemAsT
     }
     g_Options.clearReadOnly = true;
     ASSERT_TRUE(open(0));
-    editor->m_Map.tileLayer[0] = 1;
+    editor->document().map().tileLayer[0] = 1;
     editor->SetModified(true);
     {
         ScriptedUi ui;
         console::Capture quiet;
         editor->Action(mapedit::ID_MAP_SAVE)->trigger();
     }
-    EXPECT_FALSE(editor->m_Modified);
+    EXPECT_FALSE(editor->document().modified());
     for (const Shared& s : shared) {
         SCOPED_TRACE(s.inMod);
         struct stat outside, inMod;

@@ -60,7 +60,7 @@ protected:
     void edit(int tab)
     {
         TolvaMapEditDlg* e = tabs->editor(tab);
-        e->m_Map.tileLayer[0] = 2;
+        e->document().map().tileLayer[0] = 2;
         e->SetModified(true);
     }
 
@@ -119,10 +119,10 @@ TEST_F(MapTabManagerTest, ClosingTabsKeepsTheShownMap)
     tabs->SelectTab(1);
     tabs->CloseMapTab(0);   // left of the current tab
     EXPECT_EQ(tabTexts(), (QStringList{"Beta [b]", "Gamma [c]"}));
-    EXPECT_EQ(tabs->currentEditor()->m_MapIndex, 1);
+    EXPECT_EQ(tabs->currentEditor()->document().mapIndex(), 1);
     EXPECT_EQ(tabs->tabs()->currentIndex(), 0);
     tabs->CloseMapTab(1);   // the current one: the one before it is shown
-    EXPECT_EQ(tabs->currentEditor()->m_MapIndex, 2);
+    EXPECT_EQ(tabs->currentEditor()->document().mapIndex(), 2);
     tabs->CloseMapTab(2);
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_EQ(tabs->currentTab(), -1);
@@ -263,18 +263,18 @@ TEST_F(MapTabManagerTest, SettingsFollowTheTabOnlyWhenTheOptionSaysSo)
         second->setChecked(mapedit::IDC_SHOW_BACKGROUND, false);
         second->OnCommand(mapedit::ID_SORT_NAME);
         second->setModeButton(mapedit::EditMode::Zones);
-        second->m_CopiedEntity = MapEntity{3, 4, 5, 6, 7, 8};
+        second->document().setCopiedEntity(MapEntity{3, 4, 5, 6, 7, 8});
         tabs->SelectTab(0);
-        EXPECT_EQ(first->m_Zoom, sync ? 4 : 2);
+        EXPECT_EQ(first->viewport().zoom(), sync ? 4 : 2);
         EXPECT_EQ(first->isChecked(mapedit::IDC_SHOW_GRID), sync);
         EXPECT_EQ(first->isChecked(mapedit::IDC_SHOW_BACKGROUND), !sync);
-        EXPECT_EQ(first->m_SortMode, sync ? 1 : 0);
+        EXPECT_EQ(first->sortMode(), sync ? 1 : 0);
         EXPECT_EQ(first->editMode(), sync ? mapedit::EditMode::Zones : mapedit::EditMode::Entities);
         // The mode comes with its panel.
-        EXPECT_EQ(first->m_ZonePanel->isVisibleTo(first), sync);
-        EXPECT_EQ(first->m_EntityPanel->isVisibleTo(first), !sync);
+        EXPECT_EQ(first->zonePanel()->isVisibleTo(first), sync);
+        EXPECT_EQ(first->entityPanel()->isVisibleTo(first), !sync);
         // The copied entity follows the user either way.
-        EXPECT_EQ(first->m_CopiedEntity, (MapEntity{3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(first->document().copiedEntity(), (MapEntity{3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Alpha (a)"));
     }
 }
@@ -284,11 +284,11 @@ TEST_F(MapTabManagerTest, MenuCommandsReachTheShownMap)
     ASSERT_TRUE(open(0));
     ASSERT_TRUE(open(1));
     tabs->OnEditorCommand(mapedit::ID_ZOOM_3);
-    EXPECT_EQ(tabs->editor(1)->m_Zoom, 3);
-    EXPECT_EQ(tabs->editor(0)->m_Zoom, 2);
+    EXPECT_EQ(tabs->editor(1)->viewport().zoom(), 3);
+    EXPECT_EQ(tabs->editor(0)->viewport().zoom(), 2);
     edit(1);
     tabs->OnEditorCommand(mapedit::ID_MAP_SAVE);
-    EXPECT_FALSE(tabs->editor(1)->m_Modified);
+    EXPECT_FALSE(tabs->editor(1)->document().modified());
     EXPECT_TRUE(mainWindow.modified);
 }
 
@@ -308,8 +308,8 @@ TEST_F(MapTabManagerTest, ClosingTheWindowAsksForEachModifiedMap)
         tabs->reject();
         EXPECT_EQ(tabs->count(), 3);
         EXPECT_TRUE(tabs->isVisible());
-        EXPECT_FALSE(tabs->editor(0)->m_Modified);
-        EXPECT_TRUE(tabs->editor(2)->m_Modified);
+        EXPECT_FALSE(tabs->editor(0)->document().modified());
+        EXPECT_TRUE(tabs->editor(2)->document().modified());
     }
     {
         ScriptedUi ui;
@@ -336,7 +336,7 @@ TEST_F(MapTabManagerTest, AFailedSaveAtTheQuestionKeepsTheWindowOpen)
     tabs->reject();
     EXPECT_EQ(tabs->count(), 1);
     EXPECT_TRUE(tabs->isVisible());
-    EXPECT_TRUE(tabs->editor(0)->m_Modified);
+    EXPECT_TRUE(tabs->editor(0)->document().modified());
 }
 
 TEST_F(MapTabManagerTest, OnlyTheShownTabKeepsLayerPictures)
@@ -363,8 +363,8 @@ TEST_F(MapTabManagerTest, ShortcutsActOnTheShownMap)
     edit(1);
     edit(0);
     QTest::keyClick(tabs->currentEditor()->view(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_FALSE(tabs->editor(1)->m_Modified);   // the shown map was saved
-    EXPECT_TRUE(tabs->editor(0)->m_Modified);    // the hidden one was not
+    EXPECT_FALSE(tabs->editor(1)->document().modified());   // the shown map was saved
+    EXPECT_TRUE(tabs->editor(0)->document().modified());    // the hidden one was not
 }
 
 // The rename's input box leaves every window usable: whatever happens meanwhile, its answer
@@ -389,11 +389,11 @@ TEST_F(MapTabManagerTest, AZoneRenameAnsweredAfterItsTabOrZoneWentDoesNothing)
         tabs = std::make_unique<MapTabManager>();
         ASSERT_TRUE(open(0));
         TolvaMapEditDlg* e = tabs->currentEditor();
-        e->m_Map.zones.clear();
+        e->document().map().zones.clear();
         for (const char* zone : {"Main", "Second", "Third"})
-            e->m_Map.findOrAddZone(zone);
+            e->document().map().findOrAddZone(zone);
         e->OnCommand(mapedit::IDC_MODE_ZONES);
-        TolvaMapZoneInfo* panel = e->m_ZonePanel;
+        TolvaMapZoneInfo* panel = e->zonePanel();
         panel->RefreshList();
         panel->SelectZone(c.line);
         QPointer<TolvaMapZoneInfo> alive = panel;
@@ -450,10 +450,10 @@ TEST_F(MapTabManagerTest, TheZoneRenameBoxClosesWithItsTab)
         ASSERT_TRUE(open(0));
         ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
         TolvaMapEditDlg* e = tabs->currentEditor();
-        e->m_Map.zones.clear();
-        e->m_Map.findOrAddZone("Main");
+        e->document().map().zones.clear();
+        e->document().map().findOrAddZone("Main");
         e->OnCommand(mapedit::IDC_MODE_ZONES);
-        TolvaMapZoneInfo* panel = e->m_ZonePanel;
+        TolvaMapZoneInfo* panel = e->zonePanel();
         panel->RefreshList();
         panel->SelectZone(0);
         QPointer<TolvaMapZoneInfo> alive = panel;
@@ -523,7 +523,7 @@ TEST_F(MapTabManagerTest, TheTitleFollowsARenameInTheTabsOwnProperties)
     });
     windowinput::click(menu, menu->actionGeometry(properties).center());
     EXPECT_EQ(ui.pending(), 0u);
-    EXPECT_EQ(tabs->currentEditor()->m_Map.loadedName, "aX");
+    EXPECT_EQ(tabs->currentEditor()->document().map().loadedName, "aX");
     EXPECT_EQ(tabTexts(), QStringList{"Alpha* [aX]"});
     EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Alpha (aX)"));
 }
@@ -578,7 +578,8 @@ TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromI
         TolvaMapEditDlg* e = tabs->currentEditor();
         QWidget* view = e->view();
         auto at = [&](int tx, int ty) {
-            return QPoint(int((tx * 16 + 5 - e->m_ScrollX) * e->m_Zoom), int((ty * 16 + 5 - e->m_ScrollY) * e->m_Zoom));
+            return QPoint(int((tx * 16 + 5 - e->viewport().scrollX()) * e->viewport().zoom()),
+                          int((ty * 16 + 5 - e->viewport().scrollY()) * e->viewport().zoom()));
         };
         auto hover = [&](int tx, int ty) {
             // Qt drops a move to where the mouse already is.
@@ -595,7 +596,7 @@ TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromI
             case Delete:
                 hover(5, 3);
                 windowinput::click(view, at(5, 3));
-                ASSERT_EQ(e->m_SelectedEntity, 1);
+                ASSERT_EQ(e->document().selectedEntity(), 1);
                 QTest::keyClick(view, Qt::Key_Delete);
                 break;
             case Move:
@@ -605,18 +606,18 @@ TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromI
                 windowinput::move(view, at(2, 1));
                 windowinput::move(view, at(2, 2));
                 windowinput::release(view, at(2, 2));
-                ASSERT_EQ(e->m_Map.entities[0].y, 2);
+                ASSERT_EQ(e->document().map().entities[0].y, 2);
                 break;
             case AddZone:
                 clickButton(e, mapedit::IDC_MODE_ZONES);
-                clickButton(e->m_ZonePanel, mapedit::IDC_ZONE_ADD);
+                clickButton(e->zonePanel(), mapedit::IDC_ZONE_ADD);
                 clickButton(e, mapedit::IDC_MODE_ENTITIES);
                 break;
             case AddProperty: {
-                const MapEntity first = e->m_Map.entities[0];
+                const MapEntity first = e->document().map().entities[0];
                 hover(first.x, first.y);
                 windowinput::click(view, at(first.x, first.y));
-                ASSERT_EQ(e->m_SelectedEntity, 0);
+                ASSERT_EQ(e->document().selectedEntity(), 0);
                 ScriptedUi ui;
                 ui.answerDialog([&](QDialog& d) {
                     d.show();
@@ -624,7 +625,7 @@ TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromI
                         clickButton(&d, id);
                     return d.result();
                 });
-                clickButton(e->m_EntityPanel, 1102);   // Properties
+                clickButton(e->entityPanel(), 1102);   // Properties
                 // The keys go to the map window again, as once the dialog has closed.
                 tabs->activateWindow();
                 ASSERT_TRUE(QTest::qWaitForWindowActive(tabs.get()));
@@ -640,8 +641,10 @@ TEST_F(MapTabManagerTest, UndoAndRedoAcrossASaveMarkTheMapWheneverItDiffersFromI
         auto fileHoldsTheShownMap = [&] {
             TolvaMap file;
             console::Capture quiet;
-            return file.load(e->m_Map.info) == MAP_LOAD_OK && file.entities == e->m_Map.entities &&
-                   file.zones.size() == e->m_Map.zones.size() && file.properties.size() == e->m_Map.properties.size();
+            return file.load(e->document().map().info) == MAP_LOAD_OK &&
+                file.entities == e->document().map().entities &&
+                file.zones.size() == e->document().map().zones.size() &&
+                file.properties.size() == e->document().map().properties.size();
         };
         EXPECT_EQ(tabTexts(), QStringList{QString::fromLatin1(c.differs ? "Plaza* [%1]" : "Plaza [%1]").arg(file)});
         EXPECT_EQ(fileHoldsTheShownMap(), !c.differs);
@@ -677,7 +680,7 @@ TEST_F(MapTabManagerTest, ASecondRenameClickForAZoneBringsItsOpenBoxForward)
     TolvaMapEditDlg* e = tabs->currentEditor();
     auto* zonesMode = e->findChild<QAbstractButton*>(QStringLiteral("id%1").arg(mapedit::IDC_MODE_ZONES));
     windowinput::click(zonesMode, QPoint(6, zonesMode->height() / 2));
-    TolvaMapZoneInfo* panel = e->m_ZonePanel;
+    TolvaMapZoneInfo* panel = e->zonePanel();
     ASSERT_TRUE(panel->isVisible());
     windowinput::click(panel->findChild<QPushButton*>(QStringLiteral("id%1").arg(mapedit::IDC_ZONE_ADD)), QPoint(4, 4));
     ASSERT_EQ(panel->list()->count(), 2);
@@ -708,7 +711,7 @@ TEST_F(MapTabManagerTest, ASecondRenameClickForAZoneBringsItsOpenBoxForward)
     ASSERT_TRUE(e->SaveMap());
     TolvaMap file;
     console::Capture quiet;
-    ASSERT_EQ(file.load(e->m_Map.info), MAP_LOAD_OK);
+    ASSERT_EQ(file.load(e->document().map().info), MAP_LOAD_OK);
     ASSERT_EQ(file.zones.size(), 2u);
     EXPECT_STREQ(file.zones[1].name, "BBB");
 }

@@ -89,11 +89,11 @@ protected:
         release(cells.back(), b);
     }
     void click(QPoint cell) { drag({cell}); }
-    void tool(Tool t) { editor->m_ToolPanel->CheckTool(t); }
+    void tool(Tool t) { editor->toolPanel()->CheckTool(t); }
     // Selects tileset cells in the picker with the mouse, from one corner to the other.
     void pick(QPoint from, QPoint to)
     {
-        TileSelectDlg* p = editor->m_TilesetPicker;
+        TileSelectDlg* p = editor->tilesetPicker();
         const int z = p->zoom();
         auto pt = [z](QPoint c) { return QPoint(c.x() * 16 * z + 3, c.y() * 16 * z + 3); };
         EXPECT_TRUE(p->isVisible());
@@ -101,8 +101,8 @@ protected:
         windowinput::move(p, pt(to));
         windowinput::release(p, pt(to));
     }
-    int tile(int x, int y) const { return editor->m_Map.getTile(x, y); }
-    std::vector<uint16_t> tiles() const { return editor->m_Map.tileLayer; }
+    int tile(int x, int y) const { return editor->document().map().getTile(x, y); }
+    std::vector<uint16_t> tiles() const { return editor->document().map().tileLayer; }
     QString undoText() const { return editor->Action(ID_EDIT_UNDO)->text(); }
     QString redoText() const { return editor->Action(ID_EDIT_REDO)->text(); }
     std::string savedQvm()
@@ -124,14 +124,14 @@ TEST_F(MapToolsTest, ADrawDragPaintsTheSelectionOncePerPressAndUndoesAsOneStep)
     fixture.addMap("m1", "A map", 12, 8);
     ASSERT_TRUE(open(0));
     pick({1, 1}, {1, 1});   // index 5
-    EXPECT_EQ(editor->m_TilesetPicker->firstTile(), 5);
+    EXPECT_EQ(editor->tilesetPicker()->firstTile(), 5);
     drag({{1, 2}, {2, 2}, {3, 2}, {4, 3}, {5, 3}});
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 12; ++x) {
             const bool painted = (y == 2 && x >= 1 && x <= 3) || (y == 3 && (x == 4 || x == 5));
             ASSERT_EQ(tile(x, y), painted ? stored(5) : 0) << x << "," << y;
         }
-    EXPECT_TRUE(editor->m_Modified);
+    EXPECT_TRUE(editor->document().modified());
     EXPECT_EQ(undoText(), "Undo Draw Tiles (Ctrl+Z)");
     editor->Action(ID_EDIT_UNDO)->trigger();
     EXPECT_EQ(tiles(), std::vector<uint16_t>(96, 0));
@@ -230,9 +230,9 @@ TEST_F(MapToolsTest, AFillStopsWherePatternEqualsTargetAndSkipsItsOwnFirstTile)
     // A fill on a tile equal to the selection's first tile does nothing and pushes nothing.
     ASSERT_TRUE(editor->CanUndo());
     pick({1, 0}, {1, 0});
-    const int steps = editor->undoRing().undoCur();
+    const int steps = editor->document().undoRing().undoCur();
     click({0, 0});
-    EXPECT_EQ(editor->undoRing().undoCur(), steps);
+    EXPECT_EQ(editor->document().undoRing().undoCur(), steps);
     EXPECT_EQ(tiles(), expected);
 }
 
@@ -280,9 +280,9 @@ TEST_F(MapToolsTest, ThePickerIsDisabledWhileAMapButtonIsHeld)
     ASSERT_TRUE(open(0));
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
         press({1, 1}, b);
-        EXPECT_FALSE(editor->m_TilesetPicker->isEnabled());
+        EXPECT_FALSE(editor->tilesetPicker()->isEnabled());
         release({1, 1}, b);
-        EXPECT_TRUE(editor->m_TilesetPicker->isEnabled());
+        EXPECT_TRUE(editor->tilesetPicker()->isEnabled());
     }
 }
 
@@ -290,7 +290,7 @@ TEST_F(MapToolsTest, ZonesPaintByBrushAndFillAndTheRightButtonPicksTheZone)
 {
     fixture.addMap("m1", "A map", 8, 5);
     ASSERT_TRUE(open(0, EditMode::Zones));
-    TolvaMapZoneInfo* zones = editor->m_ZonePanel;
+    TolvaMapZoneInfo* zones = editor->zonePanel();
     ASSERT_FALSE(zones->isHidden());
     zones->OnAdd();
     zones->OnAdd();
@@ -299,7 +299,7 @@ TEST_F(MapToolsTest, ZonesPaintByBrushAndFillAndTheRightButtonPicksTheZone)
     zones->SelectZone(2);
     drag({{1, 1}, {2, 1}, {3, 1}});
     for (int x = 0; x < 8; ++x)
-        EXPECT_EQ(editor->m_Map.getZone(x, 1), x >= 1 && x <= 3 ? 2 : 0) << x;
+        EXPECT_EQ(editor->document().map().getZone(x, 1), x >= 1 && x <= 3 ? 2 : 0) << x;
     EXPECT_EQ(undoText(), "Undo Set NetGroup Type (Ctrl+Z)");
     // Fill: the 4-connected region of zone 0 becomes zone 1; the painted line walls row 1
     // only partly, so everything but it is reached.
@@ -308,17 +308,17 @@ TEST_F(MapToolsTest, ZonesPaintByBrushAndFillAndTheRightButtonPicksTheZone)
     click({0, 4});
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(editor->m_Map.getZone(x, y), y == 1 && x >= 1 && x <= 3 ? 2 : 1) << x << "," << y;
+            ASSERT_EQ(editor->document().map().getZone(x, y), y == 1 && x >= 1 && x <= 3 ? 2 : 1) << x << "," << y;
     // A fill with the zone the cell already has still marks the map modified.
     editor->SetModified(false);
     click({0, 0});
-    EXPECT_TRUE(editor->m_Modified);
+    EXPECT_TRUE(editor->document().modified());
     // The right button selects the line of the cell's zone.
     drag({{2, 1}}, Qt::RightButton);
     EXPECT_EQ(zones->GetSelectedZone(), 2);
     // The zone step keeps the tile layer only: undo leaves the zones painted.
     editor->Undo();
-    EXPECT_EQ(editor->m_Map.getZone(2, 1), 2);
+    EXPECT_EQ(editor->document().map().getZone(2, 1), 2);
 }
 
 TEST_F(MapToolsTest, TheZonePanelListsAddsDeletesAndRenames)
@@ -331,14 +331,14 @@ TEST_F(MapToolsTest, TheZonePanelListsAddsDeletesAndRenames)
         EXPECT_FALSE(empty.findChild<QPushButton*>(QStringLiteral("id%1").arg(id))->isEnabled()) << id;
 
     ASSERT_TRUE(open(0, EditMode::Zones));
-    TolvaMapZoneInfo* zones = editor->m_ZonePanel;
+    TolvaMapZoneInfo* zones = editor->zonePanel();
     auto button = [&](int id) { return zones->findChild<QPushButton*>(QStringLiteral("id%1").arg(id)); };
-    editor->m_Map.zones.clear();
-    editor->m_Map.findOrAddZone("Main");
+    editor->document().map().zones.clear();
+    editor->document().map().findOrAddZone("Main");
     zones->RefreshList();
     editor->SetModified(false);
     button(1122)->click();
-    EXPECT_TRUE(editor->m_Modified);
+    EXPECT_TRUE(editor->document().modified());
     ASSERT_EQ(zones->list()->count(), 2);
     EXPECT_EQ(zones->list()->item(0)->text(), "0001: Main");
     EXPECT_EQ(zones->list()->item(1)->text(), "0002: New Zone # 1");
@@ -349,12 +349,12 @@ TEST_F(MapToolsTest, TheZonePanelListsAddsDeletesAndRenames)
     zones->SelectZone(1);
     EXPECT_TRUE(button(1123)->isEnabled());
     // Deleting keeps the line index selected and renumbers the later zone's cells.
-    editor->m_Map.setZone(3, 3, 2);
+    editor->document().map().setZone(3, 3, 2);
     button(1123)->click();
     ASSERT_EQ(zones->list()->count(), 2);
     EXPECT_EQ(zones->GetSelectedZone(), 1);
     EXPECT_EQ(zones->list()->item(1)->text(), "0003: New Zone # 2");
-    EXPECT_EQ(editor->m_Map.getZone(3, 3), 1);
+    EXPECT_EQ(editor->document().map().getZone(3, 3), 1);
     // Deleting the last line selects the new last line.
     button(1123)->click();
     EXPECT_EQ(zones->GetSelectedZone(), 0);
@@ -396,7 +396,7 @@ TEST_F(MapToolsTest, TheZonePanelListsAddsDeletesAndRenames)
         editor->SetModified(false);
         button(1124)->click();
         EXPECT_EQ(zones->list()->item(0)->text(), c.expected);
-        EXPECT_EQ(editor->m_Modified, c.ok);
+        EXPECT_EQ(editor->document().modified(), c.ok);
     }
 }
 
@@ -404,11 +404,11 @@ TEST_F(MapToolsTest, TheZoneLineReachedByTheMouseIsTheOneDeleteAndPaintingTake)
 {
     fixture.addMap("m1", "A map", 8, 5);
     ASSERT_TRUE(open(0, EditMode::Zones));
-    TolvaMapZoneInfo* zones = editor->m_ZonePanel;
+    TolvaMapZoneInfo* zones = editor->zonePanel();
     auto* remove = zones->findChild<QPushButton*>(QStringLiteral("id1123"));
-    editor->m_Map.zones.clear();
+    editor->document().map().zones.clear();
     for (const char* name : {"Main", "One", "Two", "Three"})
-        editor->m_Map.findOrAddZone(name);
+        editor->document().map().findOrAddZone(name);
     zones->RefreshList();
     zones->SelectZone(1);
     using windowinput::LineStep;
@@ -426,7 +426,7 @@ TEST_F(MapToolsTest, TheZoneLineReachedByTheMouseIsTheOneDeleteAndPaintingTake)
     // The brush paints the zone clicked last, and Delete removes that one.
     press({4, 2});
     release({4, 2});
-    EXPECT_EQ(editor->m_Map.getZone(4, 2), 2);
+    EXPECT_EQ(editor->document().map().getZone(4, 2), 2);
     windowinput::clickLine(zones->list(), 1);
     remove->click();
     ASSERT_EQ(zones->list()->count(), 3);
@@ -439,7 +439,7 @@ TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
 {
     fixture.addMap("m1", "A map", 8, 5);
     ASSERT_TRUE(open(0));
-    TileSelectDlg* p = editor->m_TilesetPicker;
+    TileSelectDlg* p = editor->tilesetPicker();
     EXPECT_EQ(p->zoom(), 2);
     EXPECT_EQ(p->size(), QSize(4 * 32, 2 * 32));
     // A drag from bottom-right to top-left: the first tile names the top-left cell at once.
@@ -456,7 +456,7 @@ TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
     EXPECT_EQ(c.pixel(30, 40), gfx::rgb(0, 255, 0));
     // The preview: a 48 x 32 selection centred in a 48 x 48 magenta square, stretched over
     // the 64 x 64 frame (its dots (10, 1), (10, 45) and (10, 10) at (13, 2), (13, 60), (13, 13)).
-    const QImage pv = editor->m_ToolPanel->previewImage();
+    const QImage pv = editor->toolPanel()->previewImage();
     ASSERT_EQ(pv.size(), QSize(64, 64));
     const auto dot = [&pv](int x, int y) {
         const QRgb c = pv.pixel(x, y);
@@ -466,10 +466,10 @@ TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
     EXPECT_EQ(dot(13, 60), gfx::rgb(255, 0, 255));
     EXPECT_EQ(dot(13, 13), MapEditFixture::tileColour(1));
     // Hovering where the tileset has no tile: the bare title.
-    editor->m_Map.tileset.tileCount = 6;
+    editor->document().map().tileset.tileCount = 6;
     windowinput::move(p, {3 * 32 + 5, 32 + 5});
     EXPECT_EQ(p->windowTitle(), "Tileset");
-    editor->m_Map.tileset.tileCount = 8;
+    editor->document().map().tileset.tileCount = 8;
     // Enter and Escape do nothing; closing hides it.
     p->show();
     QTest::keyClick(p, Qt::Key_Escape);
@@ -477,7 +477,7 @@ TEST_F(MapToolsTest, ThePickerSelectsFramesAndPreviews)
     EXPECT_TRUE(p->isVisible());
     p->close();
     EXPECT_FALSE(p->isVisible());
-    editor->m_ToolPanel->findChild<QPushButton*>(QStringLiteral("id1122"))->click();
+    editor->toolPanel()->findChild<QPushButton*>(QStringLiteral("id1122"))->click();
     EXPECT_TRUE(p->isVisible());
 }
 
@@ -494,7 +494,7 @@ TEST_F(MapToolsTest, ThePickersTileTypeOverlayFollowsTheOpacity)
         for (int x = 0; x < 256; ++x)
             sheet.setPixel(x, y, icon);   // opaque
     g_TileTypeIcons.bitmap() = sheet;
-    TileSelectDlg* p = editor->m_TilesetPicker;
+    TileSelectDlg* p = editor->tilesetPicker();
     // "Tile Types" lays the icons over the picker.
     editor->findChild<QCheckBox*>(QStringLiteral("id%1").arg(IDC_SHOW_TILE_TYPES))->setChecked(true);
     ASSERT_TRUE(p->showTileTypes());
@@ -525,7 +525,7 @@ TEST_F(MapToolsTest, ThePickersWheelZoomsOnlyWithTheOption)
 {
     fixture.addMap("m1", "A map", 8, 5);
     ASSERT_TRUE(open(0));
-    TileSelectDlg* p = editor->m_TilesetPicker;
+    TileSelectDlg* p = editor->tilesetPicker();
     ASSERT_EQ(p->zoom(), 2);
     const QPoint at(20, 20);
     g_Options.wheelZooms = false;
@@ -549,8 +549,8 @@ TEST_F(MapToolsTest, ThePickerCountsClicksBelowAnIncompleteLastRow)
 {
     fixture.addMap("m1", "A map", 8, 5);
     ASSERT_TRUE(open(0));
-    TileSelectDlg* p = editor->m_TilesetPicker;
-    editor->m_Map.tileset.tileCount = 6;   // the second row holds two tiles
+    TileSelectDlg* p = editor->tilesetPicker();
+    editor->document().map().tileset.tileCount = 6;   // the second row holds two tiles
     pick({1, 0}, {1, 0});
     const int clicks = p->clickCount();
     windowinput::click(p, {3 * 32 + 5, 32 + 5});
@@ -566,9 +566,9 @@ TEST_F(MapToolsTest, ATilesetWithoutAWholeTilePaintsNothing)
     ASSERT_TRUE(tiny.savePng(fixture.stage("PrtTiny.png")));
     {
         console::Capture quiet;
-        editor->m_Map.tileset.Load(fixture.modPath, "Tiny");
+        editor->document().map().tileset.Load(fixture.modPath, "Tiny");
     }
-    editor->m_TilesetPicker->SetTileset(&editor->m_Map.tileset);
+    editor->tilesetPicker()->SetTileset(&editor->document().map().tileset);
     pick({0, 0}, {0, 0});
     for (Tool t : {Tool::Draw, Tool::Fill, Tool::Rectangle, Tool::Replace}) {
         tool(t);
@@ -592,7 +592,7 @@ TEST_F(MapToolsTest, UndoIsIgnoredWhileAnEntityIsGrabbed)
     editor->setModeButton(EditMode::Entities);
     editor->OnCommand(IDC_MODE_ENTITIES);
     click({5, 3});
-    ASSERT_EQ(editor->m_SelectedEntity, 0);
+    ASSERT_EQ(editor->document().selectedEntity(), 0);
     press({5, 3});
     ASSERT_TRUE(editor->tools().entityDrag().grabbed());
     editor->Undo();
@@ -636,7 +636,7 @@ TEST_F(MapToolsTest, AFillOfAWholeLargeMapNeedsNoDeepStack)
     tool(Tool::Fill);
     pick({1, 0}, {1, 0});
     click({10, 10});
-    const std::vector<uint16_t>& layer = editor->m_Map.tileLayer;
+    const std::vector<uint16_t>& layer = editor->document().map().tileLayer;
     EXPECT_EQ(std::count(layer.begin(), layer.end(), uint16_t(stored(1))), 999 * 999);
     editor->Undo();
     EXPECT_EQ(std::count(layer.begin(), layer.end(), uint16_t(3)), 999 * 999);
@@ -648,17 +648,17 @@ TEST_F(MapToolsTest, AReleaseWithoutAMoveInEditZonesPicksTheEntityAndTheGroupBox
 {
     fixture.addMap("m1", "A map", 12, 8);
     ASSERT_TRUE(open(0, EditMode::Zones));
-    const int index = editor->m_Map.addEntityAt(3, 2, 0, 0, 0, 0);
+    const int index = editor->document().map().addEntityAt(3, 2, 0, 0, 0, 0);
     editor->Redraw(true);
     auto* group = editor->findChild<QGroupBox*>(QStringLiteral("id%1").arg(IDC_INFO_GROUP));
     EXPECT_EQ(group->title(), QStringLiteral("Zones"));
     click({3, 2});
-    EXPECT_EQ(editor->m_SelectedEntity, index);
-    EXPECT_EQ(editor->m_EntityPanel->m_EntityIndex, index);
+    EXPECT_EQ(editor->document().selectedEntity(), index);
+    EXPECT_EQ(editor->entityPanel()->m_EntityIndex, index);
     EXPECT_EQ(group->title(), QStringLiteral("Entity - %1").arg(index));
     // A click beside it clears the panel, and the title says so in this mode too.
     click({7, 6});
-    EXPECT_EQ(editor->m_SelectedEntity, -1);
+    EXPECT_EQ(editor->document().selectedEntity(), -1);
     EXPECT_EQ(group->title(), QStringLiteral("Entity - "));
 }
 
@@ -666,28 +666,28 @@ TEST_F(MapToolsTest, EntityModePicksOnReleaseAndDragsTheGrabbedEntity)
 {
     fixture.addMap("m1", "A map", 12, 8);
     ASSERT_TRUE(open(0, EditMode::Entities));
-    const int first = editor->m_Map.addEntityAt(2, 3, 0, 0, 0, 0);
-    const int second = editor->m_Map.addEntityAt(6, 4, 0, 0, 0, 0);
+    const int first = editor->document().map().addEntityAt(2, 3, 0, 0, 0, 0);
+    const int second = editor->document().map().addEntityAt(6, 4, 0, 0, 0, 0);
     editor->Redraw(true);
 
     // A click on an entity's cell picks it.
     click({6, 4});
-    EXPECT_EQ(editor->m_SelectedEntity, second);
+    EXPECT_EQ(editor->document().selectedEntity(), second);
     click({2, 3});
-    EXPECT_EQ(editor->m_SelectedEntity, first);
+    EXPECT_EQ(editor->document().selectedEntity(), first);
 
     // A press on the picked entity grabs it; the drag moves it cell by cell as one step.
     drag({{2, 3}, {3, 3}, {4, 5}});
-    EXPECT_EQ(editor->m_Map.entities[size_t(first)].x, 4);
-    EXPECT_EQ(editor->m_Map.entities[size_t(first)].y, 5);
-    EXPECT_EQ(editor->m_SelectedEntity, first);
+    EXPECT_EQ(editor->document().map().entities[size_t(first)].x, 4);
+    EXPECT_EQ(editor->document().map().entities[size_t(first)].y, 5);
+    EXPECT_EQ(editor->document().selectedEntity(), first);
     editor->OnCommand(ID_EDIT_UNDO);
-    EXPECT_EQ(editor->m_Map.entities[size_t(first)].x, 2);
-    EXPECT_EQ(editor->m_Map.entities[size_t(first)].y, 3);
+    EXPECT_EQ(editor->document().map().entities[size_t(first)].x, 2);
+    EXPECT_EQ(editor->document().map().entities[size_t(first)].y, 3);
 
     // A drag that does not start on the picked entity moves nothing.
     drag({{6, 4}, {7, 4}});
-    EXPECT_EQ(editor->m_Map.entities[size_t(second)].x, 6);
+    EXPECT_EQ(editor->document().map().entities[size_t(second)].x, 6);
 }
 
 } // namespace
@@ -726,10 +726,10 @@ TEST_F(MapToolsTest, ASecondClickOnACheckedRadioButtonKeepsItsSetAsItWas)
     windowinput::click(editMap, QPoint(6, editMap->height() / 2));
     windowinput::click(editMap, QPoint(6, editMap->height() / 2));
     EXPECT_EQ(editor->editMode(), EditMode::Map);
-    EXPECT_TRUE(editor->m_ToolPanel->isVisible());
-    EXPECT_FALSE(editor->m_EntityPanel->isVisible());
-    EXPECT_TRUE(editor->m_TilesetPicker->isVisible());
-    EXPECT_EQ(editor->m_ToolPanel->CheckedTool(), Tool::Draw);
+    EXPECT_TRUE(editor->toolPanel()->isVisible());
+    EXPECT_FALSE(editor->entityPanel()->isVisible());
+    EXPECT_TRUE(editor->tilesetPicker()->isVisible());
+    EXPECT_EQ(editor->toolPanel()->CheckedTool(), Tool::Draw);
     windowinput::move(view(), at({0, 0}) + QPoint(1, 1));
     move({0, 0});
     pick({2, 0}, {2, 0});
@@ -743,11 +743,11 @@ TEST_F(MapToolsTest, AnUndoInEditMapLeavesTheInfoTitle)
     for (bool selected : {true, false}) {
         SCOPED_TRACE(selected ? "an entity selected" : "no entity selected");
         ASSERT_TRUE(open(0, EditMode::Entities));
-        editor->m_Map.addEntityAt(1, 1, 0, 0, 0, 0);
+        editor->document().map().addEntityAt(1, 1, 0, 0, 0, 0);
         editor->Redraw(true);
         if (selected)
             click({1, 1});
-        ASSERT_EQ(editor->m_SelectedEntity, selected ? 0 : -1);
+        ASSERT_EQ(editor->document().selectedEntity(), selected ? 0 : -1);
         auto* editMap = editor->findChild<QRadioButton*>(QStringLiteral("id%1").arg(IDC_MODE_MAP));
         windowinput::click(editMap, QPoint(6, editMap->height() / 2));
         auto* group = editor->findChild<QGroupBox*>(QStringLiteral("id%1").arg(IDC_INFO_GROUP));
@@ -846,10 +846,10 @@ void loadDottedTileset(MapEditFixture& fixture, TolvaMapEditDlg* editor, const s
     ASSERT_TRUE(dots.savePng(fixture.stage("Prt" + name + ".png")));
     {
         console::Capture quiet;
-        editor->m_Map.tileset.Load(fixture.modPath, name);
+        editor->document().map().tileset.Load(fixture.modPath, name);
     }
-    ASSERT_EQ(editor->m_Map.tileset.picture.GetWidth(), w);
-    editor->m_TilesetPicker->SetTileset(&editor->m_Map.tileset);
+    ASSERT_EQ(editor->document().map().tileset.picture.GetWidth(), w);
+    editor->tilesetPicker()->SetTileset(&editor->document().map().tileset);
     QApplication::processEvents();
 }
 
@@ -862,7 +862,7 @@ TEST_F(MapToolsTest, ThePickerAndPreviewShowWhatTheWholeCanvasDrawingShowed)
 {
     fixture.addMap("m1", "A map", 8, 5);
     ASSERT_TRUE(open(0));
-    TileSelectDlg* p = editor->m_TilesetPicker;
+    TileSelectDlg* p = editor->tilesetPicker();
     QCheckBox* types = editor->findChild<QCheckBox*>(QStringLiteral("id%1").arg(IDC_SHOW_TILE_TYPES));
     g_Options.wheelZooms = true;
     const struct {
@@ -891,11 +891,11 @@ TEST_F(MapToolsTest, ThePickerAndPreviewShowWhatTheWholeCanvasDrawingShowed)
                     QApplication::processEvents();
                     // What the window system was given, the frames repainted alone.
                     const QImage screen = p->screen()->grabWindow(p->winId()).toImage();
-                    const gfx::Bitmap want = wholeCanvas(editor->m_Map.tileset, zoom, shown, sel);
+                    const gfx::Bitmap want = wholeCanvas(editor->document().map().tileset, zoom, shown, sel);
                     EXPECT_EQ(firstDifference(screen, want), "");
                     EXPECT_EQ(firstDifference(p->grab().toImage(), want), "");
-                    const QImage frame = editor->m_ToolPanel->previewFrame()->grab().toImage();
-                    EXPECT_EQ(firstDifference(frame, wholePreview(editor->m_Map.tileset, sel)), "");
+                    const QImage frame = editor->toolPanel()->previewFrame()->grab().toImage();
+                    EXPECT_EQ(firstDifference(frame, wholePreview(editor->document().map().tileset, sel)), "");
                 }
             }
         }
@@ -911,7 +911,7 @@ TEST_F(MapToolsTest, ThePickerOnALargeTilesetHoldsNoWholeCopyOfIt)
     g_Options.defaultTilesetZoom = 1;
     g_Options.wheelZooms = true;
     ASSERT_TRUE(open(0));
-    TileSelectDlg* p = editor->m_TilesetPicker;
+    TileSelectDlg* p = editor->tilesetPicker();
     constexpr int kSide = 2048;
     loadDottedTileset(fixture, editor.get(), "Large", kSide, kSide);
     ASSERT_EQ(p->zoom(), 1);
@@ -961,7 +961,7 @@ TEST_F(MapToolsTest, ADragKeepsItsToolWhenTheModeChangesBeforeItsRelease)
                                                  : IDC_MODE_ENTITIES);
     };
     auto entityAt = [this](int x, int y) {
-        const MapEntity& e = editor->m_Map.entities[0];
+        const MapEntity& e = editor->document().map().entities[0];
         return e.x == x && e.y == y;
     };
     struct Case {
@@ -994,15 +994,15 @@ TEST_F(MapToolsTest, ADragKeepsItsToolWhenTheModeChangesBeforeItsRelease)
                  for (int x = 0; x < 8; ++x)
                      ASSERT_EQ(tile(x, y), x <= 1 && y <= 1 ? stored(2) : 0) << x << "," << y;
              EXPECT_EQ(undoText(), "Undo Block Fill Tiles (Ctrl+Z)");
-             EXPECT_EQ(editor->m_SelectedEntity, -1);   // the release picked nothing
+             EXPECT_EQ(editor->document().selectedEntity(), -1);   // the release picked nothing
          }},
         {"the draw into Edit Zones", Tool::Draw, EditMode::Map, {{0, 0}, {1, 0}}, EditMode::Zones, {{2, 0}, {3, 0}},
          [&] {
              for (int x = 0; x < 8; ++x)
                  EXPECT_EQ(tile(x, 0), x <= 3 ? stored(2) : 0) << x;
-             EXPECT_EQ(editor->m_Map.zoneLayer, std::vector<uint16_t>(40, 0));
+             EXPECT_EQ(editor->document().map().zoneLayer, std::vector<uint16_t>(40, 0));
              EXPECT_EQ(undoText(), "Undo Draw Tiles (Ctrl+Z)");
-             EXPECT_EQ(editor->m_SelectedEntity, -1);
+             EXPECT_EQ(editor->document().selectedEntity(), -1);
          }},
     };
     for (const Case& c : cases) {
@@ -1017,7 +1017,7 @@ TEST_F(MapToolsTest, ADragKeepsItsToolWhenTheModeChangesBeforeItsRelease)
         if (c.pressMode == EditMode::Entities) {
             mode(EditMode::Entities);
             click({1, 1});
-            ASSERT_EQ(editor->m_SelectedEntity, 0);
+            ASSERT_EQ(editor->document().selectedEntity(), 0);
         }
         press(c.before.front());
         for (size_t i = 1; i < c.before.size(); ++i)
@@ -1064,8 +1064,8 @@ TEST_F(MapToolsTest, AReleaseWithoutItsPressDoesNothing)
         sendMouse(view(), QEvent::MouseButtonRelease, at({3, 2}), c.button, Qt::NoButton);
         EXPECT_EQ(tiles(), before);
         EXPECT_FALSE(editor->CanUndo());
-        EXPECT_FALSE(editor->m_Modified);
-        EXPECT_EQ(editor->m_SelectedEntity, -1);
+        EXPECT_FALSE(editor->document().modified());
+        EXPECT_EQ(editor->document().selectedEntity(), -1);
         EXPECT_FALSE(editor->tools().brush().active());
     }
 }

@@ -51,7 +51,7 @@ protected:
     }
     static void paint(TolvaMapEditDlg* e, uint16_t tile)
     {
-        e->m_Map.tileLayer[0] = tile;
+        e->document().map().tileLayer[0] = tile;
         e->SetModified(true);
     }
     std::vector<uint8_t> bytes(const std::string& path) const { return fs::readFile(path).value_or(std::vector<uint8_t>{}); }
@@ -148,7 +148,7 @@ TEST_F(MapWindowsBindingTest, LoadClosesTheOldModsWindowsAfterTheirQuestionsAndW
             // Nothing changed: the old mod with its tab, its edits and its flag.
             EXPECT_EQ(g_OpenMod.config.path, modA);
             ASSERT_EQ(tabs->count(), 1);
-            EXPECT_TRUE(tabs->editor(0)->m_Modified);
+            EXPECT_TRUE(tabs->editor(0)->document().modified());
             EXPECT_TRUE(window->m_Modified);
             EXPECT_TRUE(script->HasUnsavedText());
             if (s.mod == Answer::Cancel) {
@@ -166,8 +166,8 @@ TEST_F(MapWindowsBindingTest, LoadClosesTheOldModsWindowsAfterTheirQuestionsAndW
     // Its map of the same name opens from its own files, and a save writes only its own.
     TolvaMapEditDlg* b = editMap(0);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->m_Map.tileLayer[0], 1);
-    EXPECT_EQ(b->m_ModPath, modB);
+    EXPECT_EQ(b->document().map().tileLayer[0], 1);
+    EXPECT_EQ(b->document().modPath(), modB);
     EXPECT_EQ(bytes(modB + "/Stage/first.qvm"), firstOfB);
     EXPECT_EQ(savedFirstTile("first"), 1);
 }
@@ -211,7 +211,7 @@ TEST_F(MapWindowsBindingTest, AMapOfAnotherModIsNeitherFoundNorSaved)
     ScriptedUi ui;
     ui.answerMessage(Answer::Ok, QStringLiteral("Error Saving map data!"));
     EXPECT_FALSE(e->SaveMap());
-    EXPECT_TRUE(e->m_Modified);
+    EXPECT_TRUE(e->document().modified());
     EXPECT_EQ(bytes(modB + "/Stage/second.qvm"), secondOfB);
     // The other mod's map of that name gets a tab of its own.
     {
@@ -220,7 +220,7 @@ TEST_F(MapWindowsBindingTest, AMapOfAnotherModIsNeitherFoundNorSaved)
     }
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_NE(tabs->currentEditor(), e);
-    EXPECT_EQ(tabs->currentEditor()->m_Map.tileLayer[0], 2);
+    EXPECT_EQ(tabs->currentEditor()->document().map().tileLayer[0], 2);
 }
 
 TEST_F(MapWindowsBindingTest, TabsFollowTheirMapsThroughDeleteReorderAndCopy)
@@ -235,11 +235,11 @@ TEST_F(MapWindowsBindingTest, TabsFollowTheirMapsThroughDeleteReorderAndCopy)
     TolvaMapEditDlg* third = editMap(1);
     ASSERT_NE(third, nullptr);
     EXPECT_NE(third, second);
-    EXPECT_EQ(third->m_Map.loadedName, "third");
+    EXPECT_EQ(third->document().map().loadedName, "third");
     EXPECT_EQ(editMap(0), second);
     EXPECT_EQ(tabs->count(), 2);
-    EXPECT_EQ(second->m_MapIndex, 0);
-    EXPECT_EQ(third->m_MapIndex, 1);
+    EXPECT_EQ(second->document().mapIndex(), 0);
+    EXPECT_EQ(third->document().mapIndex(), 1);
 
     ASSERT_TRUE(writeBytes(modA + "/Stage/third.tsc", EncodeTsc("#0001\r\n")));
     ASSERT_TRUE(MainScriptEditor()->OpenScript(modA + "/Stage/third.tsc", 1));
@@ -260,7 +260,7 @@ TEST_F(MapWindowsBindingTest, TabsFollowTheirMapsThroughDeleteReorderAndCopy)
     EXPECT_EQ(editMap(0), third);
     EXPECT_EQ(editMap(1), second);
     EXPECT_EQ(tabs->count(), 2);   // never the same map in two tabs
-    EXPECT_EQ(third->m_MapIndex, 0);
+    EXPECT_EQ(third->document().mapIndex(), 0);
 
     // Copy Map appends a copy: the tabs stay on their maps.
     {
@@ -335,7 +335,7 @@ TEST_F(MapWindowsBindingTest, AMapRenamedFromTheMainWindowKeepsItsTabAndSaves)
         window->OnCommand(mainwnd::ID_CTX_EDIT_MAP_PROPERTIES);
     }
     ASSERT_STREQ(g_OpenMod.config.maps[1].file, "renamed");
-    EXPECT_EQ(e->m_Map.loadedName, "renamed");
+    EXPECT_EQ(e->document().map().loadedName, "renamed");
     EXPECT_EQ(tabs->tabs()->tabText(0), QStringLiteral("Renamed* [renamed]"));
     EXPECT_EQ(tabs->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - Renamed (renamed)"));
     EXPECT_EQ(e->scriptEditor().scriptPath(), modA + "/Stage/renamed.tsc");
@@ -461,7 +461,7 @@ TEST_F(MapWindowsBindingTest, AMapTabsOwnScriptEditorFollowsItsMapThroughReorder
     }
 
     // The tab itself saves into its map's entry, and its script still names it.
-    EXPECT_EQ(e->m_MapIndex, 0);
+    EXPECT_EQ(e->document().mapIndex(), 0);
     EXPECT_EQ(editMap(0), e);
 }
 

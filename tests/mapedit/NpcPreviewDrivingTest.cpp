@@ -126,7 +126,7 @@ TEST_F(NpcPreviewDriving, TheWalkerWalksToTheWallAndTurnsFrameByFrame)
     TolvaMapEditDlg* e = openWithSprites(addWalkMap({entity(10, 7, standin::kModWalker)}));
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->previewTimerActive());
-    EXPECT_EQ(e->m_Zoom, 2.0);
+    EXPECT_EQ(e->viewport().zoom(), 2.0);
     // The host was told the map: the ground's attribute under the walker's feet.
     ASSERT_EQ(host->tileWidth(), 20);
     EXPECT_EQ(host->tileAttributes()[8 * 20 + 10], 0x41);
@@ -153,8 +153,8 @@ TEST_F(NpcPreviewDriving, TheWalkerWalksToTheWallAndTurnsFrameByFrame)
     EXPECT_EQ(host->tickCount(), ticks + want.size());
     EXPECT_TRUE(host->codeLoaded());
     // The preview does not touch the map.
-    EXPECT_EQ(e->m_Map.entities[0].x, 10);
-    EXPECT_FALSE(e->m_Modified);
+    EXPECT_EQ(e->document().map().entities[0].x, 10);
+    EXPECT_FALSE(e->document().modified());
 
     // A full compose draws the NPC where the ticks left it.
     e->Redraw(false);
@@ -202,9 +202,9 @@ TEST_F(NpcPreviewDriving, AFaultingNpcUnloadsTheCodeAndTheEditorGoesOn)
     // The next tick notices and stops the timer; the map is as it was.
     e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
     EXPECT_FALSE(e->previewTimerActive());
-    ASSERT_EQ(e->m_Map.entities.size(), 2u);
-    EXPECT_EQ(e->m_Map.entities[1].x, 4);
-    EXPECT_FALSE(e->m_Modified);
+    ASSERT_EQ(e->document().map().entities.size(), 2u);
+    EXPECT_EQ(e->document().map().entities[1].x, 4);
+    EXPECT_FALSE(e->document().modified());
     // The view draws entity sprites itself again.
     e->Redraw(false);
     EXPECT_GT(spriteDots(e->view()->picture()).count, 0);
@@ -232,8 +232,8 @@ TEST_F(NpcPreviewDriving, DraggingAnEntityMovesItsNpcAndTheRealTimerTicks)
 {
     TolvaMapEditDlg* e = openWithSprites(addWalkMap({entity(10, 7, standin::kModWalker)}));
     ASSERT_NE(e, nullptr);
-    e->m_Map.entities[0].x = 15;
-    e->m_Map.entities[0].flags = 0x1000;
+    e->document().map().entities[0].x = 15;
+    e->document().map().entities[0].flags = 0x1000;
     e->SyncNpcOfEntity(0);
     EXPECT_EQ(host->npcSlots()[0].x, 15 * 8192);
     EXPECT_EQ(host->npcSlots()[0].direct, 0x1000);

@@ -264,15 +264,14 @@ TEST_F(NpcPreviewTimer, ATickDrawsTheNpcWhereAFullComposeDrawsItAtEveryZoom)
         TolvaMapEditDlg* e = open(fixture.addMap(name, "Z", 30, 20, {}, {entity(6, 5, 4)}));
         ASSERT_NE(e, nullptr);
         e->OnCommand(id);
-        e->m_ScrollX = 17;
-        e->m_ScrollY = 9;
+        e->viewport().setScroll(17, 9);
         fake.stepPerTick = 512 * 3;
         tick(e);
         fake.stepPerTick = 0;
         const gfx::Bitmap ticked = e->view()->picture();
         e->Redraw(false);
         const gfx::Bitmap composed = e->view()->picture();
-        const int zoom = int(e->m_Zoom);
+        const int zoom = int(e->viewport().zoom());
         EXPECT_EQ(countColour(ticked, kNpcColour), 16 * zoom * 16 * zoom);
         for (int y = 0; y < composed.height(); ++y)
             for (int x = 0; x < composed.width(); ++x)
@@ -322,12 +321,13 @@ TEST_F(NpcPreviewTimer, ATickKeepsTheBoxesAndNamesItPaintsOver)
     e->OnCommand(ID_ZOOM_2);
     // A selected entity keeps its frame too: entity 1 picked with the mouse.
     ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
-    const QPoint p(int((6 * 16 + 3 - e->m_ScrollX) * e->m_Zoom), int((4 * 16 + 3 - e->m_ScrollY) * e->m_Zoom));
+    const QPoint p(int((6 * 16 + 3 - e->viewport().scrollX()) * e->viewport().zoom()),
+                   int((4 * 16 + 3 - e->viewport().scrollY()) * e->viewport().zoom()));
     windowinput::move(e->view(), p + QPoint(1, 1));
     windowinput::move(e->view(), p);
     windowinput::click(e->view(), p);
     e->Redraw(false);   // a compose, without the hover frame (which no compose draws)
-    ASSERT_EQ(e->m_SelectedEntity, 1);
+    ASSERT_EQ(e->document().selectedEntity(), 1);
     fake.noSprite = {1, 2};
     fake.stepPerTick = 512;
     tick(e);
@@ -374,7 +374,7 @@ TEST_F(NpcPreviewTimer, HostileAnswersStayInsideTheViewAndTheSlots)
     fake.drawn.clear();
     tick(e);
     EXPECT_TRUE(fake.drawn.empty());
-    EXPECT_EQ(e->m_Map.entities.size(), 700u);
+    EXPECT_EQ(e->document().map().entities.size(), 700u);
 }
 
 TEST_F(NpcPreviewTimer, AZoomChangeDuringATickIsDrawnAtTheNewZoom)
@@ -391,7 +391,7 @@ TEST_F(NpcPreviewTimer, AZoomChangeDuringATickIsDrawnAtTheNewZoom)
         }
     };
     tick(e);
-    EXPECT_EQ(e->m_Zoom, 4.0);
+    EXPECT_EQ(e->viewport().zoom(), 4.0);
     // One sprite, at zoom 4, where a compose at zoom 4 puts it.
     const gfx::Bitmap ticked = e->view()->picture();
     EXPECT_EQ(countColour(ticked, kNpcColour), 64 * 64);

@@ -76,7 +76,7 @@ TEST(PickerOnAWindowManagerChild, FirstMoveAndFirstTabChange)
     first->OnCommand(IDC_MODE_MAP);
     tabs.show();
     ASSERT_TRUE(framed(&tabs));
-    TileSelectDlg* picker = first->m_TilesetPicker;
+    TileSelectDlg* picker = first->tilesetPicker();
     ASSERT_TRUE(framed(picker));
 
     // The first move of the tab window carries the picker by as much.
@@ -102,9 +102,9 @@ TEST(PickerOnAWindowManagerChild, FirstMoveAndFirstTabChange)
     }
     TolvaMapEditDlg* second = tabs.currentEditor();
     ASSERT_NE(second, first);
-    ASSERT_TRUE(framed(second->m_TilesetPicker));
-    (void)QTest::qWaitFor([&] { return frameOnScreen(*second->m_TilesetPicker).topLeft() == place; }, 5000);
-    EXPECT_EQ(frameOnScreen(*second->m_TilesetPicker).topLeft(), place);
+    ASSERT_TRUE(framed(second->tilesetPicker()));
+    (void)QTest::qWaitFor([&] { return frameOnScreen(*second->tilesetPicker()).topLeft() == place; }, 5000);
+    EXPECT_EQ(frameOnScreen(*second->tilesetPicker()).topLeft(), place);
     tabs.CloseAllTabs();
     tabs.hide();
 }

@@ -67,7 +67,7 @@ protected:
         }
         mapTab = tabs->currentEditor();
         ASSERT_NE(mapTab, nullptr);
-        mapTab->m_Map.tileLayer[0] = 5;
+        mapTab->document().map().tileLayer[0] = 5;
         mapTab->SetModified(true);
         {
             console::Capture quiet;
@@ -126,8 +126,8 @@ protected:
         s << "map window shown " << tabs->isVisible() << "\n";
         for (int i = 0; i < tabs->count(); ++i) {
             TolvaMapEditDlg* e = tabs->editor(i);
-            s << "tab " << e->m_Map.loadedName << " modified " << e->m_Modified << " cell " << e->m_Map.tileLayer[0]
-              << "\n";
+            s << "tab " << e->document().map().loadedName << " modified " << e->document().modified() << " cell "
+              << e->document().map().tileLayer[0] << "\n";
             ScriptEditorDlg& own = e->scriptEditor();
             s << "  its script " << own.scriptPath() << " [" << own.controlText() << "] unsaved "
               << own.HasUnsavedText() << "\n";
@@ -394,8 +394,8 @@ TEST_F(QuestionChainsTest, PropertiesFromTheMainWindowKeepATabsUnsavedRecordEdit
         ui.answerDialog(okWith([&](QDialog& d) { field(d, 1071)->setText(QStringLiteral("Tab Caption")); }));
         pick(tabs->menuBar(), "Map", "Properties");
     }
-    ASSERT_TRUE(e->m_Modified);
-    ASSERT_STREQ(e->m_Map.info.caption, "Tab Caption");
+    ASSERT_TRUE(e->document().modified());
+    ASSERT_STREQ(e->document().map().info.caption, "Tab Caption");
 
     struct Case {
         const char* name;
@@ -422,11 +422,11 @@ TEST_F(QuestionChainsTest, PropertiesFromTheMainWindowKeepATabsUnsavedRecordEdit
             ui.answerDialog(okWith(c.edit));
             rightClickFirstMap();
         }
-        EXPECT_STREQ(e->m_Map.info.caption, c.tabCaption);
-        EXPECT_EQ(e->m_Map.info.scrollType, c.scrollType);
-        EXPECT_STREQ(e->m_Map.info.file, c.file);
-        EXPECT_EQ(e->m_Map.loadedName, c.file);
-        EXPECT_TRUE(e->m_Modified);
+        EXPECT_STREQ(e->document().map().info.caption, c.tabCaption);
+        EXPECT_EQ(e->document().map().info.scrollType, c.scrollType);
+        EXPECT_STREQ(e->document().map().info.file, c.file);
+        EXPECT_EQ(e->document().map().loadedName, c.file);
+        EXPECT_TRUE(e->document().modified());
         EXPECT_EQ(tabs->tabs()->tabText(0).toStdString(), std::string(c.tabCaption) + "* [" + c.file + "]");
         EXPECT_EQ(g_OpenMod.config.maps[0].scrollType, c.scrollType);
     }
@@ -439,7 +439,7 @@ TEST_F(QuestionChainsTest, PropertiesFromTheMainWindowKeepATabsUnsavedRecordEdit
         pick(tabs->menuBar(), "Map", "Properties");
         pick(tabs->menuBar(), "Map", "Save (Ctrl+S)");
     }
-    EXPECT_FALSE(e->m_Modified);
+    EXPECT_FALSE(e->document().modified());
     EXPECT_STREQ(g_OpenMod.config.maps[0].caption, "Tab Again");
     EXPECT_STREQ(g_OpenMod.config.maps[0].file, "renamed");
     EXPECT_EQ(g_OpenMod.config.maps[0].scrollType, 3);

@@ -76,7 +76,7 @@ TEST_F(PickerPlaceTest, ThePickerStartsOverItsMarkerAndMovesWithTheTabWindow)
     ASSERT_TRUE(e);
     ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
     editMap(e);
-    TileSelectDlg* picker = e->m_TilesetPicker;
+    TileSelectDlg* picker = e->tilesetPicker();
     ASSERT_TRUE(picker->isVisible());
     const QWidget* marker = e->findChild<QWidget*>(QStringLiteral("id%1").arg(IDC_PICKER_PLACE));
     ASSERT_TRUE(marker && marker->isHidden());
@@ -98,19 +98,19 @@ TEST_F(PickerPlaceTest, ATabChangeCarriesThePickerToThePreviousTabsPlaceOnTheScr
     ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
     editMap(first);
     // The user drags the picker away; the next map's picker comes up there.
-    first->m_TilesetPicker->move(420, 300);
+    first->tilesetPicker()->move(420, 300);
     TolvaMapEditDlg* second = open(1);
     ASSERT_TRUE(second && second != first);
-    EXPECT_EQ(second->m_TilesetPicker->pos(), QPoint(420, 300));
+    EXPECT_EQ(second->tilesetPicker()->pos(), QPoint(420, 300));
     // Left partly beyond the screen's edge, it comes back wholly on the screen.
-    second->m_TilesetPicker->move(screenArea().right() - 10, screenArea().bottom() - 10);
+    second->tilesetPicker()->move(screenArea().right() - 10, screenArea().bottom() - 10);
     tabs->SelectTab(0);
-    TileSelectDlg* picker = first->m_TilesetPicker;
+    TileSelectDlg* picker = first->tilesetPicker();
     EXPECT_EQ(picker->frameGeometry().right(), screenArea().right());
     EXPECT_EQ(picker->frameGeometry().bottom(), screenArea().bottom());
     // Never over the tab window's menu bar, even when left there.
     const QMenuBar* bar = tabs->findChild<QMenuBar*>();
-    second->m_TilesetPicker->move(globalRect(bar).topLeft() + QPoint(40, 2));
+    second->tilesetPicker()->move(globalRect(bar).topLeft() + QPoint(40, 2));
     tabs->SelectTab(1);
     tabs->SelectTab(0);
     expectOnScreenAndOffMenus(picker, tabs.get());
@@ -130,7 +130,7 @@ TEST_F(PickerPlaceTest, ThePickerFollowsTheTabWindowOverAMenuBarHiddenBehindIt)
     ASSERT_TRUE(e);
     ASSERT_TRUE(windowinput::showWindowOf(tabs.get()));
     editMap(e);
-    TileSelectDlg* picker = e->m_TilesetPicker;
+    TileSelectDlg* picker = e->tilesetPicker();
     ASSERT_TRUE(picker->isVisible());
     tabs->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(tabs.get()));

@@ -85,8 +85,8 @@ protected:
     gfx::Bitmap logicalCompose() const
     {
         gfx::Bitmap view(400, 300, 32);
-        mapedit::RenderMapView(view, editor->m_Map, editor->layers(), editor->viewState(),
-                               editor->m_NpcNameTable.get(), nullptr);
+        mapedit::RenderMapView(view, editor->document().map(), editor->layers(), editor->viewState(),
+                               editor->npcNames(), nullptr);
         return view;
     }
 
@@ -182,9 +182,10 @@ TEST_F(MapViewScaleTest, AClickPaintsTheCellUnderThePointer)
             const int x = int((c.cx * T + 8) * z), y = int((c.cy * T + 1) * z);
             EXPECT_EQ(dotOf(onScreen(), x, y), MapEditFixture::tileColour((c.cx + c.cy) % 8));
             windowinput::click(editor->view(), p);
-            EXPECT_EQ(editor->m_Map.getTile(c.cx, c.cy), storedTile(0));
+            EXPECT_EQ(editor->document().map().getTile(c.cx, c.cy), storedTile(0));
             for (QPoint n : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
-                EXPECT_EQ(editor->m_Map.getTile(c.cx + n.x(), c.cy + n.y()), storedTile((c.cx + n.x() + c.cy + n.y()) % 8));
+                EXPECT_EQ(editor->document().map().getTile(c.cx + n.x(), c.cy + n.y()),
+                          storedTile((c.cx + n.x() + c.cy + n.y()) % 8));
             EXPECT_EQ(dotOf(onScreen(), x, y), MapEditFixture::backgroundColour());
         }
     }
@@ -198,7 +199,7 @@ TEST_F(MapViewScaleTest, TheTilesetPickerShowsWholeTileDotsAndAThinFrame)
         open(1);
         editor->setModeButton(mapedit::EditMode::Map);
         editor->OnCommand(mapedit::IDC_MODE_MAP);
-        TileSelectDlg* picker = editor->m_TilesetPicker;
+        TileSelectDlg* picker = editor->tilesetPicker();
         ASSERT_TRUE(picker);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
         const QPixmap grabbed = picker->grab();
