@@ -93,17 +93,28 @@ DlgItemProperty::DlgItemProperty(DlgEntPropertyEditor* editor, QWidget* parent) 
     connect(m_Up, &QPushButton::clicked, this, byName(&DlgEntPropertyEditor::MovePropertyUp));
     connect(m_Down, &QPushButton::clicked, this, byName(&DlgEntPropertyEditor::MovePropertyDown));
     connect(m_Delete, &QPushButton::clicked, this, byName(&DlgEntPropertyEditor::RemoveProperty));
+
+    // A row of the list's fixed pitch: the name of its own width, the value taking the rest,
+    // the three square buttons at the right, a little apart from the value.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(3, 3, 5, kHeight - 3 - kControlHeight);
+    row->setSpacing(2);
+    m_Name->setFixedSize(119, kControlHeight);
+    m_Value->setFixedHeight(kControlHeight);
+    row->addWidget(m_Name);
+    row->addWidget(m_Value, 1);
+    row->addSpacing(2);
+    for (QPushButton* b : {m_Up, m_Down, m_Delete}) {
+        b->setFixedSize(kControlHeight, kControlHeight);
+        row->addWidget(b);
+    }
 }
 
 void DlgItemProperty::Layout(int width)
 {
     resize(width, kHeight);
-    m_Name->setGeometry(3, 3, 119, 24);
-    m_Delete->setGeometry(width - 29, 3, 24, 24);
-    m_Down->setGeometry(width - 29 - 26, 3, 24, 24);
-    m_Up->setGeometry(width - 29 - 52, 3, 24, 24);
-    const int left = 3 + 119 + 2;
-    m_Value->setGeometry(left, 3, std::max(0, width - 29 - 52 - 4 - left), 24);
+    // The list shows the row at once, before the row's own resize message would lay it out.
+    layout()->activate();
 }
 
 void DlgItemProperty::Fill()

@@ -45,6 +45,8 @@ public:
     DlgItemProperty(DlgEntPropertyEditor* editor, QWidget* parent);
 
     static constexpr int kHeight = 32;
+    // The height of its fields and buttons.
+    static constexpr int kControlHeight = 24;
     void Layout(int width);
     // Puts the row's texts into the two fields without counting as a change.
     void Fill();

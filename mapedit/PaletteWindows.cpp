@@ -6,12 +6,15 @@
 #include "widgets/WidestText.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -103,12 +106,12 @@ PaletteSelectDlg::PaletteSelectDlg(QWidget* owner) : QDialog(owner, Qt::Dialog |
     for (int i = 0; i < 3; ++i) {
         m_sliderLabels[i] = new QLabel(QString::fromLatin1(sliderTexts[i]), this);
         m_sliderLabels[i]->setObjectName(QStringLiteral("id%1").arg(sliderLabelIds[i]));
-        m_sliderLabels[i]->setGeometry(4, 6 + i * 24, 40, 16);
+        m_sliderLabels[i]->setMinimumSize(40, 16);
         m_sliders[i] = new QSlider(Qt::Horizontal, this);
         m_sliders[i]->setObjectName(QStringLiteral("id%1").arg(sliderIds[i]));
         m_sliders[i]->setAccessibleName(QString::fromLatin1(sliderTexts[i]));
         m_sliders[i]->setRange(0, 255);
-        m_sliders[i]->setGeometry(44, 4 + i * 24, 100, 20);
+        m_sliders[i]->setFixedSize(100, 20);
         connect(m_sliders[i], &QSlider::valueChanged, this, &PaletteSelectDlg::OnSlider);
         m_sliderLabels[i]->hide();
         m_sliders[i]->hide();
@@ -116,13 +119,34 @@ PaletteSelectDlg::PaletteSelectDlg(QWidget* owner) : QDialog(owner, Qt::Dialog |
     m_colourField = new ColourField(this);
     m_colourField->setObjectName(QStringLiteral("id%1").arg(IDC_COLOUR));
     m_colourField->setAccessibleName(QStringLiteral("Colour"));
-    m_colourField->setGeometry(150, 4, 44, 68);
+    m_colourField->setFixedSize(44, 3 * 20 + 2 * 4);
     m_colourField->hide();
     m_frame = new QWidget(this);
     m_frame->setObjectName(QStringLiteral("id%1").arg(IDC_FRAME));
-    m_frame->setGeometry(0, 0, kSliderWidth, kSliderHeight);
+    m_frame->resize(kSliderWidth, kSliderHeight);
     m_frame->hide();
     m_Selection = 0;
+
+    // One layout for both modes, of which only one shows: the labels right of the swatches
+    // (the margins keep the swatches' room), or the sliders with their labels and the mixed
+    // colour right of them.
+    auto* top = new QHBoxLayout(this);
+    top->setSpacing(6);
+    auto* labels = new QVBoxLayout;
+    labels->setSpacing(1);
+    for (QLabel* l : m_labels)
+        labels->addWidget(l);
+    labels->addStretch(1);
+    top->addLayout(labels, 1);
+    auto* sliders = new QGridLayout;
+    sliders->setHorizontalSpacing(0);
+    sliders->setVerticalSpacing(4);
+    for (int i = 0; i < 3; ++i) {
+        sliders->addWidget(m_sliderLabels[i], i, 0, Qt::AlignVCenter);
+        sliders->addWidget(m_sliders[i], i, 1);
+    }
+    top->addLayout(sliders);
+    top->addWidget(m_colourField, 0, Qt::AlignTop);
 }
 
 int PaletteSelectDlg::LabelsWidth() const
@@ -164,7 +188,10 @@ void PaletteSelectDlg::SetColours(std::span<const Color> table, int count)
         m_colourField->show();
         m_Selection = int(gfx::rgb(m_sliders[0]->value(), m_sliders[1]->value(), m_sliders[2]->value()));
         static_cast<ColourField*>(m_colourField)->colour = Color(m_Selection);
+        // The sliders' row and the colour fill the frame's size exactly.
+        layout()->setContentsMargins(4, 4, 6, 8);
         setFixedSize(m_frame->size());
+        layout()->activate();
         update();
         return;
     }
@@ -189,10 +216,9 @@ void PaletteSelectDlg::SetColours(std::span<const Color> table, int count)
     }
     const int width = Columns() * kSwatch + LabelsWidth();
     const int height = std::max(64, m_Rows * kSwatch + 1);
+    layout()->setContentsMargins(Columns() * kSwatch + 4, 2, 0, 0);
     setFixedSize(width, height);
-    const int labelWidth = LabelsWidth() - 4;
-    for (int i = 0; i < 4; ++i)
-        m_labels[i]->setGeometry(width - labelWidth, 2 + i * 15, labelWidth, 14);
+    layout()->activate();
     DrawSwatches();
 }
 
@@ -325,6 +351,14 @@ PaletteEditorDlg::PaletteEditorDlg(QWidget* parent) : QDialog(parent)
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &PaletteEditorDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &PaletteEditorDlg::reject);
+    // The buttons stand right of the swatches: the left margin keeps the swatches' room.
+    auto* buttons = new QVBoxLayout(this);
+    buttons->setSpacing(5);
+    for (QPushButton* b : {ok, cancel}) {
+        b->setFixedSize(75, 23);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
 }
 
 int PaletteEditorDlg::Columns() const
@@ -354,11 +388,9 @@ void PaletteEditorDlg::Layout()
     m_Rows = std::max(1, (m_Count + 15) / 16);
     const int width = std::max(Columns(), 1) * kSwatch + 1;
     const int height = m_Rows * kSwatch + 1;
-    auto* ok = findChild<QPushButton*>(QStringLiteral("id1"));
-    auto* cancel = findChild<QPushButton*>(QStringLiteral("id2"));
-    ok->setGeometry(width + 8, 8, 75, 23);
-    cancel->setGeometry(width + 8, 36, 75, 23);
-    setFixedSize(width + 91, std::max(height, 67));
+    layout()->setContentsMargins(width + 8, 8, 8, 0);
+    setFixedSize(width + 8 + 75 + 8, std::max(height, 67));
+    layout()->activate();
 }
 
 void PaletteEditorDlg::showEvent(QShowEvent* event)

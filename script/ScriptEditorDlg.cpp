@@ -25,6 +25,8 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGlyphRun>
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
@@ -37,9 +39,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 
@@ -48,6 +52,8 @@ namespace text = tolva::text;
 
 namespace {
 constexpr int kSlotCount = 3;
+// The details pane's width at least.
+constexpr int kPaneWidth = 300;
 ScriptMusicPreview g_musicPreview;
 
 enum ControlId : int {
@@ -446,13 +452,11 @@ void ScriptEditorDlg::buildControls()
     connect(m_RichEdit, &QPlainTextEdit::cursorPositionChanged, this, &ScriptEditorDlg::OnScriptSelChange);
     connect(m_CommandList, &QListWidget::currentRowChanged, this, [this] { OnCommandListSelChange(); });
     connect(m_CommandList, &QListWidget::itemDoubleClicked, this, [this] { OnCommandListDblClk(); });
+    buildLayout();
 }
 
 void ScriptEditorDlg::OnInitDialog()
 {
-    m_ClientSize = size();
-    m_MinTrackSize = size();
-    setMinimumSize(m_MinTrackSize);
     m_SlotSound.fill(0);
     // The console face of the script, a monospace one here.
     QFont font(QStringLiteral("DejaVu Sans Mono"));
@@ -461,10 +465,13 @@ void ScriptEditorDlg::OnInitDialog()
     m_RichEdit->setFont(font);
     m_RichEdit->m_TextLimit = 500000;
     m_highlighter = new script::ScriptHighlighter(m_RichEdit->document(), m_Commands);
-    m_Initialised = true;
     fillCommandList();
     clearSlots();
-    layoutControls();
+    // The window opens at its own size, or larger where its controls need more, and is
+    // never made smaller than that.
+    m_MinTrackSize = size().expandedTo(minimumSizeHint());
+    setMinimumSize(m_MinTrackSize);
+    layout()->activate();
 }
 
 void ScriptEditorDlg::fillCommandList()
@@ -505,72 +512,120 @@ void ScriptEditorDlg::clearSlots()
     m_controls[IDC_COMMAND]->setEnabled(false);
 }
 
-void ScriptEditorDlg::layoutControls()
+void ScriptEditorDlg::buildLayout()
 {
-    const int w = width(), h = height();
-    if (w == 0 || h == 0 || !m_Initialised)
-        return;
-    const int pane = m_paneWidth;
-    // The pane keeps its distance from the right edge; hidden, it lies beyond that edge.
-    const int x0 = (m_DetailsShown ? w - pane : w) + 4;
-    const int inner = pane - 12;
-    auto place = [this](int id, int x, int y, int cw, int ch) { m_controls[id]->setGeometry(x, y, cw, ch); };
-    place(IDC_DETAILS_FRAME, x0 - 4, 0, pane, h);
-    place(IDC_SELECTED_GROUP, x0, 4, inner, 300);
-    place(IDC_COMMAND_CAPTION, x0 + 8, 22, 80, 16);
-    place(IDC_SHORT_NAME, x0 + 90, 22, inner - 98, 16);
-    place(IDC_DESCRIPTION_CAPTION, x0 + 8, 42, 120, 16);
-    place(IDC_DESCRIPTION, x0 + 8, 58, inner - 16, 48);
-    place(IDC_DETAILS_CAPTION, x0 + 8, 110, 120, 16);
-    place(IDC_TEMPLATE, x0 + 8, 128, inner - 16, 16);
-    for (int n = 0; n < kSlotCount; ++n) {
-        const int y = 150 + n * 50;
-        place(IDC_SLOT_LABEL + n, x0 + 8, y, 70, 16);
-        place(IDC_SLOT_VALUE + n, x0 + 80, y, 120, 46);
-        place(IDC_SLOT_PICTURE + n, x0 + 80, y - 1, 48, 48);
-        place(IDC_SLOT_SOUND + n, x0 + 206, y, 64, 24);
-        place(IDC_SLOT_COMBO + n, x0 + 80, y, 120, 24);
-    }
-    place(IDC_AVAILABLE_GROUP, x0, 308, inner, h - 312);
-    place(IDC_COMMAND_LIST, x0 + 8, 326, inner - 16, h - 340);
-    const int textRight = (m_DetailsShown ? w - pane : w) - 4;
-    const int previewRoom = previewShown() ? m_Preview->height() + 8 : 0;
-    place(IDC_SCRIPT, 7, 7 + previewRoom, std::max(10, textRight - 7), std::max(10, h - 46 - previewRoom));
-    if (previewShown())
-        m_Preview->move(7 + (std::max(10, textRight - 7) - m_Preview->width()) / 2, 7);
-    place(IDC_CHECK_SYNTAX, 7, h - 32, 96, 26);
-    place(IDC_SAVE, 108, h - 32, 72, 26);
-    place(IDC_CLOSE, 185, h - 32, 72, 26);
-    place(IDC_HIDE_DETAILS, textRight - 170, h - 32, 170, 26);
-    place(IDC_COMMAND, textRight - 262, h - 32, 86, 26);
-    place(IDC_TOGGLE_TEXTBOX, textRight - 380, h - 32, 112, 26);
-    // Hidden and shown again so that they repaint over the moved controls.
-    for (int id : {IDC_SELECTED_GROUP, IDC_AVAILABLE_GROUP}) {
-        m_controls[id]->hide();
-        m_controls[id]->show();
-        m_controls[id]->lower();
-    }
-    m_controls[IDC_DETAILS_FRAME]->lower();
-    m_ClientSize = size();
-}
+    // Left the text with its buttons below it (and the text-box preview above it while it is
+    // shown); right the details pane, which keeps its width: only the text grows with the
+    // window. The pane reaches the window's edges, its boxes keep their distance inside it.
+    auto* top = new QHBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(7, 7, 4, 6);
+    column->setSpacing(7);
+    // A hidden preview takes no room, and the gap below it goes with it.
+    auto* textColumn = new QVBoxLayout;
+    textColumn->setSpacing(8);
+    textColumn->addWidget(m_Preview, 0, Qt::AlignHCenter);
+    textColumn->addWidget(m_RichEdit, 1);
+    column->addLayout(textColumn, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(5);
+    for (int id : {IDC_CHECK_SYNTAX, IDC_SAVE, IDC_CLOSE})
+        buttons->addWidget(m_controls[id]);
+    buttons->addStretch(1);
+    for (int id : {IDC_TOGGLE_TEXTBOX, IDC_COMMAND})
+        buttons->addWidget(m_controls[id]);
+    // The details button says what it will do, in the longer of its texts when the pane is
+    // hidden: it keeps room for that one so that it does not jump.
+    auto* details = static_cast<QPushButton*>(m_controls[IDC_HIDE_DETAILS]);
+    const QString shown = details->text();
+    details->setText(QStringLiteral("Show Command Details"));
+    details->setMinimumWidth(std::max(170, details->sizeHint().width()));
+    details->setText(shown);
+    buttons->addWidget(details);
+    column->addLayout(buttons);
+    top->addLayout(column, 1);
 
-void ScriptEditorDlg::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    layoutControls();
+    auto* pane = static_cast<QFrame*>(m_controls[IDC_DETAILS_FRAME]);
+    pane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* paneLayout = new QVBoxLayout(pane);
+    const QMargins paneMargins(4, 4, 8, 4);
+    paneLayout->setContentsMargins(paneMargins);
+    paneLayout->setSpacing(4);
+    // At least its own width, more where a larger font needs it: never less than its
+    // controls need (a minimum set on the pane itself would let the window squeeze it).
+    paneLayout->addStrut(kPaneWidth - paneMargins.left() - paneMargins.right());
+    auto* selected = static_cast<QGroupBox*>(m_controls[IDC_SELECTED_GROUP]);
+    auto* grid = new QGridLayout(selected);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    constexpr int kAllColumns = 4;   // caption, value, its button, room
+    grid->setColumnStretch(3, 1);
+    grid->addWidget(m_controls[IDC_COMMAND_CAPTION], 0, 0);
+    grid->addWidget(m_controls[IDC_SHORT_NAME], 0, 1, 1, kAllColumns - 1);
+    grid->addWidget(m_controls[IDC_DESCRIPTION_CAPTION], 1, 0, 1, kAllColumns);
+    // A description takes three lines at least, and more when it needs them; its width is
+    // the pane's, whatever its text.
+    auto* description = m_controls[IDC_DESCRIPTION];
+    description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    description->setMinimumHeight(3 * description->fontMetrics().lineSpacing());
+    static_cast<QLabel*>(description)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(description, 2, 0, 1, kAllColumns);
+    grid->addWidget(m_controls[IDC_DETAILS_CAPTION], 3, 0, 1, kAllColumns);
+    grid->addWidget(m_controls[IDC_TEMPLATE], 4, 0, 1, kAllColumns);
+    // The pane keeps its width as the caret moves: the places of the values and of the
+    // buttons stay reserved while a command has no value or no button there. The buttons
+    // are narrower than the style's least push button, as wide as their longer text needs.
+    constexpr int kValueWidth = 120;
+    int buttonWidth = 64;
+    QStyle* style = m_slotButton[0]->style();
+    const int buttonFrame = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_slotButton[0]) +
+                            2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_slotButton[0]);
+    for (const QString& caption : {QStringLiteral("Sound"), QStringLiteral("Music")})
+        buttonWidth = std::max(buttonWidth, m_slotButton[0]->fontMetrics().horizontalAdvance(caption) + buttonFrame);
+    grid->setColumnMinimumWidth(1, kValueWidth);
+    grid->setColumnMinimumWidth(2, buttonWidth);
+    for (int n = 0; n < kSlotCount; ++n) {
+        const int row = 5 + n;
+        const Qt::Alignment topLeft = Qt::AlignLeft | Qt::AlignTop;
+        grid->addWidget(m_slotLabel[n], row, 0, Qt::AlignTop);
+        // The value, the picture of a tile or face and the drop-down share one place: a
+        // slot shows one of them.
+        m_slotValue[n]->setFixedSize(kValueWidth, 46);
+        m_slotPicture[n]->setFixedSize(48, 48);
+        m_slotCombo[n]->setFixedWidth(kValueWidth);
+        grid->addWidget(m_slotValue[n], row, 1, topLeft);
+        grid->addWidget(m_slotPicture[n], row, 1, topLeft);
+        grid->addWidget(m_slotCombo[n], row, 1, topLeft);
+        m_slotButton[n]->setFixedWidth(buttonWidth);
+        grid->addWidget(m_slotButton[n], row, 2, topLeft);
+        grid->setRowMinimumHeight(row, 48);
+    }
+    paneLayout->addWidget(selected);
+    auto* available = m_controls[IDC_AVAILABLE_GROUP];
+    auto* listLayout = new QVBoxLayout(available);
+    listLayout->addWidget(m_CommandList);
+    paneLayout->addWidget(available, 1);
+    top->addWidget(pane);
 }
 
 void ScriptEditorDlg::OnHideDetails()
 {
     auto* button = static_cast<QPushButton*>(m_controls[IDC_HIDE_DETAILS]);
+    QWidget* pane = m_controls[IDC_DETAILS_FRAME];
     QRect frame = geometry();
     if (m_DetailsShown) {
         button->setText(QStringLiteral("Show Command Details"));
-        // The smallest size the user may drag to loses the pane while it is hidden.
+        // The window narrows by the pane, and so does the smallest size the user may drag
+        // it to: the text keeps its width.
+        m_paneWidth = pane->width();
         setMinimumSize(std::max(1, m_MinTrackSize.width() - m_paneWidth), m_MinTrackSize.height());
+        pane->hide();
         frame.setRight(frame.right() - m_paneWidth);
     } else {
         button->setText(QStringLiteral("Hide Command Details"));
+        pane->show();
         frame.setRight(frame.right() + m_paneWidth);
     }
     button->setAccessibleName(button->text());
@@ -578,7 +633,8 @@ void ScriptEditorDlg::OnHideDetails()
     setGeometry(frame);
     if (m_DetailsShown)
         setMinimumSize(m_MinTrackSize);
-    layoutControls();
+    // Whoever asked sees the controls where they now stand.
+    layout()->activate();
 }
 
 const std::string& ScriptEditorDlg::controlText() const
@@ -1274,7 +1330,7 @@ void ScriptEditorDlg::OnToggleTextbox()
             m_Preview->setFastForward(0);
         }
     }
-    layoutControls();
+    layout()->activate();
 }
 
 void ScriptEditorDlg::displayCommand()

@@ -177,7 +177,6 @@ public slots:
     void reject() override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -191,7 +190,8 @@ private:
     void OnInitDialog();
     void buildControls();
     void fillCommandList();
-    void layoutControls();
+    // Puts the controls into the window's layouts.
+    void buildLayout();
     void OnScriptChange(int position, int removed, int added);
     void OnScriptSelChange();
     void OnCommandListSelChange();
@@ -246,12 +246,10 @@ private:
     std::string m_ScriptPath;
     int m_FileLength = 0;
     bool m_DetailsShown = true;
-    bool m_Initialised = false;
     std::string m_ScriptText;
     // The file's text as this window last read it or wrote it (decoded).
     std::string m_diskText;
     int m_ScriptLength = 0;
-    QSize m_ClientSize;
     QPointer<QObject> m_OwnerMapEditor;
     std::function<void()> m_ownerMarkModified;
 
@@ -260,7 +258,8 @@ private:
     mutable std::string m_modelText;
     mutable bool m_modelTextStale = true;
     script::ScriptHighlighter* m_highlighter = nullptr;
-    int m_paneWidth = 300;
+    // The details pane's width when it was last hidden.
+    int m_paneWidth = 0;
     std::map<int, QWidget*> m_controls;
     std::array<QLabel*, 3> m_slotLabel{}, m_slotPicture{};
     std::array<QTextEdit*, 3> m_slotValue{};

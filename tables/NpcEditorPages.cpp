@@ -5,6 +5,7 @@
 #include "platform/ui.h"
 #include "widgets/WidgetHelpers.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -87,10 +88,18 @@ void NpcEditorTabBase::OnInitDialog()
         setContentHeight(m_content->sizeHint().height());
 }
 
-QCheckBox* NpcEditorTabBase::AddCheckBox(int id, int x, int y, int width, int height, const char* text)
+QCheckBox* NpcEditorTabBase::AddCheckBox(QBoxLayout* column, int id, int indent, int height, const char* text)
 {
     QCheckBox* box = makeBox(m_content, id, text);
-    box->setGeometry(x, y, width, height);
+    box->setFixedHeight(height);
+    if (indent > 0) {
+        auto* row = new QHBoxLayout;
+        row->addSpacing(indent);
+        row->addWidget(box);
+        column->addLayout(row);
+    } else {
+        column->addWidget(box);
+    }
     box->show();
     connect(box, &QCheckBox::toggled, this, &NpcEditorTabBase::edited);
     return box;
@@ -196,21 +205,26 @@ NodeMaskPage::NodeMaskPage(bool transmit, QWidget* parent) : NpcEditorTabBase(pa
     label->setText(transmit ? QStringLiteral("Transmit nodes specify which NpChar variables are transmitted across the network.")
                             : QStringLiteral("Nodes specify which NpChar variables mark the NPC as 'dirty' when changed."));
     label->setWordWrap(true);
-    label->setGeometry(2, 2, 300, 40);
+    label->setFixedSize(300, 40);
+    // The explanation above one check box per variable, a box a line.
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(2, 2, 2, 0);
+    column->setSpacing(0);
+    column->addWidget(label);
+    column->addSpacing(3);
 }
 
 void NodeMaskPage::CreateControls()
 {
     const int firstId = m_transmit ? 1400 : 1248;
     const size_t rows = m_transmit ? g_TransmitNodeVariables.size() : g_DirtyNodeVariables.size();
-    // Wide enough for the longest variable name, and clear of the scroll bar at the right
-    // edge of a page of the window's width.
-    const int w = 296;
+    auto* column = static_cast<QBoxLayout*>(m_content->layout());
     for (size_t i = 0; i < rows; ++i) {
         const char* name = m_transmit ? g_TransmitNodeVariables[i].name : g_DirtyNodeVariables[i].name;
-        m_boxes.push_back(AddCheckBox(firstId + int(i), 2, 45 + 16 * int(i), w, 16, name));
+        m_boxes.push_back(AddCheckBox(column, firstId + int(i), 0, 16, name));
     }
-    setContentHeight(45 + 16 * int(rows));
+    column->addStretch(1);
+    setContentHeight(m_content->sizeHint().height());
 }
 
 uint64_t& NodeMaskPage::maskOf(QVMOD_NPC_STRUCT& record, int act) const
@@ -277,15 +291,16 @@ const std::array<Tab_NpcFlags::FlagBox, 22> Tab_NpcFlags::kBoxes = {{
 
 Tab_NpcFlags::Tab_NpcFlags(QWidget* parent) : NpcEditorTabBase(parent)
 {
-    int y = 4;
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(0);
     for (const FlagBox& entry : kBoxes) {
         // "Don't Update" and "Build Special Update" stand indented under the others.
-        const int x = (entry.id == 1120 || entry.id == 1198) ? 20 : 4;
-        QCheckBox* box = AddCheckBox(entry.id, x, y, 260, 18, entry.label);
-        m_boxes.push_back(box);
-        y += 18;
+        const int indent = (entry.id == 1120 || entry.id == 1198) ? 16 : 0;
+        m_boxes.push_back(AddCheckBox(column, entry.id, indent, 18, entry.label));
     }
-    setContentHeight(y + 4);
+    column->addStretch(1);
+    setContentHeight(m_content->sizeHint().height());
 }
 
 void Tab_NpcFlags::StoreToRecord(QVMOD_NPC_STRUCT& record, int /*act*/)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QLineEdit;
 class QScrollBar;
@@ -35,7 +36,9 @@ public:
 
     // Builds the controls and takes the content height from them.
     void OnInitDialog();
-    QCheckBox* AddCheckBox(int id, int x, int y, int width, int height, const char* text);
+    // A check box of the content at the end of a column of it, indent dots in, of a fixed
+    // height (the lines of a page keep their pitch).
+    QCheckBox* AddCheckBox(QBoxLayout* column, int id, int indent, int height, const char* text);
 
     int scrollPosition() const { return m_scrollPosition; }
     int contentHeight() const { return m_contentHeight; }

@@ -162,16 +162,9 @@ TEST_F(WindowLayoutTest, TheScriptEditorWithAndWithoutDetailsAndPreview)
     editor->OnToggleTextbox();
     expectLaidOut(*editor, "script-editor-preview");
     editor->OnHideDetails();
-    // With the details hidden, the right-hand column lies its own width beyond the window's
-    // right edge: out of sight on purpose, so it is not checked.
-    const QWidget* column = editor->findChild<QWidget*>(QStringLiteral("id1082"));
-    ASSERT_TRUE(column);
-    const LayoutExclusion beyondTheEdge = [editor, column](const QWidget& w) {
-        return w.parentWidget() == editor && w.x() >= column->x();
-    };
-    expectLaidOut(*editor, "script-editor-preview-no-details", beyondTheEdge);
+    expectLaidOut(*editor, "script-editor-preview-no-details");
     editor->OnToggleTextbox();
-    expectLaidOut(*editor, "script-editor-no-details", beyondTheEdge);
+    expectLaidOut(*editor, "script-editor-no-details");
     editor->OnHideDetails();
 }
 

@@ -470,17 +470,23 @@ TEST_F(ScriptEditorTest, HideDetailsNarrowsTheWindowByThePane)
 {
     dlg->show();
     const int width = dlg->width();
+    const int textWidth = dlg->editor()->width();
     auto* button = control<QPushButton>(1061);
     QWidget* list = control(1065);
+    // Where the list lies in the window, when it can be seen at all.
+    auto shownAt = [&] { return list->isVisible() ? QRect(list->mapTo(dlg.get(), QPoint()), list->size()) : QRect(); };
     button->click();
     EXPECT_EQ(button->text(), "Show Command Details");
     EXPECT_FALSE(dlg->detailsShown());
     EXPECT_LT(dlg->width(), width);
-    EXPECT_GE(list->geometry().left(), dlg->width());
+    EXPECT_EQ(shownAt(), QRect());
+    EXPECT_EQ(dlg->editor()->width(), textWidth);
     button->click();
     EXPECT_EQ(button->text(), "Hide Command Details");
     EXPECT_EQ(dlg->width(), width);
-    EXPECT_LT(list->geometry().right(), dlg->width());
+    EXPECT_TRUE(dlg->rect().contains(shownAt())) << shownAt().x() << "," << shownAt().y();
+    EXPECT_FALSE(shownAt().isEmpty());
+    EXPECT_EQ(dlg->editor()->width(), textWidth);
     EXPECT_EQ(dlg->minimumSize(), QSize(width, dlg->height()));
 }
 
