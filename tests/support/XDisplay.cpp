@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QEvent>
 #include <QStandardPaths>
 #include <QTest>
@@ -30,12 +29,13 @@ namespace {
 // gives its lock up before it has closed and removed its sockets: a server started in that
 // moment by a parallel test gets the same number, and its sockets go with the old server's,
 // so that no client can reach it ("could not connect to display"). Servers of these tests
-// start, and end, one at a time; the lock goes with the process that holds it.
+// start, and end, one at a time; the lock goes with the process that holds it. Display
+// numbers belong to the whole machine, so the lock lies beside the X servers' own lock files
+// in /tmp, not in a build's own temporary folder: test runs of two builds take turns too.
 class ServerLock {
 public:
     ServerLock()
-        : m_fd(::open((QDir::tempPath() + QStringLiteral("/tolva-xvfb.lock")).toLocal8Bit().constData(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+        : m_fd(::open("/tmp/.tolva-xvfb.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666))
     {
         if (m_fd >= 0)
             while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
