@@ -297,8 +297,7 @@ private:
     void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
                           PropertyList properties = {});
     int scrolled(int position, mapedit::ScrollCode code, int thumb, int viewLength, int limit) const;
-    void drawPreviewArea(const tolva::gfx::Rect& box, int magnification, int originX, int originY, int scrollX,
-                         int scrollY, int count);
+    void drawPreviewArea(const tolva::gfx::Rect& box, double zoom, int scrollX, int scrollY, int count);
     void buildToolWindows();
     void placePicker();
     // Layers 1 to 4 of the listed cells drawn again, then one compose.
