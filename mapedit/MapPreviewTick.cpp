@@ -99,9 +99,9 @@ void TolvaMapEditDlg::OnTimer(int id)
     // 5.
     if (preview.redrawCount() != 0) {
         // 6. The view's geometry, read once: a zoom changed meanwhile counts from the next tick.
-        // In the picture's dots: the host draws at the screen's own resolution.
-        // The host works at whole magnifications: between them (1.5 screen dots per logical
-        // dot) at the next one, its rectangles brought back to the picture's dots.
+        // In the picture's dots: the host draws at the screen's own resolution, at whole
+        // magnifications only; between them (zoom 1 on 1.5 screen dots per logical dot) at
+        // the next one, its rectangles brought back to the picture's dots.
         const double zoom = screenZoom();
         const int viewW = m_View->picture().width(), viewH = m_View->picture().height();
         const int magnification = HostMagnification(zoom);
