@@ -99,13 +99,25 @@ void TolvaMapEditDlg::OnTimer(int id)
     // 5.
     if (preview.redrawCount() != 0) {
         // 6. The view's geometry, read once: a zoom changed meanwhile counts from the next tick.
-        // In the picture's dots: the host draws at the screen's own resolution.
+        // In the picture's dots: the host draws at the screen's own resolution, at whole
+        // magnifications only; between them (zoom 1 on 1.5 screen dots per logical dot) at
+        // the next one, its rectangles brought back to the picture's dots.
         const double zoom = screenZoom();
         const int viewW = m_View->picture().width(), viewH = m_View->picture().height();
-        const int originX = int(zoom * 8), originY = int(zoom * 8);
+        const int magnification = HostMagnification(zoom);
+        const int origin = magnification >= 1 ? 8 * magnification : int(zoom * 8);
         const int sx = m_Viewport.hostScroll().x(), sy = m_Viewport.hostScroll().y();
-        const int magnification = int(zoom);
-        preview.setView(originX, originY, sx, sy, magnification);
+        preview.setView(origin, origin, sx, sy, magnification);
+        const double back = magnification >= 1 ? zoom / magnification : 1.0;
+        auto onPicture = [back](const gfx::Rect& r) {
+            if (back == 1)
+                return r;
+            auto at = [back](int v, bool up) {
+                const double d = v * back;
+                return int(std::clamp(up ? std::ceil(d - 1e-9) : std::floor(d + 1e-9), -2e9, 2e9));
+            };
+            return gfx::Rect::fromEdges(at(r.x, false), at(r.y, false), at(r.right(), true), at(r.bottom(), true));
+        };
         // 7. The box around the visible NPCs that are drawn again.
         int64_t left = INT_MAX, top = INT_MAX, right = -2147483647, bottom = -2147483647;
         auto visible = [&](const gfx::Rect& r) { return r.right() >= 0 && r.bottom() >= 0 && r.x < viewW && r.y < viewH; };
@@ -119,6 +131,7 @@ void TolvaMapEditDlg::OnTimer(int id)
         for (int k = 0; k < count; ++k) {
             gfx::Rect a, r;
             preview.getNpcScreenRects(k, 0, 0, a, r);
+            r = onPicture(r);
             if (visible(r)) {
                 grow(r);
                 m_previewIndices.push_back(k);
@@ -131,6 +144,7 @@ void TolvaMapEditDlg::OnTimer(int id)
             for (int n = 0; preview.redrawEntry(n, index, oldX, oldY); ++n) {
                 gfx::Rect before, now;
                 preview.getNpcScreenRects(index, oldX, oldY, before, now);
+                before = onPicture(before);
                 if (visible(before))
                     grow(before);
             }
@@ -148,22 +162,17 @@ void TolvaMapEditDlg::OnTimer(int id)
             right = std::min<int64_t>(right, viewW);
             bottom = std::min<int64_t>(bottom, viewH);
             if (left < right && top < bottom)
-                drawPreviewArea(gfx::Rect::fromEdges(int(left), int(top), int(right), int(bottom)), magnification,
-                                originX, originY, sx, sy, count);
+                drawPreviewArea(gfx::Rect::fromEdges(int(left), int(top), int(right), int(bottom)), zoom, sx, sy,
+                                count);
         }
     }
     // 13.
     preview.advanceTick();
 }
 
-void TolvaMapEditDlg::drawPreviewArea(const gfx::Rect& box, int magnification, int originX, int originY, int sx,
-                                      int sy, int count)
+void TolvaMapEditDlg::drawPreviewArea(const gfx::Rect& box, double zoom, int sx, int sy, int count)
 {
     NpcPreview& preview = npcPreview();
-    // 9. The host draws into a picture whose top-left is the box's: its scroll moves by the
-    // box's corner in map units (the host turns scroll into view dots by * magnification / 512).
-    preview.setView(originX, originY, sx + int(int64_t(box.x) * 512 / magnification),
-                    sy + int(int64_t(box.y) * 512 / magnification), magnification);
     // 10, 11. Black or the map's background, and the tiles behind the NPCs.
     gfx::Bitmap area(box.w, box.h, 32);
     if (area.isNull())
@@ -176,10 +185,13 @@ void TolvaMapEditDlg::drawPreviewArea(const gfx::Rect& box, int magnification, i
     // The boxes and names of the entities in the box, as the compose draws them under the
     // NPCs: painted over, they would be gone from the view until the next compose.
     RenderEntityBoxes(area, box, viewWidth, viewHeight, m_Document.map(), state, m_NpcNameTable.get());
-    // 12. The NPCs, then the box onto the view keyed on (1, 0, 0), so that black stays.
+    // 9, 12. The NPCs, drawn into a picture whose top-left is the box's, then the box onto
+    // the view keyed on (1, 0, 0), so that black stays.
+    std::vector<int> drawn;
     for (int k : m_previewIndices)
         if (k < count)
-            preview.drawNpc(k, *this, m_NpcScratch, area);
+            drawn.push_back(k);
+    DrawHostedNpcs(preview, *this, m_NpcScratch, area, QPoint(box.x, box.y), zoom, sx, sy, drawn);
     gfx::Bitmap& picture = m_View->pictureForOverlay();
     if (picture.isNull())
         return;

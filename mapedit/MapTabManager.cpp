@@ -1,5 +1,6 @@
 #include "mapedit/MapTabManager.h"
 
+#include "mapedit/MapView.h"
 #include "mapedit/NpcPreview.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
@@ -204,7 +205,7 @@ void MapTabManager::SelectTab(int a)
     if (code) {
         next->StartPreviewTimer();
         // Only on tab selection; a later zoom change does not send it again.
-        preview.setMagnification(std::max(1, int(next->screenZoom())));
+        preview.setMagnification(std::max(1, HostMagnification(next->screenZoom())));
     }
 }
 

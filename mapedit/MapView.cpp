@@ -312,10 +312,86 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
         drawBoxesAndNames(view, {0, 0, view.width(), view.height()}, map, s, names, drawn);
 
     if (preview.codeLoaded() && s.entitySprites && editor) {
-        preview.setView(cut(8 * z), cut(8 * z), s.scrollX * 512, s.scrollY * 512, cut(z));
-        gfx::Bitmap& scratch = editor->npcScratch();
+        std::vector<int> all(size_t(std::max(count, 0)));
         for (int i = 0; i < count; ++i)
-            preview.drawNpc(i, *editor, scratch, view);
+            all[size_t(i)] = i;
+        DrawHostedNpcs(preview, *editor, editor->npcScratch(), view, QPoint(0, 0), z, s.scrollX * 512,
+                       s.scrollY * 512, all);
+    }
+}
+
+int HostMagnification(double z)
+{
+    if (z < 1)
+        return 0;
+    return int(std::ceil(z - 1e-9));
+}
+
+void DrawHostedNpcs(NpcPreview& preview, TolvaMapEditDlg& editor, gfx::Bitmap& scratch, gfx::Bitmap& target,
+                    QPoint corner, double z, int scrollX, int scrollY, const std::vector<int>& indices)
+{
+    const int m = HostMagnification(z);
+    if (m < 1 || target.isNull()) {
+        // Below one screen dot per map dot the host draws nothing; it is told so all the same.
+        preview.setView(0, 0, scrollX, scrollY, 0);
+        return;
+    }
+    if (m == z) {
+        // The host's scroll moves by the region's corner in map units (it turns scroll into
+        // view dots by * magnification / 512).
+        preview.setView(8 * m, 8 * m, scrollX + int(int64_t(corner.x()) * 512 / m),
+                        scrollY + int(int64_t(corner.y()) * 512 / m), m);
+        for (int i : indices)
+            preview.drawNpc(i, editor, scratch, target);
+        return;
+    }
+    // The region at m dots per map dot: dot X there shows the map dot floor(X / m), taken
+    // from that map dot's first screen dot.
+    const double k = m / z;
+    const int bx = int(std::lround(corner.x() * k)), by = int(std::lround(corner.y() * k));
+    const int bigW = int(std::ceil((corner.x() + target.width()) * k - 1e-9)) - bx;
+    const int bigH = int(std::ceil((corner.y() + target.height()) * k - 1e-9)) - by;
+    gfx::Bitmap big(std::max(1, bigW), std::max(1, bigH), 32);
+    if (big.isNull())
+        return;
+    auto firstScreenDot = [&](int bigDot, int bigStart, int screenStart, int limit) {
+        const int mapDot = (bigStart + bigDot) / m;
+        return std::clamp(int(std::ceil(mapDot * z - 1e-9)) - screenStart, 0, limit - 1);
+    };
+    std::vector<int> fromX(size_t(big.width())), fromY(size_t(big.height()));
+    for (int x = 0; x < big.width(); ++x)
+        fromX[size_t(x)] = firstScreenDot(x, bx, corner.x(), target.width());
+    for (int y = 0; y < big.height(); ++y)
+        fromY[size_t(y)] = firstScreenDot(y, by, corner.y(), target.height());
+    big.detach();
+    const gfx::Bitmap& shown = target;
+    for (int y = 0; y < big.height(); ++y) {
+        const uint32_t* from = shown.row32(fromY[size_t(y)]);
+        uint32_t* to = big.row32(y);
+        for (int x = 0; x < big.width(); ++x)
+            to[x] = from[fromX[size_t(x)]];
+    }
+    gfx::Bitmap before = big;
+    before.detach();
+    preview.setView(8 * m, 8 * m, scrollX + int(int64_t(bx) * 512 / m), scrollY + int(int64_t(by) * 512 / m), m);
+    for (int i : indices)
+        preview.drawNpc(i, editor, scratch, big);
+    // Screen dot x takes the enlarged dot floor(x * m / z): of the map dot floor(x / z),
+    // where the tiles have it. Only the dots the sprites changed are taken.
+    std::vector<int> toX(size_t(target.width()));
+    for (int x = 0; x < target.width(); ++x)
+        toX[size_t(x)] = std::min(big.width() - 1, int(std::floor((corner.x() + x) * k + 1e-9)) - bx);
+    target.detach();
+    for (int y = 0; y < target.height(); ++y) {
+        const int sy = std::min(big.height() - 1, int(std::floor((corner.y() + y) * k + 1e-9)) - by);
+        const uint32_t* drawn = big.row32(sy);
+        const uint32_t* under = before.row32(sy);
+        uint32_t* out = target.row32(y);
+        for (int x = 0; x < target.width(); ++x) {
+            const int sx = toX[size_t(x)];
+            if (drawn[sx] != under[sx])
+                out[x] = drawn[sx];
+        }
     }
 }
 

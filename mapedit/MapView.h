@@ -6,12 +6,15 @@
 #include "platform/gfx.h"
 
 #include <QWidget>
+#include <vector>
 
 class TolvaMap;
 class NpcNameTable;
 class TolvaMapEditDlg;
 
 namespace mapedit {
+
+class NpcPreview;
 
 inline constexpr tolva::gfx::Color kOutsideColour = tolva::gfx::rgb(0, 0, 0);
 inline constexpr tolva::gfx::Color kEdgeColour = tolva::gfx::rgb(255, 0, 255);
@@ -63,6 +66,20 @@ void RenderPreviewBackdrop(tolva::gfx::Bitmap& out, tolva::gfx::Rect region, int
 // them over what it paints again, as the compose draws them over the map.
 void RenderEntityBoxes(tolva::gfx::Bitmap& out, tolva::gfx::Rect region, int viewW, int viewH, const TolvaMap& map,
                        const MapViewState& s, const NpcNameTable* names);
+
+// The whole magnification mod code draws NPCs at for a view of z screen dots per map dot:
+// z where it is whole, else the next whole one (0 below 1: the sprites have no size).
+int HostMagnification(double z);
+
+// The NPCs of mod code (slots `indices`) drawn over `target`, the region of the view whose
+// top-left is `corner` (view dots), for a view of z screen dots per map dot scrolled to
+// (scrollX, scrollY) (1/512 map dot). The host draws at whole magnifications only: at a z
+// between them it draws at HostMagnification(z) over the region enlarged to it, and the dots
+// it drew come back nearest-neighbour, so that a sprite's dot covers the screen dots of the
+// map dot under it, as a tile's does, and stays sharp. `corner` lies on a tile line.
+void DrawHostedNpcs(NpcPreview& preview, TolvaMapEditDlg& editor, tolva::gfx::Bitmap& scratch,
+                    tolva::gfx::Bitmap& target, QPoint corner, double z, int scrollX, int scrollY,
+                    const std::vector<int>& indices);
 
 // The view control 1199: shows the composed picture and passes mouse and wheel events to
 // its editor.

@@ -293,8 +293,7 @@ private:
     void frameEntityCell(int index, tolva::gfx::Color colour);
     void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
                           PropertyList properties = {});
-    void drawPreviewArea(const tolva::gfx::Rect& box, int magnification, int originX, int originY, int scrollX,
-                         int scrollY, int count);
+    void drawPreviewArea(const tolva::gfx::Rect& box, double zoom, int scrollX, int scrollY, int count);
     void buildToolWindows();
     void placePicker();
     // Layers 1 to 4 of the listed cells drawn again, then one compose.

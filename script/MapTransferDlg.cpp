@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "script/EventSelectorDlg.h"
+#include "widgets/ScreenDots.h"
 #include "widgets/WidgetHelpers.h"
 
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,12 +49,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        m_dialog->ComposeForScreen();
         const gfx::Bitmap picture = m_dialog->RenderPreview();
         QPainter painter(this);
-        painter.drawImage(0, 0, picture.displayImage());
+        screendots::paint(painter, picture.displayImage(), m_dialog->previewDots());
     }
-    void mousePressEvent(QMouseEvent* e) override { m_dialog->frameMousePress(e->button(), e->position().toPoint()); }
-    void mouseMoveEvent(QMouseEvent* e) override { m_dialog->frameMouseMove(e->position().toPoint()); }
+    // The pointer's own position: on a screen of 1.5 dots per logical dot a dot lies between
+    // two logical ones, and rounding would move it to the next tile.
+    void mousePressEvent(QMouseEvent* e) override { m_dialog->frameMousePress(e->button(), e->position()); }
+    void mouseMoveEvent(QMouseEvent* e) override { m_dialog->frameMouseMove(e->position()); }
     void mouseReleaseEvent(QMouseEvent* e) override { m_dialog->frameMouseRelease(e->button()); }
 
 private:
@@ -269,8 +274,20 @@ void MapTransferDialog::ScrollPreviewTo(int x, int y)
     DrawPreview(false);
 }
 
+void MapTransferDialog::ComposeForScreen()
+{
+    if (m_PreviewDots != screendots::ratioOf(*m_PreviewFrame))
+        DrawPreview(false);
+}
+
 void MapTransferDialog::DrawPreview(bool render)
 {
+    // In the screen's own dots: tiles whole blocks of them, the edge and the entity boxes
+    // one dot wide and the names drawn at the screen's resolution.
+    const double d = m_PreviewDots = screendots::ratioOf(*m_PreviewFrame);
+    const int pictureW = screendots::length(kFrameWidth, d), pictureH = screendots::length(kFrameHeight, d);
+    if (m_Picture.width() != pictureW || m_Picture.height() != pictureH)
+        m_Picture = gfx::Bitmap(pictureW, pictureH, 32);
     gfx::fillRect(m_Picture, m_Picture.rect(), gfx::kKeyBlack);
     if (!m_Map)
         return;
@@ -281,8 +298,9 @@ void MapTransferDialog::DrawPreview(bool render)
     int h = std::min(kFrameHeight / m_Zoom, mapH);
     if (m_ScrollY + h > mapH)
         h = mapH - m_ScrollY;
-    gfx::fillRect(m_Picture, {0, 0, w * m_Zoom + 1, h * m_Zoom + 1}, kEdge);
-    gfx::fillRect(m_Picture, {0, 0, w * m_Zoom, h * m_Zoom}, gfx::kKeyBlack);
+    const int shownW = screendots::edge(w * m_Zoom, d), shownH = screendots::edge(h * m_Zoom, d);
+    gfx::fillRect(m_Picture, {0, 0, shownW + 1, shownH + 1}, kEdge);
+    gfx::fillRect(m_Picture, {0, 0, shownW, shownH}, gfx::kKeyBlack);
     for (size_t i = 0; i < 4; ++i) {
         gfx::Bitmap& layer = m_Layers[i];
         if (render) {
@@ -295,7 +313,7 @@ void MapTransferDialog::DrawPreview(bool render)
             }
         }
         if (w > 0 && h > 0)
-            gfx::stretchKeyed(m_Picture, {0, 0, w * m_Zoom, h * m_Zoom}, layer, {m_ScrollX, m_ScrollY, w, h},
+            gfx::stretchKeyed(m_Picture, {0, 0, shownW, shownH}, layer, {m_ScrollX, m_ScrollY, w, h},
                               gfx::kKeyBlack);
     }
     for (int i = 0; i < static_cast<int>(m_Map->entities.size()); ++i)
@@ -309,7 +327,10 @@ void MapTransferDialog::DrawEntity(int index)
     const MapEntity& entity = m_Map->entities[static_cast<size_t>(index)];
     const int cx = (entity.x * 16 - m_ScrollX + 8) * m_Zoom, cy = (entity.y * 16 - m_ScrollY + 8) * m_Zoom;
     const int half = 8 * m_Zoom;
-    const gfx::Rect box{cx - half, cy - half, 16 * m_Zoom, 16 * m_Zoom};
+    const double d = m_PreviewDots;
+    const gfx::Rect box = gfx::Rect::fromEdges(
+        screendots::edge(cx - half, d), screendots::edge(cy - half, d), screendots::edge(cx - half + 16 * m_Zoom, d),
+        screendots::edge(cy - half + 16 * m_Zoom, d));
     gfx::frameRect(m_Picture, box, kEntityBox);
     if (!m_NpcNames || entity.type >= m_NpcNames->count ||
         entity.type >= static_cast<int>(m_NpcNames->entries.size()))
@@ -317,11 +338,11 @@ void MapTransferDialog::DrawEntity(int index)
     const NpcNameEntry& names = m_NpcNames->entries[static_cast<size_t>(entity.type)];
     gfx::Font font;
     font.face = "Arial Narrow";
-    font.pixelHeight = 8 * m_Zoom;
-    const int shadow = m_Zoom / 2;
+    font.pixelHeight = screendots::edge(8 * m_Zoom, d);
+    const int shadow = screendots::edge(m_Zoom / 2, d);
     for (const auto& [dx, colour] : {std::pair{shadow, gfx::kKeyBlack}, std::pair{0, kLabelGrey}}) {
         gfx::drawText(m_Picture, box, box.x + dx, box.y + dx, names.shortName1, font, colour);
-        gfx::drawText(m_Picture, box, box.x + dx, box.y + dx + 8 * m_Zoom, names.shortName2, font, colour);
+        gfx::drawText(m_Picture, box, box.x + dx, box.y + dx + font.pixelHeight, names.shortName2, font, colour);
     }
 }
 
@@ -329,14 +350,19 @@ gfx::Bitmap MapTransferDialog::RenderPreview() const
 {
     gfx::Bitmap picture = m_Picture;
     picture.detach();
+    // The cell's rectangle in the picture's dots.
+    auto cell = [d = m_PreviewDots](int left, int top) {
+        return gfx::Rect::fromEdges(screendots::edge(left, d), screendots::edge(top, d),
+                                    screendots::edge(left + 16, d), screendots::edge(top + 16, d));
+    };
     if (m_shown && !m_MarkerUndrawn)
-        gfx::invertRect(picture, {m_MarkerRect.x - m_ScrollX, m_MarkerRect.y - m_ScrollY, 16, 16});
+        gfx::invertRect(picture, cell(m_MarkerRect.x - m_ScrollX, m_MarkerRect.y - m_ScrollY));
     else if (m_shown)
-        gfx::invertRect(picture, {m_X * 16 - m_ScrollX, m_Y * 16 - m_ScrollY, 16, 16});
+        gfx::invertRect(picture, cell(m_X * 16 - m_ScrollX, m_Y * 16 - m_ScrollY));
     return picture;
 }
 
-void MapTransferDialog::leftAt(QPoint point)
+void MapTransferDialog::leftAt(QPointF point)
 {
     if (!m_Map)
         return;
@@ -346,27 +372,27 @@ void MapTransferDialog::leftAt(QPoint point)
         SetPlayerPosition(tx, ty);
 }
 
-void MapTransferDialog::frameMousePress(Qt::MouseButton button, QPoint point)
+void MapTransferDialog::frameMousePress(Qt::MouseButton button, QPointF point)
 {
-    const bool inside = QRect(0, 0, kFrameWidth, kFrameHeight).contains(point);
+    const bool inside = QRectF(0, 0, kFrameWidth, kFrameHeight).contains(point);
     if (button == Qt::LeftButton && inside && !m_LeftDrag) {
         m_LeftDrag = true;
         leftAt(point);
     } else if (button == Qt::RightButton && inside && !m_RightDown) {
         m_RightDown = true;
         m_Scrolling = true;
-        m_DragAnchor = point;
+        m_DragAnchor = point.toPoint();
         m_PreviewFrame->setCursor(Qt::SizeAllCursor);
     }
 }
 
-void MapTransferDialog::frameMouseMove(QPoint point)
+void MapTransferDialog::frameMouseMove(QPointF point)
 {
     if (m_Scrolling) {
         // Half the motion since the last event scrolls; the pointer is not warped back,
         // so the anchor follows it.
-        const QPoint offset = (point - m_DragAnchor) / 2;
-        m_DragAnchor = point;
+        const QPoint offset = (point.toPoint() - m_DragAnchor) / 2;
+        m_DragAnchor = point.toPoint();
         ScrollPreviewTo(m_ScrollX - offset.x(), m_ScrollY - offset.y());
         return;
     }

@@ -43,6 +43,10 @@ public:
     tolva::gfx::Rect GetPreviewViewRect() const;
     // The preview as the frame shows it, the inverted marker included.
     tolva::gfx::Bitmap RenderPreview() const;
+    // The preview is composed in the screen's own dots, this many per logical dot.
+    double previewDots() const { return m_PreviewDots; }
+    // Composes the preview again when the frame's screen has another ratio than it was made for.
+    void ComposeForScreen();
     // The map shown (null before the first map loaded).
     const TolvaMap* map() const { return m_Map.get(); }
     int scrollX() const { return m_ScrollX; }
@@ -53,15 +57,15 @@ public:
     void OnEventSelector();
 
     // Mouse handling of the preview frame, in frame coordinates.
-    void frameMousePress(Qt::MouseButton button, QPoint point);
-    void frameMouseMove(QPoint point);
+    void frameMousePress(Qt::MouseButton button, QPointF point);
+    void frameMouseMove(QPointF point);
     void frameMouseRelease(Qt::MouseButton button);
 
 private:
     void DrawPreview(bool render);
     void DrawEntity(int index);
     void OnCoordinateEdited(QLineEdit* edit, bool isX);
-    void leftAt(QPoint point);
+    void leftAt(QPointF point);
 
     std::unique_ptr<TolvaMap> m_Map;
     std::unique_ptr<NpcNameTable> m_NpcNames;
@@ -72,6 +76,7 @@ private:
     QLineEdit* m_EventEdit = nullptr;
     std::array<tolva::gfx::Bitmap, 5> m_Layers;
     tolva::gfx::Bitmap m_Picture;
+    double m_PreviewDots = 1;
     int m_ScrollX = 0, m_ScrollY = 0;
     int m_Zoom = 1;
     bool m_LeftDrag = false, m_RightDown = false, m_Scrolling = false;

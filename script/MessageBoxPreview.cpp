@@ -1,5 +1,6 @@
 #include "script/MessageBoxPreview.h"
 
+#include "widgets/ScreenDots.h"
 #include "widgets/SkinnedControls.h"
 #include "audio/MusicFrontEnd.h"
 #include "model/EditorMod.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -29,6 +31,7 @@ constexpr int kFaceSurface = 27;
 constexpr int kForEver = 9999;
 constexpr gfx::Color kBackground = gfx::rgb(240, 240, 240);
 constexpr gfx::Color kTextColour = gfx::rgb(255, 255, 254);
+constexpr int kFontHeight = 20;
 
 // A 1:1 keyed copy that lands only inside clip.
 void copyKeyedClipped(gfx::Bitmap& dst, int dx, int dy, const gfx::Bitmap& src, gfx::Rect clip)
@@ -88,7 +91,8 @@ CMessageBoxPreview::CMessageBoxPreview(QWidget* parent) : QWidget(parent)
     m_FastTextBox->setObjectName(QStringLiteral("id232"));
     PositionCheckBox();
     m_Font.face = "Courier New";
-    m_Font.pixelHeight = 20;
+    m_Font.pixelHeight = kFontHeight;
+    m_ScreenFont = m_Font;
     // A white square with its corners cut.
     m_BulletImage = gfx::Bitmap(6, 6, 32);
     gfx::fillRect(m_BulletImage, m_BulletImage.rect(), gfx::rgb(255, 255, 255));
@@ -166,23 +170,49 @@ void CMessageBoxPreview::BeginScrollIfFull()
     }
 }
 
+void CMessageBoxPreview::FollowScreen()
+{
+    const double d = screendots::ratioOf(*this);
+    if (d == m_Dots)
+        return;
+    m_Dots = d;
+    // The lines typed so far keep their dots, laid on the new screen's; what is typed from
+    // now on is drawn at its resolution.
+    for (gfx::Bitmap& line : m_LinePictures) {
+        gfx::Bitmap resized(screendots::length(kLineWidth, d), screendots::length(kLineHeight, d), 32);
+        gfx::stretch(resized, resized.rect(), line, line.rect());
+        line = std::move(resized);
+    }
+    m_ScreenFont.pixelHeight = int(std::lround(kFontHeight * d));
+    m_Glyphs.clear();
+    m_Backdrop = gfx::Bitmap();
+}
+
+gfx::Rect CMessageBoxPreview::ScreenRect(gfx::Rect logical) const
+{
+    return gfx::Rect::fromEdges(screendots::edge(logical.x, m_Dots), screendots::edge(logical.y, m_Dots),
+                                screendots::edge(logical.right(), m_Dots), screendots::edge(logical.bottom(), m_Dots));
+}
+
 void CMessageBoxPreview::DrawLineText(int x, int y, std::string_view text, gfx::Color colour, int slot)
 {
+    FollowScreen();
     gfx::Bitmap& line = m_LinePictures[static_cast<size_t>(slot & 3)];
+    const int left = screendots::edge(2 * x, m_Dots), top = screendots::edge(2 * y, m_Dots);
     if (!text.empty() && text.front() == '=') {
-        gfx::stretch(line, {2 * x, 2 * y + 4, 12, 12}, m_BulletImage, m_BulletImage.rect());
+        gfx::stretch(line, ScreenRect({2 * x, 2 * y + 4, 12, 12}), m_BulletImage, m_BulletImage.rect());
     } else if (text.size() <= 2 && colour == kTextColour) {
         // A typed character: drawn once onto black and kept, since typing draws one
         // character every tick.
         std::unique_ptr<gfx::Bitmap>& glyph = m_Glyphs[std::string(text)];
         if (!glyph) {
-            const int w = std::max(1, gfx::textWidth(m_Font, text) + 8);
-            glyph = std::make_unique<gfx::Bitmap>(w, kLineHeight, 32);
-            gfx::drawText(*glyph, glyph->rect(), 0, 0, text, m_Font, colour);
+            const int w = std::max(1, gfx::textWidth(m_ScreenFont, text) + screendots::edge(8, m_Dots));
+            glyph = std::make_unique<gfx::Bitmap>(w, screendots::length(kLineHeight, m_Dots), 32);
+            gfx::drawText(*glyph, glyph->rect(), 0, 0, text, m_ScreenFont, colour);
         }
-        copyKeyedClipped(line, 2 * x, 2 * y, *glyph, line.rect());
+        copyKeyedClipped(line, left, top, *glyph, line.rect());
     } else {
-        gfx::drawText(line, line.rect(), 2 * x, 2 * y, text, m_Font, colour);
+        gfx::drawText(line, line.rect(), left, top, text, m_ScreenFont, colour);
     }
     update();
 }
@@ -501,49 +531,64 @@ bool CMessageBoxPreview::runCommand()
 
 void CMessageBoxPreview::DrawScene(gfx::Bitmap& dc)
 {
+    // In the screen's own dots (m_Dots per logical dot): the pictures drawn nearest-neighbour
+    // in whole dots, the text at the screen's resolution. Places below are logical.
+    const double d = m_Dots;
+    const int logicalW = int(std::lround(dc.width() / d)), logicalH = int(std::lround(dc.height() / d));
     // The grey ground with the frame blended over it never changes: composed once.
     if (m_Backdrop.width() != dc.width() || m_Backdrop.height() != dc.height()) {
         m_Backdrop = gfx::Bitmap(dc.width(), dc.height(), 32);
         gfx::fillRect(m_Backdrop, m_Backdrop.rect(), kBackground);
-        if (!m_FrameImage.IsNull())
-            m_FrameImage.Draw(0, 0, m_FrameImage.GetWidth(), m_FrameImage.GetHeight(), m_Backdrop, 0, 0, true);
+        if (!m_FrameImage.IsNull()) {
+            const gfx::Rect at = ScreenRect({0, 0, m_FrameImage.GetWidth(), m_FrameImage.GetHeight()});
+            m_FrameImage.DrawStretched(0, 0, m_FrameImage.GetWidth(), m_FrameImage.GetHeight(), m_Backdrop, at.x, at.y,
+                                       at.w, at.h, true);
+        }
     }
     gfx::copy(dc, 0, 0, m_Backdrop, m_Backdrop.rect());
     const int x0 = m_Face != 0 ? 112 : 0;
     if (m_Mode == MODE_KEY && m_CursorVisible)
-        gfx::fillRect(dc, {m_Column * 12 + 28 + x0, m_TextTop + 2 * m_LineY[static_cast<size_t>(m_Line & 3)], 10, 22},
+        gfx::fillRect(dc,
+                      ScreenRect({m_Column * 12 + 28 + x0, m_TextTop + 2 * m_LineY[static_cast<size_t>(m_Line & 3)], 10,
+                                  22}),
                       kTextColour);
 
-    const gfx::Rect clip = gfx::Rect::fromEdges(m_ClipLeft, 20, 479, 119);
+    const gfx::Rect clip = ScreenRect(gfx::Rect::fromEdges(m_ClipLeft, 20, 479, 119));
     // A negative face number has no cell to show.
     TolvaBitMap* faces = m_Face > 0 ? g_OpenMod.Surface(kFaceSurface) : nullptr;
     if (faces && !faces->IsNull() && !clip.isEmpty()) {
         // The face lands only inside the text area: drawn into a copy of that area.
         gfx::Bitmap area(clip.w, clip.h, 32);
         gfx::copy(area, 0, 0, dc, clip);
-        faces->DrawStretched((m_Face % 6) * 48, (m_Face / 6) * 48, 48, 48, area, m_FaceSlide / 512 - clip.x, 14 - clip.y,
-                             96, 96, true);
+        const gfx::Rect at = ScreenRect({m_FaceSlide / 512, 14, 96, 96});
+        faces->DrawStretched((m_Face % 6) * 48, (m_Face / 6) * 48, 48, 48, area, at.x - clip.x, at.y - clip.y, at.w,
+                             at.h, true);
         gfx::copy(dc, clip.x, clip.y, area, area.rect());
     }
     for (size_t slot = 0; slot < m_LinePictures.size(); ++slot)
-        copyKeyedClipped(dc, 28 + x0, m_TextTop + 2 * m_LineY[slot], m_LinePictures[slot], clip);
+        copyKeyedClipped(dc, screendots::edge(28 + x0, d), screendots::edge(m_TextTop + 2 * m_LineY[slot], d),
+                         m_LinePictures[slot], clip);
 
     if (m_Mode == MODE_YESNO) {
         const TolvaBitMap* skin = m_Skin ? m_Skin : CurrentSkinImage();
         if (skin && !skin->IsNull()) {
             auto* picture = const_cast<TolvaBitMap*>(skin);
-            const int boxX = dc.width() - 168 - 19;
-            const int boxY = dc.height() - 64 - 7 + (m_Wait < 2 ? (2 - m_Wait) * 8 : 0);
-            picture->Draw(0, 20, 168, 64, dc, boxX, boxY, true);
-            if (m_Wait == 16)
-                picture->Draw(12, 0, 26, 20, dc, boxX + 82 * m_YesNoChoice - 8, boxY + 24, true);
+            const int boxX = logicalW - 168 - 19;
+            const int boxY = logicalH - 64 - 7 + (m_Wait < 2 ? (2 - m_Wait) * 8 : 0);
+            const gfx::Rect box = ScreenRect({boxX, boxY, 168, 64});
+            picture->DrawStretched(0, 20, 168, 64, dc, box.x, box.y, box.w, box.h, true);
+            if (m_Wait == 16) {
+                const gfx::Rect hand = ScreenRect({boxX + 82 * m_YesNoChoice - 8, boxY + 24, 26, 20});
+                picture->DrawStretched(12, 0, 26, 20, dc, hand.x, hand.y, hand.w, hand.h, true);
+            }
         }
     }
 }
 
 gfx::Bitmap CMessageBoxPreview::RenderScene()
 {
-    gfx::Bitmap picture(std::max(1, width()), std::max(1, height()), 32);
+    FollowScreen();
+    gfx::Bitmap picture(screendots::length(width(), m_Dots), screendots::length(height(), m_Dots), 32);
     DrawScene(picture);
     return picture;
 }
@@ -552,7 +597,7 @@ void CMessageBoxPreview::paintEvent(QPaintEvent*)
 {
     const gfx::Bitmap picture = RenderScene();
     QPainter painter(this);
-    painter.drawImage(0, 0, picture.displayImage());
+    screendots::paint(painter, picture.displayImage(), m_Dots);
 }
 
 void CMessageBoxPreview::showEvent(QShowEvent* event)

@@ -43,9 +43,12 @@ public:
     int ReadNumber(int position);
     // One tick of the interpreter.
     void Step();
-    // Composes the whole picture of the preview (the size of the window) into dc.
+    // Composes the whole picture of the preview (the size of the window in the screen's
+    // dots, screenDots() per logical dot) into dc.
     void DrawScene(tolva::gfx::Bitmap& dc);
+    // The picture in the screen's own dots, as the window shows it.
     tolva::gfx::Bitmap RenderScene();
+    double screenDots() const { return m_Dots; }
     int GetTextWidth(std::string_view text) const;
 
     // The script: the preview runs only while rawText is set. With boundEdit set the
@@ -78,7 +81,7 @@ public:
     int m_Column = 0;
     int m_InstantX = 0;
     std::array<int, 4> m_LineY{0, 16, 32, 48};
-    std::array<tolva::gfx::Bitmap, 4> m_LinePictures;
+    std::array<tolva::gfx::Bitmap, 4> m_LinePictures;   // in the screen's dots
     int m_ClipLeft = 14;
     int m_TextTop = 25;
     int m_Face = 0;
@@ -114,6 +117,10 @@ private:
     void ClearLines();
     void BeginScrollIfFull();
     void DrawLineText(int x, int y, std::string_view text, tolva::gfx::Color colour, int slot);
+    // Takes the screen's dots per logical dot, where it changed since the last picture.
+    void FollowScreen();
+    // A logical rectangle in the screen's dots.
+    tolva::gfx::Rect ScreenRect(tolva::gfx::Rect logical) const;
     void PositionCheckBox();
     void playSound(int n);
     // One pass of the running mode: up to 100 items.
@@ -136,7 +143,9 @@ private:
     tolva::gfx::Bitmap m_BulletImage;
     tolva::gfx::Bitmap m_Backdrop;
     std::map<std::string, std::unique_ptr<tolva::gfx::Bitmap>> m_Glyphs;   // typed characters, drawn once
-    tolva::gfx::Font m_Font;
+    tolva::gfx::Font m_Font;         // the game's measure of the text
+    tolva::gfx::Font m_ScreenFont;   // the text as drawn, in the screen's dots
+    double m_Dots = 1;
     VexaCheckBox* m_FastTextBox = nullptr;
     QTimer* m_timer = nullptr;
 };

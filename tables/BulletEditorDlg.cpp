@@ -128,6 +128,7 @@ DlgBulletEditor::DlgBulletEditor(QWidget* parent) : QDialog(parent)
         auto* g = new QGroupBox(QStringLiteral("Bullet Name"), this);
         auto* l = new QVBoxLayout(g);
         m_Preview = new tables::PreviewPane(1329, kPreviewSize, kPreviewSize, g);
+        m_Preview->setRedraw([this] { DrawPreview(); });
         m_Preview->setAccessibleName(QStringLiteral("Bullet Name"));
         l->addWidget(m_Preview);
         grid->addWidget(g, 2, 1);

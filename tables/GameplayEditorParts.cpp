@@ -4,6 +4,7 @@
 #include "model/TolvaBitMap.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/ScreenDots.h"
 #include "widgets/WidgetHelpers.h"
 
 #include <QLineEdit>
@@ -71,24 +72,45 @@ QLineEdit* MakeNumberEdit(int id, const QString& label, QWidget* parent, NumberR
     return e;
 }
 
-PreviewPane::PreviewPane(int id, int width, int height, QWidget* parent)
-    : QWidget(parent), m_picture(width, height, 32)
+PreviewPane::PreviewPane(int id, int width, int height, QWidget* parent) : QWidget(parent)
 {
     setObjectName(idName(id));
     setFixedSize(width, height);
     clear();
 }
 
+gfx::Bitmap& PreviewPane::picture()
+{
+    m_dots = screendots::ratioOf(*this);
+    const int w = screendots::length(width(), m_dots), h = screendots::length(height(), m_dots);
+    if (m_picture.width() != w || m_picture.height() != h) {
+        m_picture = gfx::Bitmap(w, h, 32);
+        gfx::fillRect(m_picture, m_picture.rect(), gfx::rgb(0, 0, 0));
+    }
+    return m_picture;
+}
+
 void PreviewPane::clear()
 {
-    gfx::fillRect(m_picture, m_picture.rect(), gfx::rgb(0, 0, 0));
+    gfx::Bitmap& dc = picture();
+    gfx::fillRect(dc, dc.rect(), gfx::rgb(0, 0, 0));
     update();
 }
 
 void PreviewPane::paintEvent(QPaintEvent*)
 {
+    // Drawn for another screen (the window moved, or the pane drew before it was shown):
+    // the owner draws it again at this screen's dots.
+    if (screendots::ratioOf(*this) != m_dots && !m_redrawing) {
+        m_redrawing = true;
+        if (m_redraw)
+            m_redraw();
+        else
+            clear();
+        m_redrawing = false;
+    }
     QPainter painter(this);
-    painter.drawImage(0, 0, m_picture.displayImage());
+    screendots::paint(painter, m_picture.displayImage(), m_dots);
 }
 
 } // namespace tolva::tables

@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class TolvaBitMap;
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,20 +53,30 @@ ModPicture LoadModPicture(TolvaBitMap& picture, const std::string& path, QWidget
 // The box of a picture refused by the mod's budget: its path, and why below it.
 void ShowPictureRefusal(QWidget* parent, const std::string& path, const std::string& why);
 
-// Shows a picture drawn off screen; the owner redraws the picture and calls update().
+// Shows a picture drawn off screen; the owner redraws the picture and calls update(). The
+// picture holds the screen's own dots (the pane's size times its screen's dots per logical
+// dot), so that the owner draws its frames one screen dot wide.
 class PreviewPane : public QWidget {
 public:
     PreviewPane(int id, int width, int height, QWidget* parent);
-    gfx::Bitmap& picture() { return m_picture; }
+    // The picture to draw on, of the screen's present size.
+    gfx::Bitmap& picture();
     const gfx::Bitmap& picture() const { return m_picture; }
+    // Screen dots per logical dot of the picture.
+    double dots() const { return m_dots; }
     // Back to the empty pane it starts as: what a preview shows when there is nothing to show.
     void clear();
+    // Called to draw the picture again when the pane finds itself on a screen of another size.
+    void setRedraw(std::function<void()> redraw) { m_redraw = std::move(redraw); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     gfx::Bitmap m_picture;
+    double m_dots = 1;
+    std::function<void()> m_redraw;
+    bool m_redrawing = false;
 };
 
 } // namespace tolva::tables

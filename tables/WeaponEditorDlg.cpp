@@ -100,6 +100,7 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
     m_Template = Named(new QComboBox(info), 1403, QStringLiteral("Weapon Template:"));
     infoLayout->addWidget(m_Template, 1, 1, 1, 4);
     m_Icon = new tables::PreviewPane(1284, kIconSize, kIconSize, info);
+    m_Icon->setRedraw([this] { DrawIcon(); });
     m_Icon->setAccessibleName(QStringLiteral("Weapon Info"));
     infoLayout->addWidget(m_Icon, 0, 5, 2, 1);
     infoLayout->addWidget(new QLabel(QStringLiteral("Level:"), info), 2, 0);
@@ -146,6 +147,7 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
     dLayout->addWidget(m_Fields[F_ARMS_W], 1, 1);
     dLayout->addWidget(m_Fields[F_ARMS_H], 1, 2);
     m_Preview = new tables::PreviewPane(1300, kPreviewSize, kPreviewSize, display);
+    m_Preview->setRedraw([this] { DrawPreview(); });
     m_Preview->setAccessibleName(QStringLiteral("Display"));
     dLayout->addWidget(m_Preview, 2, 0, 1, 3);
     gLayout->addWidget(display, 1, 0, 1, 3);
@@ -552,7 +554,7 @@ void DlgWeaponEditor::DrawIcon()
     gfx::Bitmap& dc = m_Icon->picture();
     const int64_t cellX = int64_t(16) * position;
     if (cellX + 16 <= m_IconPicture.GetWidth() && m_IconPicture.GetHeight() >= 16)
-        gfx::stretch(dc, {0, 0, 32, 32}, m_IconPicture.bitmap(), {static_cast<int>(cellX), 0, 16, 16});
+        gfx::stretch(dc, dc.rect(), m_IconPicture.bitmap(), {static_cast<int>(cellX), 0, 16, 16});
     else
         gfx::fillRect(dc, dc.rect(), gfx::rgb(0, 0, 0));   // the sheet has no cell for it
     m_Icon->update();
@@ -595,12 +597,14 @@ void DlgWeaponEditor::DrawPreview()
         return;
     const gfx::Rect box = fitInto(source.w, source.h, 0, 0, winW, winH);
     gfx::Rect held = box;
+    // The lift and the hold offset are in the pane's logical dots, whatever the scale.
+    const double dots = m_Preview->dots();
+    auto logical = [dots](int64_t n) { return std::llround(double(n) * dots); };
     if (lifted)
-        held.y -= 2;
-    // The hold offset is in screen pixels, whatever the scale.
-    const int64_t shiftX = m_FaceRight ? int64_t(w->holdOffsetX) : -int64_t(w->holdOffsetX);
-    held.x = static_cast<int>(std::clamp<int64_t>(held.x + shiftX, -kPreviewSize, kPreviewSize));
-    held.y = static_cast<int>(std::clamp<int64_t>(held.y - int64_t(w->holdOffsetY), -kPreviewSize, kPreviewSize));
+        held.y -= int(logical(2));
+    const int64_t shiftX = logical(m_FaceRight ? int64_t(w->holdOffsetX) : -int64_t(w->holdOffsetX));
+    held.x = static_cast<int>(std::clamp<int64_t>(held.x + shiftX, -winW, winW));
+    held.y = static_cast<int>(std::clamp<int64_t>(held.y - logical(w->holdOffsetY), -winH, winH));
     gfx::blend(dc, held, m_WeaponPicture.bitmap(), source, 255, true);
 
     if (!m_Player || m_CharacterPicture.IsNull() || m_MaskPicture.IsNull())

@@ -8,3 +8,5 @@ foreach(factor 1.5 2)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_SCALE_FACTOR=${factor}")
 endforeach()
+# The hosted NPC sprites load the built stand-in game and its sample mod.
+add_dependencies(${exe} tolva_game_files)
