@@ -1,6 +1,6 @@
 #include "app/ModPacker.h"
 
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "widgets/ErrorWindow.h"
 #include "model/EditorMod.h"
 #include "model/ModFile.h"

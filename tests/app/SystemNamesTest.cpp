@@ -9,7 +9,7 @@
 #include "app/ModPacker.h"
 #include "app/ScriptCommands.h"
 #include "script/ScriptEditorDlg.h"
-#include "mapedit/MapPropertiesDlg.h"
+#include "mapedit/TolvaMapPropertiesDlg.h"
 #include "model/StageRecord.h"
 #include "model/TolvaMap.h"
 #include "platform/text.h"

@@ -5,7 +5,7 @@
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
-#include "model/MapCompileHook.h"
+#include "model/MapCompiler.h"
 #include "model/MapFileFormats.h"
 #include "model/NpcNameTable.h"
 #include "platform/console.h"
