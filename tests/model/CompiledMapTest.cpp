@@ -537,7 +537,7 @@ TEST(CompiledMapFile, SavedBytesStayTheSameWhereverTheFieldsStart)
         for (int i = 0; i < c.entities; ++i) {
             m.AddEntity(uint16_t(i * 41 % 400), uint16_t(i % c.w), uint16_t(i % c.h), uint16_t(i * 7),
                         uint32_t(i) * 0x00F0F0F1u, uint16_t(i * 13 % 10000));
-            m.SetEntityProperty(i, ("P" + std::to_string(i)).c_str(), std::string(size_t(2 * i + 1), 'q').c_str());
+            m.SetEntityProperty(i, ('P' + std::to_string(i)).c_str(), std::string(size_t(2 * i + 1), 'q').c_str());
         }
         m.AddNetGroupRect(uint16_t(c.tileBits), 0, 0, uint16_t(c.w), uint16_t(c.h));
         std::string script;

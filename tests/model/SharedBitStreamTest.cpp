@@ -180,6 +180,36 @@ TEST(BitStream, UnalignedCopyMatchesBitByBitAtEveryOffset)
     }
 }
 
+TEST(BitStream, UnalignedPutMatchesBitByBitAtEveryOffset)
+{
+    std::mt19937 rng(5);
+    std::vector<uint8_t> source(40);
+    for (uint8_t& b : source)
+        b = static_cast<uint8_t>(rng());
+    for (uint64_t startByte : {0u, 1u, 3u}) {
+        for (unsigned offset = 0; offset < 8; ++offset) {
+            for (uint64_t count = 0; count <= 8 * 33 + 1; ++count) {
+                const uint64_t bit = startByte * 8 + offset;
+                SCOPED_TRACE(testing::Message() << "bit " << bit << ", " << count << " bits");
+                // Random bytes around and under the field: those outside it stay as they are.
+                std::vector<uint8_t> out(48);
+                for (uint8_t& b : out)
+                    b = static_cast<uint8_t>(rng());
+                std::vector<uint8_t> want = out;
+                for (uint64_t i = 0; i < count; ++i) {
+                    const uint64_t b = bit + i;
+                    const unsigned v = (source[i / 8] >> (i % 8)) & 1;
+                    want[b / 8] = static_cast<uint8_t>((want[b / 8] & ~(1u << (b % 8))) | (v << (b % 8)));
+                }
+                // The source ends where its bits do: a read past them would touch the guard.
+                std::vector<uint8_t> exact(source.begin(), source.begin() + ptrdiff_t((count + 7) / 8));
+                SharedBitStream::PutBitsAtBit(out.data(), bit, exact.data(), count);
+                ASSERT_EQ(out, want);
+            }
+        }
+    }
+}
+
 // Bit writes of odd lengths at every bit offset, appended and written over the middle of
 // what is there: the bytes are the bits written, each in its place, and nothing else moves.
 TEST(BitStream, BitWritesAtEveryOffsetGiveTheBitsWritten)
