@@ -2,6 +2,7 @@
 
 #include "mapedit/PictureEditorBase.h"
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>

@@ -4,6 +4,7 @@
 // a right click on a tile in either half picks its type in the tile-type pop-up
 // (mapedit/TileTypeSelectDlg.h).
 #include "mapedit/PictureEditorBase.h"
+#include "model/TolvaTileset.h"
 
 #include <QPoint>
 

@@ -8,7 +8,7 @@
 #include "audio/Mixer.h"
 #include "audio/BrelodyPlayer.h"
 #include "audio/SoundSystem.h"
-#include "app/ModPacker.h"
+#include "app/ModPackerDlg.h"
 #include "app/ScriptCommands.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/PictureEditorBase.h"

@@ -6,7 +6,7 @@
 #include "tests/support/WindowInput.h"
 
 #include "app/ModCommands.h"
-#include "app/ModPacker.h"
+#include "app/ModPackerDlg.h"
 #include "app/ScriptCommands.h"
 #include "script/ScriptEditorDlg.h"
 #include "mapedit/TolvaMapPropertiesDlg.h"

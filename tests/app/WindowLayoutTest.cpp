@@ -10,7 +10,7 @@
 #include "app/CreateModDlg.h"
 #include "app/GameSettingsDlg.h"
 #include "app/AboutDlg.h"
-#include "app/ModPacker.h"
+#include "app/ModPackerDlg.h"
 #include "app/OptionsDlg.h"
 #include "app/ReorderMapsDlg.h"
 #include "app/ScriptCommands.h"

@@ -2,6 +2,7 @@
 #include "mapedit/TileTypeSelectDlg.h"
 
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 #include "tests/support/PictureFixtures.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "model/EditorMod.h"
 #include "platform/console.h"
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 #include "platform/fs.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"

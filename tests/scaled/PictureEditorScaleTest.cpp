@@ -8,6 +8,7 @@
 #include "mapedit/TilesetEditorDlg.h"
 #include "model/EditorSettings.h"
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 #include "platform/fs.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/ScriptedUi.h"
