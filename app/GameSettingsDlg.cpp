@@ -1,6 +1,6 @@
 #include "app/GameSettingsDlg.h"
 
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "tables/GameplayEditorParts.h"
 #include "widgets/NumberField.h"
 #include "widgets/WidgetHelpers.h"

@@ -1,9 +1,9 @@
 #include "app/GameplayEditorCommands.h"
 
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "platform/ui.h"
-#include "tables/BulletEditorDlg.h"
-#include "tables/WeaponEditorDlg.h"
+#include "tables/DlgBulletEditor.h"
+#include "tables/DlgWeaponEditor.h"
 
 using namespace tolva;
 using namespace mainwnd;

@@ -4,7 +4,7 @@
 #include "app/GameplayEditorCommands.h"
 #include "app/ListCommands.h"
 #include "app/ModCommands.h"
-#include "app/ModPacker.h"
+#include "app/ModPackerDlg.h"
 #include "app/MusicCommands.h"
 #include "app/NpcTableCommands.h"
 #include "app/PictureEditorCommands.h"

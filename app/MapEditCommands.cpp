@@ -1,6 +1,6 @@
 #include "app/MapEditCommands.h"
 
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "mapedit/MapTabManager.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"

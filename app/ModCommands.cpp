@@ -1,7 +1,7 @@
 #include "app/ModCommands.h"
 
 #include "app/CreateModDlg.h"
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "app/OptionsDlg.h"
 #include "widgets/ConsoleErrors.h"
 #include "model/CompiledMapResource.h"

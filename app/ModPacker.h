@@ -4,15 +4,13 @@
 // window. Its choices are kept in ModPacker.cfg in the open mod's folder.
 #include "model/PackerSettings.h"
 
-#include <QDialog>
-#include <optional>
 #include <string>
 
 class ErrorWindow;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class CTolvaEditorDlg;
+class QWidget;
+
+// The packer's settings file in the mod's folder.
+inline constexpr const char* kPackerSettingsFile = "ModPacker.cfg";
 
 // The settings from the mod folder's ModPacker.cfg, or the defaults ("%s/OUT/" of the mod
 // path, both unticked). A file that is there but cannot be taken (too large, a link, ...)
@@ -45,31 +43,3 @@ std::string PackingFailedLine(int failedSteps);
 // The log's status after a run without failed steps: "Finished packing your mod!", followed,
 // when files were left out, by where to read which and why.
 std::string PackingFinishedLine(int skippedFiles);
-
-class ModPackerDlg final : public QDialog {
-    Q_OBJECT
-public:
-    explicit ModPackerDlg(QWidget* parent = nullptr);
-
-    void OnPack();
-    // Why the mod's settings file was not taken; empty when it was, or is missing.
-    const std::string& settingsRefusal() const { return m_settingsRefusal; }
-
-public slots:
-    void accept() override { OnPack(); }   // Enter presses the default PACK button
-
-private:
-    void OnBrowse();
-    void showFolder();
-
-    QCheckBox* m_uncompiled;
-    QCheckBox* m_debug;
-    QLineEdit* m_path;
-    QLabel* m_folder;   // the absolute folder the path leads to
-    // The path the mod's settings file named, while the user has not changed it.
-    std::optional<std::string> m_modsPath;
-    std::string m_settingsRefusal;
-};
-
-// Registers File > Pack Mod with the main window.
-void InstallModPacker(CTolvaEditorDlg& window);

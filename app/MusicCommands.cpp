@@ -1,8 +1,8 @@
 #include "app/MusicCommands.h"
 
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
+#include "audio/BrelodyPlayer.h"
 #include "audio/MusicFrontEnd.h"
-#include "audio/MusicPlayer.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"

@@ -1,6 +1,6 @@
 #include "app/NpcTableCommands.h"
 
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "platform/ui.h"
 #include "tables/NPCTableEditorDlg.h"
 

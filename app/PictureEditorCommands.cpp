@@ -1,8 +1,8 @@
 #include "app/PictureEditorCommands.h"
 
-#include "app/MainWindow.h"
-#include "mapedit/ImageEditor.h"
-#include "mapedit/TilesetEditor.h"
+#include "app/TolvaEditorDlg.h"
+#include "mapedit/PBMEditorDlg.h"
+#include "mapedit/TilesetEditorDlg.h"
 #include "model/EditorMod.h"
 #include "platform/fs.h"
 #include "platform/text.h"

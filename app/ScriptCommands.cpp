@@ -1,6 +1,6 @@
 #include "app/ScriptCommands.h"
 
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "model/EditorMod.h"
 #include "platform/fs.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 #include "app/TableImporters.h"
 
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "widgets/ErrorWindow.h"
 #include "model/BaseGameTables.h"
 #include "model/EditorMod.h"

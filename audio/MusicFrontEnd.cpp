@@ -1,8 +1,8 @@
 #include "audio/MusicFrontEnd.h"
 
-#include "audio/MediaPlayer.h"
+#include "audio/BrelodyPlayer.h"
+#include "audio/MciFilePlayer.h"
 #include "audio/Mixer.h"
-#include "audio/MusicPlayer.h"
 #include "model/EditorMod.h"
 #include "model/EmbeddedResources.h"
 #include "platform/console.h"

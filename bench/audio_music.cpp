@@ -3,8 +3,8 @@
 // effects), against the mixer alone mixing as many looping voices as the song keeps playing
 // on average, for the same minute. "x_realtime" is how many times faster than real time each
 // runs; "voices" is the number mixed.
+#include "audio/BrelodyPlayer.h"
 #include "audio/Mixer.h"
-#include "audio/MusicPlayer.h"
 #include "audio/SoundSystem.h"
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"

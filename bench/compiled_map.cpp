@@ -1,7 +1,7 @@
 // Compiled maps: saving the largest map against writing the same bytes and hashing its grid
 // (the least a save does), saving and loading against plain fwrite/fread of those bytes, and a compile run over the 110 maps of a sample mod
 // under the progress box against compiling the same maps one by one.
-#include "widgets/ProgressBox.h"
+#include "widgets/ProgressMessageBox.h"
 #include "platform/ByteOrder.h"
 #include "model/CompiledMapResource.h"
 #include "model/MapJobs.h"

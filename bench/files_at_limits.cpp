@@ -12,7 +12,7 @@
 //   bench_files_at_limits --benchmark_filter=MrmapBin
 //   bench_files_at_limits --benchmark_filter=MusicTable
 //   bench_files_at_limits --benchmark_filter=Settings
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "app/TableImporters.h"
 #include "bench/BenchLimits.h"
 #include "mapedit/PictureEditorBase.h"

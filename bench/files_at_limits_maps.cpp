@@ -30,7 +30,7 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "res/Resources.h"
-#include "script/EventSelectorDlg.h"
+#include "script/EventSelectorDialog.h"
 #include "script/MessageBoxPreview.h"
 #include "script/ScriptEditorDlg.h"
 #include "script/ScriptHighlighter.h"

@@ -9,11 +9,11 @@
 //   BM_MusicAtLimit/0..2, BM_MusicLowRateAtLimit/1 and /1000, BM_PackerSettingsAtLimit,
 //   BM_NpcTableAtLimit, BM_TileTypesAtLimit,
 //   BM_ClassicModAtLimit, BM_TableEditorOnModAtLimit/0..6 (scripts/bench.sh runs them so)
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "app/ModPacker.h"
 #include "audio/MusicFrontEnd.h"
-#include "audio/MediaPlayer.h"
-#include "audio/MusicPlayer.h"
+#include "audio/MciFilePlayer.h"
+#include "audio/BrelodyPlayer.h"
 #include "audio/SoundSystem.h"
 #include "audio/Synthra.h"
 #include "bench/BenchFolders.h"

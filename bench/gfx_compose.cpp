@@ -2,6 +2,7 @@
 // opaque and colour-keyed at zoom 1, 2 and 4 from 8-bit and 32-bit tilesets, a full-view
 // blend, and tile draws through TolvaTileset. The baseline is a memcpy of the view's bytes.
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 #include "platform/gfx.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 // does after a change (/1: every line it is given, by name, place and state). Qt's
 // offscreen platform has no accessibility bridge to switch on; what a bus costs is what
 // the tool is given to read.
-#include "app/MainWindow.h"
 #include "app/ReorderMapsDlg.h"
+#include "app/TolvaEditorDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "platform/console.h"

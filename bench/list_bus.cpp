@@ -8,7 +8,7 @@
 //
 // Every program a run starts (the buses, the tool, the editor's window) leads a process
 // group of its own, and the group goes with the run.
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "bench/BenchXServer.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"

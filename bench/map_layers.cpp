@@ -3,7 +3,7 @@
 // cost at most 1/500 of the full draw). Also reports the memory of the five layer
 // pictures for 200 x 200 and 999 x 999 maps and whether a 999 x 999 map loads.
 #include "bench/BenchFolders.h"
-#include "model/MapCompileHook.h"
+#include "model/MapCompiler.h"
 #include "model/ModConfigResource.h"
 #include "model/OpenModSource.h"
 #include "model/TileTypeTable.h"

@@ -5,7 +5,7 @@
 //  - BM_FirstBufferAfterPlay/<format>: from PlayFile of a three-minute piece to the end of
 //    the first device buffer (1024 frames) that holds its sound, in milliseconds.
 // Run with SDL_AUDIODRIVER=dummy (set here when unset): the device's own thread plays too.
-#include "audio/MediaPlayer.h"
+#include "audio/MciFilePlayer.h"
 #include "audio/MusicFrontEnd.h"
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"

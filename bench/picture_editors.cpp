@@ -3,8 +3,8 @@
 // baseline of setting the same pixels and scaling the same cells once (and, for the event
 // path, of the same events sent to a plain widget). Also one full
 // drawing of the tileset editor (256 x 1024 tileset at zoom 4, grid 16).
-#include "mapedit/ImageEditor.h"
-#include "mapedit/TilesetEditor.h"
+#include "mapedit/PBMEditorDlg.h"
+#include "mapedit/TilesetEditorDlg.h"
 #include "res/Resources.h"
 #include "tests/support/PictureFixtures.h"
 

@@ -1,6 +1,6 @@
 // Refilling the main window's lists from a large mod against building the same line texts
 // into plain string lists, without widgets.
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "platform/console.h"

@@ -6,7 +6,7 @@
 #include "widgets/InputBoxDlg.h"
 #include "widgets/MainWindowLink.h"
 #include "widgets/ResizeDlg.h"
-#include "mapedit/MapPropertiesDlg.h"
+#include "mapedit/TolvaMapPropertiesDlg.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/MirrorMapDlg.h"
 #include "mapedit/TileSelectDlg.h"

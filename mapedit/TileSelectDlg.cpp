@@ -5,6 +5,7 @@
 #include "mapedit/TolvaMapToolPanel.h"
 #include "model/EditorSettings.h"
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>

@@ -338,85 +338,50 @@ constexpr uint32_t kMagic = 'Q' | ('V' << 8) | ('C' << 16) | (static_cast<uint32
 // Grids of at least this many cells are hashed on a thread of their own while saving.
 constexpr size_t kHashAsideCells = 256 * 1024;
 
-// Joins bits, least significant first, onto a zeroed byte buffer at a bit position: the
-// bytes from that position on hold nothing yet but the bits below it in its first byte.
-void joinBits(uint8_t* out, uint64_t bit, const uint8_t* src, uint64_t count)
-{
-    if (count == 0)
-        return;
-    const size_t bytes = static_cast<size_t>((count + 7) / 8);
-    uint8_t* __restrict dst = out + (bit >> 3);
-    const unsigned shift = static_cast<unsigned>(bit & 7);
-    if (shift == 0) {
-        std::memcpy(dst, src, bytes);
-    } else {
-        dst[0] = static_cast<uint8_t>(dst[0] | (src[0] << shift));
-        for (size_t k = 1; k < bytes; ++k)
-            dst[k] = static_cast<uint8_t>((src[k] << shift) | (src[k - 1] >> (8 - shift)));
-        dst[bytes] = static_cast<uint8_t>(src[bytes - 1] >> (8 - shift));
-    }
-    // Bits past the count in the source's last byte are not part of the field.
-    const uint64_t end = bit + count;
-    out[end >> 3] &= static_cast<uint8_t>((1u << (end & 7)) - 1);
-    out[(end >> 3) + 1] = 0;
-}
-
 // Packs the tiles, each minus minTile in the given width (1..16), least significant bit
-// first, onto a zeroed byte buffer at a bit position (see joinBits).
+// first, into the zeroed bytes of a buffer at a bit position. The tiles are packed from bit
+// 0 of a small buffer, a block at a time, and each block is put in place by the stream's
+// one unaligned bit copy.
 void packTiles(uint8_t* out, uint64_t bit, const std::vector<uint16_t>& tiles, uint32_t minTile, int bits)
 {
-    uint8_t* __restrict dst = out + (bit >> 3);
-    const unsigned shift = static_cast<unsigned>(bit & 7);
-    const size_t n = tiles.size();
+    // A block's bits are whole bytes at any width: its tile count is a multiple of eight.
+    constexpr size_t kBlockTiles = 4096;
+    uint8_t block[kBlockTiles * 16 / 8 + 8];
     const uint16_t* __restrict t = tiles.data();
-    if (bits == 8 && n > 0) {
-        // One byte per tile, shifted across the byte boundaries in one pass.
-        const uint8_t base = static_cast<uint8_t>(minTile);
-        if (shift == 0) {
+    for (size_t first = 0; first < tiles.size(); first += kBlockTiles) {
+        const size_t n = std::min(kBlockTiles, tiles.size() - first);
+        if (bits == 8) {
             for (size_t k = 0; k < n; ++k)
-                dst[k] = static_cast<uint8_t>(t[k] - base);
-            return;
+                block[k] = static_cast<uint8_t>(t[first + k] - minTile);
+        } else {
+            uint64_t acc = 0;
+            int accBits = 0;
+            uint8_t* o = block;
+            for (size_t k = 0; k < n; ++k) {
+                acc |= static_cast<uint64_t>(static_cast<uint32_t>(t[first + k]) - minTile) << accBits;
+                accBits += bits;
+                if (accBits >= 32) {
+                    const uint32_t word = static_cast<uint32_t>(acc);
+                    std::memcpy(o, &word, 4);   // the file is little-endian; so is every target we build for
+                    o += 4;
+                    acc >>= 32;
+                    accBits -= 32;
+                }
+            }
+            for (; accBits > 0; accBits -= 8, acc >>= 8)
+                *o++ = static_cast<uint8_t>(acc);
         }
-        dst[0] = static_cast<uint8_t>(dst[0] | (static_cast<uint8_t>(t[0] - base) << shift));
-        for (size_t k = 1; k < n; ++k)
-            dst[k] = static_cast<uint8_t>((static_cast<uint8_t>(t[k] - base) << shift) |
-                                          (static_cast<uint8_t>(t[k - 1] - base) >> (8 - shift)));
-        dst[n] = static_cast<uint8_t>(static_cast<uint8_t>(t[n - 1] - base) >> (8 - shift));
-        return;
-    }
-    uint64_t acc = dst[0];
-    int accBits = static_cast<int>(shift);
-    uint8_t* o = dst;
-    for (size_t k = 0; k < n; ++k) {
-        acc |= static_cast<uint64_t>(static_cast<uint32_t>(t[k]) - minTile) << accBits;
-        accBits += bits;
-        if (accBits >= 32) {
-            uint32_t word = static_cast<uint32_t>(acc);
-            std::memcpy(o, &word, 4);   // the file is little-endian; so is every target we build for
-            o += 4;
-            acc >>= 32;
-            accBits -= 32;
-        }
-    }
-    while (accBits > 0) {
-        *o++ = static_cast<uint8_t>(acc);
-        acc >>= 8;
-        accBits -= 8;
+        SharedBitStream::PutBitsAtBit(out, bit + static_cast<uint64_t>(first) * static_cast<uint64_t>(bits), block,
+                                      static_cast<uint64_t>(n) * static_cast<uint64_t>(bits));
     }
 }
 
-// Writes a 32-bit field at a bit position of a byte buffer whose bits there are zero.
-void patch32(uint8_t* out, uint64_t bit, uint32_t value)
+// Writes a 32-bit field at a bit position of a byte buffer.
+void put32(uint8_t* out, uint64_t bit, uint32_t value)
 {
-    uint8_t field[5] = {};
-    std::memcpy(field, &value, 4);
-    uint8_t* dst = out + (bit >> 3);
-    const unsigned shift = static_cast<unsigned>(bit & 7);
-    for (int k = 0; k < 4; ++k) {
-        dst[k] = static_cast<uint8_t>(dst[k] | (field[k] << shift));
-        if (shift)
-            dst[k + 1] = static_cast<uint8_t>(dst[k + 1] | (field[k] >> (8 - shift)));
-    }
+    uint8_t field[4];
+    std::memcpy(field, &value, 4);   // little-endian, as above
+    SharedBitStream::PutBitsAtBit(out, bit, field, 32);
 }
 } // namespace
 
@@ -458,7 +423,7 @@ std::vector<uint8_t> CompiledMapResource::SaveToBytes()
 tolva::fs::LateBytes CompiledMapResource::putCrc(std::vector<uint8_t>& bytes, uint64_t crcField, uint32_t tileHash)
 {
     crc = crcWithTileHash(*this, tileHash);
-    patch32(bytes.data(), crcField, crc);
+    put32(bytes.data(), crcField, crc);
     const size_t first = static_cast<size_t>(crcField >> 3);
     const size_t end = std::min(bytes.size(), first + 5);
     return {first, std::vector<uint8_t>(bytes.begin() + ptrdiff_t(first), bytes.begin() + ptrdiff_t(end))};
@@ -530,8 +495,8 @@ std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileH
         crc = ComputeCrc();
 
     // 5. The fields. The header and the fields after the tiles go through bit streams of
-    // their own; the file's bytes are put together once, with the tiles packed straight
-    // into them at whatever bit the header ends on, so the large grid is written once.
+    // their own; the file's bytes are put together once, the tiles packed a block at a time
+    // and put at whatever bit the header ends on, so the large grid is never in a stream.
     SharedBitStream head;
     head.WriteInt(kMagic, 32);
     head.WriteInt(kVersion, 8);
@@ -577,14 +542,12 @@ std::vector<uint8_t> CompiledMapResource::fileBytes(std::future<uint32_t>& tileH
     const int tileBits = RangeBitWidth(static_cast<int32_t>(minTile), static_cast<int32_t>(maxTile));
     const uint64_t gridBits = static_cast<uint64_t>(m_tiles.size()) * static_cast<uint64_t>(tileBits);
     const uint64_t totalBits = headBits + gridBits + tailBits;
-    // Two spare bytes: the joins write one byte past their last bit.
-    std::vector<uint8_t> out(static_cast<size_t>((totalBits + 7) / 8) + 2, 0);
-    joinBits(out.data(), 0, head.GetData(), headBits);
+    std::vector<uint8_t> out(static_cast<size_t>((totalBits + 7) / 8), 0);
+    SharedBitStream::PutBitsAtBit(out.data(), 0, head.GetData(), headBits);
     if (tileBits > 0)
         packTiles(out.data(), headBits, m_tiles, minTile, tileBits);
-    joinBits(out.data(), headBits + gridBits, tail.GetData(), tailBits);
-    patch32(out.data(), offsetField, static_cast<uint32_t>(headBits + gridBits + scriptStart));
-    out.resize(static_cast<size_t>((totalBits + 7) / 8));
+    SharedBitStream::PutBitsAtBit(out.data(), headBits + gridBits, tail.GetData(), tailBits);
+    put32(out.data(), offsetField, static_cast<uint32_t>(headBits + gridBits + scriptStart));
     return out;
 }
 

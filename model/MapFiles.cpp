@@ -8,7 +8,7 @@
 
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
-#include "model/MapCompileHook.h"
+#include "model/MapCompiler.h"
 #include "model/MapFileFormats.h"
 #include "model/ModConfigResource.h"
 #include "model/OpenModSource.h"

@@ -2,7 +2,7 @@
 // Compiling maps of a mod into their compiled maps ("%s/Stage/%s.qvcm") and extracting
 // compiled maps back into the separate map files, one map at a time or as a run over many
 // maps, one map per tick of the progress box.
-#include "model/MapCompileHook.h"
+#include "model/MapCompiler.h"
 
 #include <string>
 #include <vector>

@@ -83,7 +83,11 @@ bool ModConfigResource::CreateFromMod(const std::string& folder)
     }
 
     NpcNameTable table(mod);
+    // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (table.LoadNpcTable(std::string("\x01") + fs::resolveCaseInsensitive(path + "/npc.tbl"), mod)) {
+#pragma GCC diagnostic pop
         ApplyNpcTableRows(mod.npcs, table);
         if (mod.npcs.size() > table.tblCount)
             mod.npcs.resize(table.tblCount);

@@ -135,19 +135,21 @@ void SharedBitStream::writeChunk(uint64_t value, int n)
 
 void SharedBitStream::WriteBits(const void* source, uint64_t count)
 {
-    const uint8_t* src = static_cast<const uint8_t*>(source);
-    while (count > 0) {
-        int n = static_cast<int>(std::min<uint64_t>(count, 56));
-        uint64_t value = 0;
-        for (int i = 0; i < (n + 7) / 8; ++i)
-            value |= static_cast<uint64_t>(src[i]) << (8 * i);
-        uint64_t before = m_cursor;
-        writeChunk(value, n);
-        if (m_cursor == before)
-            return;   // growth failed: the rest is not written either
-        src += 7;
-        count -= static_cast<uint64_t>(n);
-    }
+    if (count == 0)
+        return;
+    const uint64_t end = m_cursor + count;
+    if (!ensureByte((end - 1) >> 3))
+        return;   // growth failed: nothing is written
+    // Appending leaves nothing above the last bit in its byte: a write of up to 56 bits
+    // appends when it starts at the high-water mark, a longer one when its last 56-bit
+    // piece starts at or past it (the pieces before it move the mark along).
+    const uint64_t lastPiece = m_cursor + (count - 1) / 56 * 56;
+    const bool appending = count <= 56 ? m_cursor == m_highWater : lastPiece >= m_highWater;
+    PutBitsAtBit(m_data.data(), m_cursor, static_cast<const uint8_t*>(source), count);
+    if (appending && (end & 7))
+        m_data[static_cast<size_t>(end >> 3)] &= static_cast<uint8_t>(lowMask(static_cast<int>(end & 7)));
+    m_cursor = end;
+    afterWrite();
 }
 
 bool SharedBitStream::WriteBool(bool value)

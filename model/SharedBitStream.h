@@ -105,6 +105,48 @@ public:
             std::memset(dst + k, 0, n - k);
     }
 
+    // The counterpart for writing: bits bit .. bit + count - 1 of destination take the
+    // first count bits of source, least significant first; every other bit of destination
+    // keeps its value. Only the bytes holding those bits are written and only the
+    // (count + 7) / 8 bytes at source are read. Eight bytes a step with 64-bit shifts.
+    static void PutBitsAtBit(uint8_t* destination, uint64_t bit, const uint8_t* source, uint64_t count)
+    {
+        if (count == 0)
+            return;
+        uint8_t* __restrict dst = destination + (bit >> 3);
+        const uint8_t* __restrict src = source;
+        const unsigned shift = static_cast<unsigned>(bit & 7);
+        const uint64_t end = shift + count;   // from the first byte written
+        const size_t last = static_cast<size_t>((end - 1) >> 3);
+        const size_t srcBytes = static_cast<size_t>((count + 7) >> 3);
+        const unsigned endBits = static_cast<unsigned>(end & 7);   // bits of the last byte taken; 0: all
+        // The bits around the field, from the bytes as they were.
+        const uint8_t below = static_cast<uint8_t>(dst[0] & ((1u << shift) - 1));
+        const uint8_t above = endBits ? static_cast<uint8_t>(dst[last] & ~((1u << endBits) - 1)) : 0;
+        if (shift == 0) {
+            std::memcpy(dst, src, srcBytes);
+        } else {
+            // Eight bytes from one eight-byte load and the byte before it.
+            const size_t steps = srcBytes / 8;
+            for (size_t w = 0; w < steps; ++w) {
+                uint64_t v;
+                std::memcpy(&v, src + w * 8, 8);
+                v <<= shift;
+                if (w)
+                    v |= static_cast<uint64_t>(src[w * 8 - 1]) >> (8 - shift);
+                std::memcpy(dst + w * 8, &v, 8);
+            }
+            for (size_t k = steps * 8; k <= last; ++k) {
+                const unsigned here = k < srcBytes ? static_cast<unsigned>(src[k]) << shift : 0u;
+                const unsigned before = k ? static_cast<unsigned>(src[k - 1]) >> (8 - shift) : 0u;
+                dst[k] = static_cast<uint8_t>(here | before);
+            }
+        }
+        dst[0] = static_cast<uint8_t>(dst[0] | below);
+        if (endBits)
+            dst[last] = static_cast<uint8_t>((dst[last] & ((1u << endBits) - 1)) | above);
+    }
+
     // Writing: each write starts at the cursor and advances it.
     void WriteBits(const void* source, uint64_t count);
     bool WriteBool(bool value);

@@ -10,6 +10,7 @@
 #include "model/PropertyList.h"
 #include "model/StageRecord.h"
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 
 #include <cstddef>
 #include <cstdint>

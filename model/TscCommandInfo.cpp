@@ -97,8 +97,12 @@ ReadResult readCatalogueFile(const std::string& path, const char* shownName, std
         tolva::console::printf(
             "ERROR: %s\n", tolva::fs::tooLargeMessage(shownName, tolva::fs::FileKind::Catalogue, uint64_t(size)).c_str());
         // The window whose command read it shows this, naming the whole path.
+        // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         refusal += (refusal.empty() ? "" : "\n") +
                    tolva::fs::tooLargeMessage(path, tolva::fs::FileKind::Catalogue, uint64_t(size));
+#pragma GCC diagnostic pop
         return ReadResult::Failed;
     }
     ++g_catalogueFileReads;

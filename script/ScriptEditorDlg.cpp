@@ -13,7 +13,7 @@
 #include "platform/gfx.h"
 #include "platform/text.h"
 #include "platform/ui.h"
-#include "script/MapTransferDlg.h"
+#include "script/MapTransferDialog.h"
 #include "script/MessageBoxPreview.h"
 #include "script/ScriptHighlighter.h"
 #include "widgets/WidestText.h"

@@ -11,7 +11,7 @@
 #include "platform/ui.h"
 #include "tables/GameplayEditorParts.h"
 #include "tables/NpcEditorPages.h"
-#include "tables/NpcTableDialogs.h"
+#include "tables/NPCTableCopyFromDlg.h"
 #include "tables/NpcTableLabels.h"
 #include "widgets/ShownLine.h"
 #include "widgets/WidgetHelpers.h"

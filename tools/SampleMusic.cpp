@@ -147,7 +147,11 @@ std::vector<uint8_t> EncodeBrelodySong(const SampleSong& song)
 {
     std::vector<uint8_t> out;
     const char* magic = song.version == 1 ? "Brl-01" : "Brl-02";
+    // GCC 12 takes the inlined insert into the empty vector for a write past its end; it grows first.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     out.insert(out.end(), magic, magic + 6);
+#pragma GCC diagnostic pop
     put16(out, song.tickMs);
     out.push_back(song.layout[0]);
     out.push_back(song.layout[1]);

@@ -1,6 +1,6 @@
 // Edit Bullets and Edit Weapons from the main window's Edit Gameplay pop-up.
-#include "tables/BulletEditorDlg.h"
-#include "tables/WeaponEditorDlg.h"
+#include "tables/DlgBulletEditor.h"
+#include "tables/DlgWeaponEditor.h"
 #include "tests/app/MainWindowFixture.h"
 
 #include <QPushButton>

@@ -4,16 +4,16 @@
 // chose, for Pack) may change or even be opened, and nothing from outside may reach a file
 // the run writes.
 #include "app/MapEditCommands.h"
-#include "audio/MediaPlayer.h"
+#include "audio/MciFilePlayer.h"
 #include "audio/Mixer.h"
-#include "audio/MusicPlayer.h"
+#include "audio/BrelodyPlayer.h"
 #include "audio/SoundSystem.h"
-#include "app/ModPacker.h"
+#include "app/ModPackerDlg.h"
 #include "app/ScriptCommands.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/PictureEditorBase.h"
 #include "mapedit/TolvaMapEditDlg.h"
-#include "model/MapCompileHook.h"
+#include "model/MapCompiler.h"
 #include "model/MapJobs.h"
 #include "model/OpenModHooks.h"
 #include "model/ProgressJob.h"
@@ -21,7 +21,7 @@
 #include "tests/app/LogWindowWatcher.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/HostileMod.h"
-#include "widgets/ProgressBox.h"
+#include "widgets/ProgressMessageBox.h"
 
 #include <QApplication>
 #include <QAction>

@@ -5,11 +5,11 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/WindowInput.h"
 
-#include "app/AreaDialog.h"
+#include "app/EditAreaDlg.h"
 #include "app/ReorderMapsDlg.h"
 #include "widgets/DragReorderListBox.h"
 #include "widgets/TextEntryDlg.h"
-#include "mapedit/MapPropertiesDlg.h"
+#include "mapedit/TolvaMapPropertiesDlg.h"
 #include "model/TolvaMap.h"
 #include "platform/gfx.h"
 #include "platform/text.h"

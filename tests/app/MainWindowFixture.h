@@ -2,7 +2,7 @@
 // A main window in a temporary start folder, with recording services and a small game
 // folder from which test mods are made.
 #include "app/EditorApp.h"
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "platform/console.h"

@@ -1,4 +1,5 @@
 #include "app/ModPacker.h"
+#include "app/ModPackerDlg.h"
 #include "platform/text.h"
 #include "tests/support/GameOutput.h"
 #include "tests/app/LogWindowWatcher.h"

@@ -2,9 +2,9 @@
 #include "tests/support/HostileMod.h"
 
 #include "app/MusicCommands.h"
-#include "audio/MediaPlayer.h"
+#include "audio/BrelodyPlayer.h"
+#include "audio/MciFilePlayer.h"
 #include "audio/Mixer.h"
-#include "audio/MusicPlayer.h"
 #include "audio/SoundSystem.h"
 #include "model/OpenModHooks.h"
 #include "tools/SampleMusic.h"

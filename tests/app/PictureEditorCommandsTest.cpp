@@ -1,7 +1,8 @@
 // Edit Tile Set, Edit Sprite Set and Edit Background from the main window: each opens the
 // selected entry's picture in its editor, and what the editor saves lands in the mod.
-#include "mapedit/ImageEditor.h"
-#include "mapedit/TilesetEditor.h"
+#include "mapedit/PBMEditorDlg.h"
+#include "mapedit/TileTypeSelectDlg.h"
+#include "mapedit/TilesetEditorDlg.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/HostileMod.h"
 #include "tests/support/PictureFixtures.h"

@@ -311,15 +311,23 @@ TEST_F(ScriptCommandsTest, AScriptLargerThanTheLimitIsRefusedWithItsSize)
         ASSERT_EQ(ui.prompts().size(), 1u);
         const std::string said = tolva::text::toBytes(ui.prompts()[0].text);
         EXPECT_NE(said.find("The script \"" + path + "\" is too large"), std::string::npos) << said;
+        // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         EXPECT_NE(said.find("(" + std::to_string(c.size) + " bytes)"), std::string::npos) << said;
+#pragma GCC diagnostic pop
         EXPECT_NE(said.find("at most 1.0 MiB (" + std::to_string(limit) + " bytes)"), std::string::npos) << said;
         EXPECT_EQ(editor.scriptPath(), opened);
         EXPECT_EQ(editor.controlText(), text);
     }
     // At the limit, the map's script opens whole.
     std::string atLimit;
+    // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (int event = 0; atLimit.size() + 64 < limit; ++event)
         atLimit += "#" + std::to_string(1000 + event % 9000) + "\n<MSGA line of a message.<NOD<END\n";
+#pragma GCC diagnostic pop
     atLimit += std::string(limit - atLimit.size(), 'a');
     ASSERT_EQ(atLimit.size(), limit);
     ASSERT_TRUE(writeBytes(mapScript, EncodeTsc(atLimit)));

@@ -6,10 +6,10 @@
 #include "tests/support/WindowInput.h"
 
 #include "app/ModCommands.h"
-#include "app/ModPacker.h"
+#include "app/ModPackerDlg.h"
 #include "app/ScriptCommands.h"
 #include "script/ScriptEditorDlg.h"
-#include "mapedit/MapPropertiesDlg.h"
+#include "mapedit/TolvaMapPropertiesDlg.h"
 #include "model/StageRecord.h"
 #include "model/TolvaMap.h"
 #include "platform/text.h"

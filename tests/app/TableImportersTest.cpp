@@ -192,8 +192,12 @@ TEST_F(MainWindowTest, LongTablesAreImportedRowByRowInTheirOrder)
     tolva::console::Capture quiet;
     const size_t mapsBefore = g_OpenMod.config.maps.size();
     std::string stage;
+    // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (int i = 0; i < 400; ++i)
         stage += stageRow("0", "S" + std::to_string(i), "Stage " + std::to_string(i));
+#pragma GCC diagnostic pop
     writeBytes(dir.file("stage.tbl"), stage);
     {
         LogWindowWatcher watcher;
@@ -205,7 +209,11 @@ TEST_F(MainWindowTest, LongTablesAreImportedRowByRowInTheirOrder)
     const uint32_t declared = 705;
     std::memcpy(&mrmap[0], &declared, 4);
     for (int i = 0; i < 700; ++i) {
+        // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string file = "R" + std::to_string(i), caption = "Record " + std::to_string(i);
+#pragma GCC diagnostic pop
         mrmap[4 + i * 116] = '0';
         std::memcpy(&mrmap[4 + i * 116 + 16], file.data(), file.size());
         std::memcpy(&mrmap[4 + i * 116 + 82], caption.data(), caption.size());
@@ -219,11 +227,19 @@ TEST_F(MainWindowTest, LongTablesAreImportedRowByRowInTheirOrder)
     }
     ASSERT_EQ(g_OpenMod.config.maps.size(), mapsBefore + 1100);
     for (size_t i = 0; i < 400; ++i) {
+        // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         EXPECT_EQ(std::string(g_OpenMod.config.maps[mapsBefore + i].file), "S" + std::to_string(i));
+#pragma GCC diagnostic pop
         EXPECT_EQ(std::string(g_OpenMod.config.maps[mapsBefore + i].caption), "Stage " + std::to_string(i));
     }
     for (size_t i = 0; i < 700; ++i) {
+        // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         EXPECT_EQ(std::string(g_OpenMod.config.maps[mapsBefore + 400 + i].file), "R" + std::to_string(i));
+#pragma GCC diagnostic pop
         EXPECT_EQ(std::string(g_OpenMod.config.maps[mapsBefore + 400 + i].caption), "Record " + std::to_string(i));
     }
     // music.tbl: names of 16 bytes; the last thousand repeat the first thousand in capitals.

@@ -5,8 +5,8 @@
 // by its alpha, so a picture handed on with alpha 0 shows the desktop through it. Skipped
 // where weston or Qt's Wayland platform is not installed.
 #include "app/EditorApp.h"
-#include "app/MainWindow.h"
 #include "app/MapEditCommands.h"
+#include "app/TolvaEditorDlg.h"
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/MapView.h"

@@ -6,13 +6,13 @@
 // as soon as what it waits for is on the screen. Skipped where Xvfb, openbox or xdotool is
 // not installed.
 #include "app/EditorApp.h"
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "app/MapEditCommands.h"
-#include "mapedit/ImageEditor.h"
+#include "mapedit/PBMEditorDlg.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/PaletteWindows.h"
 #include "mapedit/PictureEditorBase.h"
-#include "mapedit/TilesetEditor.h"
+#include "mapedit/TilesetEditorDlg.h"
 #include "tables/NPCTableEditorDlg.h"
 #include "model/EditorMod.h"
 #include "platform/console.h"

@@ -2,7 +2,7 @@
 // without a window manager): each editor opened from the main window shows its palette
 // in view, above the editor and the main window and beside the editor's frame, as the
 // screen shows them, and the palette takes clicks while the modal editor runs.
-#include "app/MainWindow.h"
+#include "app/TolvaEditorDlg.h"
 #include "mapedit/PaletteWindows.h"
 #include "mapedit/PictureEditorBase.h"
 #include "model/EditorMod.h"

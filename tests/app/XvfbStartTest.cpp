@@ -5,8 +5,8 @@
 // controls' geometry in Edit Map and Edit Zones, with a screenshot of each under the build
 // folder.
 #include "app/EditorApp.h"
-#include "app/MainWindow.h"
 #include "app/MapEditCommands.h"
+#include "app/TolvaEditorDlg.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"

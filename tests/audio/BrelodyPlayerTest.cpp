@@ -1,7 +1,7 @@
 #include "tests/audio/AudioFixture.h"
 
 #include "audio/AudioPrompt.h"
-#include "audio/MusicPlayer.h"
+#include "audio/BrelodyPlayer.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"

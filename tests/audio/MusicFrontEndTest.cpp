@@ -1,8 +1,8 @@
 #include "tests/audio/AudioFixture.h"
 
-#include "audio/MediaPlayer.h"
+#include "audio/BrelodyPlayer.h"
+#include "audio/MciFilePlayer.h"
 #include "audio/MusicFrontEnd.h"
-#include "audio/MusicPlayer.h"
 #include "audio/SoundSystem.h"
 #include "model/EditorMod.h"
 #include "platform/console.h"

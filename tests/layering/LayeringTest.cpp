@@ -59,7 +59,7 @@ TEST(Layering, IncludesAgainstTheTableAreFound)
         const char* finding;   // empty: allowed
     };
     const Case cases[] = {
-        {"model/A.cpp", "#include \"app/MainWindow.h\"\n", "model may not use app"},
+        {"model/A.cpp", "#include \"app/TolvaEditorDlg.h\"\n", "model may not use app"},
         {"model/A.cpp", "#include <QWidget>\n", "model may not use Qt Widgets"},
         {"audio/A.h", "#pragma once\n#include <QtWidgets/QSlider>\n", "audio may not use Qt Widgets"},
         {"model/A.cpp", "#include <QtWidgets>\n", "model may not use Qt Widgets"},
@@ -69,15 +69,15 @@ TEST(Layering, IncludesAgainstTheTableAreFound)
         {"audio/A.cpp", "#include \"model/ModConfigResource.h\"\n", ""},
         {"widgets/A.cpp", "#include \"mapedit/MapView.h\"\n", "widgets may not use mapedit"},
         {"widgets/A.cpp", "#include \"audio/Mixer.h\"\n", "widgets may not use audio"},
-        {"widgets/A.cpp", "#include \"app/MainWindow.h\"\n", "widgets may not use app"},
+        {"widgets/A.cpp", "#include \"app/TolvaEditorDlg.h\"\n", "widgets may not use app"},
         {"widgets/A.cpp", "#include \"script/ScriptEditorDlg.h\"\n", "widgets may not use script"},
         {"widgets/A.cpp", "#include \"res/Resources.h\"\n#include \"model/EditorMod.h\"\n", ""},
         {"script/A.cpp", "#include \"mapedit/MapView.h\"\n", "script may not use mapedit"},
-        {"script/A.cpp", "#include \"widgets/ProgressBox.h\"\n#include \"modhost/Host.h\"\n", ""},
+        {"script/A.cpp", "#include \"widgets/ProgressMessageBox.h\"\n#include \"modhost/Host.h\"\n", ""},
         {"mapedit/A.cpp", "#include \"script/ScriptEditor.h\"\n", ""},
         {"mapedit/A.cpp", "#include \"tables/NpcEditor.h\"\n", "mapedit may not use tables"},
         {"tables/A.cpp", "#include \"mapedit/EntityPanel.h\"\n", ""},
-        {"tables/A.cpp", "#include \"app/MainWindow.h\"\n", "tables may not use app"},
+        {"tables/A.cpp", "#include \"app/TolvaEditorDlg.h\"\n", "tables may not use app"},
         {"modhost/A.cpp", "#include \"widgets/InputBox.h\"\n", "modhost may not use widgets"},
         {"modhost/A.cpp", "#include \"audio/Mixer.h\"\n#include \"modhost/abi/ModAbi.h\"\n", ""},
         {"modhost/abi/A.h", "#include \"model/TolvaMap.h\"\n", "modhost/abi may not use model"},

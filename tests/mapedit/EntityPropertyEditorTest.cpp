@@ -205,8 +205,12 @@ TEST_F(EntityPropertyEditorTest, ManyRowsHaveWindowsOnlyWithinTheFrame)
 {
     constexpr int kRows = 200000;
     DlgEntPropertyEditor e;
+    // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (int i = 0; i < kRows; ++i)
         e.AddProperty("p" + std::to_string(i), std::to_string(i));
+#pragma GCC diagnostic pop
     e.AddProperty("P7", "seven");   // case ignored: the row of p7 takes the value
     EXPECT_TRUE(e.changed());
     ASSERT_EQ(e.rowCount(), kRows);

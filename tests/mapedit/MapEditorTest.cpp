@@ -5,7 +5,7 @@
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
-#include "model/MapCompileHook.h"
+#include "model/MapCompiler.h"
 #include "model/MapFileFormats.h"
 #include "model/NpcNameTable.h"
 #include "platform/console.h"
@@ -393,7 +393,11 @@ TEST_F(MapEditorTest, AFailedSaveSaysWhichFileAndWhyAndKeepsTheChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string name = "m" + std::to_string(g_OpenMod.config.maps.size());
+#pragma GCC diagnostic pop
         const int index = fixture.addMap(name, "A map", 10, 8);
         ASSERT_TRUE(open(index));
         editor->SetModified(true);
@@ -769,7 +773,11 @@ TEST_F(MapEditorTest, AMapFileThatIsThereButRefusedIsNamedWithTheReasonInTheBox)
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.extension << " " << c.why);
+        // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string name = "m" + std::to_string(index);
+#pragma GCC diagnostic pop
         ASSERT_EQ(fixture.addMap(name, "A map", 4, 4), index);
         const std::string path = fixture.stage(name + c.extension);
         c.make(path);

@@ -9,6 +9,7 @@
 #include "model/EditorMod.h"
 #include "model/EditorSettings.h"
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 #include "platform/console.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/HostileMod.h"

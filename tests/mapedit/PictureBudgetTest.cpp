@@ -2,8 +2,8 @@
 // click on a line of the main window's lists and on its Edit button. The picture an editor
 // opens takes its share of what the mod's pictures may decode to while the editor is open,
 // one over what is left is refused with a box naming it, and a resize takes its share too.
-#include "mapedit/ImageEditor.h"
-#include "mapedit/TilesetEditor.h"
+#include "mapedit/PBMEditorDlg.h"
+#include "mapedit/TilesetEditorDlg.h"
 #include "model/TileTypeTable.h"
 #include "tests/mapedit/MapWindowsFixture.h"
 #include "tests/support/PictureFixtures.h"

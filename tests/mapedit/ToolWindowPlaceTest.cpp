@@ -2,14 +2,15 @@
 // tileset picker over its hidden place marker, on the screen, off every menu bar, moving
 // with the tab window and carried to the previous tab's place on a tab change; the palette
 // window beside the image and tileset editors, not over their pictures.
-#include "mapedit/ImageEditor.h"
+#include "mapedit/PBMEditorDlg.h"
 #include "mapedit/MapTabManager.h"
 #include "mapedit/TileSelectDlg.h"
-#include "mapedit/TilesetEditor.h"
+#include "mapedit/TilesetEditorDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
 #include "model/EditorMod.h"
 #include "platform/console.h"
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 #include "platform/fs.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"

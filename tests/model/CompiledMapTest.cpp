@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -472,6 +473,87 @@ TEST(CompiledMapFile, SavedBytesOfLargeMapsStayTheSame)
         ASSERT_TRUE(saved.has_value());
         EXPECT_EQ(digestHex(digestOf(std::span<const uint8_t>(*saved))), c.digest);
     }
+}
+
+// The grid starts at one bit offset of its first byte and the entities, zones and script
+// after it at any: maps of every tile width (one to sixteen bits) with grids whose bits end
+// at each offset 0..7 of their last byte, and scripts of odd lengths. The bytes are those
+// the file had when the writer was known to be right.
+TEST(CompiledMapFile, SavedBytesStayTheSameWhereverTheFieldsStart)
+{
+    struct Case {
+        int w, h;
+        int tileBits;
+        int entities;
+        size_t scriptBytes;
+        size_t size;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {1, 9, 1, 0, 1, 37, "d396c8faa9d7ab31"},
+        {3, 1, 1, 1, 3, 57, "434517888f084513"},
+        {5, 3, 1, 2, 7, 85, "841ce4bf9db61e8f"},
+        {7, 1, 1, 0, 9, 45, "67678c2c49b41c9d"},
+        {2, 1, 2, 1, 11, 65, "4179fb992adcdd98"},
+        {3, 3, 2, 0, 13, 50, "a039fb683d9d59cc"},
+        {1, 2, 3, 3, 15, 114, "cf6fa41108e94a44"},
+        {3, 1, 3, 0, 17, 53, "ec1fc65aa67b4625"},
+        {5, 1, 3, 1, 1, 57, "0c6b7347a7a45e75"},
+        {7, 1, 3, 2, 3, 81, "32cb5fef49550245"},
+        {1, 3, 4, 0, 5, 41, "9be07ff5713e9f4a"},
+        {5, 5, 5, 4, 7, 148, "60489a519fb6af2d"},
+        {3, 7, 6, 0, 9, 60, "6ffe42aaf40ed6f0"},
+        {9, 9, 7, 1, 31, 158, "bfd5e27af6f34b5e"},
+        {2, 1, 8, 0, 1, 38, "01777634b87e439e"},
+        {13, 11, 8, 2, 33, 254, "b8fd20cc857c7955"},
+        {17, 3, 9, 1, 3, 116, "5370efd53e4b1c5e"},
+        {11, 5, 10, 0, 5, 110, "9b763f4947cb220c"},
+        {3, 3, 11, 3, 7, 119, "52de811654f6a174"},
+        {7, 5, 12, 1, 9, 117, "3ea67888f76ddd3d"},
+        {29, 31, 13, 5, 255, 1873, "e17376479d19a73b"},
+        {5, 1, 14, 0, 11, 55, "89793533e8100773"},
+        {9, 7, 15, 2, 13, 209, "baaeb2e64da2ced0"},
+        {3, 5, 16, 1, 65, 150, "a75f6c1191a4cef5"},
+        {101, 37, 8, 7, 1001, 4960, "d5324c3673108dec"},
+        {99, 41, 11, 9, 333, 6207, "e39750ec18d9e464"},
+        {64, 33, 5, 3, 77, 1502, "d93e1b001f09f7fa"},
+    };
+    bool gridEnds[8] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " tiles of " << c.tileBits << " bits, "
+                                        << c.entities << " entities, " << c.scriptBytes << " script bytes");
+        CompiledMapResource m;
+        ASSERT_TRUE(m.Create(c.w, c.h));
+        // The lowest and the highest value of the width, and others between.
+        const uint32_t span = (1u << c.tileBits) - 1;
+        const uint32_t base = c.tileBits < 16 ? 3 : 0;
+        uint32_t seed = 777;
+        for (uint16_t& t : m.tileCells()) {
+            seed = seed * 1103515245 + 12345;
+            t = uint16_t(base + (seed >> 9) % (span + 1));
+        }
+        m.tileCells()[0] = uint16_t(base);
+        m.tileCells()[m.tileCells().size() - 1] = uint16_t(base + span);
+        for (int i = 0; i < c.entities; ++i) {
+            m.AddEntity(uint16_t(i * 41 % 400), uint16_t(i % c.w), uint16_t(i % c.h), uint16_t(i * 7),
+                        uint32_t(i) * 0x00F0F0F1u, uint16_t(i * 13 % 10000));
+            m.SetEntityProperty(i, ('P' + std::to_string(i)).c_str(), std::string(size_t(2 * i + 1), 'q').c_str());
+        }
+        m.AddNetGroupRect(uint16_t(c.tileBits), 0, 0, uint16_t(c.w), uint16_t(c.h));
+        std::string script;
+        for (size_t i = 0; i < c.scriptBytes; ++i)
+            script += char(33 + (i * 11) % 91);
+        m.AppendScript(script.data(), int64_t(script.size()));
+        gridEnds[size_t(c.w) * size_t(c.h) * size_t(c.tileBits) % 8] = true;
+        const std::vector<uint8_t> bytes = m.SaveToBytes();
+        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(digestHex(digestOf(std::span<const uint8_t>(bytes))), c.digest);
+        CompiledMapResource back;
+        ASSERT_TRUE(loadBytes(back, bytes));
+        EXPECT_TRUE(std::ranges::equal(back.tileCells(), m.tileCells()));
+    }
+    for (int offset = 0; offset < 8; ++offset)
+        EXPECT_TRUE(gridEnds[offset]) << "no case ends its grid at bit " << offset;
 }
 
 // Entity properties are held at some 72 bytes each, and an empty one takes 18 bits of the

@@ -2,6 +2,7 @@
 #include "model/EditorSettings.h"
 #include "model/TileTypeTable.h"
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "tests/support/TempDir.h"

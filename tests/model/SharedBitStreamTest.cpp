@@ -180,6 +180,83 @@ TEST(BitStream, UnalignedCopyMatchesBitByBitAtEveryOffset)
     }
 }
 
+TEST(BitStream, UnalignedPutMatchesBitByBitAtEveryOffset)
+{
+    std::mt19937 rng(5);
+    std::vector<uint8_t> source(40);
+    for (uint8_t& b : source)
+        b = static_cast<uint8_t>(rng());
+    for (uint64_t startByte : {0u, 1u, 3u}) {
+        for (unsigned offset = 0; offset < 8; ++offset) {
+            for (uint64_t count = 0; count <= 8 * 33 + 1; ++count) {
+                const uint64_t bit = startByte * 8 + offset;
+                SCOPED_TRACE(testing::Message() << "bit " << bit << ", " << count << " bits");
+                // Random bytes around and under the field: those outside it stay as they are.
+                std::vector<uint8_t> out(48);
+                for (uint8_t& b : out)
+                    b = static_cast<uint8_t>(rng());
+                std::vector<uint8_t> want = out;
+                for (uint64_t i = 0; i < count; ++i) {
+                    const uint64_t b = bit + i;
+                    const unsigned v = (source[i / 8] >> (i % 8)) & 1;
+                    want[b / 8] = static_cast<uint8_t>((want[b / 8] & ~(1u << (b % 8))) | (v << (b % 8)));
+                }
+                // The source ends where its bits do: a read past them would touch the guard.
+                std::vector<uint8_t> exact(source.begin(), source.begin() + ptrdiff_t((count + 7) / 8));
+                SharedBitStream::PutBitsAtBit(out.data(), bit, exact.data(), count);
+                ASSERT_EQ(out, want);
+            }
+        }
+    }
+}
+
+// Bit writes of odd lengths at every bit offset, appended and written over the middle of
+// what is there: the bytes are the bits written, each in its place, and nothing else moves.
+TEST(BitStream, BitWritesAtEveryOffsetGiveTheBitsWritten)
+{
+    std::mt19937 rng(11);
+    std::vector<uint8_t> source(300);
+    for (uint8_t& b : source)
+        b = static_cast<uint8_t>(rng());
+    auto bitOf = [](const std::vector<uint8_t>& bytes, uint64_t i) { return (bytes[i / 8] >> (i % 8)) & 1; };
+    auto setBit = [](std::vector<uint8_t>& bytes, uint64_t i, int v) {
+        if (bytes.size() <= i / 8)
+            bytes.resize(i / 8 + 1, 0);
+        bytes[i / 8] = static_cast<uint8_t>((bytes[i / 8] & ~(1u << (i % 8))) | (unsigned(v) << (i % 8)));
+    };
+    const uint64_t counts[] = {1, 3, 7, 9, 15, 17, 31, 55, 56, 57, 63, 65, 113, 127, 129, 1001};
+    for (unsigned offset = 0; offset < 16; ++offset) {
+        for (uint64_t count : counts) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", " << count << " bits");
+            // Appended after offset bits and followed by three more.
+            SharedBitStream s;
+            s.WriteInt(0xB5A9u & ((1u << offset) - 1), static_cast<int>(offset));
+            s.WriteBits(source.data(), count);
+            s.WriteInt(0x5, 3);
+            std::vector<uint8_t> want;
+            for (unsigned i = 0; i < offset; ++i)
+                setBit(want, i, (0xB5A9u >> i) & 1);
+            for (uint64_t i = 0; i < count; ++i)
+                setBit(want, offset + i, bitOf(source, i));
+            for (unsigned i = 0; i < 3; ++i)
+                setBit(want, offset + count + i, (0x5 >> i) & 1);
+            ASSERT_EQ(bytesOf(s), want);
+            ASSERT_EQ(s.GetCursor(), offset + count + 3);
+
+            // Written over the middle of a stream of ones: only those bits change.
+            SharedBitStream over;
+            const std::vector<uint8_t> ones(size_t((offset + count + 40) / 8), 0xFF);
+            over.WriteBits(ones.data(), ones.size() * 8);
+            over.SetCursor(offset + 5);
+            over.WriteBits(source.data() + 100, count);
+            std::vector<uint8_t> overWant = ones;
+            for (uint64_t i = 0; i < count; ++i)
+                setBit(overWant, offset + 5 + i, bitOf(source, 800 + i));
+            ASSERT_EQ(bytesOf(over), overWant);
+        }
+    }
+}
+
 TEST(BitStream, ReadsOfAWrittenStreamStopAtTheHighWaterMark)
 {
     SharedBitStream s;

@@ -436,9 +436,13 @@ TEST_F(CatalogueTest, AModCommandFileLargerThanTheLimitIsRefusedWithItsSize)
         EXPECT_EQ(info->count, 154);
         EXPECT_EQ(TscCatalogueFileReads(), readsBefore);   // the built-in catalogue, and no file
         EXPECT_TRUE(cap.contains("ERROR: The command catalogue \"" + file + "\" is too large: "));
+        // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         EXPECT_TRUE(cap.contains("(" + std::to_string(size) + " bytes); a command catalogue may be at most 1.0 MiB ("
                                  + std::to_string(limit) + " bytes).\n"))
             << cap.text();
+#pragma GCC diagnostic pop
     }
 }
 

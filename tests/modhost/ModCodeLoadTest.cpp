@@ -646,7 +646,11 @@ TEST(ModCodeLoad, ALibraryBelowAGuardedFolderIsNeverOpenedThroughALink)
     const tolva::fs::GuardedFolder guard(dir.file("mod"));
     tolva::loader::Library library;
     EXPECT_FALSE(library.open(dir.file("mod/mod.so")));
+    // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     EXPECT_EQ(library.error(), "\"" + dir.file("mod/mod.so") + "\" is a symbolic link");
+#pragma GCC diagnostic pop
     EXPECT_FALSE(isLoaded(libraryOf("TestMod")));
 }
 

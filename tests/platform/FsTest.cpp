@@ -345,6 +345,10 @@ TEST(Fs, CopyFileReplacesTheTargetWholeOrNotAndSaysWhyItFailed)
     ASSERT_TRUE(fs::replaceFileAtomically(target, std::string_view("old")));
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
     ASSERT_TRUE(fs::makeDirectories(dir.file("folder")));
+    // GCC 12 falsely reports this table's concatenations as overlapping and its strings as maybe uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     struct Case {
         const char* what;
         std::string from, to;
@@ -382,6 +386,7 @@ TEST(Fs, CopyFileReplacesTheTargetWholeOrNotAndSaysWhyItFailed)
     // Nothing is left beside the target.
     EXPECT_EQ(fs::listFiles(dir.path(), ".tolva-*"), std::vector<std::string>{});
 }
+#pragma GCC diagnostic pop
 
 // Every kind of mod file has one row in the table of limits, and a file over its kind's
 // limit is refused unread with a line and a reason naming what it is, its size and the

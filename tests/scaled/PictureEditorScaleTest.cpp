@@ -3,10 +3,12 @@
 // nearest-neighbour, the extent, the grid and the divider one screen dot wide, and a press
 // anywhere in a dot's block, up to its corners, paints that dot; a release in the tile-type
 // pop-up chooses the icon under the pointer.
-#include "mapedit/ImageEditor.h"
-#include "mapedit/TilesetEditor.h"
+#include "mapedit/PBMEditorDlg.h"
+#include "mapedit/TileTypeSelectDlg.h"
+#include "mapedit/TilesetEditorDlg.h"
 #include "model/EditorSettings.h"
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 #include "platform/fs.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/ScriptedUi.h"

@@ -1,7 +1,7 @@
 #include "model/EditorSettings.h"
 #include "model/TscFile.h"
 #include "platform/console.h"
-#include "script/EventSelectorDlg.h"
+#include "script/EventSelectorDialog.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"

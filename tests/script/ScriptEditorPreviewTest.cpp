@@ -3,7 +3,7 @@
 #include "model/EditorSettings.h"
 #include "model/TscFile.h"
 #include "platform/console.h"
-#include "script/MapTransferDlg.h"
+#include "script/MapTransferDialog.h"
 #include "script/MessageBoxPreview.h"
 #include "script/ScriptEditorDlg.h"
 #include "tests/support/MapEditFixture.h"

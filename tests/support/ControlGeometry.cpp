@@ -32,8 +32,12 @@ std::string name(const QWidget* w)
     else if (auto* c = qobject_cast<const QComboBox*>(w))
         text = c->currentText().toStdString();
     std::string out = w->metaObject()->className();
+    // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (!w->objectName().isEmpty())
         out += " " + w->objectName().toStdString();
+#pragma GCC diagnostic pop
     if (!text.empty())
         out += " '" + text + "'";
     return out;

@@ -222,8 +222,12 @@ std::vector<std::string> OpenWatch::opened()
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             if (e->mask & IN_OPEN) {
                 std::string path = m_watched[e->wd];
+                // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 if (e->len > 0)
                     path += "/" + std::string(e->name);
+#pragma GCC diagnostic pop
                 if (std::find(m_opened.begin(), m_opened.end(), path) == m_opened.end())
                     m_opened.push_back(path);
             }

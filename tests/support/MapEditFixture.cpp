@@ -1,6 +1,6 @@
 #include "tests/support/MapEditFixture.h"
 
-#include "model/MapCompileHook.h"
+#include "model/MapCompiler.h"
 #include "model/StageRecord.h"
 #include "platform/console.h"
 #include "platform/fs.h"

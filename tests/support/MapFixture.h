@@ -3,7 +3,7 @@
 // and its attributes, a background and two sprite sheets. Registers its mod as the open
 // one for the model while alive. Shared by every test folder that loads or edits maps.
 #include "platform/ByteOrder.h"
-#include "model/MapCompileHook.h"
+#include "model/MapCompiler.h"
 #include "model/ModConfigResource.h"
 #include "model/OpenModSource.h"
 #include "model/SharedBitStream.h"

@@ -4,8 +4,8 @@
 #include "tests/tables/NpcEditorTestSupport.h"
 
 #include "model/ModConfigResource.h"
-#include "tables/BulletEditorDlg.h"
-#include "tables/WeaponEditorDlg.h"
+#include "tables/DlgBulletEditor.h"
+#include "tables/DlgWeaponEditor.h"
 #include "tests/support/GameplayFixture.h"
 #include "tests/support/WindowInput.h"
 

@@ -2,9 +2,9 @@
 // main window's Edit Gameplay menu and its Edit NPC table button. A picture of the mod an
 // editor loads takes its share while the editor is open and gives it back when it closes;
 // one over what is left is not decoded, and one box names it, but the editor opens and works.
-#include "tables/BulletEditorDlg.h"
+#include "tables/DlgBulletEditor.h"
 #include "tables/NPCTableEditorDlg.h"
-#include "tables/WeaponEditorDlg.h"
+#include "tables/DlgWeaponEditor.h"
 #include "model/TileTypeTable.h"
 #include "tests/mapedit/MapWindowsFixture.h"
 #include "tests/support/CharacterFile.h"

@@ -3,7 +3,7 @@
 // it: cut right after it, it measures the same, cut one byte shorter, it does not fit. The
 // buffer measure is the sum of the instructions measured one after another. A table that
 // reads has every row and every field in range; one that does not keeps the table before.
-#include "modhost/InstructionDecoder.h"
+#include "modhost/X86Disassembler.h"
 #include "platform/console.h"
 #include "tools/fuzz/FuzzSupport.h"
 #include "tools/SampleOpcodes.h"

@@ -4,7 +4,7 @@
 // event's header, then its commands, each one of the catalogue's and maybe followed by its
 // text on one line, in one range after the other; the preselected event is the one selected
 // and accepted.
-#include "script/EventSelectorDlg.h"
+#include "script/EventSelectorDialog.h"
 
 #include "platform/console.h"
 #include "tools/fuzz/FuzzQt.h"

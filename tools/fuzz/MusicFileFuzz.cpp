@@ -8,7 +8,7 @@
 // as libsndfile reads them. Neither way takes more memory or processor time than a fixed
 // part and a part per byte of the file allow, at up to the length of the sample mod's own
 // music (a WAV of four seconds, 705,644 bytes), which the target makes as a seed.
-#include "audio/MediaPlayer.h"
+#include "audio/MciFilePlayer.h"
 #include "audio/MusicFrontEnd.h"
 #include "platform/console.h"
 #include "tools/fuzz/FuzzSupport.h"

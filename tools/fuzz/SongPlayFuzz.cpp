@@ -6,9 +6,9 @@
 // by one or jump to the repeat tick at the end tick; and a sounding melody note must be a
 // key of its track that has an instrument.
 #include "audio/AudioPrompt.h"
+#include "audio/BrelodyPlayer.h"
 #include "audio/BrelodySong.h"
 #include "audio/Mixer.h"
-#include "audio/MusicPlayer.h"
 #include "audio/SoundBuffer.h"
 #include "platform/console.h"
 #include "tools/SampleAudio.h"

@@ -5,6 +5,7 @@
 // 16 at most) and zeros after them; what the reader took from the file is what is written,
 // and the written file reads to the same attributes.
 #include "model/TolvaBitMap.h"
+#include "model/TolvaTileset.h"
 #include "tools/fuzz/FuzzSupport.h"
 
 #include <algorithm>

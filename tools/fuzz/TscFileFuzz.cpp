@@ -22,8 +22,12 @@ namespace {
 fuzz::GeneratedSeeds longScript()
 {
     std::string text;
+    // GCC 12 takes the inlined string concatenation for an overlapping copy; it copies into new room.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     for (int event = 0; text.size() < (1u << 20); ++event)
         text += "#" + std::to_string(1000 + event % 9000) + "\r\n<MSG<FAC0001A line of the event.<NOD<CLR<END\r\n";
+#pragma GCC diagnostic pop
     text.resize(tolva::fs::sizeLimit(tolva::fs::FileKind::Script).maxBytes);
     return {{"longest_script.txt", std::vector<uint8_t>(text.begin(), text.end())}};
 }
