@@ -325,7 +325,7 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
     SetNumberRange<int32_t>(m_actNumber);
     actGrid->addWidget(new QLabel(QStringLiteral("Act Name"), actGroup), 2, 0);
     actGrid->addWidget(m_actName, 2, 1, 1, 3);
-    actGrid->addWidget(KeepOnlyFileText(m_actName, 63), 3, 1, 1, 3);
+    actGrid->addWidget(KeepOnlyFileText(m_actName, 63), 3, 0, 1, 4);
     actGrid->addWidget(new QLabel(QStringLiteral("Act #"), actGroup), 4, 0);
     actGrid->addWidget(m_actNumber, 4, 1, 1, 3);
     right->addWidget(actGroup);

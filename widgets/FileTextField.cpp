@@ -10,14 +10,27 @@
 
 namespace {
 
-// A long list or tail is named by its start: the note stays a line or two.
+// The characters left out as the note names them: one that shows nothing (a space other
+// than the plain one, a zero-width or control character) by its code, as "<U+200B>"; a long
+// list or tail by its start.
 QString quoted(const QString& text)
 {
-    constexpr qsizetype kShown = 24;
-    if (text.size() <= kShown)
-        return text;
-    const qsizetype n = text[kShown - 1].isHighSurrogate() ? kShown - 1 : kShown;
-    return text.left(n) + QChar(0x2026);
+    constexpr int kShown = 24;
+    QString out;
+    int shown = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (++shown > kShown)
+            return out + QChar(0x2026);
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const char32_t c = n == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        const bool blank = c != U' ' && (QChar::isSpace(c) || !QChar::isPrint(c) || QChar::isMark(c));
+        if (blank)
+            out += QStringLiteral("<U+%1>").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+        else
+            out += QStringView(text).mid(i, n);
+        i += n - 1;
+    }
+    return out;
 }
 
 // The text of `part` without the characters a game file cannot hold.
@@ -26,7 +39,7 @@ QString held(QStringView part)
     QString out;
     out.reserve(part.size());
     for (qsizetype i = 0; i < part.size(); ++i) {
-        const qsizetype n = part[i].isHighSurrogate() && i + 1 < part.size() ? 2 : 1;
+        const qsizetype n = part[i].isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate() ? 2 : 1;
         const QString one = part.mid(i, n).toString();
         if (tolva::text::notWindows1252(one).isEmpty())
             out += one;
@@ -100,10 +113,10 @@ private:
         // row, and a screen reader reads it after the field's name.
         QStringList said;
         if (!m_shownUnheld.isEmpty())
-            said << QStringLiteral("\"%1\" (not Windows-1252)").arg(quoted(m_shownUnheld));
+            said << QStringLiteral("\"%1\": not Windows-1252").arg(quoted(m_shownUnheld));
         if (!m_shownCut.isEmpty())
-            said << QStringLiteral("\"%1\" (past %2 characters)").arg(quoted(m_shownCut)).arg(m_max);
-        const QString note = said.isEmpty() ? QString() : QStringLiteral("Not kept: ") + said.join(QStringLiteral(", ")) + u'.';
+            said << QStringLiteral("\"%1\": past %2 characters").arg(quoted(m_shownCut)).arg(m_max);
+        const QString note = said.isEmpty() ? QString() : QStringLiteral("Left out ") + said.join(QStringLiteral("; ")) + u'.';
         m_note->setText(note);
         m_field->setAccessibleDescription(note);
     }

@@ -11,7 +11,7 @@ class QLineEdit;
 // them (in place of QLineEdit's own limit, which cuts without a word). Of what is typed,
 // pasted or dropped into the field, the characters the file cannot hold are left out, and
 // so is what goes past the limit; the field's own text is never cut to make room. The note
-// returned names what was left out ("Not kept: "日本" (not Windows-1252)."), until a change
+// returned names what was left out ("Left out "日本": not Windows-1252."), until a change
 // of the field's text loses nothing; it is empty otherwise. The caller places the note by the
 // field. Its text is also the field's accessible description, so that a screen reader reads
 // it with the field; the note's object name is the field's followed by "-note".

@@ -31,11 +31,11 @@ const QString kEmoji = QString::fromUtf8("\U0001F600");
 
 QString unheldNote(const QString& characters)
 {
-    return QStringLiteral("Not kept: \"") + characters + QStringLiteral("\" (not Windows-1252).");
+    return QStringLiteral("Left out \"") + characters + QStringLiteral("\": not Windows-1252.");
 }
 QString cutNote(const QString& tail)
 {
-    return QStringLiteral("Not kept: \"") + tail + QStringLiteral("\" (past 63 characters).");
+    return QStringLiteral("Left out \"") + tail + QStringLiteral("\": past 63 characters.");
 }
 
 // One name field: the window it lies in, the list line that shows its name and the record
@@ -114,6 +114,8 @@ TEST_F(FileTextFieldsTest, WhatANameFieldCannotKeepIsLeftOutAndSaid)
          [] { return unheldNote(kJapanese); }},
         {"an emoji", QStringLiteral("Gun") + kEmoji, QStringLiteral("Gun"), "Gun",
          [] { return unheldNote(kEmoji); }},
+        {"a character that shows nothing", QString::fromUtf8("Gun\u200b"), QStringLiteral("Gun"), "Gun",
+         [] { return unheldNote(QStringLiteral("<U+200B>")); }},
         {"a plain name", QStringLiteral("Gun"), QStringLiteral("Gun"), "Gun", [] { return QString(); }},
         {"Windows-1252 beyond ASCII", QString::fromUtf8("Caf\u00e9 \u20ac"), QString::fromUtf8("Caf\u00e9 \u20ac"),
          "Caf\xe9 \x80", [] { return QString(); }},
