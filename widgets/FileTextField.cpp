@@ -118,6 +118,9 @@ private:
             said << QStringLiteral("\"%1\": past %2 characters").arg(quoted(m_shownCut)).arg(m_max);
         const QString note = said.isEmpty() ? QString() : QStringLiteral("Left out ") + said.join(QStringLiteral("; ")) + u'.';
         m_note->setText(note);
+        // An empty note is hidden (its line kept), so that an assistive tool finds nothing
+        // to read there, not the title of the group around it.
+        m_note->setVisible(!note.isEmpty());
         m_field->setAccessibleDescription(note);
     }
 
@@ -138,10 +141,13 @@ QLabel* KeepOnlyFileText(QLineEdit* field, int maxLength)
     auto* note = new QLabel(field->parentWidget());
     note->setObjectName(field->objectName() + QStringLiteral("-note"));
     note->setWordWrap(true);
-    // A long note wraps under the field instead of widening the window.
-    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // An empty note keeps its line, so that the controls below stay put when it speaks.
+    // A long note wraps under the field instead of widening the window; an empty one keeps
+    // its line, so that the controls below stay put when it speaks.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setRetainSizeWhenHidden(true);
+    note->setSizePolicy(policy);
     note->setMinimumHeight(note->fontMetrics().height());
+    note->hide();
     field->setMaxLength(32767);   // QLineEdit's largest: the validator keeps the limit
     field->setValidator(new FileText(field, maxLength, note));
     return note;

@@ -12,6 +12,7 @@
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/WindowInput.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -148,8 +149,15 @@ TEST_F(FileTextFieldsTest, WhatANameFieldCannotKeepIsLeftOutAndSaid)
             EXPECT_EQ(f.stored(*dialog), c.bytes);
             EXPECT_EQ(list->item(row)->text().toStdString(), (number + c.kept).toStdString());
             EXPECT_EQ(note->text().toStdString(), c.says().toStdString());
-            EXPECT_EQ(edit->accessibleDescription().toStdString(), c.says().toStdString());
-            EXPECT_TRUE(note->isVisible());
+            // A screen reader reads the note with the field, and the note by its text.
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Description).toStdString(),
+                      c.says().toStdString());
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(note);
+            EXPECT_EQ(read->state().invisible, c.says().isEmpty());
+            if (!c.says().isEmpty()) {
+                EXPECT_EQ(read->text(QAccessible::Name).toStdString(), c.says().toStdString());
+            }
+            EXPECT_EQ(note->isVisible(), !c.says().isEmpty());
             // The note fits the line it keeps by the field: the window does not change.
             EXPECT_LE(note->heightForWidth(note->width()), note->height());
         }
