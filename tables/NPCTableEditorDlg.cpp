@@ -283,8 +283,8 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
     spriteGrid->addWidget(new QLabel(QStringLiteral("Size:"), spriteGroup), 1, 0);
     spriteGrid->addWidget(m_spriteEdits[2], 1, 1);
     spriteGrid->addWidget(m_spriteEdits[3], 1, 2);
-    // The sheet to test with stands beside the preview: below it, the column would be a line
-    // too tall for a small screen now that the name has its note.
+    // The sheet to test with stands beside the preview, not below it: the column, with the
+    // line of the name's note, then still fits a small screen.
     m_testingSheet = makeCombo(1142, QStringLiteral("Testing Tileset:"), spriteGroup);
     m_previewBox = new SpritePreviewBox(this, spriteGroup);
     auto* previewRow = new QHBoxLayout;
