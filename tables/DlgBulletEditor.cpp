@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "tables/GameplayEditorParts.h"
+#include "widgets/FileTextField.h"
 #include "widgets/ShownLine.h"
 
 #include <QCheckBox>
@@ -57,9 +58,10 @@ DlgBulletEditor::DlgBulletEditor(QWidget* parent) : QDialog(parent)
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel(QStringLiteral("Bullet Name:"), this));
     m_Name = tables::Named(new QLineEdit(this), 1297, QStringLiteral("Bullet Name:"));
-    m_Name->setMaxLength(63);
+    QLabel* nameNote = KeepOnlyFileText(m_Name, 63);
     nameRow->addWidget(m_Name);
     right->addLayout(nameRow);
+    right->addWidget(nameNote);
 
     auto* grid = new QGridLayout;
     auto makeGroup = [this](const char* title, int lockIndex) {

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "tables/GameplayEditorParts.h"
+#include "widgets/FileTextField.h"
 #include "widgets/ShownLine.h"
 #include "widgets/WidgetHelpers.h"
 
@@ -93,8 +94,10 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
     auto* infoLayout = new QGridLayout(info);
     infoLayout->addWidget(new QLabel(QStringLiteral("Weapon Name:"), info), 0, 0);
     m_Name = Named(new QLineEdit(info), 1163, QStringLiteral("Weapon Name:"));
-    m_Name->setMaxLength(63);
-    infoLayout->addWidget(m_Name, 0, 1, 1, 4);
+    auto* nameColumn = new QVBoxLayout;
+    nameColumn->addWidget(m_Name);
+    nameColumn->addWidget(KeepOnlyFileText(m_Name, 63));
+    infoLayout->addLayout(nameColumn, 0, 1, 1, 4);
     infoLayout->addWidget(new QLabel(QStringLiteral("Weapon Template:"), info), 1, 0);
     // Never filled: a weapon's template is not edited here.
     m_Template = Named(new QComboBox(info), 1403, QStringLiteral("Weapon Template:"));

@@ -1,5 +1,6 @@
 #include "tables/NPCTableEditorDlg.h"
 
+#include "widgets/FileTextField.h"
 #include "widgets/MainWindowLink.h"
 #include "widgets/NumberField.h"
 #include "model/EditorMod.h"
@@ -220,8 +221,8 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
         fields->addWidget(w, row, 1);
     };
     m_name = makeEdit(1138, QStringLiteral("Name"), this);
-    m_name->setMaxLength(63);
     addLabelled(0, "Name", m_name);
+    fields->addWidget(KeepOnlyFileText(m_name, 63), 1, 0, 1, 2);
     const int statIds[3] = {1135, 1136, 1137};
     const char* statLabels[3] = {"Health", "Attack Power", "Experience"};
     for (int i = 0; i < 3; ++i) {
@@ -231,7 +232,7 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
             SetNumberRange<uint16_t>(m_stats[0]);
         else
             SetNumberRange<int32_t>(m_stats[size_t(i)]);
-        addLabelled(1 + i, statLabels[i], m_stats[size_t(i)]);
+        addLabelled(2 + i, statLabels[i], m_stats[size_t(i)]);
     }
     middle->addLayout(fields);
 
@@ -282,11 +283,20 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
     spriteGrid->addWidget(new QLabel(QStringLiteral("Size:"), spriteGroup), 1, 0);
     spriteGrid->addWidget(m_spriteEdits[2], 1, 1);
     spriteGrid->addWidget(m_spriteEdits[3], 1, 2);
+    // The sheet to test with stands beside the preview, not below it: the column, with the
+    // line of the name's note, then still fits a small screen.
     m_testingSheet = makeCombo(1142, QStringLiteral("Testing Tileset:"), spriteGroup);
-    spriteGrid->addWidget(new QLabel(QStringLiteral("Testing Tileset:"), spriteGroup), 2, 0);
-    spriteGrid->addWidget(m_testingSheet, 2, 1, 1, 2);
     m_previewBox = new SpritePreviewBox(this, spriteGroup);
-    spriteGrid->addWidget(m_previewBox, 3, 0, 1, 3);
+    auto* previewRow = new QHBoxLayout;
+    previewRow->addWidget(m_previewBox);
+    auto* sheetColumn = new QVBoxLayout;
+    auto* sheetLabel = new QLabel(QStringLiteral("Testing Tileset:"), spriteGroup);
+    sheetLabel->setBuddy(m_testingSheet);
+    sheetColumn->addWidget(sheetLabel);
+    sheetColumn->addWidget(m_testingSheet);
+    sheetColumn->addStretch(1);
+    previewRow->addLayout(sheetColumn, 1);
+    spriteGrid->addLayout(previewRow, 2, 0, 1, 3);
     middle->addWidget(spriteGroup);
     root->addLayout(middle);
 
@@ -311,13 +321,13 @@ NPCTableEditorDlg::NPCTableEditorDlg(QWidget* parent) : QDialog(parent)
     actGrid->addWidget(addAct, 1, 0);
     actGrid->addWidget(removeAct, 1, 1);
     m_actName = makeEdit(1163, QStringLiteral("Act Name"), actGroup);
-    m_actName->setMaxLength(63);
     m_actNumber = makeEdit(1164, QStringLiteral("Act #"), actGroup);
     SetNumberRange<int32_t>(m_actNumber);
     actGrid->addWidget(new QLabel(QStringLiteral("Act Name"), actGroup), 2, 0);
     actGrid->addWidget(m_actName, 2, 1, 1, 3);
-    actGrid->addWidget(new QLabel(QStringLiteral("Act #"), actGroup), 3, 0);
-    actGrid->addWidget(m_actNumber, 3, 1, 1, 3);
+    actGrid->addWidget(KeepOnlyFileText(m_actName, 63), 3, 0, 1, 4);
+    actGrid->addWidget(new QLabel(QStringLiteral("Act #"), actGroup), 4, 0);
+    actGrid->addWidget(m_actNumber, 4, 1, 1, 3);
     right->addWidget(actGroup);
     QPushButton* save = makeButton(1059, "--> SAVE <--", this);
     right->addWidget(save);

@@ -1,0 +1,154 @@
+#include "widgets/FileTextField.h"
+
+#include "platform/text.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSizePolicy>
+#include <QValidator>
+#include <algorithm>
+
+namespace {
+
+// The characters left out as the note names them: one that shows nothing (a space other
+// than the plain one, a zero-width or control character) by its code, as "<U+200B>"; a long
+// list or tail by its start.
+QString quoted(const QString& text)
+{
+    constexpr int kShown = 24;
+    QString out;
+    int shown = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (++shown > kShown)
+            return out + QChar(0x2026);
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const char32_t c = n == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        const bool blank = c != U' ' && (QChar::isSpace(c) || !QChar::isPrint(c) || QChar::isMark(c));
+        if (blank)
+            out += QStringLiteral("<U+%1>").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+        else
+            out += QStringView(text).mid(i, n);
+        i += n - 1;
+    }
+    return out;
+}
+
+// The text of `part` without the characters a game file cannot hold.
+QString held(QStringView part)
+{
+    QString out;
+    out.reserve(part.size());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const qsizetype n = part[i].isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString one = part.mid(i, n).toString();
+        if (tolva::text::notWindows1252(one).isEmpty())
+            out += one;
+        i += n - 1;
+    }
+    return out;
+}
+
+// The field's validator: each change of the text is made into one the file can hold before
+// the field takes it, and the note then says what the change lost.
+class FileText final : public QValidator {
+public:
+    FileText(QLineEdit* field, int maxLength, QLabel* note)
+        : QValidator(field), m_field(field), m_max(maxLength), m_note(note), m_before(field->text())
+    {
+        connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { changed(text); });
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (input == m_before)
+            return Acceptable;
+        // The run the change put in: what lies between the part both texts begin with and
+        // the part both end with. What goes past the limit is cut from that run alone.
+        const qsizetype common = std::min(input.size(), m_before.size());
+        qsizetype head = 0;
+        while (head < common && input[head] == m_before[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < common - head && input[input.size() - 1 - tail] == m_before[m_before.size() - 1 - tail])
+            ++tail;
+        if (head > 0 && input[head - 1].isHighSurrogate())
+            --head;
+        if (tail > 0 && input[input.size() - tail].isLowSurrogate())
+            --tail;
+        const QString unheld = tolva::text::notWindows1252(input);
+        const QString before = held(QStringView(input).left(head));
+        const QString after = held(QStringView(input).right(tail));
+        QString added = held(QStringView(input).mid(head, input.size() - head - tail));
+        const qsizetype room = std::max<qsizetype>(0, m_max - before.size() - after.size());
+        const QString cut = added.mid(room);
+        added.truncate(room);
+        if (unheld.isEmpty() && cut.isEmpty())
+            return Acceptable;
+        m_unheld = unheld;
+        m_cut = cut;
+        input = before + added + after;
+        pos = static_cast<int>(before.size() + added.size());
+        return Acceptable;
+    }
+
+private:
+    void changed(const QString& text)
+    {
+        // Keys left out one after another ("日", then "本") leave the text as it was and add
+        // to the note; a change that loses nothing ends it, and one of the text starts it anew.
+        if (m_unheld.isEmpty() && m_cut.isEmpty()) {
+            m_shownUnheld.clear();
+            m_shownCut.clear();
+        } else if (text == m_before) {
+            m_shownUnheld = tolva::text::notWindows1252(m_shownUnheld + m_unheld);
+            m_shownCut += m_cut;
+        } else {
+            m_shownUnheld = m_unheld;
+            m_shownCut = m_cut;
+        }
+        m_before = text;
+        m_unheld.clear();
+        m_cut.clear();
+        // Short enough for one line by a narrow field: the note stands in the field's own
+        // row, and a screen reader reads it after the field's name.
+        QStringList said;
+        if (!m_shownUnheld.isEmpty())
+            said << QStringLiteral("\"%1\": not Windows-1252").arg(quoted(m_shownUnheld));
+        if (!m_shownCut.isEmpty())
+            said << QStringLiteral("\"%1\": past %2 characters").arg(quoted(m_shownCut)).arg(m_max);
+        const QString note = said.isEmpty() ? QString() : QStringLiteral("Left out ") + said.join(QStringLiteral("; ")) + u'.';
+        m_note->setText(note);
+        // An empty note is hidden (its line kept), so that an assistive tool finds nothing
+        // to read there, not the title of the group around it.
+        m_note->setVisible(!note.isEmpty());
+        m_field->setAccessibleDescription(note);
+    }
+
+    QLineEdit* m_field;
+    int m_max;
+    QLabel* m_note;
+    QString m_before;           // the field's text since its last change
+    mutable QString m_unheld;   // what the change being made lost, until the field takes it
+    mutable QString m_cut;
+    QString m_shownUnheld;      // what the note names
+    QString m_shownCut;
+};
+
+} // namespace
+
+QLabel* KeepOnlyFileText(QLineEdit* field, int maxLength)
+{
+    auto* note = new QLabel(field->parentWidget());
+    note->setObjectName(field->objectName() + QStringLiteral("-note"));
+    note->setWordWrap(true);
+    // A long note wraps under the field instead of widening the window; an empty one keeps
+    // its line, so that the controls below stay put when it speaks.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setRetainSizeWhenHidden(true);
+    note->setSizePolicy(policy);
+    note->setMinimumHeight(note->fontMetrics().height());
+    note->hide();
+    field->setMaxLength(32767);   // QLineEdit's largest: the validator keeps the limit
+    field->setValidator(new FileText(field, maxLength, note));
+    return note;
+}
