@@ -17,6 +17,8 @@
 
 using namespace tolva;
 
+namespace tolva::app {
+
 namespace {
 QString fieldString(const char* field, size_t size) { return text::fromBytes(std::string_view(field, strnlen(field, size))); }
 } // namespace
@@ -113,3 +115,5 @@ void CEditAreaDlg::accept()
     m_Area.lobbyMap = m_lobby->currentIndex();
     QDialog::accept();
 }
+
+} // namespace tolva::app

@@ -15,6 +15,8 @@
 
 using namespace tolva;
 
+namespace tolva::app {
+
 namespace {
 void refuse(QWidget* parent, const QString& text)
 {
@@ -168,3 +170,5 @@ bool CCreateModDlg::OnCreate()
     includeAssets = m_assetsBox->isChecked();
     return true;
 }
+
+} // namespace tolva::app

@@ -31,6 +31,7 @@
 #include <malloc.h>
 #include <memory>
 
+namespace tolva::app {
 
 namespace {
 // The sound system and the mod code host as the main window and the mod loader reach them.
@@ -182,3 +183,5 @@ int RunEditor(int argc, char** argv)
     g_ModCodeHost = nullptr;
     return 0;
 }
+
+} // namespace tolva::app

@@ -30,6 +30,8 @@
 
 using namespace tolva;
 
+namespace tolva::app {
+
 namespace {
 constexpr int kPreviewSize = 96;
 
@@ -670,3 +672,5 @@ void InstallModSettings(CTolvaEditorDlg& window)
 {
     window.SetCommandHandler(mainwnd::IDC_MOD_SETTINGS, [&window] { OnModSettings(window); });
 }
+
+} // namespace tolva::app

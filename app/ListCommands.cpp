@@ -23,8 +23,10 @@
 #include <string>
 #include <vector>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
 using namespace tolva;
+
+namespace tolva::app {
 
 namespace {
 
@@ -624,3 +626,5 @@ void InstallListCommands(CTolvaEditorDlg& window)
 {
     (new ListCommands(window))->install();
 }
+
+} // namespace tolva::app

@@ -21,6 +21,8 @@ class QPushButton;
 class QShortcut;
 struct StageRecord;
 
+namespace tolva::app {
+
 // Template ids of the main window's controls and command ids of its menus. Every control
 // and menu action carries the object name "id<number>".
 namespace mainwnd {
@@ -226,3 +228,4 @@ private:
     bool m_musicDownAllowed = false;
 };
 
+} // namespace tolva::app

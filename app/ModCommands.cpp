@@ -19,8 +19,10 @@
 
 #include <span>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
 using namespace tolva;
+
+namespace tolva::app {
 
 namespace {
 
@@ -280,3 +282,5 @@ void RegisterModCommands(CTolvaEditorDlg& window)
     window.SetCommandHandler(ID_COMMAND_32775, [] {});
     window.SetCommandHandler(ID_COMMAND_32903, [] {});
 }
+
+} // namespace tolva::app

@@ -22,6 +22,8 @@
 
 using namespace tolva;
 
+namespace tolva::app {
+
 namespace {
 constexpr const char* kSettingsFile = "ModPacker.cfg";
 constexpr size_t kMaxPath = model::kPackerMaxPath;
@@ -684,3 +686,5 @@ void InstallModPacker(CTolvaEditorDlg& window)
         ui::host().execDialog(dialog);
     });
 }
+
+} // namespace tolva::app

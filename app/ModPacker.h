@@ -12,6 +12,9 @@ class ErrorWindow;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+
+namespace tolva::app {
+
 class CTolvaEditorDlg;
 
 // The settings from the mod folder's ModPacker.cfg, or the defaults ("%s/OUT/" of the mod
@@ -73,3 +76,5 @@ private:
 
 // Registers File > Pack Mod with the main window.
 void InstallModPacker(CTolvaEditorDlg& window);
+
+} // namespace tolva::app

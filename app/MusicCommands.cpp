@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace tolva::app {
+
 namespace {
 void OnPlayMusic(CTolvaEditorDlg& window)
 {
@@ -48,3 +50,5 @@ void InstallMusicCommands(CTolvaEditorDlg& window)
 {
     window.SetCommandHandler(mainwnd::IDC_PLAY_MUSIC, [&window] { OnPlayMusic(window); });
 }
+
+} // namespace tolva::app

@@ -28,6 +28,8 @@
 
 using namespace tolva;
 
+namespace tolva::app {
+
 namespace {
 template <class W>
 W* named(W* widget, int id)
@@ -278,3 +280,5 @@ void OptionsDlg::accept()
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
     QDialog::accept();
 }
+
+} // namespace tolva::app

@@ -13,6 +13,8 @@
 
 using namespace tolva;
 
+namespace tolva::app {
+
 ReorderMapsDlg::ReorderMapsDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("id158"));
@@ -86,3 +88,5 @@ void ReorderMapsDlg::OnSave()
     maps = std::move(reordered);
     done(QDialog::Accepted);
 }
+
+} // namespace tolva::app

@@ -5,6 +5,8 @@
 
 class CDragReorderListBox;
 
+namespace tolva::app {
+
 class ReorderMapsDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ private:
     CDragReorderListBox* m_list;
     bool m_initialised = false;
 };
+
+} // namespace tolva::app

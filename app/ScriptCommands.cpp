@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <cstring>
 
+namespace tolva::app {
+
 namespace {
 QPointer<ScriptEditorDlg> g_scriptEditor;
 QPointer<CTolvaEditorDlg> g_scriptOwner;
@@ -115,3 +117,5 @@ void InstallScriptCommands(CTolvaEditorDlg& window)
     };
     window.AddMapWindowHooks(std::move(hooks));
 }
+
+} // namespace tolva::app

@@ -18,6 +18,8 @@
 
 using namespace tolva;
 
+namespace tolva::app {
+
 namespace {
 
 std::string formatLine(const char* pattern, uint32_t a, uint32_t b = 0)
@@ -271,3 +273,5 @@ void InstallTableImporters(CTolvaEditorDlg& window)
     window.SetCommandHandler(mainwnd::IDC_IMPORT_MAP, [] { OnImportMap(); });
     window.SetCommandHandler(mainwnd::ID_DATA_IMPORT_MAPS, [] { OnImportMap(); });
 }
+
+} // namespace tolva::app

@@ -44,6 +44,7 @@
 #include <optional>
 
 using namespace tolva;
+using namespace tolva::app;
 using benchview::benchMod;
 
 namespace {

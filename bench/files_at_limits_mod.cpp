@@ -44,6 +44,7 @@
 #include <sndfile.h>
 
 using namespace tolva;
+using namespace tolva::app;
 using benchlimits::inChild;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;

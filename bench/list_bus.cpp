@@ -48,6 +48,8 @@
 #include <thread>
 #include <vector>
 
+using namespace tolva::app;
+
 namespace {
 
 const char* const kRole = "TOLVA_BENCH_LIST_BUS_ROLE";

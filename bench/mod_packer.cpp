@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::app;
+
 namespace {
 namespace stdfs = std::filesystem;
 

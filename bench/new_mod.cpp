@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::app;
+
 namespace {
 namespace stdfs = std::filesystem;
 

@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
 
 namespace {
 class GameplayEditorCommandsTest : public MainWindowTest {};

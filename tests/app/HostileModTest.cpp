@@ -31,6 +31,7 @@
 #include <filesystem>
 
 using namespace tolva;
+using namespace tolva::app;
 
 namespace {
 // Answers every question the way that does the most: Yes, OK, the hostile picks, and a

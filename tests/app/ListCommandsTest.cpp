@@ -23,7 +23,8 @@
 #include <QWindow>
 #include <cstring>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
 using tolva::ui::Answer;
 namespace fs = tolva::fs;
 

@@ -18,7 +18,8 @@
 
 using namespace tolva::model;
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
 using tolva::ui::Answer;
 
 namespace {

@@ -11,7 +11,8 @@
 #include <QMenuBar>
 #include <QTest>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
 using tolva::ui::Answer;
 
 namespace {

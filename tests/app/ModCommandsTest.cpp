@@ -19,7 +19,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
 using tolva::ui::Answer;
 
 namespace {
@@ -36,7 +37,6 @@ void writeText(const std::string& path, std::string_view text)
     ASSERT_TRUE(fs::replaceFileAtomically(
         path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), false));
 }
-
 
 struct HostServices : RecordingServices {
     bool loadSucceeds = true;
@@ -703,7 +703,6 @@ TEST_F(ModCommandsTest, AModFileThatCannotBeReadIsNamedWithWhyAndItsSize)
                   "Saving writes 'mod.qvmod'.");
     }
 }
-
 
 TEST_F(ModCommandsTest, AMapRunEndsBeforeAnotherModOpensAndNeverWritesIntoIt)
 {

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <cstdlib>
 
+using namespace tolva::app;
+
 namespace {
 
 // The real sound system on SDL's silent driver, started by the mod load.

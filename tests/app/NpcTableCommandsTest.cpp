@@ -6,7 +6,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
 
 TEST_F(MainWindowTest, EditNpcTableSavesIntoTheModAndMarksItModified)
 {

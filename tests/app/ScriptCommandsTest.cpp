@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <unistd.h>
 
+using namespace tolva::app;
+
 namespace {
 
 using tolva::ui::Answer;
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
 
 class ScriptCommandsTest : public MainWindowTest {
 protected:

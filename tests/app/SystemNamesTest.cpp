@@ -22,12 +22,12 @@
 #include <cstring>
 #include <dirent.h>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
 using tolva::ui::Answer;
 namespace fs = tolva::fs;
 
 namespace {
-
 
 bool holds(const std::vector<std::string>& names, const std::string& name)
 {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+using namespace tolva::app;
+
 namespace {
 std::string stageRow(const std::string& tileset, const std::string& file, const std::string& caption)
 {

@@ -41,6 +41,7 @@
 
 using namespace tolva;
 using namespace tolva::testsupport;
+using namespace tolva::app;
 
 namespace {
 const char* kChildVariable = "TOLVA_WAYLAND_CHILD_GAME";

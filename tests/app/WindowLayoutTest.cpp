@@ -44,7 +44,8 @@
 #include <QApplication>
 #include <QTest>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
 using mapedit::EditMode;
 using tolva::testing::CheckWindowLayout;
 using tolva::testing::LayoutExclusion;

@@ -42,6 +42,7 @@
 #include <memory>
 
 using namespace tolva::testsupport;
+using namespace tolva::app;
 
 namespace {
 const char* kChildVariable = "TOLVA_EDITOR_WINDOWS_CHILD_GAME";

@@ -38,6 +38,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace tolva::app;
+
 using tolva::testsupport::displayEnvironment;
 using tolva::testsupport::typeInto;
 using tolva::testsupport::viewableWindows;

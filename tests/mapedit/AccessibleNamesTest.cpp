@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+using namespace tolva::app;
+
 namespace {
 // Every faults line of every shown top-level window.
 QStringList unnamedEverywhere()

@@ -15,6 +15,7 @@
 #include <QTest>
 
 using namespace tolva;
+using namespace tolva::app;
 
 namespace {
 class MainWindowMapTest : public MapWindowsTest {

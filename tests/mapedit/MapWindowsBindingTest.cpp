@@ -24,6 +24,7 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::app;
 using tolva::ui::Answer;
 
 namespace {

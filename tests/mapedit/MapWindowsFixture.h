@@ -89,7 +89,7 @@ protected:
             if (g_OpenMod.config.maps[i].isFreeSlot())
                 continue;
             windowinput::clickLine(window->m_MapList, int(i));
-            clickButton(mainwnd::IDC_EDIT_MAP);
+            clickButton(tolva::app::mainwnd::IDC_EDIT_MAP);
             ++maps;
         }
         EXPECT_EQ(tabs->count(), 3);

@@ -30,6 +30,7 @@
 #include <sstream>
 
 using namespace tolva;
+using namespace tolva::app;
 using tolva::ui::Answer;
 
 namespace {

@@ -19,6 +19,7 @@
 #include <optional>
 
 using namespace tolva;
+using namespace tolva::app;
 using tolva::ui::Answer;
 
 namespace {
