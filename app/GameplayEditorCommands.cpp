@@ -7,6 +7,7 @@
 
 using namespace tolva;
 using namespace tolva::app::mainwnd;
+using namespace tolva::tables;
 
 namespace tolva::app {
 

@@ -4,6 +4,8 @@
 #include "platform/ui.h"
 #include "tables/NPCTableEditorDlg.h"
 
+using namespace tolva::tables;
+
 namespace tolva::app {
 
 void InstallNpcTableCommands(CTolvaEditorDlg& window)

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+using namespace tolva::tables;
+
 namespace {
 
 // The sample game folder's sample mod, opened as the editor opens it.

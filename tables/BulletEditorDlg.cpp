@@ -23,6 +23,8 @@
 
 using namespace tolva;
 
+namespace tolva::tables {
+
 namespace {
 constexpr int kPreviewSize = 160;
 constexpr int kFlagBits[5] = {BULLET_FLAG_IGNORE_SOLID, BULLET_FLAG_DONT_DESTROY_SOLID, BULLET_FLAG_PROJECTILE,
@@ -527,3 +529,5 @@ void DlgBulletEditor::keyPressEvent(QKeyEvent* event)
     }
     QDialog::keyPressEvent(event);
 }
+
+} // namespace tolva::tables

@@ -36,6 +36,8 @@
 
 using namespace tolva;
 
+namespace tolva::tables {
+
 NPCTableEditorDlg* g_NpcTableEditor = nullptr;
 
 namespace {
@@ -1001,3 +1003,5 @@ void NPCTableEditorDlg::closeEvent(QCloseEvent* event)
     event->ignore();
     reject();
 }
+
+} // namespace tolva::tables

@@ -19,6 +19,8 @@
 
 using namespace tolva;
 
+namespace tolva::tables {
+
 const std::array<NpCharVariable, 28> g_DirtyNodeVariables = {{
     {"damage", 1ull << 0}, {"flag", 1ull << 1}, {"x", 1ull << 2}, {"y", 1ull << 3},
     {"xm", 1ull << 4}, {"ym", 1ull << 5}, {"life", 1ull << 6}, {"exp", 1ull << 7},
@@ -395,3 +397,5 @@ void Tab_NpcInfo::OnDefaultProperties()
     m_properties = std::move(rows);
     emit propertiesAccepted();
 }
+
+} // namespace tolva::tables

@@ -16,6 +16,8 @@ class QCheckBox;
 class QLineEdit;
 class QScrollBar;
 
+namespace tolva::tables {
+
 struct NpCharVariable {
     const char* name;
     uint64_t mask;
@@ -141,3 +143,5 @@ private:
     QLineEdit* m_short2;
     std::vector<NpcDefaultProperty> m_properties;
 };
+
+} // namespace tolva::tables

@@ -19,6 +19,8 @@
 
 using namespace tolva;
 
+namespace tolva::tables {
+
 namespace {
 
 QPushButton* makeButton(int id, const QString& text, QWidget* parent)
@@ -216,3 +218,5 @@ void NPCTableCopyFromDlg::accept()
 }
 
 void NPCTableCopyFromDlg::reject() { hide(); }
+
+} // namespace tolva::tables

@@ -9,6 +9,8 @@
 class QLabel;
 class QLineEdit;
 
+namespace tolva::tables {
+
 class WeaponEditorDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -49,3 +51,5 @@ public slots:
 private:
     QLineEdit* m_id;
 };
+
+} // namespace tolva::tables

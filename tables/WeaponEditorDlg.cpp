@@ -29,6 +29,8 @@ using namespace tolva;
 using tables::MakeButton;
 using tables::Named;
 
+namespace tolva::tables {
+
 namespace {
 constexpr int kPreviewSize = 160;
 constexpr int kIconSize = 32;
@@ -674,3 +676,5 @@ void DlgWeaponEditor::keyPressEvent(QKeyEvent* event)
     }
     QDialog::keyPressEvent(event);
 }
+
+} // namespace tolva::tables

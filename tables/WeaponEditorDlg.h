@@ -19,8 +19,8 @@ class QListWidget;
 class QPushButton;
 
 namespace tolva::tables {
+
 class PreviewPane;
-}
 
 class DlgWeaponEditor : public QDialog {
 public:
@@ -93,3 +93,5 @@ private:
     tolva::tables::PreviewPane* m_Icon = nullptr;
     tolva::tables::PreviewPane* m_Preview = nullptr;
 };
+
+} // namespace tolva::tables

@@ -8,6 +8,7 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
+using namespace tolva::tables;
 
 TEST_F(MainWindowTest, EditNpcTableSavesIntoTheModAndMarksItModified)
 {

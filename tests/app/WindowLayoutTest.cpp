@@ -46,6 +46,7 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
+using namespace tolva::tables;
 using mapedit::EditMode;
 using tolva::testing::CheckWindowLayout;
 using tolva::testing::LayoutExclusion;

@@ -43,6 +43,7 @@
 
 using namespace tolva::testsupport;
 using namespace tolva::app;
+using namespace tolva::tables;
 
 namespace {
 const char* kChildVariable = "TOLVA_EDITOR_WINDOWS_CHILD_GAME";

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace tolva::tables;
+
 using tolva::ui::Answer;
 
 TEST(WeaponEditorDlg, StepsThroughIdsZeroTo64AndMarksThoseAbove38)

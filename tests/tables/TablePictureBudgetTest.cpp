@@ -20,6 +20,7 @@
 
 using namespace tolva;
 using namespace tolva::app;
+using namespace tolva::tables;
 using tolva::ui::Answer;
 
 namespace {

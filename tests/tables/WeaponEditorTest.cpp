@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <limits>
 
+using namespace tolva::tables;
+
 using tolva::gfx::Color;
 using tolva::gfx::rgb;
 using tolva::ui::Answer;
