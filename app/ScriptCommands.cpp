@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <cstring>
 
+using namespace tolva::script;
+
 namespace tolva::app {
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 
+namespace tolva::script {
 class ScriptEditorDlg;
+}
 
 namespace tolva::app {
 
@@ -12,6 +14,6 @@ class CTolvaEditorDlg;
 // Creates the hidden script editor, registers the handlers and the quit question.
 void InstallScriptCommands(CTolvaEditorDlg& window);
 // The main window's script editor, or null before InstallScriptCommands.
-ScriptEditorDlg* MainScriptEditor();
+script::ScriptEditorDlg* MainScriptEditor();
 
 } // namespace tolva::app

@@ -52,6 +52,7 @@
 #include <random>
 
 using namespace tolva;
+using namespace tolva::script;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;
 using benchview::benchMod;

@@ -27,6 +27,8 @@
 #include <fstream>
 #include <string>
 
+using namespace tolva::script;
+
 namespace {
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").

@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
+using namespace tolva::script;
+
 namespace {
 
 const std::string& script()

@@ -32,6 +32,7 @@
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::script;
 
 namespace {
 constexpr const char* kGameProgram = "Merrowin.exe";
@@ -384,7 +385,6 @@ void TolvaMapEditDlg::OnSetStartLocation()
     if (g_MainDlg)
         g_MainDlg->setModModified(true);
 }
-
 
 void TolvaMapEditDlg::forgetUndoSteps()
 {

@@ -30,7 +30,9 @@ class QTimer;
 class MapTabManager;
 class NpcNameTable;
 class TolvaMapInfoDlg;
+namespace tolva::script {
 class ScriptEditorDlg;
+}
 class TileSelectDlg;
 class TolvaMapToolPanel;
 class TolvaMapZoneInfo;
@@ -185,7 +187,7 @@ public:
     // record edits of the other fields stay.
     void TakeEntry(const StageRecord& record, int mapIndex, const StageRecord* entryBefore = nullptr);
     // The map's own script editor window, made hidden on first use.
-    ScriptEditorDlg& scriptEditor();
+    tolva::script::ScriptEditorDlg& scriptEditor();
     // Its save question when it holds unsaved text; false when the user cancels or the
     // save fails.
     bool MaybeSaveScript();
@@ -361,7 +363,7 @@ private:
     bool m_settingButtons = false;   // buttons and boxes set by the editor itself: no command
     QTimer* m_PreviewTimer = nullptr;
     std::vector<int> m_previewIndices;   // the NPCs a tick draws again
-    std::unique_ptr<ScriptEditorDlg> m_ScriptEditor;
+    std::unique_ptr<tolva::script::ScriptEditorDlg> m_ScriptEditor;
     QPoint m_lastPos;          // the holding window's place when the picker was last moved
     bool m_pickerPlaced = false;
     std::vector<uint32_t> m_changedCells;   // reused by the tools

@@ -27,6 +27,7 @@
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::script;
 
 namespace {
 constexpr int T = TolvaMap::kTileSize;

@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <string_view>
 
+namespace tolva::script {
+
 namespace {
 constexpr uint32_t kCodeBits = 2, kArgBits = 6;
 
@@ -437,3 +439,5 @@ void EventPreviewDialog::paintEvent(QPaintEvent*)
 }
 
 void EventPreviewDialog::mousePressEvent(QMouseEvent*) { update(); }
+
+} // namespace tolva::script

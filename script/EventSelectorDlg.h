@@ -16,6 +16,8 @@
 
 class QPushButton;
 
+namespace tolva::script {
+
 // One list line's look.
 struct EventListItem {
     std::string text;
@@ -142,3 +144,5 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
 };
+
+} // namespace tolva::script

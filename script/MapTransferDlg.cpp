@@ -24,6 +24,8 @@
 namespace gfx = tolva::gfx;
 namespace text = tolva::text;
 
+namespace tolva::script {
+
 namespace {
 constexpr gfx::Color kEdge = gfx::rgb(255, 0, 255);
 constexpr gfx::Color kEntityBox = gfx::rgb(0, 255, 0);
@@ -500,3 +502,5 @@ void MapTransferDialog::OnOK()
     if (Validate())
         accept();
 }
+
+} // namespace tolva::script

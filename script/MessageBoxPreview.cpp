@@ -19,6 +19,8 @@
 
 namespace gfx = tolva::gfx;
 
+namespace tolva::script {
+
 namespace {
 constexpr int kTickMs = 16;
 constexpr int kItemsPerPass = 100;
@@ -625,3 +627,5 @@ void CMessageBoxPreview::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     PositionCheckBox();
 }
+
+} // namespace tolva::script

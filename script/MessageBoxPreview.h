@@ -22,6 +22,8 @@
 class QTimer;
 class VexaCheckBox;
 
+namespace tolva::script {
+
 class CMessageBoxPreview final : public QWidget {
     Q_OBJECT
 public:
@@ -140,3 +142,5 @@ private:
     VexaCheckBox* m_FastTextBox = nullptr;
     QTimer* m_timer = nullptr;
 };
+
+} // namespace tolva::script

@@ -46,6 +46,8 @@
 namespace ui = tolva::ui;
 namespace text = tolva::text;
 
+namespace tolva::script {
+
 namespace {
 constexpr int kSlotCount = 3;
 ScriptMusicPreview g_musicPreview;
@@ -100,8 +102,6 @@ std::string savedTextOf(std::string_view model)
     return out;
 }
 } // namespace
-
-namespace script {
 
 ScriptTextEdit::ScriptTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -316,8 +316,6 @@ bool ScriptTextEdit::drawLongLine(QPainter& painter, const QTextBlock& block, QP
     painter.restore();
     return true;
 }
-
-} // namespace script
 
 ScriptEditorDlg::ScriptEditorDlg(QWidget* parent) : QDialog(parent)
 {
@@ -1347,3 +1345,5 @@ void ScriptEditorDlg::closeEvent(QCloseEvent* event)
     DiscardChanges();
     event->accept();
 }
+
+} // namespace tolva::script

@@ -24,7 +24,6 @@ class CDragReorderListBox;
 namespace tolva::gfx {
 class Bitmap;
 }
-class CMessageBoxPreview;
 class NpcNameTable;
 class QFrame;
 class QGroupBox;
@@ -37,7 +36,10 @@ class QTextEdit;
 class QTextBlock;
 class QPainter;
 
-namespace script {
+namespace tolva::script {
+
+class CMessageBoxPreview;
+
 class ScriptHighlighter;
 
 // The script control: plain text only, a bounded length for what the user types or pastes
@@ -70,7 +72,6 @@ private:
     bool drawLongLine(QPainter& painter, const QTextBlock& block, QPointF offset,
                       const QList<QTextLayout::FormatRange>& selections, const QRect& exposed);
 };
-} // namespace script
 
 // The music front end as the script editor reaches it; until the audio side installs its
 // functions, asking for music does nothing.
@@ -267,3 +268,5 @@ private:
     std::array<QPushButton*, 3> m_slotButton{};
     std::array<QComboBox*, 3> m_slotCombo{};
 };
+
+} // namespace tolva::script

@@ -32,6 +32,7 @@
 
 using namespace tolva;
 using namespace tolva::app;
+using namespace tolva::script;
 
 namespace {
 // Answers every question the way that does the most: Yes, OK, the hostile picks, and a

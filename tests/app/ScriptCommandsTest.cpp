@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace tolva::app;
+using namespace tolva::script;
 
 namespace {
 

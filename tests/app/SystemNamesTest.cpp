@@ -24,6 +24,7 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
+using namespace tolva::script;
 using tolva::ui::Answer;
 namespace fs = tolva::fs;
 

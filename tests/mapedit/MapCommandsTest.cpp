@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 using namespace tolva;
+using namespace tolva::script;
 using tolva::ui::Answer;
 
 namespace {
@@ -53,7 +54,6 @@ int tileOf(int x, int y)
 
 const std::vector<MapEntity> kEntities = {
     {1, 1, 5, 100, 3, 0}, {8, 4, 6, 101, 4, 0x10}, {5, 0, 7, 102, 5, 0}, {0, 5, 8, 103, 6, 0}};
-
 
 class MapCommandsTest : public ::testing::Test {
 protected:

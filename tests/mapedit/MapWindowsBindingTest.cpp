@@ -25,6 +25,7 @@
 
 using namespace tolva;
 using namespace tolva::app;
+using namespace tolva::script;
 using tolva::ui::Answer;
 
 namespace {

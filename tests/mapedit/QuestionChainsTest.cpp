@@ -31,6 +31,7 @@
 
 using namespace tolva;
 using namespace tolva::app;
+using namespace tolva::script;
 using tolva::ui::Answer;
 
 namespace {

@@ -33,6 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace tolva::script;
+
 namespace {
 
 using tolva::ui::Answer;

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+using namespace tolva::script;
+
 TOLVA_FUZZ_MAX_LEN(128u << 10)
 
 namespace {

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)laidOut;
-    static script::ScriptHighlighter highlighter(&document, *catalogue);
+    static tolva::script::ScriptHighlighter highlighter(&document, *catalogue);
     if (size < 5)
         return 0;
     const uint8_t options = data[0];

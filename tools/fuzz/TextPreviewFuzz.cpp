@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+using namespace tolva::script;
+
 // A script of the game's many events runs to tens of kilobytes.
 TOLVA_FUZZ_MAX_LEN(128u << 10)
 
