@@ -16,6 +16,7 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 

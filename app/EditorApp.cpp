@@ -31,6 +31,8 @@
 #include <malloc.h>
 #include <memory>
 
+using namespace tolva::widgets;
+
 namespace tolva::app {
 
 namespace {

@@ -25,6 +25,7 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 

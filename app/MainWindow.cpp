@@ -37,6 +37,7 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 
@@ -45,7 +46,6 @@ CTolvaEditorDlg* CTolvaEditorDlg::s_instance = nullptr;
 namespace {
 MainWindowServices g_idleServices;
 MainWindowServices* g_services = &g_idleServices;
-
 
 void selectRow(QListWidget* list, int row)
 {

@@ -91,7 +91,7 @@ MainWindowServices& GetMainWindowServices();
 // Installs services (null restores the ones that do nothing); returns the previous ones.
 MainWindowServices* SetMainWindowServices(MainWindowServices* services);
 
-class CTolvaEditorDlg final : public QDialog, public MainWindowLink {
+class CTolvaEditorDlg final : public QDialog, public widgets::MainWindowLink {
     Q_OBJECT
 public:
     CTolvaEditorDlg();

@@ -21,6 +21,7 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 

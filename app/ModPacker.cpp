@@ -21,6 +21,7 @@
 #include <filesystem>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 

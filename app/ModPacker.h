@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+namespace tolva::widgets {
 class ErrorWindow;
+}
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -34,7 +36,7 @@ enum class PackerOutput { ChosenByUser, FromModSettings };
 // name outside the mod's folder is written only after a question naming it. Returns the
 // number of failed steps; skipped, when given, gets the number of files left out with a
 // WARNING line (a symbolic link, a pipe or a device where a file should be).
-int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver = nullptr,
+int PackOpenMod(widgets::ErrorWindow& log, const PackerSettings& settings, QWidget* askOver = nullptr,
                 PackerOutput output = PackerOutput::ChosenByUser, int* skipped = nullptr);
 // The absolute folder an output path names (a relative one below the mod's folder, whatever
 // folder is current), without a trailing '/'; empty for an empty path.

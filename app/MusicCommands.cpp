@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+using namespace tolva::widgets;
+
 namespace tolva::app {
 
 namespace {

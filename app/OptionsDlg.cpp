@@ -27,6 +27,7 @@
 #include <utility>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 

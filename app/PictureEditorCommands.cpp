@@ -13,6 +13,7 @@
 
 using namespace tolva;
 using namespace tolva::app::mainwnd;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 

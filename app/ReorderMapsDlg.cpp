@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 

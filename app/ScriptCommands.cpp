@@ -13,6 +13,7 @@
 #include <cstring>
 
 using namespace tolva::script;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 

@@ -17,6 +17,7 @@
 #include <span>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::app {
 

@@ -53,6 +53,7 @@
 
 using namespace tolva;
 using namespace tolva::script;
+using namespace tolva::widgets;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;
 using benchview::benchMod;

@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace tolva::app;
+using namespace tolva::widgets;
 
 namespace {
 namespace stdfs = std::filesystem;

@@ -16,6 +16,7 @@
 #include <cmath>
 
 using namespace tolva;
+using namespace tolva::widgets;
 using gfx::Color;
 
 namespace {

@@ -241,7 +241,7 @@ public:
     int m_BrushWidth = 0, m_BrushHeight = 0;
     bool m_BrushActive = false;
     int m_BrushStamp = 0;
-    OpeningClickGuard* m_OpeningClick = nullptr;   // belongs to the view
+    tolva::widgets::OpeningClickGuard* m_OpeningClick = nullptr;   // belongs to the view
     bool m_InMouseMove = false, m_LeftDragging = false, m_RightDragging = false;
     bool m_EntityGrabbed = false, m_EntityMoved = false;
     bool m_ViewDrawn = false;

@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <string_view>
 
+using namespace tolva::widgets;
+
 namespace tolva::script {
 
 namespace {

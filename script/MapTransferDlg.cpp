@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace tolva::widgets;
+
 namespace gfx = tolva::gfx;
 namespace text = tolva::text;
 

@@ -17,6 +17,8 @@
 #endif
 #include <memory>
 
+using namespace tolva::widgets;
+
 namespace gfx = tolva::gfx;
 
 namespace tolva::script {

@@ -20,7 +20,9 @@
 #include <string_view>
 
 class QTimer;
+namespace tolva::widgets {
 class VexaCheckBox;
+}
 
 namespace tolva::script {
 
@@ -92,7 +94,7 @@ public:
     bool m_CursorVisible = false;
     uint8_t m_BlinkCounter = 0;
 
-    VexaCheckBox* fastTextBox() const { return m_FastTextBox; }
+    widgets::VexaCheckBox* fastTextBox() const { return m_FastTextBox; }
     bool timerRunning() const;
     // Where the sounds go (the sound-effect slot number); the default plays it through
     // the sound preview of the audio side, null plays nothing.
@@ -139,7 +141,7 @@ private:
     tolva::gfx::Bitmap m_Backdrop;
     std::map<std::string, std::unique_ptr<tolva::gfx::Bitmap>> m_Glyphs;   // typed characters, drawn once
     tolva::gfx::Font m_Font;
-    VexaCheckBox* m_FastTextBox = nullptr;
+    widgets::VexaCheckBox* m_FastTextBox = nullptr;
     QTimer* m_timer = nullptr;
 };
 

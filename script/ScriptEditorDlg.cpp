@@ -43,6 +43,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace tolva::widgets;
+
 namespace ui = tolva::ui;
 namespace text = tolva::text;
 
@@ -61,7 +63,6 @@ enum ControlId : int {
     IDC_SLOT_SOUND = 1122, IDC_SLOT_COMBO = 3009,
 };
 enum MenuId : int { ID_NEW_COMMAND = 32929, ID_REORDER_COMMANDS = 32930, ID_EDIT_COMMAND = 32927, ID_DELETE_COMMAND = 32928 };
-
 
 // What the control holds for a line of a file: lines end in LF, a VT (the original control's
 // soft line break) becomes the control's own line separator.

@@ -20,7 +20,9 @@
 #include <string>
 #include <utility>
 
+namespace tolva::widgets {
 class CDragReorderListBox;
+}
 namespace tolva::gfx {
 class Bitmap;
 }
@@ -162,7 +164,7 @@ public:
     // The control's text as script bytes (line breaks as LF).
     const std::string& controlText() const;
     script::ScriptTextEdit* editor() const { return m_RichEdit; }
-    CDragReorderListBox* commandList() const { return m_CommandList; }
+    widgets::CDragReorderListBox* commandList() const { return m_CommandList; }
     TscCommandInfo& commands() { return m_Commands; }
     QMenu* commandMenu() const { return m_TscOptions; }
     script::ScriptHighlighter* highlighter() const { return m_highlighter; }
@@ -237,7 +239,7 @@ private:
     std::array<QPixmap, 3> m_SlotImages;
     script::ScriptTextEdit* m_RichEdit = nullptr;
     CMessageBoxPreview* m_Preview = nullptr;
-    CDragReorderListBox* m_CommandList = nullptr;
+    widgets::CDragReorderListBox* m_CommandList = nullptr;
     QMenu* m_TscOptions = nullptr;
     QAction* m_reorderAction = nullptr;
     TolvaMap m_Map;

@@ -22,6 +22,7 @@
 #include <cmath>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::tables {
 

@@ -35,6 +35,7 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::tables {
 

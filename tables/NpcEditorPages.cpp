@@ -18,6 +18,7 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::tables {
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace tolva::tables {
 

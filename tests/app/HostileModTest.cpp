@@ -33,6 +33,7 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::script;
+using namespace tolva::widgets;
 
 namespace {
 // Answers every question the way that does the most: Yes, OK, the hostile picks, and a

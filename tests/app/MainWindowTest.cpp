@@ -20,6 +20,7 @@ using namespace tolva::model;
 
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
+using namespace tolva::widgets;
 using tolva::ui::Answer;
 
 namespace {

@@ -17,6 +17,7 @@
 
 using namespace tolva::app;
 using namespace tolva::script;
+using namespace tolva::widgets;
 
 namespace {
 

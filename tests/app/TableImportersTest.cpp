@@ -13,6 +13,7 @@
 #include <filesystem>
 
 using namespace tolva::app;
+using namespace tolva::widgets;
 
 namespace {
 std::string stageRow(const std::string& tileset, const std::string& file, const std::string& caption)

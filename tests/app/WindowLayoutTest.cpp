@@ -48,6 +48,7 @@ using namespace tolva::app::mainwnd;
 using namespace tolva::app;
 using namespace tolva::tables;
 using namespace tolva::script;
+using namespace tolva::widgets;
 using mapedit::EditMode;
 using tolva::testing::CheckWindowLayout;
 using tolva::testing::LayoutExclusion;

@@ -17,6 +17,7 @@
 #include <QTest>
 
 using namespace tolva::app;
+using namespace tolva::widgets;
 
 namespace {
 // Every faults line of every shown top-level window.

@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 using namespace tolva::script;
+using namespace tolva::widgets;
 
 namespace {
 
