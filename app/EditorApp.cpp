@@ -32,6 +32,7 @@
 #include <memory>
 
 using namespace tolva::widgets;
+using namespace tolva::audio;
 
 namespace tolva::app {
 

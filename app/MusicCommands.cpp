@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 using namespace tolva::widgets;
+using namespace tolva::audio;
 
 namespace tolva::app {
 

@@ -45,6 +45,7 @@
 
 using namespace tolva;
 using namespace tolva::app;
+using namespace tolva::audio;
 using benchlimits::inChild;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;

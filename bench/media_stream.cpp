@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace tolva::audio;
+
 namespace {
 constexpr uint32_t kBufferFrames = 1024;
 

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <vector>
 
+using namespace tolva::audio;
+
 namespace {
 const std::string& sampleRoot()
 {

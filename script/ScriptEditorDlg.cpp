@@ -44,6 +44,7 @@
 #include <cstring>
 
 using namespace tolva::widgets;
+using namespace tolva::audio;
 
 namespace ui = tolva::ui;
 namespace text = tolva::text;

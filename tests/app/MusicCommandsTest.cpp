@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 using namespace tolva::app;
+using namespace tolva::audio;
 
 namespace {
 

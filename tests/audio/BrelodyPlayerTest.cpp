@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::audio;
+
 namespace {
 
 constexpr int kNone = 255;

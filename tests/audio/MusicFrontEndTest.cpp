@@ -20,6 +20,8 @@
 #include <optional>
 #include <thread>
 
+using namespace tolva::audio;
+
 namespace {
 
 std::vector<uint8_t> tone(SampleMediaFormat f, double hz = 440, double seconds = 0.5)

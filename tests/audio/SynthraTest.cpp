@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <numeric>
 
+using namespace tolva::audio;
+
 namespace {
 
 SynthraChannel flatChannel(int size, int model, double freq, int top, int envelope)

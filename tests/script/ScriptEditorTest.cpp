@@ -35,6 +35,7 @@
 
 using namespace tolva::script;
 using namespace tolva::widgets;
+using namespace tolva::audio;
 
 namespace {
 

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::audio;
+
 TOLVA_FUZZ_MAX_LEN(64u << 10)
 
 namespace {

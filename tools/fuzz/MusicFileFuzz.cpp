@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::audio;
+
 namespace {
 
 [[noreturn]] void broken(const std::string& rule)

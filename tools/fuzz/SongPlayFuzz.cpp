@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::audio;
+
 namespace {
 
 [[noreturn]] void broken(const char* rule)
