@@ -33,6 +33,7 @@
 
 using namespace tolva::widgets;
 using namespace tolva::audio;
+using namespace tolva::modhost;
 
 namespace tolva::app {
 

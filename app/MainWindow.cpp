@@ -38,6 +38,7 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::modhost;
 
 namespace tolva::app {
 

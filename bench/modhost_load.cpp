@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace tolva::modhost;
+
 namespace {
 const std::string& gameFolder()
 {

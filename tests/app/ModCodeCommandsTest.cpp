@@ -13,6 +13,7 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
+using namespace tolva::modhost;
 using tolva::ui::Answer;
 
 namespace {

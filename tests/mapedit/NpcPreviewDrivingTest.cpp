@@ -22,6 +22,7 @@
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::modhost;
 
 namespace {
 

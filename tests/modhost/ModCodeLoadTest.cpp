@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::modhost;
+
 namespace mabi = tolva::abi;
 using tolva::console::Capture;
 using tolva::loader::isLoaded;
