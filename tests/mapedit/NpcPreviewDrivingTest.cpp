@@ -23,6 +23,7 @@
 using namespace tolva;
 using namespace mapedit;
 using namespace tolva::modhost;
+using namespace tolva::game;
 
 namespace {
 
