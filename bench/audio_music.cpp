@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace tolva::audio;
+using namespace tolva::tools;
 
 namespace {
 constexpr uint32_t kRate = 48000;

@@ -45,6 +45,7 @@
 
 using namespace tolva;
 using namespace tolva::app;
+using namespace tolva::tools;
 using benchview::benchMod;
 
 namespace {

@@ -54,6 +54,7 @@
 using namespace tolva;
 using namespace tolva::script;
 using namespace tolva::widgets;
+using namespace tolva::tools;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;
 using benchview::benchMod;

@@ -46,6 +46,7 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::audio;
+using namespace tolva::tools;
 using benchlimits::inChild;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;

@@ -49,6 +49,7 @@
 #include <vector>
 
 using namespace tolva::app;
+using namespace tolva::tools;
 
 namespace {
 

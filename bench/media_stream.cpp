@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace tolva::audio;
+using namespace tolva::tools;
 
 namespace {
 constexpr uint32_t kBufferFrames = 1024;

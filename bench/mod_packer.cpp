@@ -20,6 +20,7 @@
 
 using namespace tolva::app;
 using namespace tolva::widgets;
+using namespace tolva::tools;
 
 namespace {
 namespace stdfs = std::filesystem;

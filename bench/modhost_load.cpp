@@ -11,6 +11,7 @@
 #include <string>
 
 using namespace tolva::modhost;
+using namespace tolva::tools;
 
 namespace {
 const std::string& gameFolder()

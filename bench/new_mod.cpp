@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace tolva::app;
+using namespace tolva::tools;
 
 namespace {
 namespace stdfs = std::filesystem;

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 using namespace tolva::tables;
+using namespace tolva::tools;
 
 namespace {
 

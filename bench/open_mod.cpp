@@ -20,6 +20,7 @@
 #include <vector>
 
 using namespace tolva::audio;
+using namespace tolva::tools;
 
 namespace {
 const std::string& sampleRoot()

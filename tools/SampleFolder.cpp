@@ -21,6 +21,8 @@
 
 #include <QImage>
 
+namespace tolva::tools {
+
 namespace {
 using namespace tolva;
 
@@ -250,3 +252,5 @@ bool WriteSampleFolder(const std::string& root, const SampleFolderOptions& optio
         writeSettings(w, kSampleModName);
     return w.ok;
 }
+
+} // namespace tolva::tools

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace tolva::tools {
+
 namespace {
 using namespace tolva;
 
@@ -127,3 +129,5 @@ bool WriteSampleTables(const std::string& root)
     ok = copyFromData(data, classic, "npc.tbl") && ok;
     return ok;
 }
+
+} // namespace tolva::tools

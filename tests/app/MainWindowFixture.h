@@ -67,9 +67,9 @@ protected:
     {
         tolva::console::Capture quiet;
         if (!tolva::fs::isDirectory(gameFolder() + "/data")) {
-            SampleFolderOptions small;
+            tolva::tools::SampleFolderOptions small;
             small.full = false;
-            EXPECT_TRUE(WriteSampleFolder(gameFolder(), small));
+            EXPECT_TRUE(tolva::tools::WriteSampleFolder(gameFolder(), small));
         }
         std::string path = gameFolder() + "/" + name;
         ModConfigResource mod;

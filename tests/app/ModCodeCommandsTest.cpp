@@ -14,6 +14,7 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
 using namespace tolva::modhost;
+using namespace tolva::tools;
 using tolva::ui::Answer;
 
 namespace {

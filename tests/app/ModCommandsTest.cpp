@@ -21,6 +21,7 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
+using namespace tolva::tools;
 using tolva::ui::Answer;
 
 namespace {

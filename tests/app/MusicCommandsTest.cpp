@@ -14,6 +14,7 @@
 
 using namespace tolva::app;
 using namespace tolva::audio;
+using namespace tolva::tools;
 
 namespace {
 

@@ -25,6 +25,7 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
 using namespace tolva::script;
+using namespace tolva::tools;
 using tolva::ui::Answer;
 namespace fs = tolva::fs;
 

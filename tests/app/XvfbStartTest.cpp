@@ -39,6 +39,7 @@
 #include <memory>
 
 using namespace tolva::app;
+using namespace tolva::tools;
 
 using tolva::testsupport::displayEnvironment;
 using tolva::testsupport::typeInto;

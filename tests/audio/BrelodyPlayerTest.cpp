@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace tolva::audio;
+using namespace tolva::tools;
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <thread>
 
 using namespace tolva::audio;
+using namespace tolva::tools;
 
 namespace {
 

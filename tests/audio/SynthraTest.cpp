@@ -13,6 +13,7 @@
 #include <numeric>
 
 using namespace tolva::audio;
+using namespace tolva::tools;
 
 namespace {
 

@@ -39,6 +39,7 @@
 
 using namespace tolva;
 using namespace tolva::script;
+using namespace tolva::tools;
 using tolva::ui::Answer;
 
 namespace {

@@ -24,6 +24,7 @@
 #include <random>
 
 using namespace tolva::script;
+using namespace tolva::tools;
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include <limits>
 
 using namespace tolva::tables;
+using namespace tolva::tools;
 
 using tolva::gfx::Color;
 using tolva::gfx::rgb;

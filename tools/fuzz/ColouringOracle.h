@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace colouringoracle {
+namespace tolva::tools::colouringoracle {
 
 // The first character shown otherwise than the whole pass colours it (a format set past
 // the text counts as one too); -1 when every character is right.
@@ -47,4 +47,4 @@ inline int firstColourDifference(const QTextDocument& document, const TscCommand
     return -1;
 }
 
-} // namespace colouringoracle
+} // namespace tolva::tools::colouringoracle

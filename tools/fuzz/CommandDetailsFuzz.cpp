@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::tools;
+
 TOLVA_FUZZ_MAX_LEN(256u << 10)
 
 namespace {

@@ -18,6 +18,7 @@
 #include <string>
 
 using namespace tolva::script;
+using namespace tolva::tools;
 
 TOLVA_FUZZ_MAX_LEN(128u << 10)
 

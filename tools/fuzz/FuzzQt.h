@@ -11,7 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace fuzz {
+namespace tolva::tools::fuzz {
 
 inline void qtApplication()
 {
@@ -32,4 +32,4 @@ inline void qtApplication()
     (void)app;
 }
 
-} // namespace fuzz
+} // namespace tolva::tools::fuzz

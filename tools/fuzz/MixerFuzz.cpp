@@ -22,6 +22,7 @@
 #include <vector>
 
 using namespace tolva::audio;
+using namespace tolva::tools;
 
 TOLVA_FUZZ_MAX_LEN(64u << 10)
 

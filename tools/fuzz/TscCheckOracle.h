@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace tscoracle {
+namespace tolva::tools::tscoracle {
 
 // The command catalogue both use: every argument count and kind, one code with many
 // arguments and one with none.
@@ -167,4 +167,4 @@ inline std::string checkAll(std::string_view text, const TscCommandInfo& catalog
     return {};
 }
 
-} // namespace tscoracle
+} // namespace tolva::tools::tscoracle
