@@ -34,6 +34,7 @@
 using namespace tolva::widgets;
 using namespace tolva::audio;
 using namespace tolva::modhost;
+using namespace tolva::res;
 
 namespace tolva::app {
 

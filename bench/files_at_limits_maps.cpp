@@ -55,6 +55,7 @@ using namespace tolva;
 using namespace tolva::script;
 using namespace tolva::widgets;
 using namespace tolva::tools;
+using namespace tolva::res;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;
 using benchview::benchMod;

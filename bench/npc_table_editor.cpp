@@ -15,6 +15,7 @@
 
 using namespace tolva::tables;
 using namespace tolva::tools;
+using namespace tolva::res;
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <unordered_map>
 
+using namespace tolva::res;
+
 namespace {
 
 TscCommandInfo& catalogue()

@@ -28,6 +28,7 @@
 #include <string>
 
 using namespace tolva::script;
+using namespace tolva::res;
 
 namespace {
 

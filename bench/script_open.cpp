@@ -16,6 +16,7 @@
 #include <string>
 
 using namespace tolva::script;
+using namespace tolva::res;
 
 namespace {
 

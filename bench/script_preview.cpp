@@ -12,6 +12,7 @@
 #include <string>
 
 using namespace tolva::script;
+using namespace tolva::res;
 
 namespace {
 

@@ -21,6 +21,8 @@
 
 #include <QImage>
 
+using namespace tolva::res;
+
 namespace tolva::tools {
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace tolva::res;
+
 namespace tolva::tools {
 
 namespace {

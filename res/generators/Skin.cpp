@@ -17,6 +17,8 @@
 #include <QImage>
 #include <algorithm>
 
+using namespace tolva::res;
+
 namespace {
 
 constexpr QRgb kCheckFrame[4] = {qRgb(64, 64, 64), qRgb(0, 102, 204), qRgb(160, 160, 160), qRgb(120, 150, 200)};
@@ -27,7 +29,6 @@ constexpr QRgb kButtonFill[2] = {qRgb(45, 60, 110), qRgb(70, 95, 160)};
 constexpr QRgb kButtonEdge[2] = {qRgb(110, 130, 190), qRgb(170, 190, 240)};
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 constexpr QRgb kBlack = qRgb(0, 0, 0);
-
 
 void fill(QImage& img, int x, int y, int w, int h, QRgb c)
 {

@@ -49,6 +49,7 @@ using namespace tolva::app;
 using namespace tolva::tables;
 using namespace tolva::script;
 using namespace tolva::widgets;
+using namespace tolva::res;
 using mapedit::EditMode;
 using tolva::testing::CheckWindowLayout;
 using tolva::testing::LayoutExclusion;

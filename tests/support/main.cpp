@@ -12,6 +12,7 @@
 #include <memory>
 
 using namespace tolva::widgets;
+using namespace tolva::res;
 
 // Sanitizer settings for every test program, read before main runs.
 extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }

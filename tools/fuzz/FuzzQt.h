@@ -26,7 +26,7 @@ inline void qtApplication()
         static int argc = 1;
         static char name[] = "fuzz";
         static char* argv[] = {name, nullptr};
-        InitEmbeddedResources();
+        tolva::res::InitEmbeddedResources();
         return new QApplication(argc, argv);
     }();
     (void)app;
