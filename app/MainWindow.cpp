@@ -48,6 +48,7 @@ namespace {
 MainWindowServices g_idleServices;
 MainWindowServices* g_services = &g_idleServices;
 
+
 void selectRow(QListWidget* list, int row)
 {
     QSignalBlocker block(list);

@@ -387,6 +387,7 @@ void TolvaMapEditDlg::OnSetStartLocation()
         g_MainDlg->setModModified(true);
 }
 
+
 void TolvaMapEditDlg::forgetUndoSteps()
 {
     // A shift or mirror has no step of its own: an older tile step undone after it would

@@ -45,6 +45,7 @@ constexpr int kStrip = 18;            // the scroll bars' strips
 constexpr int kColumnWidth = TolvaMapEditDlg::kViewLeft;   // the controls left of the view
 const QSize kMinimumSize(525, 200);
 
+
 // A zoom below 1 is 1/k; the wheel walks k one step at a time, computed afresh each time
 // so that the ladder comes back to exactly 1.
 int reciprocalStep(double zoom) { return int(std::lround(1.0 / zoom)); }

@@ -65,6 +65,7 @@ enum ControlId : int {
 };
 enum MenuId : int { ID_NEW_COMMAND = 32929, ID_REORDER_COMMANDS = 32930, ID_EDIT_COMMAND = 32927, ID_DELETE_COMMAND = 32928 };
 
+
 // What the control holds for a line of a file: lines end in LF, a VT (the original control's
 // soft line break) becomes the control's own line separator.
 QString controlTextOf(std::string_view bytes)

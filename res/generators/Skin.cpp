@@ -30,6 +30,7 @@ constexpr QRgb kButtonEdge[2] = {qRgb(110, 130, 190), qRgb(170, 190, 240)};
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 
+
 void fill(QImage& img, int x, int y, int w, int h, QRgb c)
 {
     for (int j = y; j < y + h; ++j)

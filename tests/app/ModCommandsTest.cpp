@@ -39,6 +39,7 @@ void writeText(const std::string& path, std::string_view text)
         path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), false));
 }
 
+
 struct HostServices : RecordingServices {
     bool loadSucceeds = true;
     std::vector<std::string> loads;
@@ -704,6 +705,7 @@ TEST_F(ModCommandsTest, AModFileThatCannotBeReadIsNamedWithWhyAndItsSize)
                   "Saving writes 'mod.qvmod'.");
     }
 }
+
 
 TEST_F(ModCommandsTest, AMapRunEndsBeforeAnotherModOpensAndNeverWritesIntoIt)
 {

@@ -31,6 +31,7 @@ namespace fs = tolva::fs;
 
 namespace {
 
+
 bool holds(const std::vector<std::string>& names, const std::string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();

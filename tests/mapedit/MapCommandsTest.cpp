@@ -56,6 +56,7 @@ int tileOf(int x, int y)
 const std::vector<MapEntity> kEntities = {
     {1, 1, 5, 100, 3, 0}, {8, 4, 6, 101, 4, 0x10}, {5, 0, 7, 102, 5, 0}, {0, 5, 8, 103, 6, 0}};
 
+
 class MapCommandsTest : public ::testing::Test {
 protected:
     // The map "m1" (W x H, tiles from tileOf, the four entities), after "m0" so that its

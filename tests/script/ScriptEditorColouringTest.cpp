@@ -146,6 +146,7 @@ TEST_F(ScriptEditorColouring, ASecondOpenStartsOverAndFinishingColoursEverything
     expectColoursOfTheWholePass(*dlg->editor()->document(), *catalogue);
 }
 
+
 // A line three times the coloured length, of tokens from end to end, between coloured lines.
 std::string scriptWithALongLine()
 {
