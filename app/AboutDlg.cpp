@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace tolva::app {
+
 namespace {
 // Fixed when the program is built; there is no version resource to read on this platform.
 constexpr const char* kProductVersion = "2.0.0.14";
@@ -50,3 +52,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     GetOwnProductVersion(version);
     m_version->setText(QStringLiteral("TolvaEditor Version %1").arg(QString::fromStdString(version)));
 }
+
+} // namespace tolva::app

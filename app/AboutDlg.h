@@ -5,6 +5,8 @@
 
 class QLabel;
 
+namespace tolva::app {
+
 // The program's product version ("2.0.0.14"); false and an empty text when it is unknown.
 bool GetOwnProductVersion(std::string& version);
 
@@ -16,3 +18,5 @@ public:
 private:
     QLabel* m_version = nullptr;
 };
+
+} // namespace tolva::app

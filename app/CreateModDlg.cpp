@@ -14,6 +14,9 @@
 #include <QStringList>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 namespace {
 void refuse(QWidget* parent, const QString& text)
@@ -168,3 +171,5 @@ bool CCreateModDlg::OnCreate()
     includeAssets = m_assetsBox->isChecked();
     return true;
 }
+
+} // namespace tolva::app

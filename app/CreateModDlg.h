@@ -7,6 +7,8 @@
 class QCheckBox;
 class QLineEdit;
 
+namespace tolva::app {
+
 class CCreateModDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -48,3 +50,5 @@ private:
     QCheckBox* m_assetsBox;
     bool m_initialised = false;
 };
+
+} // namespace tolva::app

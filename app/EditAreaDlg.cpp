@@ -16,6 +16,9 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 namespace {
 QString fieldString(const char* field, size_t size) { return text::fromBytes(std::string_view(field, strnlen(field, size))); }
@@ -113,3 +116,5 @@ void CEditAreaDlg::accept()
     m_Area.lobbyMap = m_lobby->currentIndex();
     QDialog::accept();
 }
+
+} // namespace tolva::app

@@ -9,6 +9,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
+namespace tolva::app {
+
 class CEditAreaDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -33,3 +35,5 @@ private:
     QCheckBox* m_allowDownloading;
     bool m_initialised = false;
 };
+
+} // namespace tolva::app

@@ -31,6 +31,12 @@
 #include <malloc.h>
 #include <memory>
 
+using namespace tolva::widgets;
+using namespace tolva::audio;
+using namespace tolva::modhost;
+using namespace tolva::res;
+
+namespace tolva::app {
 
 namespace {
 // The sound system and the mod code host as the main window and the mod loader reach them.
@@ -182,3 +188,5 @@ int RunEditor(int argc, char** argv)
     g_ModCodeHost = nullptr;
     return 0;
 }
+
+} // namespace tolva::app

@@ -6,6 +6,8 @@
 
 class QDialog;
 
+namespace tolva::app {
+
 // Runs the editor: reads the settings from the current folder, shows the main window with
 // the start-up mod and runs the event loop until the window's close path ends it. The
 // process exit code.
@@ -22,3 +24,5 @@ void EndRunWithMainWindow(QDialog& window);
 // The end of the run, in the order that keeps the mod's code alive while the open mod
 // still refers to it: the open mod is cleared, then the mod's code is unloaded.
 void ShutdownEditor();
+
+} // namespace tolva::app

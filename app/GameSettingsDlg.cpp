@@ -29,6 +29,9 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 namespace {
 constexpr int kPreviewSize = 96;
@@ -670,3 +673,5 @@ void InstallModSettings(CTolvaEditorDlg& window)
 {
     window.SetCommandHandler(mainwnd::IDC_MOD_SETTINGS, [&window] { OnModSettings(window); });
 }
+
+} // namespace tolva::app

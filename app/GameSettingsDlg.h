@@ -11,6 +11,9 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QLabel;
+
+namespace tolva::app {
+
 class CTolvaEditorDlg;
 
 class GameSettingsDlg final : public QDialog {
@@ -77,3 +80,5 @@ private:
 // The main window's Mod Settings button: runs the dialog and takes its fields back on OK.
 void OnModSettings(CTolvaEditorDlg& window);
 void InstallModSettings(CTolvaEditorDlg& window);
+
+} // namespace tolva::app

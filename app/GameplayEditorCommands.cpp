@@ -6,7 +6,10 @@
 #include "tables/DlgWeaponEditor.h"
 
 using namespace tolva;
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::tables;
+
+namespace tolva::app {
 
 namespace {
 template <class Editor>
@@ -24,3 +27,5 @@ void InstallGameplayEditorCommands(CTolvaEditorDlg& window)
     window.SetCommandHandler(ID_CTX_EDIT_BULLETS, [&window] { RunTableEditor<DlgBulletEditor>(window); });
     window.SetCommandHandler(ID_CTX_EDIT_WEAPONS, [&window] { RunTableEditor<DlgWeaponEditor>(window); });
 }
+
+} // namespace tolva::app

@@ -23,8 +23,11 @@
 #include <string>
 #include <vector>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 namespace {
 
@@ -624,3 +627,5 @@ void InstallListCommands(CTolvaEditorDlg& window)
 {
     (new ListCommands(window))->install();
 }
+
+} // namespace tolva::app

@@ -11,6 +11,8 @@
 #include "app/ScriptCommands.h"
 #include "app/TableImporters.h"
 
+namespace tolva::app {
+
 void InstallMainWindowCommands(CTolvaEditorDlg& window)
 {
     RegisterModCommands(window);
@@ -24,3 +26,5 @@ void InstallMainWindowCommands(CTolvaEditorDlg& window)
     InstallGameplayEditorCommands(window);
     InstallNpcTableCommands(window);
 }
+
+} // namespace tolva::app

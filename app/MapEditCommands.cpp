@@ -11,6 +11,8 @@
 
 using namespace tolva;
 
+namespace tolva::app {
+
 namespace {
 // Opens a map of the open mod in its tab and shows the tab window as the options say.
 void OpenMapInTab(CTolvaEditorDlg& window, MapTabManager& tabs, int mapIndex)
@@ -56,3 +58,5 @@ MapTabManager* InstallMapEditCommands(CTolvaEditorDlg& window)
     window.AddMapWindowHooks(std::move(hooks));
     return tabs;
 }
+
+} // namespace tolva::app

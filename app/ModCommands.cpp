@@ -19,8 +19,11 @@
 
 #include <span>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 namespace {
 
@@ -280,3 +283,5 @@ void RegisterModCommands(CTolvaEditorDlg& window)
     window.SetCommandHandler(ID_COMMAND_32775, [] {});
     window.SetCommandHandler(ID_COMMAND_32903, [] {});
 }
+
+} // namespace tolva::app

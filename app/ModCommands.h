@@ -4,8 +4,11 @@
 // (Load and Save live with the window itself.)
 #include <string>
 
-class CTolvaEditorDlg;
 class ModConfigResource;
+
+namespace tolva::app {
+
+class CTolvaEditorDlg;
 
 // Gives the window the handlers of these commands. Load and Unload Mod Code get theirs only
 // when a mod code host is installed in the window's services.
@@ -30,3 +33,5 @@ std::string NewModPath(const std::string& gameFolder, const std::string& dataPat
 // read). On success out holds the new mod, saved and read back. On failure error says why
 // (for a message box); files already copied stay.
 bool CreateModFolder(const NewModRequest& request, ModConfigResource& out, std::string& error);
+
+} // namespace tolva::app

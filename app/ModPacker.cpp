@@ -14,6 +14,9 @@
 #include <optional>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 namespace {
 QString OutsideModQuestion(const std::string& modPath, const std::string& folder);
@@ -507,3 +510,5 @@ bool SavePackerSettings(const std::string& modPath, const PackerSettings& s)
         return false;
     return fs::replaceFileAtomically(fs::join(modPath, kPackerSettingsFile), *bytes);
 }
+
+} // namespace tolva::app

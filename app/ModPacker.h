@@ -6,8 +6,12 @@
 
 #include <string>
 
+namespace tolva::widgets {
 class ErrorWindow;
+}
 class QWidget;
+
+namespace tolva::app {
 
 // The packer's settings file in the mod's folder.
 inline constexpr const char* kPackerSettingsFile = "ModPacker.cfg";
@@ -29,7 +33,7 @@ enum class PackerOutput { ChosenByUser, FromModSettings };
 // name outside the mod's folder is written only after a question naming it. Returns the
 // number of failed steps; skipped, when given, gets the number of files left out with a
 // WARNING line (a symbolic link, a pipe or a device where a file should be).
-int PackOpenMod(ErrorWindow& log, const PackerSettings& settings, QWidget* askOver = nullptr,
+int PackOpenMod(widgets::ErrorWindow& log, const PackerSettings& settings, QWidget* askOver = nullptr,
                 PackerOutput output = PackerOutput::ChosenByUser, int* skipped = nullptr);
 // The absolute folder an output path names (a relative one below the mod's folder, whatever
 // folder is current), without a trailing '/'; empty for an empty path.
@@ -43,3 +47,5 @@ std::string PackingFailedLine(int failedSteps);
 // The log's status after a run without failed steps: "Finished packing your mod!", followed,
 // when files were left out, by where to read which and why.
 std::string PackingFinishedLine(int skippedFiles);
+
+} // namespace tolva::app

@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 ModPackerDlg::ModPackerDlg(QWidget* parent) : QDialog(parent)
 {
@@ -184,3 +187,5 @@ void InstallModPacker(CTolvaEditorDlg& window)
         ui::host().execDialog(dialog);
     });
 }
+
+} // namespace tolva::app

@@ -8,6 +8,8 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+
+namespace tolva::app {
 class CTolvaEditorDlg;
 
 class ModPackerDlg final : public QDialog {
@@ -37,3 +39,5 @@ private:
 
 // Registers File > Pack Mod with the main window.
 void InstallModPacker(CTolvaEditorDlg& window);
+
+} // namespace tolva::app

@@ -12,6 +12,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
+using namespace tolva::widgets;
+using namespace tolva::audio;
+
+namespace tolva::app {
+
 namespace {
 void OnPlayMusic(CTolvaEditorDlg& window)
 {
@@ -48,3 +53,5 @@ void InstallMusicCommands(CTolvaEditorDlg& window)
 {
     window.SetCommandHandler(mainwnd::IDC_PLAY_MUSIC, [&window] { OnPlayMusic(window); });
 }
+
+} // namespace tolva::app

@@ -4,6 +4,10 @@
 #include "platform/ui.h"
 #include "tables/NPCTableEditorDlg.h"
 
+using namespace tolva::tables;
+
+namespace tolva::app {
+
 void InstallNpcTableCommands(CTolvaEditorDlg& window)
 {
     window.SetCommandHandler(mainwnd::IDC_EDIT_NPC_TABLE, [&window] {
@@ -12,3 +16,5 @@ void InstallNpcTableCommands(CTolvaEditorDlg& window)
         tolva::ui::host().execDialog(NPCTableEditorDlg::ForOpening(window.mainWidget()));
     });
 }
+
+} // namespace tolva::app

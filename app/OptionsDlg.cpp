@@ -27,6 +27,9 @@
 #include <utility>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 namespace {
 template <class W>
@@ -278,3 +281,5 @@ void OptionsDlg::accept()
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
     QDialog::accept();
 }
+
+} // namespace tolva::app

@@ -5,10 +5,6 @@
 #include <QWidget>
 #include <string>
 
-// What the user is told when a mod folder's path is longer than the settings keep for the
-// start-up mod.
-QString StartupPathTooLongText(const std::string& folder);
-
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -16,6 +12,12 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+
+namespace tolva::app {
+
+// What the user is told when a mod folder's path is longer than the settings keep for the
+// start-up mod.
+QString StartupPathTooLongText(const std::string& folder);
 
 // Frame 1171: the text "Testing Transparency" under a black veil as opaque as the slider.
 class OpacityPreview final : public QWidget {
@@ -64,3 +66,5 @@ private:
     QCheckBox* m_maximizeMap;
     QCheckBox* m_syncTools;
 };
+
+} // namespace tolva::app

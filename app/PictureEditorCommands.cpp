@@ -12,7 +12,10 @@
 #include <QListWidget>
 
 using namespace tolva;
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 namespace {
 // The selected line's text, or nullopt (with the list's message) when nothing is selected.
@@ -86,3 +89,5 @@ void InstallPictureEditorCommands(CTolvaEditorDlg& window)
     window.SetCommandHandler(IDC_EDIT_BACKGROUND, background);
     window.SetCommandHandler(ID_CTX_EDIT_BACKGROUND, background);
 }
+
+} // namespace tolva::app

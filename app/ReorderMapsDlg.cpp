@@ -12,6 +12,9 @@
 #include <vector>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 ReorderMapsDlg::ReorderMapsDlg(QWidget* parent) : QDialog(parent)
 {
@@ -86,3 +89,5 @@ void ReorderMapsDlg::OnSave()
     maps = std::move(reordered);
     done(QDialog::Accepted);
 }
+
+} // namespace tolva::app

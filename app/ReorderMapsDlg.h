@@ -3,7 +3,11 @@
 // order; Save rebuilds the map list in the order of the lines.
 #include <QDialog>
 
+namespace tolva::widgets {
 class CDragReorderListBox;
+}
+
+namespace tolva::app {
 
 class ReorderMapsDlg final : public QDialog {
     Q_OBJECT
@@ -17,12 +21,14 @@ public:
     void OnSave();
 
     // The list whose lines are dragged.
-    CDragReorderListBox* reorderList() const { return m_list; }
+    widgets::CDragReorderListBox* reorderList() const { return m_list; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    CDragReorderListBox* m_list;
+    widgets::CDragReorderListBox* m_list;
     bool m_initialised = false;
 };
+
+} // namespace tolva::app

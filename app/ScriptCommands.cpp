@@ -12,6 +12,11 @@
 #include <QPointer>
 #include <cstring>
 
+using namespace tolva::script;
+using namespace tolva::widgets;
+
+namespace tolva::app {
+
 namespace {
 QPointer<ScriptEditorDlg> g_scriptEditor;
 QPointer<CTolvaEditorDlg> g_scriptOwner;
@@ -115,3 +120,5 @@ void InstallScriptCommands(CTolvaEditorDlg& window)
     };
     window.AddMapWindowHooks(std::move(hooks));
 }
+
+} // namespace tolva::app

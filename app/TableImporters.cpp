@@ -17,6 +17,9 @@
 #include <span>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::app {
 
 namespace {
 
@@ -271,3 +274,5 @@ void InstallTableImporters(CTolvaEditorDlg& window)
     window.SetCommandHandler(mainwnd::IDC_IMPORT_MAP, [] { OnImportMap(); });
     window.SetCommandHandler(mainwnd::ID_DATA_IMPORT_MAPS, [] { OnImportMap(); });
 }
+
+} // namespace tolva::app

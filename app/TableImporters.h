@@ -4,6 +4,8 @@
 // log window.
 #include <string>
 
+namespace tolva::app {
+
 class CTolvaEditorDlg;
 
 void ImportStageTable(const std::string& path);
@@ -14,3 +16,5 @@ void OnImportMap();
 
 // Registers Import Map... and Import Maps... with the main window.
 void InstallTableImporters(CTolvaEditorDlg& window);
+
+} // namespace tolva::app

@@ -35,8 +35,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
 using namespace tolva;
+using namespace tolva::widgets;
+using namespace tolva::modhost;
+
+namespace tolva::app {
 
 CTolvaEditorDlg* CTolvaEditorDlg::s_instance = nullptr;
 
@@ -824,3 +828,5 @@ void CTolvaEditorDlg::openScript(const std::string& path, int mapIndex)
     if (m_scriptOpener)
         m_scriptOpener(path, mapIndex);
 }
+
+} // namespace tolva::app

@@ -21,6 +21,8 @@ class QPushButton;
 class QShortcut;
 struct StageRecord;
 
+namespace tolva::app {
+
 // Template ids of the main window's controls and command ids of its menus. Every control
 // and menu action carries the object name "id<number>".
 namespace mainwnd {
@@ -89,7 +91,7 @@ MainWindowServices& GetMainWindowServices();
 // Installs services (null restores the ones that do nothing); returns the previous ones.
 MainWindowServices* SetMainWindowServices(MainWindowServices* services);
 
-class CTolvaEditorDlg final : public QDialog, public MainWindowLink {
+class CTolvaEditorDlg final : public QDialog, public widgets::MainWindowLink {
     Q_OBJECT
 public:
     CTolvaEditorDlg();
@@ -226,3 +228,4 @@ private:
     bool m_musicDownAllowed = false;
 };
 
+} // namespace tolva::app

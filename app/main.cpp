@@ -1,3 +1,3 @@
 #include "app/EditorApp.h"
 
-int main(int argc, char** argv) { return RunEditor(argc, argv); }
+int main(int argc, char** argv) { return tolva::app::RunEditor(argc, argv); }

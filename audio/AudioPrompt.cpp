@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace tolva::audio {
+
 namespace {
 AudioMessageHandler s_handler;
 } // namespace
@@ -16,3 +18,5 @@ void ShowAudioMessage(const std::string& text, const std::string& caption)
     if (s_handler)
         s_handler(text, caption);
 }
+
+} // namespace tolva::audio

@@ -5,9 +5,13 @@
 #include <functional>
 #include <string>
 
+namespace tolva::audio {
+
 // text, caption; the box has an OK button only.
 using AudioMessageHandler = std::function<void(const std::string& text, const std::string& caption)>;
 
 // Installs the handler (an empty one removes it); returns the previous one.
 AudioMessageHandler SetAudioMessageHandler(AudioMessageHandler handler);
 void ShowAudioMessage(const std::string& text, const std::string& caption);
+
+} // namespace tolva::audio

@@ -9,6 +9,8 @@
 
 using namespace tolva::audio;
 
+namespace tolva::audio {
+
 namespace {
 struct OctaveRow {
     int waveSize;
@@ -379,3 +381,5 @@ void InstallBrelodyPlayer()
 {
     SetMusicPlayerHooks({BrelodyStartup, BrelodyShutdown});
 }
+
+} // namespace tolva::audio

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::audio {
+
 constexpr int kBrelodyOctaveCount = 8;
 constexpr int kBrelodyKeyCount = kBrelodyOctaveCount * 12;   // keys from here on are ignored
 constexpr int kBrelodyFirstDrumSlot = 150;
@@ -131,3 +133,5 @@ void BrelodyTick();
 
 // Makes the audio device start and shut down the player (the mixer's music hooks).
 void InstallBrelodyPlayer();
+
+} // namespace tolva::audio

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace tolva::audio {
+
 namespace {
 class Reader {
 public:
@@ -110,3 +112,5 @@ BrelodyReadResult ReadBrelodySong(std::span<const uint8_t> bytes, BrelodySongFil
     song = std::move(read);
     return BrelodyReadResult::Ok;
 }
+
+} // namespace tolva::audio

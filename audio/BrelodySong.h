@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+namespace tolva::audio {
+
 constexpr int kBrelodyTrackCount = 16;
 constexpr int kBrelodyMelodyTrackCount = 8;   // tracks 8..15 are drums
 constexpr uint8_t kBrelodyNoChange = 255;     // a key, volume or pan of 255 changes nothing
@@ -44,3 +46,5 @@ enum class BrelodyReadResult { Ok, BadVersion, Truncated };
 // six bytes are always given back in magic (zeros past the end of a shorter file).
 BrelodyReadResult ReadBrelodySong(std::span<const uint8_t> bytes, BrelodySongFile& song,
                                   std::array<char, 6>& magic);
+
+} // namespace tolva::audio

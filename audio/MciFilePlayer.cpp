@@ -12,6 +12,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace tolva::audio {
+
 namespace {
 constexpr uint32_t kChunkFrames = 2048;
 // Half an hour at the highest common rate: longer pieces are refused rather than
@@ -662,3 +664,5 @@ void DestroyMediaPlayers()
     s_preview = PreviewVoice{};
     s_rate = 0;
 }
+
+} // namespace tolva::audio

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::audio {
+
 // A decoded piece: interleaved stereo 16-bit frames at the media device's rate.
 struct MediaClip {
     std::vector<int16_t> samples;
@@ -111,3 +113,5 @@ public:
 private:
     uint32_t m_device;
 };
+
+} // namespace tolva::audio

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+namespace tolva::audio {
+
 static_assert(std::endian::native == std::endian::little,
               "the device is asked for little-endian samples and fed native ones");
 
@@ -229,3 +231,5 @@ void SetSoundPan(int slot, int v)
     if (SoundBuffer* b = effectSlot(slot))
         b->SetPan(static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) * 10 - 2560, INT32_MIN, INT32_MAX)));
 }
+
+} // namespace tolva::audio

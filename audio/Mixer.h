@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
+namespace tolva::audio {
+
 using MixerTickCallback = void (*)();
 
-namespace tolva::audio {
 // The mixer's sound-effect slots.
 inline constexpr int kSoundSlotCount = 256;
-} // namespace tolva::audio
 
 extern SoundBuffer* g_SoundBufferList;        // head of the live list
 extern MixerTickCallback g_MixerTickCallback;
@@ -70,3 +70,5 @@ void PlaySoundObject(int slot, int mode);
 void SetSoundFrequency(int slot, int v);
 void SetSoundVolume(int slot, int v);
 void SetSoundPan(int slot, int v);
+
+} // namespace tolva::audio

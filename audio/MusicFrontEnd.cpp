@@ -12,6 +12,8 @@
 #include <cstring>
 #include <optional>
 
+namespace tolva::audio {
+
 namespace {
 // "<mod folder>/Music/<name>" of entry n without an extension, or nothing (with an ERROR
 // line) when the name would not stay one file of the Music folder.
@@ -147,3 +149,5 @@ void PlaySoundPreview(int kind, int mode, const std::string& name, int n)
         break;
     }
 }
+
+} // namespace tolva::audio

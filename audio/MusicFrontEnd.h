@@ -8,6 +8,8 @@
 // (no audio device) nothing here plays.
 #include <string>
 
+namespace tolva::audio {
+
 // Plays piece n of the open mod after stopping all music. An n outside the list does
 // nothing.
 void PlayModMusic(int n);
@@ -30,3 +32,5 @@ void StopMusic();
 // Whether the sequenced song plays (media files are not counted: the Play Music button
 // cannot stop them).
 bool IsMusicPlaying();
+
+} // namespace tolva::audio

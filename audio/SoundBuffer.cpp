@@ -12,6 +12,8 @@
 #define TOLVA_MIX_AVX2 1
 #endif
 
+namespace tolva::audio {
+
 int MillibelToScale(int32_t millibels)
 {
     int32_t mB = std::clamp<int32_t>(millibels, -10000, 0);
@@ -382,3 +384,5 @@ void SetVectorMixing(bool enabled)
     AudioDeviceLock lock;
     s_vectorMixing = enabled;
 }
+
+} // namespace tolva::audio

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace tolva::audio {
+
 // Volume factor x 256 of a level in millibels (clamped to -10000..0): 0 mB gives 256,
 // -10000 mB gives 0.
 int MillibelToScale(int32_t millibels);
@@ -78,3 +80,5 @@ public:
 private:
     uint32_t m_device;
 };
+
+} // namespace tolva::audio

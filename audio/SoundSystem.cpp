@@ -10,6 +10,8 @@
 
 using namespace tolva::audio;
 
+namespace tolva::audio {
+
 namespace {
 constexpr Uint32 kSdlFlags = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_EVENTS;
 
@@ -34,12 +36,12 @@ const std::array<SynthraEffectRow, kSynthraEffectCount> kEffects = {{
 #undef ROW
 } // namespace
 
-const std::array<SynthraEffectRow, kSynthraEffectCount>& tolva::audio::SynthraEffectList()
+const std::array<SynthraEffectRow, kSynthraEffectCount>& SynthraEffectList()
 {
     return kEffects;
 }
 
-int tolva::audio::BuildSynthraEffects(const std::string& dataFolder, unsigned threads)
+int BuildSynthraEffects(const std::string& dataFolder, unsigned threads)
 {
     // The files are read in list order (their messages come in that order); the sounds
     // are then built together.
@@ -101,3 +103,5 @@ void ShutdownSoundSystem()
     // Only our own share of SDL: another user (the music file player) may hold its own.
     SDL_QuitSubSystem(kSdlFlags);
 }
+
+} // namespace tolva::audio

@@ -16,8 +16,6 @@ struct SynthraEffectRow {
 constexpr int kSynthraEffectCount = 86;
 const std::array<SynthraEffectRow, kSynthraEffectCount>& SynthraEffectList();
 
-} // namespace tolva::audio
-
 // Starts SDL and the audio device and builds the effects. False, with a console line, when
 // SDL or the device does not start; the sound system then stays off (g_SoundInitialised
 // false) and every sound call does nothing. A second call while running does nothing.
@@ -25,8 +23,6 @@ bool InitSoundSystem(const std::string& dataFolder);
 // Stops the device and SDL when the sound system runs; otherwise does nothing. The effect
 // slots keep their buffers.
 void ShutdownSoundSystem();
-
-namespace tolva::audio {
 
 // Loads and builds every effect of the list from the data folder into its slot; a missing or
 // malformed file leaves its slot as it was. Returns the total length in samples. The effects

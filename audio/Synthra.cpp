@@ -18,6 +18,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace tolva::audio {
+
 namespace {
 
 // ---- reading -------------------------------------------------------------------------
@@ -559,3 +561,5 @@ uint64_t BuildSynthraSounds(std::span<const SynthraSoundJob> jobs, unsigned thre
             total += storeSound(mixed[j], jobs[j].slot);
     return total;
 }
+
+} // namespace tolva::audio

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolva::audio {
+
 struct SynthraOscillator {
     int32_t model = 0;    // waveform 0..5; any other number names no table and reads as zeros
     double freq = 0;      // cycles over the whole sound
@@ -69,3 +71,5 @@ struct SynthraSoundJob {
 // has); each slot gets exactly the samples a one-by-one build gives it. Returns the total
 // length in samples.
 uint64_t BuildSynthraSounds(std::span<const SynthraSoundJob> jobs, unsigned threads = 0);
+
+} // namespace tolva::audio

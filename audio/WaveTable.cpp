@@ -5,12 +5,14 @@
 
 #include <algorithm>
 
-std::string tolva::audio::WaveDatPath(const std::string& dataFolder)
+namespace tolva::audio {
+
+std::string WaveDatPath(const std::string& dataFolder)
 {
     return tolva::fs::join(dataFolder, "Resource/WAVE/Wave.dat");
 }
 
-bool tolva::audio::ReadWaveDat(const std::string& dataFolder, WaveTable& waves)
+bool ReadWaveDat(const std::string& dataFolder, WaveTable& waves)
 {
     std::string path = tolva::fs::resolveCaseInsensitive(WaveDatPath(dataFolder));
     auto size = tolva::fs::fileSize(path);
@@ -28,3 +30,5 @@ bool tolva::audio::ReadWaveDat(const std::string& dataFolder, WaveTable& waves)
                    [](uint8_t b) { return static_cast<int8_t>(b); });
     return true;
 }
+
+} // namespace tolva::audio

@@ -63,9 +63,9 @@ inline std::string makeMod(const std::string& tag)
 {
     const std::string root = makeBenchRoot(tag);
     tolva::console::Capture quiet;
-    SampleFolderOptions small;
+    tolva::tools::SampleFolderOptions small;
     small.full = false;
-    WriteSampleFolder(root, small);
+    tolva::tools::WriteSampleFolder(root, small);
     ModConfigResource mod;
     mod.CreateNewMod(root + "/Mod", false, "Title", "Author", 1, false);
     mod.Save(false);
@@ -74,7 +74,7 @@ inline std::string makeMod(const std::string& tag)
 
 // Boxes answered quietly; a dialog is shown, drawn and closed, as by a user who opens it and
 // closes it again.
-class ShowingUi : public fuzz::QuietUi {
+class ShowingUi : public tolva::tools::fuzz::QuietUi {
 public:
     int execDialog(QDialog& dialog) override
     {

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+using namespace tolva::audio;
+
 namespace {
 constexpr uint32_t kRate = 48000;
 constexpr uint32_t kCallbackFrames = 1024;

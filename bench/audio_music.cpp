@@ -17,6 +17,9 @@
 #include <random>
 #include <vector>
 
+using namespace tolva::audio;
+using namespace tolva::tools;
+
 namespace {
 constexpr uint32_t kRate = 48000;
 constexpr uint32_t kCallbackFrames = 1024;

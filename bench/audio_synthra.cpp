@@ -15,6 +15,7 @@
 #include <string>
 
 using namespace tolva::audio;
+using namespace tolva::tools;
 
 namespace {
 const std::string& dataFolder()

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace tolva::model;
+using namespace tolva::res;
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace tolva::widgets;
+
 namespace {
 TempDir* g_dir = nullptr;
 

@@ -53,6 +53,7 @@
 #include <vector>
 
 using namespace tolva;
+using namespace tolva::tools;
 
 namespace {
 constexpr int kViewW = 948, kViewH = 851;

@@ -44,6 +44,8 @@
 #include <optional>
 
 using namespace tolva;
+using namespace tolva::app;
+using namespace tolva::tools;
 using benchview::benchMod;
 
 namespace {

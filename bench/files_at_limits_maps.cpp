@@ -52,6 +52,10 @@
 #include <random>
 
 using namespace tolva;
+using namespace tolva::script;
+using namespace tolva::widgets;
+using namespace tolva::tools;
+using namespace tolva::res;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;
 using benchview::benchMod;

@@ -44,6 +44,9 @@
 #include <sndfile.h>
 
 using namespace tolva;
+using namespace tolva::app;
+using namespace tolva::audio;
+using namespace tolva::tools;
 using benchlimits::inChild;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;

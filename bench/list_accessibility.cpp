@@ -17,6 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+using namespace tolva::app;
+
 namespace {
 
 // A tool reading the list: every child it is given.

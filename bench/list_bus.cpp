@@ -48,6 +48,9 @@
 #include <thread>
 #include <vector>
 
+using namespace tolva::app;
+using namespace tolva::tools;
+
 namespace {
 
 const char* const kRole = "TOLVA_BENCH_LIST_BUS_ROLE";

@@ -20,6 +20,7 @@
 #include <random>
 
 using namespace tolva::model;
+using namespace tolva::res;
 
 using tolva::gfx::Bitmap;
 

@@ -20,6 +20,9 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace tolva::audio;
+using namespace tolva::tools;
+
 namespace {
 constexpr uint32_t kBufferFrames = 1024;
 

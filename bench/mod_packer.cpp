@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::app;
+using namespace tolva::widgets;
+using namespace tolva::tools;
+
 namespace {
 namespace stdfs = std::filesystem;
 

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <string>
 
+using namespace tolva::modhost;
+using namespace tolva::tools;
+
 namespace {
 const std::string& gameFolder()
 {

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::app;
+using namespace tolva::tools;
+
 namespace {
 namespace stdfs = std::filesystem;
 

@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
+using namespace tolva::modhost;
+
 namespace {
 
 constexpr int kNpcs = 640;

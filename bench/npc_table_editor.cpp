@@ -13,6 +13,10 @@
 #include <cstring>
 #include <filesystem>
 
+using namespace tolva::tables;
+using namespace tolva::tools;
+using namespace tolva::res;
+
 namespace {
 
 // The sample game folder's sample mod, opened as the editor opens it.

@@ -19,6 +19,9 @@
 #include <filesystem>
 #include <vector>
 
+using namespace tolva::audio;
+using namespace tolva::tools;
+
 namespace {
 const std::string& sampleRoot()
 {

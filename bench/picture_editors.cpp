@@ -13,6 +13,7 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::res;
 
 namespace {
 constexpr int kDots = 10000;

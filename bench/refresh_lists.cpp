@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace tolva::app;
+
 namespace {
 
 constexpr int kMaps = 2000;

@@ -22,6 +22,8 @@
 #include <string>
 #include <unordered_map>
 
+using namespace tolva::res;
+
 namespace {
 
 TscCommandInfo& catalogue()
@@ -81,10 +83,10 @@ BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 void BM_ColourWholePass(benchmark::State& state)
 {
     const TscCodeLookup lookup(catalogue());
-    std::vector<script::ColourSpan> spans;
+    std::vector<tolva::script::ColourSpan> spans;
     for (auto _ : state) {
         spans.clear();
-        script::scanColourSpans(script(), 0, static_cast<int>(script().size()), catalogue(), lookup, spans);
+        tolva::script::scanColourSpans(script(), 0, static_cast<int>(script().size()), catalogue(), lookup, spans);
         benchmark::DoNotOptimize(spans.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(script().size()));
@@ -106,11 +108,11 @@ BENCHMARK(BM_SyntaxCheck)->Unit(benchmark::kMillisecond);
 // The script control's document: plain text layout, colouring by the highlighter.
 struct Document {
     QTextDocument document;
-    script::ScriptHighlighter* highlighter;
+    tolva::script::ScriptHighlighter* highlighter;
     Document()
     {
         document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
-        highlighter = new script::ScriptHighlighter(&document, catalogue());
+        highlighter = new tolva::script::ScriptHighlighter(&document, catalogue());
         QString text = QString::fromLatin1(script().data(), static_cast<qsizetype>(script().size()));
         text.remove(QChar('\r'));
         document.setPlainText(text);
@@ -155,8 +157,8 @@ void BM_QtSetFormatsFloor(benchmark::State& state)
     text.remove(QChar('\r'));
     document.setPlainText(text);
     const std::string bytes = text.toStdString();
-    const std::vector<script::ColourSpan> spans = script::colourSpans(bytes, catalogue());
-    script::ScriptHighlighter formats(nullptr, catalogue());
+    const std::vector<tolva::script::ColourSpan> spans = tolva::script::colourSpans(bytes, catalogue());
+    tolva::script::ScriptHighlighter formats(nullptr, catalogue());
     for (auto _ : state) {
         size_t k = 0;
         for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {

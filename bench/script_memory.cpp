@@ -27,6 +27,9 @@
 #include <fstream>
 #include <string>
 
+using namespace tolva::script;
+using namespace tolva::res;
+
 namespace {
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").

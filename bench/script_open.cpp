@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <string>
 
+using namespace tolva::script;
+using namespace tolva::res;
+
 namespace {
 
 const std::string& scriptPath()
@@ -55,7 +58,7 @@ void BM_QtOpenSameTextNoColouring(benchmark::State& state)
 {
     QWidget window;
     window.resize(900, 700);
-    auto* edit = new script::ScriptTextEdit(&window);
+    auto* edit = new tolva::script::ScriptTextEdit(&window);
     edit->setGeometry(8, 8, 600, 600);
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::Monospace);

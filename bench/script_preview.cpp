@@ -11,6 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
+using namespace tolva::script;
+using namespace tolva::res;
+
 namespace {
 
 const std::string& script()

@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace tolva::tools;
+
 extern char** environ;
 
 namespace {

@@ -6,6 +6,8 @@
 #include "game/StandIns.h"
 #include "modhost/abi/GameApi.h"
 
+namespace tolva::game {
+
 namespace {
 
 using namespace tolva::abi;
@@ -47,3 +49,5 @@ void gameActSpawner(NpChar* n)
         spawned->ym = -kGravity * 8;  // a small hop out of the spawner
     setRect(n, 80, 0);
 }
+
+} // namespace tolva::game

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <type_traits>
 
+using namespace tolva::game;
+
 #define GAME_HOOKABLE __attribute__((noipa))
 
 namespace {

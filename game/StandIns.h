@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace tolva::game {
+
 namespace standin {
 
 // NPC types the game registers in TE_RegisterDefaults.
@@ -75,3 +77,5 @@ using Game_NativeNpcAct_fn = NpcActFunc(int32_t type);
 // Exported by every sample mod library: how often OnInit, the release callback and
 // OnShutdown ran since the library was loaded.
 using SampleMod_Count_fn = int32_t();
+
+} // namespace tolva::game

@@ -2,13 +2,15 @@
 // The NPC preview of the mod code host, as the map editor sees it.
 #include "mapedit/NpcPreview.h"
 
+namespace tolva::modhost {
 class ModCodeHost;
+}
 
 namespace mapedit {
 
 class HostNpcPreview final : public NpcPreview {
 public:
-    explicit HostNpcPreview(ModCodeHost& host) : m_host(host) {}
+    explicit HostNpcPreview(tolva::modhost::ModCodeHost& host) : m_host(host) {}
 
     bool codeLoaded() const override;
     void setView(int originX, int originY, int scrollX, int scrollY, int magnification) override;
@@ -28,7 +30,7 @@ public:
     void setMagnification(int magnification) override;
 
 private:
-    ModCodeHost& m_host;
+    tolva::modhost::ModCodeHost& m_host;
 };
 
 } // namespace mapedit

@@ -32,6 +32,8 @@
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::script;
+using namespace tolva::widgets;
 
 namespace {
 constexpr const char* kGameProgram = "Merrowin.exe";

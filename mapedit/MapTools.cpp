@@ -17,6 +17,7 @@
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::widgets;
 
 // ---- Helpers -----------------------------------------------------------------------------
 

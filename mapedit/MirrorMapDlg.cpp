@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace tolva::widgets;
+
 using tolva::text::fromBytes;
 
 MirrorMapDlg::MirrorMapDlg(QWidget* parent) : QDialog(parent)

@@ -9,6 +9,7 @@
 
 using namespace tolva;
 using namespace pictureedit;
+using namespace tolva::widgets;
 
 PBMEditorDlg::PBMEditorDlg(int /*templateId*/, QWidget* parent) : PictureEditorBase(parent)
 {

@@ -19,6 +19,7 @@
 #include <cmath>
 
 using namespace tolva;
+using namespace tolva::widgets;
 using gfx::Color;
 
 namespace {

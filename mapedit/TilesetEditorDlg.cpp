@@ -15,6 +15,7 @@
 
 using namespace tolva;
 using namespace pictureedit;
+using namespace tolva::widgets;
 
 namespace {
 constexpr gfx::Color kGreen = gfx::rgb(0, 255, 0);

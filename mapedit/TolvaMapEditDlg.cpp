@@ -38,6 +38,7 @@
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::widgets;
 
 namespace {
 constexpr int kStrip = 18;            // the scroll bars' strips

@@ -37,7 +37,9 @@ class QTimer;
 class MapTabManager;
 class NpcNameTable;
 class TolvaMapInfoDlg;
+namespace tolva::script {
 class ScriptEditorDlg;
+}
 class TileSelectDlg;
 class TolvaMapToolPanel;
 class TolvaMapZoneInfo;
@@ -176,7 +178,7 @@ public:
     // record edits of the other fields stay.
     void TakeEntry(const StageRecord& record, int mapIndex, const StageRecord* entryBefore = nullptr);
     // The map's own script editor window, made hidden on first use.
-    ScriptEditorDlg& scriptEditor();
+    tolva::script::ScriptEditorDlg& scriptEditor();
     // Its save question when it holds unsaved text; false when the user cancels or the
     // save fails.
     bool MaybeSaveScript();
@@ -317,7 +319,7 @@ private:
     bool m_Loaded = false;
     int m_SortMode = 0;
     bool m_ViewDrawn = false;   // the picture holds a compose with no hover frame on it
-    OpeningClickGuard* m_OpeningClick = nullptr;   // belongs to the view
+    tolva::widgets::OpeningClickGuard* m_OpeningClick = nullptr;   // belongs to the view
     bool m_CancelGuard = false;
     tolva::gfx::Bitmap m_NpcScratch;
     mapedit::MapViewWidget* m_View = nullptr;
@@ -343,7 +345,7 @@ private:
     bool m_settingButtons = false;   // buttons and boxes set by the editor itself: no command
     QTimer* m_PreviewTimer = nullptr;
     std::vector<int> m_previewIndices;   // the NPCs a tick draws again
-    std::unique_ptr<ScriptEditorDlg> m_ScriptEditor;
+    std::unique_ptr<tolva::script::ScriptEditorDlg> m_ScriptEditor;
     QPoint m_lastPos;          // the holding window's place when the picker was last moved
     bool m_pickerPlaced = false;
     // The window as its tools see it (MapTools.cpp), and the tools.

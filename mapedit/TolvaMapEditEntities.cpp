@@ -28,6 +28,8 @@
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::script;
+using namespace tolva::widgets;
 
 namespace {
 constexpr int T = TolvaMap::kTileSize;

@@ -19,6 +19,7 @@
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::widgets;
 
 TolvaMapInfoDlg::TolvaMapInfoDlg(TolvaMapEditDlg* editor, QWidget* parent)
     : QWidget(parent), m_NpcNameTable(std::make_unique<NpcNameTable>()), m_pMapEditor(editor)

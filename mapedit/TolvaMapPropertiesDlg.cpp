@@ -30,6 +30,7 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 // The game's boss fights by id; 0 is a map without one.
 const char* const g_BossFightNames[10] = {

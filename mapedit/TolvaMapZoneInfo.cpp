@@ -20,6 +20,7 @@
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::widgets;
 
 namespace {
 

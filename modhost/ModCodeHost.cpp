@@ -19,9 +19,9 @@
 #include <unistd.h>
 #include <unordered_map>
 
-ModCodeHost* g_ModCodeHost = nullptr;
+namespace tolva::modhost {
 
-namespace modhost {
+ModCodeHost* g_ModCodeHost = nullptr;
 
 int32_t CallbackTable::Append(uintptr_t value)
 {
@@ -66,8 +66,6 @@ void ReportHostedException(const tolva::loader::HostedFault& fault)
 {
     tolva::console::printf("Merrowin.exe | EXCEPTION | 0x%08X (%d)\n", fault.code, static_cast<int32_t>(fault.code));
 }
-
-} // namespace modhost
 
 namespace {
 
@@ -505,3 +503,5 @@ void ModCodeHost::SetMagnification(int32_t magnification)
     if (!CallHosted([&] { setMagnification(value); }))
         Unload();
 }
+
+} // namespace tolva::modhost

@@ -23,7 +23,9 @@
 #include <string>
 #include <vector>
 
-namespace modhost {
+class TolvaMap;
+
+namespace tolva::modhost {
 
 // A growable table of registered callbacks reached by index (an NPC type, a bullet or
 // weapon number, a caret number). Entries are addresses; 0 means none.
@@ -51,10 +53,6 @@ const char* DirectionName(int32_t direction);
 
 // The console line of a fault caught in hosted code.
 void ReportHostedException(const tolva::loader::HostedFault& fault);
-
-} // namespace modhost
-
-class TolvaMap;
 
 class ModCodeHost final : public ModCodeLoader {
 public:
@@ -236,3 +234,5 @@ private:
 
 // The editor's one host, made at start-up; null before and after.
 extern ModCodeHost* g_ModCodeHost;
+
+} // namespace tolva::modhost

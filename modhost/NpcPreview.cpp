@@ -15,7 +15,7 @@
 namespace abi = tolva::abi;
 namespace gfx = tolva::gfx;
 
-namespace modhost {
+namespace tolva::modhost {
 
 namespace {
 
@@ -187,8 +187,6 @@ gfx::Rect NpcScreenRect(const NpChar& npc, int32_t x, int32_t y, const NpcView& 
     const int64_t bottom = top + (int64_t(npc.rect_bottom) - npc.rect_top) * mag;
     return gfx::Rect::fromEdges(screen(left), screen(top), screen(right), screen(bottom));
 }
-
-} // namespace modhost
 
 // ---- The host's slots -------------------------------------------------------------------
 
@@ -519,3 +517,5 @@ void ModCodeHost::SetFocusPosition(int32_t x, int32_t y)
     m_focus->x = modhost::saturate(int64_t(x) * abi::kUnitsPerPixel);
     m_focus->y = modhost::saturate(int64_t(y) * abi::kUnitsPerPixel);
 }
+
+} // namespace tolva::modhost

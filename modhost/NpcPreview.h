@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace modhost {
+namespace tolva::modhost {
 
 // Hit boxes come from hosted code: the collision window is at most this many tiles a side
 // (the NPC records' byte boxes give at most 33).
@@ -35,4 +35,4 @@ struct NpcView {
 // rounds toward zero; results beyond the 32-bit range are held at its ends.
 tolva::gfx::Rect NpcScreenRect(const NpChar& npc, int32_t x, int32_t y, const NpcView& view);
 
-} // namespace modhost
+} // namespace tolva::modhost

@@ -13,7 +13,10 @@
 #include <string_view>
 #include <type_traits>
 
-namespace modhost {
+using namespace tolva::audio;
+
+namespace tolva::modhost {
+
 namespace {
 
 namespace abi = tolva::abi;
@@ -356,8 +359,6 @@ const void* MemberReplacementFor(const std::string& mangledName)
 
 void PlayEditorSound(int32_t soundNo, int32_t mode) { PlaySoundEffect(soundNo, mode); }
 
-} // namespace modhost
-
 // ---- The registrations, kept in the host's tables -----------------------------------------
 
 bool ModCodeHost::RegisterNpc(int32_t type, NpcActFunc act)
@@ -412,3 +413,5 @@ void ModCodeHost::PlaySound(int32_t soundNo, int32_t mode)
     if (m_soundSink)
         m_soundSink(soundNo, mode);
 }
+
+} // namespace tolva::modhost

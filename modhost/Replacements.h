@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace modhost {
+namespace tolva::modhost {
 
 // The replacement of an export of the fixed redirection list; null for any other name.
 const void* ReplacementFor(const char* exportName);
@@ -19,4 +19,4 @@ const void* MemberReplacementFor(const std::string& mangledName);
 // The editor's own sound-effect call (slot, mode: -1 loop, 0 stop, 1 play once).
 void PlayEditorSound(int32_t soundNo, int32_t mode);
 
-} // namespace modhost
+} // namespace tolva::modhost

@@ -8,6 +8,7 @@
 #include <cstring>
 
 namespace tolva::modhost {
+
 namespace {
 
 constexpr int kTwoByteBase = 3840;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace tolva::res {
+
 namespace {
 template <class List>
 int indexOf(const List& list, std::string_view name)
@@ -111,3 +113,5 @@ ModConfigResource MakeBaseMod(bool full)
     }
     return base;
 }
+
+} // namespace tolva::res

@@ -1,5 +1,7 @@
 #include "res/ResourceGenerator.h"
 
+namespace tolva::res {
+
 std::vector<RegisteredResource>& RegisteredResources()
 {
     static std::vector<RegisteredResource> all;
@@ -10,3 +12,5 @@ ResourceRegistration::ResourceRegistration(std::string type, std::string name, R
 {
     RegisteredResources().push_back({std::move(type), std::move(name), std::move(make)});
 }
+
+} // namespace tolva::res

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::res {
+
 using ResourceMaker = std::function<std::vector<uint8_t>()>;
 
 struct ResourceRegistration {
@@ -18,3 +20,5 @@ struct RegisteredResource {
     ResourceMaker make;
 };
 std::vector<RegisteredResource>& RegisteredResources();
+
+} // namespace tolva::res

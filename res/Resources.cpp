@@ -4,4 +4,8 @@
 
 int qInitResources_tolva_res();
 
+namespace tolva::res {
+
 void InitEmbeddedResources() { qInitResources_tolva_res(); }
+
+} // namespace tolva::res

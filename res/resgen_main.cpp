@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace tolva::res;
+
 int main(int argc, char** argv)
 {
     using namespace tolva;

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+namespace tolva::script {
+
 EventPreviewDialog::EventPreviewDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("id237"));
@@ -21,3 +23,5 @@ void EventPreviewDialog::paintEvent(QPaintEvent*)
 }
 
 void EventPreviewDialog::mousePressEvent(QMouseEvent*) { update(); }
+
+} // namespace tolva::script

@@ -20,6 +20,10 @@
 #include <cstdio>
 #include <string_view>
 
+using namespace tolva::widgets;
+
+namespace tolva::script {
+
 namespace {
 constexpr uint32_t kCodeBits = 2, kArgBits = 6;
 
@@ -417,3 +421,5 @@ int EventSelectorDialog::Run()
     tolva::ui::host().execDialog(*this);
     return m_Result;
 }
+
+} // namespace tolva::script

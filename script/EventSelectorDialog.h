@@ -16,6 +16,8 @@
 
 class QPushButton;
 
+namespace tolva::script {
+
 // One list line's look.
 struct EventListItem {
     std::string text;
@@ -131,3 +133,5 @@ private:
     EventListSource m_Source;
     std::vector<int> m_Headers;   // each event's header line
 };
+
+} // namespace tolva::script

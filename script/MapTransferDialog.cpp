@@ -23,8 +23,12 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace tolva::widgets;
+
 namespace gfx = tolva::gfx;
 namespace text = tolva::text;
+
+namespace tolva::script {
 
 namespace {
 constexpr gfx::Color kEdge = gfx::rgb(255, 0, 255);
@@ -526,3 +530,5 @@ void MapTransferDialog::OnOK()
     if (Validate())
         accept();
 }
+
+} // namespace tolva::script

@@ -15,6 +15,8 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+namespace tolva::script {
+
 class MapTransferDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -86,3 +88,5 @@ private:
     bool m_editing = false;   // the edits are being changed by the dialog itself
     bool m_shown = false;     // a map is shown
 };
+
+} // namespace tolva::script

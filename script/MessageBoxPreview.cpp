@@ -19,7 +19,12 @@
 #endif
 #include <memory>
 
+using namespace tolva::widgets;
+using namespace tolva::audio;
+
 namespace gfx = tolva::gfx;
+
+namespace tolva::script {
 
 namespace {
 constexpr int kTickMs = 16;
@@ -670,3 +675,5 @@ void CMessageBoxPreview::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     PositionCheckBox();
 }
+
+} // namespace tolva::script

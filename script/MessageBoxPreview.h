@@ -20,7 +20,11 @@
 #include <string_view>
 
 class QTimer;
+namespace tolva::widgets {
 class VexaCheckBox;
+}
+
+namespace tolva::script {
 
 class CMessageBoxPreview final : public QWidget {
     Q_OBJECT
@@ -93,7 +97,7 @@ public:
     bool m_CursorVisible = false;
     uint8_t m_BlinkCounter = 0;
 
-    VexaCheckBox* fastTextBox() const { return m_FastTextBox; }
+    widgets::VexaCheckBox* fastTextBox() const { return m_FastTextBox; }
     bool timerRunning() const;
     // Where the sounds go (the sound-effect slot number); the default plays it through
     // the sound preview of the audio side, null plays nothing.
@@ -146,6 +150,8 @@ private:
     tolva::gfx::Font m_Font;         // the game's measure of the text
     tolva::gfx::Font m_ScreenFont;   // the text as drawn, in the screen's dots
     double m_Dots = 1;
-    VexaCheckBox* m_FastTextBox = nullptr;
+    widgets::VexaCheckBox* m_FastTextBox = nullptr;
     QTimer* m_timer = nullptr;
 };
+
+} // namespace tolva::script

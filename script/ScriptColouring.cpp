@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace script {
+namespace tolva::script {
 
 uint32_t formatColour(TokenFormat format)
 {
@@ -96,4 +96,4 @@ std::vector<ColourSpan> shownColourSpans(std::string_view text, const std::vecto
     return spans;
 }
 
-} // namespace script
+} // namespace tolva::script

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace script {
+namespace tolva::script {
 
 enum class TokenFormat : uint8_t {
     EventNumber,     // bold black: the four characters of a valid event number
@@ -56,4 +56,4 @@ inline constexpr int kColouredLineLength = 20000;
 std::vector<ColourSpan> shownColourSpans(std::string_view text, const std::vector<int>& lineStarts,
                                          const TscCommandInfo& catalogue);
 
-} // namespace script
+} // namespace tolva::script

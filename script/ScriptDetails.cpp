@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace script {
+namespace tolva::script {
 
 const std::array<const char*, 42> kItemNames = {
     "None",          "Signal Flare",  "Brass Key",      "Lantern",       "Rope Coil",    "Old Map",
@@ -291,4 +291,4 @@ CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view te
     return details;
 }
 
-} // namespace script
+} // namespace tolva::script

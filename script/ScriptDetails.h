@@ -13,7 +13,7 @@ class ModConfigResource;
 class NpcNameTable;
 class TolvaMap;
 
-namespace script {
+namespace tolva::script {
 
 // The 42 item names (0 "None", 41 "Unknown") and the nine equipment names, one per bit.
 extern const std::array<const char*, 42> kItemNames;
@@ -72,4 +72,4 @@ std::string InsertTemplate(const TscCommandEntry& entry);
 CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view text, int textPosition,
                                const DetailsContext& context);
 
-} // namespace script
+} // namespace tolva::script

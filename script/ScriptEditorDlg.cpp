@@ -47,8 +47,13 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace tolva::widgets;
+using namespace tolva::audio;
+
 namespace ui = tolva::ui;
 namespace text = tolva::text;
+
+namespace tolva::script {
 
 namespace {
 constexpr int kSlotCount = 3;
@@ -106,8 +111,6 @@ std::string savedTextOf(std::string_view model)
     return out;
 }
 } // namespace
-
-namespace script {
 
 ScriptTextEdit::ScriptTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -322,8 +325,6 @@ bool ScriptTextEdit::drawLongLine(QPainter& painter, const QTextBlock& block, QP
     painter.restore();
     return true;
 }
-
-} // namespace script
 
 ScriptEditorDlg::ScriptEditorDlg(QWidget* parent) : QDialog(parent)
 {
@@ -1403,3 +1404,5 @@ void ScriptEditorDlg::closeEvent(QCloseEvent* event)
     DiscardChanges();
     event->accept();
 }
+
+} // namespace tolva::script

@@ -20,11 +20,12 @@
 #include <string>
 #include <utility>
 
+namespace tolva::widgets {
 class CDragReorderListBox;
+}
 namespace tolva::gfx {
 class Bitmap;
 }
-class CMessageBoxPreview;
 class NpcNameTable;
 class QFrame;
 class QGroupBox;
@@ -37,7 +38,10 @@ class QTextEdit;
 class QTextBlock;
 class QPainter;
 
-namespace script {
+namespace tolva::script {
+
+class CMessageBoxPreview;
+
 class ScriptHighlighter;
 
 // The script control: plain text only, a bounded length for what the user types or pastes
@@ -70,7 +74,6 @@ private:
     bool drawLongLine(QPainter& painter, const QTextBlock& block, QPointF offset,
                       const QList<QTextLayout::FormatRange>& selections, const QRect& exposed);
 };
-} // namespace script
 
 // The music front end as the script editor reaches it; until the audio side installs its
 // functions, asking for music does nothing.
@@ -161,7 +164,7 @@ public:
     // The control's text as script bytes (line breaks as LF).
     const std::string& controlText() const;
     script::ScriptTextEdit* editor() const { return m_RichEdit; }
-    CDragReorderListBox* commandList() const { return m_CommandList; }
+    widgets::CDragReorderListBox* commandList() const { return m_CommandList; }
     TscCommandInfo& commands() { return m_Commands; }
     QMenu* commandMenu() const { return m_TscOptions; }
     script::ScriptHighlighter* highlighter() const { return m_highlighter; }
@@ -236,7 +239,7 @@ private:
     std::array<QPixmap, 3> m_SlotImages;
     script::ScriptTextEdit* m_RichEdit = nullptr;
     CMessageBoxPreview* m_Preview = nullptr;
-    CDragReorderListBox* m_CommandList = nullptr;
+    widgets::CDragReorderListBox* m_CommandList = nullptr;
     QMenu* m_TscOptions = nullptr;
     QAction* m_reorderAction = nullptr;
     TolvaMap m_Map;
@@ -266,3 +269,5 @@ private:
     std::array<QPushButton*, 3> m_slotButton{};
     std::array<QComboBox*, 3> m_slotCombo{};
 };
+
+} // namespace tolva::script

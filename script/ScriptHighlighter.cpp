@@ -8,7 +8,7 @@
 #include <QTextLayout>
 #include <algorithm>
 
-namespace script {
+namespace tolva::script {
 
 // What a coloured block hands on to the next.
 struct CarryData final : QTextBlockUserData {
@@ -430,4 +430,4 @@ std::unique_ptr<CarryData> ScriptHighlighter::colourOf(const QTextBlock& block, 
     return out;
 }
 
-} // namespace script
+} // namespace tolva::script

@@ -34,7 +34,7 @@
 #include <functional>
 #include <memory>
 
-namespace script {
+namespace tolva::script {
 
 // One character of the control's text as the script byte it stands for (Windows-1252; the
 // control's own line separators read as line feeds).
@@ -125,4 +125,4 @@ private:
     QTimer m_idle;
 };
 
-} // namespace script
+} // namespace tolva::script

@@ -23,6 +23,9 @@
 #include <cmath>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::tables {
 
 namespace {
 constexpr int kPreviewSize = 160;
@@ -530,3 +533,5 @@ void DlgBulletEditor::keyPressEvent(QKeyEvent* event)
     }
     QDialog::keyPressEvent(event);
 }
+
+} // namespace tolva::tables

@@ -14,8 +14,8 @@ class QListWidget;
 class QPushButton;
 
 namespace tolva::tables {
+
 class PreviewPane;
-}
 
 class DlgBulletEditor : public QDialog {
 public:
@@ -74,3 +74,5 @@ private:
     QCheckBox* m_FlagBoxes[5] = {};
     tolva::tables::PreviewPane* m_Preview = nullptr;
 };
+
+} // namespace tolva::tables

@@ -27,6 +27,7 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::widgets;
 using tables::MakeButton;
 using tables::Named;
 

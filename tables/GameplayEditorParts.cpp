@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <cstring>
 
+using namespace tolva::widgets;
+
 namespace tolva::tables {
 
 ModPicture LoadModPicture(TolvaBitMap& picture, const std::string& path, QWidget* parent)

@@ -35,7 +35,7 @@ QString TableLine(int position, const char (&name)[64]);
 template <class T>
 T* Named(T* widget, int id, const QString& accessible = {})
 {
-    widget->setObjectName(idName(id));
+    widget->setObjectName(widgets::idName(id));
     if (!accessible.isEmpty())
         widget->setAccessibleName(accessible);
     return widget;
@@ -43,7 +43,7 @@ T* Named(T* widget, int id, const QString& accessible = {})
 QPushButton* MakeButton(int id, const char* text, QWidget* parent);
 // A number edit that takes only what its record field holds (widgets/NumberField.h); the
 // editors read it with NumberFieldValue.
-QLineEdit* MakeNumberEdit(int id, const QString& label, QWidget* parent, NumberRange range);
+QLineEdit* MakeNumberEdit(int id, const QString& label, QWidget* parent, widgets::NumberRange range);
 
 // A picture of the open mod, loaded against the mod's picture budget: it holds its share
 // until it is dropped or loaded again. One over what is left is not decoded, and one box on

@@ -11,6 +11,9 @@
 #include <QVBoxLayout>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::tables {
 
 NPCTableCopyFromDlg::NPCTableCopyFromDlg(QWidget* parent) : QDialog(parent)
 {
@@ -45,3 +48,5 @@ void NPCTableCopyFromDlg::accept()
 }
 
 void NPCTableCopyFromDlg::reject() { hide(); }
+
+} // namespace tolva::tables

@@ -5,6 +5,8 @@
 
 class QLineEdit;
 
+namespace tolva::tables {
+
 class NPCTableCopyFromDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -16,3 +18,5 @@ public slots:
 private:
     QLineEdit* m_id;
 };
+
+} // namespace tolva::tables

@@ -36,6 +36,9 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::tables {
 
 NPCTableEditorDlg* g_NpcTableEditor = nullptr;
 
@@ -1011,3 +1014,5 @@ void NPCTableEditorDlg::closeEvent(QCloseEvent* event)
     event->ignore();
     reject();
 }
+
+} // namespace tolva::tables

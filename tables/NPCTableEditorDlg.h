@@ -18,6 +18,9 @@ class QListWidget;
 class QPainter;
 class QPushButton;
 class QTabWidget;
+
+namespace tolva::tables {
+
 class NpcEditorTabBase;
 class Tab_NpcInfo;
 class NPCTableCopyFromDlg;
@@ -171,3 +174,5 @@ std::vector<std::string> ListSurfaceFiles(int surface);
 // A file of the mod takes its share of the mod's picture budget (the game's own stay outside
 // it): one over what is left is not decoded, and why is in refusal.
 bool LoadSurfacePreview(TolvaBitMap& picture, int surface, int sheetIndex, std::string* refusal = nullptr);
+
+} // namespace tolva::tables

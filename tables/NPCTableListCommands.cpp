@@ -22,6 +22,8 @@
 
 using namespace tolva;
 
+namespace tolva::tables {
+
 namespace {
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...)
@@ -293,3 +295,5 @@ void NPCTableEditorDlg::OnImportNpcTable()
     RefreshNpcList();
     showLineAgain(shown);
 }
+
+} // namespace tolva::tables

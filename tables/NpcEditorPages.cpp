@@ -19,6 +19,9 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::tables {
 
 const std::array<NpCharVariable, 28> g_DirtyNodeVariables = {{
     {"damage", 1ull << 0}, {"flag", 1ull << 1}, {"x", 1ull << 2}, {"y", 1ull << 3},
@@ -410,3 +413,5 @@ void Tab_NpcInfo::OnDefaultProperties()
     m_properties = std::move(rows);
     emit propertiesAccepted();
 }
+
+} // namespace tolva::tables

@@ -17,6 +17,8 @@ class QCheckBox;
 class QLineEdit;
 class QScrollBar;
 
+namespace tolva::tables {
+
 struct NpCharVariable {
     const char* name;
     uint64_t mask;
@@ -144,3 +146,5 @@ private:
     QLineEdit* m_short2;
     std::vector<NpcDefaultProperty> m_properties;
 };
+
+} // namespace tolva::tables

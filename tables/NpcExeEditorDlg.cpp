@@ -10,6 +10,9 @@
 #include <QVBoxLayout>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::tables {
 
 NpcExeEditorDlg::NpcExeEditorDlg(QWidget* parent) : QDialog(parent)
 {
@@ -37,3 +40,5 @@ NpcExeEditorDlg::NpcExeEditorDlg(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+} // namespace tolva::tables

@@ -3,8 +3,12 @@
 // nothing sends today.
 #include <QDialog>
 
+namespace tolva::tables {
+
 class NpcExeEditorDlg final : public QDialog {
     Q_OBJECT
 public:
     explicit NpcExeEditorDlg(QWidget* parent = nullptr);
 };
+
+} // namespace tolva::tables

@@ -16,6 +16,9 @@
 #include <QVBoxLayout>
 
 using namespace tolva;
+using namespace tolva::widgets;
+
+namespace tolva::tables {
 
 namespace {
 
@@ -143,3 +146,5 @@ void WeaponEditorDlg::OnNext()
         ShowWeapon();
     }
 }
+
+} // namespace tolva::tables

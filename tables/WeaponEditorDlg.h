@@ -7,6 +7,8 @@
 
 class QLabel;
 
+namespace tolva::tables {
+
 class WeaponEditorDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -29,3 +31,5 @@ private:
     QLabel* m_icon;
     QLabel* m_level;
 };
+
+} // namespace tolva::tables

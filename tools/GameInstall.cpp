@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+namespace tolva::tools {
+
 namespace {
 
 #if defined(TOLVA_GAME_EXE_PATH) && defined(TOLVA_GAME_DATA_LIB_PATH) && \
@@ -54,3 +56,5 @@ bool InstallGameFiles(const std::string& gameFolder, const std::string& modFolde
            installFile(kBuiltDataLib, fs::join(gameFolder, "data"), "data.so") &&
            installFile(kBuiltModLib, fs::join(gameFolder, modFolderName), modFolderName + ".so");
 }
+
+} // namespace tolva::tools

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace tolva::tools {
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -361,3 +363,5 @@ bool WriteSampleAudio(const std::string& dataFolder)
     }
     return true;
 }
+
+} // namespace tolva::tools

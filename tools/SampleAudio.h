@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::tools {
+
 struct SampleSynthraOscillator {
     int model = 0;
     double freq = 0;
@@ -36,3 +38,5 @@ std::vector<uint8_t> MakeSampleWaveTable();
 // Writes every effect file and Wave.dat below dataFolder (creating the folders).
 // Deterministic. False, with an ERROR line, when a file could not be written.
 bool WriteSampleAudio(const std::string& dataFolder);
+
+} // namespace tolva::tools

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace tolva::tools {
+
 namespace sample {
 using tolva::bytes::putLe16;
 using tolva::bytes::putLe32;
@@ -176,3 +178,5 @@ std::string tscArgNamesText()
 }
 
 } // namespace sample
+
+} // namespace tolva::tools

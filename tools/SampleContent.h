@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::tools {
+
 namespace sample {
 
 // The tile-type catalogue: a header line, then one line per attribute 0..255.
@@ -28,3 +30,5 @@ std::string tscArgNamesText();
 std::vector<uint8_t> brelodySong(int seed);
 
 } // namespace sample
+
+} // namespace tolva::tools

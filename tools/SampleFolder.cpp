@@ -21,6 +21,10 @@
 
 #include <QImage>
 
+using namespace tolva::res;
+
+namespace tolva::tools {
+
 namespace {
 using namespace tolva;
 
@@ -250,3 +254,5 @@ bool WriteSampleFolder(const std::string& root, const SampleFolderOptions& optio
         writeSettings(w, kSampleModName);
     return w.ok;
 }
+
+} // namespace tolva::tools

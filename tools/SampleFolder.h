@@ -3,6 +3,8 @@
 // made by our own code.
 #include <string>
 
+namespace tolva::tools {
+
 // The sample mod's folder; its code library is <name>/<name>.so.
 inline constexpr const char* kSampleModName = "SampleMod";
 
@@ -15,3 +17,5 @@ struct SampleFolderOptions {
 // Writes the sample game folder at root (created when missing). Deterministic: the same
 // options give the same bytes. False when a file could not be written.
 bool WriteSampleFolder(const std::string& root, const SampleFolderOptions& options = {});
+
+} // namespace tolva::tools

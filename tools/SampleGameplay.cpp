@@ -14,6 +14,8 @@
 
 using namespace tolva;
 
+namespace tolva::tools {
+
 namespace {
 constexpr int kFrameSize = 16;     // every frame of the test character
 constexpr int kItemCount = 42;     // item numbers 0..41
@@ -193,3 +195,5 @@ bool WriteSampleGameplayFiles(const std::string& root)
     const std::vector<uint8_t> file = characterFile();
     return writeFile(folder + "/Player.qvchar", file) && ok;
 }
+
+} // namespace tolva::tools

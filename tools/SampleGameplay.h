@@ -4,5 +4,9 @@
 // default bullet, the item sheet, and a test character (Players/Tester) with its pictures.
 #include <string>
 
+namespace tolva::tools {
+
 // Writes them below <root>/data; false when a file could not be written.
 bool WriteSampleGameplayFiles(const std::string& root);
+
+} // namespace tolva::tools

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace tolva::tools {
+
 namespace {
 void put16(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -295,3 +297,5 @@ const std::vector<SampleMediaPiece>& SampleMediaPieces()
     }();
     return pieces;
 }
+
+} // namespace tolva::tools

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::tools {
+
 struct SampleSongNote {
     int32_t tick = 0;
     uint8_t key = 255;      // 255: no change
@@ -56,3 +58,5 @@ struct SampleMediaPiece {
     SampleMediaFormat format;
 };
 const std::vector<SampleMediaPiece>& SampleMediaPieces();
+
+} // namespace tolva::tools

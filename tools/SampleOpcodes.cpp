@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace tolva::tools {
+
 namespace sample {
 namespace {
 
@@ -322,3 +324,5 @@ std::string opcodeTable()
 }
 
 } // namespace sample
+
+} // namespace tolva::tools

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+namespace tolva::tools {
+
 namespace sample {
 namespace {
 // Rows of a 3 x 5 digit font, three bits a row, high bit on the left.
@@ -143,3 +145,5 @@ std::vector<uint8_t> toPng(const QImage& image)
 }
 
 } // namespace sample
+
+} // namespace tolva::tools

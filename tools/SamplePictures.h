@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolva::tools {
+
 namespace sample {
 
 // A deterministic colour for a name.
@@ -28,3 +30,5 @@ std::vector<uint8_t> toPng(const QImage& image);
 void drawNumber(QImage& image, int x, int y, int number, QRgb colour, int scale = 1);
 
 } // namespace sample
+
+} // namespace tolva::tools

@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+using namespace tolva::res;
+
+namespace tolva::tools {
+
 namespace {
 using namespace tolva;
 
@@ -127,3 +131,5 @@ bool WriteSampleTables(const std::string& root)
     ok = copyFromData(data, classic, "npc.tbl") && ok;
     return ok;
 }
+
+} // namespace tolva::tools

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+using namespace tolva::tools;
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {

@@ -1,5 +1,7 @@
 #include "widgets/ConsoleErrors.h"
 
+namespace tolva::widgets {
+
 ConsoleErrors::ConsoleErrors() : m_capture(std::make_unique<tolva::console::Capture>()) {}
 
 ConsoleErrors::~ConsoleErrors()
@@ -27,3 +29,5 @@ std::string ConsoleErrors::firstError() const
     }
     return {};
 }
+
+} // namespace tolva::widgets

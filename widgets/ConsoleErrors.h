@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace tolva::widgets {
+
 class ConsoleErrors {
 public:
     ConsoleErrors();
@@ -20,3 +22,5 @@ public:
 private:
     std::unique_ptr<tolva::console::Capture> m_capture;
 };
+
+} // namespace tolva::widgets

@@ -5,6 +5,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+namespace tolva::widgets {
+
 namespace {
 // The empty template's size in pixels (186 x 170 dialog units at the default font).
 constexpr int kTemplateWidth = 279, kTemplateHeight = 276;
@@ -115,3 +117,5 @@ void CDlgScrollable::focusOutEvent(QFocusEvent* event)
     }
     QDialog::focusOutEvent(event);
 }
+
+} // namespace tolva::widgets

@@ -5,6 +5,8 @@
 
 class QScrollBar;
 
+namespace tolva::widgets {
+
 class CDlgScrollable : public QDialog {
     Q_OBJECT
 public:
@@ -42,3 +44,5 @@ private:
     bool m_dragging = false;
     QPoint m_lastPoint;
 };
+
+} // namespace tolva::widgets

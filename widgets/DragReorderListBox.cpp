@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+namespace tolva::widgets {
+
 CDragReorderListBox::CDragReorderListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -203,3 +205,5 @@ void CDragReorderListBox::paintEvent(QPaintEvent* event)
         painter.drawRect(QRect(0, y, viewport()->width(), 2));
     }
 }
+
+} // namespace tolva::widgets

@@ -9,6 +9,8 @@
 
 class QLabel;
 
+namespace tolva::widgets {
+
 class CDragReorderListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -60,3 +62,5 @@ private:
     bool m_pressed = false;
     bool m_dragging = false;
 };
+
+} // namespace tolva::widgets

@@ -19,6 +19,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace tolva::widgets {
+
 namespace {
 // 395 by 266 dialog units.
 constexpr int kWidth = 593;
@@ -286,3 +288,5 @@ bool ErrorWindow::WaitForOkOrCancel()
             return false;
     }
 }
+
+} // namespace tolva::widgets

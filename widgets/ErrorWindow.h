@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 
-class LogView;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+
+namespace tolva::widgets {
+
+class LogView;
 
 class DlgErrorWindow final : public QDialog {
     Q_OBJECT
@@ -88,3 +91,5 @@ public:
 private:
     std::unique_ptr<DlgErrorWindow> m_dialog;
 };
+
+} // namespace tolva::widgets

@@ -15,6 +15,8 @@
 
 using namespace tolva;
 
+namespace tolva::widgets {
+
 namespace {
 constexpr const char* kDefaultMessage = "Please insert the desired value.";
 
@@ -210,3 +212,5 @@ void InputBoxDlg::keyPressEvent(QKeyEvent* event)
     }
     QDialog::keyPressEvent(event);
 }
+
+} // namespace tolva::widgets

@@ -14,6 +14,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace tolva::widgets {
+
 struct InputBoxOptions {
     InputBoxOptions() { Reset(); }
     void Reset();
@@ -74,3 +76,5 @@ private:
     QPointer<QWidget> m_owner;
     std::string m_subject;
 };
+
+} // namespace tolva::widgets

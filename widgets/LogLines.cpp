@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace tolva::widgets {
+
 namespace {
 // Blocks of this size compress well (the phrases repeat within a few lines) and unpack in a
 // fraction of a millisecond when the user scrolls back into one.
@@ -174,3 +176,5 @@ size_t LogLines::heldBytes() const
         held += static_cast<size_t>(block.packed.capacity());
     return held;
 }
+
+} // namespace tolva::widgets

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolva::widgets {
+
 class LogLines {
 public:
     void append(std::string_view bytes);
@@ -61,3 +63,5 @@ private:
     size_t m_longestNumber = 0;
     mutable Unpacked m_unpacked;
 };
+
+} // namespace tolva::widgets

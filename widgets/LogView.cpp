@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+namespace tolva::widgets {
+
 namespace {
 // The space around the text, as a plain text view leaves it.
 constexpr int kMargin = 4;
@@ -123,7 +125,7 @@ private:
 
 QAccessibleInterface* logViewAccessible(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("LogView") && object && object->isWidgetType())
+    if (className == QLatin1String(LogView::staticMetaObject.className()) && object && object->isWidgetType())
         return new LogViewAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -490,3 +492,5 @@ void LogView::focusOutEvent(QFocusEvent* event)
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }
+
+} // namespace tolva::widgets

@@ -12,6 +12,8 @@
 
 class QMenu;
 
+namespace tolva::widgets {
+
 class LogView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -77,3 +79,5 @@ private:
     bool m_dragging = false;
     int m_widest = 0;   // the widest line measured, in pixels
 };
+
+} // namespace tolva::widgets

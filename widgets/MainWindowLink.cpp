@@ -1,3 +1,7 @@
 #include "widgets/MainWindowLink.h"
 
+namespace tolva::widgets {
+
 MainWindowLink* g_MainDlg = nullptr;
+
+} // namespace tolva::widgets

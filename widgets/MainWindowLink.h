@@ -8,6 +8,8 @@
 class QWidget;
 class TolvaBitMap;
 
+namespace tolva::widgets {
+
 class MainWindowLink {
 public:
     // The lists whose texts other dialogs copy (the map properties dialog's drop-downs).
@@ -44,3 +46,5 @@ public:
 
 // The one main window while it exists; null otherwise (and in tests that build none).
 extern MainWindowLink* g_MainDlg;
+
+} // namespace tolva::widgets

@@ -11,6 +11,8 @@
 #include <QStyleOptionFrame>
 #include <algorithm>
 
+namespace tolva::widgets {
+
 namespace {
 // More significant digits than the arithmetic below keeps: such a number lies past every range.
 constexpr int kMaxDigits = 18;
@@ -217,3 +219,5 @@ int64_t NumberFieldValue(const QLineEdit* box)
         return numbers->valueOf(box->text());
     return ReadSignedNumber(box->text());
 }
+
+} // namespace tolva::widgets

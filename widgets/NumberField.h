@@ -9,6 +9,8 @@
 class QLineEdit;
 class QWidget;
 
+namespace tolva::widgets {
+
 // The numbers a stored field can hold.
 struct NumberRange {
     int64_t min = 0;
@@ -94,3 +96,5 @@ inline int64_t SpanSize(int32_t nearEdge, int32_t farEdge) { return int64_t(farE
 // The far edge of a position and a size. The fields' ranges keep it within 32 bits; a value
 // from elsewhere is held to the nearest end, never wrapped.
 int32_t SpanFarEdge(int64_t position, int64_t size);
+
+} // namespace tolva::widgets

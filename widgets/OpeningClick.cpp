@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace tolva::widgets {
+
 namespace {
 // The top-level window a mouse event is for: the one Qt gives it to first, or the window
 // of the widget it is then given to (or that a program gives it to directly).
@@ -205,3 +207,5 @@ bool OpeningClickGuard::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     }
 }
+
+} // namespace tolva::widgets

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace tolva::widgets {
+
 // Installs, once for the application, the rule every window keeps: a window shown after a
 // press in another window takes none of the rest of the click that opened it. That rest is
 // a release (or a move with the button held) whose press went to another window, and the
@@ -39,3 +41,5 @@ protected:
 private:
     bool m_armed = false;
 };
+
+} // namespace tolva::widgets

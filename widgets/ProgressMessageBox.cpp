@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace tolva::widgets {
+
 ProgressMessageBox* g_ProgressBox = nullptr;
 
 namespace {
@@ -249,3 +251,5 @@ void InstallProgressBox()
 {
     SetProgressRunner(&g_windowRunner);
 }
+
+} // namespace tolva::widgets

@@ -13,6 +13,8 @@
 class QLabel;
 class QProgressBar;
 
+namespace tolva::widgets {
+
 class ProgressMessageBox final : public QDialog {
     Q_OBJECT
 public:
@@ -66,3 +68,5 @@ extern ProgressMessageBox* g_ProgressBox;
 
 // Makes the progress box window the runner of every job (done once at start-up).
 void InstallProgressBox();
+
+} // namespace tolva::widgets

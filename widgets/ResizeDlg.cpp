@@ -13,6 +13,8 @@
 
 using tolva::text::fromBytes;
 
+namespace tolva::widgets {
+
 ResizeDlg::ResizeDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("id150"));
@@ -119,3 +121,5 @@ void ResizeDlg::accept()
     m_Check2 = m_box2->isChecked();
     QDialog::accept();
 }
+
+} // namespace tolva::widgets

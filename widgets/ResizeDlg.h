@@ -16,6 +16,8 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 
+namespace tolva::widgets {
+
 class ResizeDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -54,3 +56,5 @@ private:
     QCheckBox* m_box2;
     bool m_initialised = false;
 };
+
+} // namespace tolva::widgets

@@ -3,6 +3,8 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 
+namespace tolva::widgets {
+
 namespace shownline {
 
 int of(const QListWidget& list)
@@ -38,3 +40,5 @@ void follow(QAbstractItemView* list, QObject* context, std::function<void(int)> 
 }
 
 } // namespace shownline
+
+} // namespace tolva::widgets

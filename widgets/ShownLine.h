@@ -12,6 +12,8 @@ class QAbstractItemView;
 class QListWidget;
 class QObject;
 
+namespace tolva::widgets {
+
 namespace shownline {
 // The selected line, or -1 when nothing is highlighted.
 int of(const QListWidget& list);
@@ -22,3 +24,5 @@ void follow(QListWidget* list, QObject* context, std::function<void(int)> change
 int of(const QAbstractItemView& list);
 void follow(QAbstractItemView* list, QObject* context, std::function<void(int)> changed);
 } // namespace shownline
+
+} // namespace tolva::widgets

@@ -9,6 +9,8 @@
 
 using namespace tolva;
 
+namespace tolva::widgets {
+
 namespace {
 constexpr int kBoxSize = 12;
 const gfx::Font kButtonFont{"MS Shell Dlg", 11};
@@ -154,3 +156,5 @@ void VexaButton::mouseReleaseEvent(QMouseEvent* event)
         m_OnRelease(m_UserValue);
     update();
 }
+
+} // namespace tolva::widgets

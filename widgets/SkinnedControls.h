@@ -10,6 +10,8 @@
 
 class TolvaBitMap;
 
+namespace tolva::widgets {
+
 // The skin the controls draw from: the main window's skin picture while there is one.
 const TolvaBitMap* CurrentSkinImage();
 
@@ -74,3 +76,5 @@ protected:
 private:
     const TolvaBitMap* m_skin;
 };
+
+} // namespace tolva::widgets

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace tolva::widgets {
+
 TextEntryDlg::TextEntryDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("id154"));
@@ -49,3 +51,5 @@ void TextEntryDlg::accept()
     m_Text = tolva::text::toBytes(m_edit->text());
     QDialog::accept();
 }
+
+} // namespace tolva::widgets

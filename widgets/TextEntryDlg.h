@@ -5,6 +5,8 @@
 
 class QLineEdit;
 
+namespace tolva::widgets {
+
 class TextEntryDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -25,3 +27,5 @@ private:
     QLineEdit* m_edit;
     bool m_initialised = false;
 };
+
+} // namespace tolva::widgets

@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+namespace tolva::widgets {
+
 QString WidestOf(const QWidget* control, const QStringList& texts)
 {
     const QFontMetrics metrics = control->fontMetrics();
@@ -61,3 +63,5 @@ void GrowToItsContents(QWidget* window)
         window->layout()->activate();
     window->resize(window->size().expandedTo(window->sizeHint()));
 }
+
+} // namespace tolva::widgets

@@ -9,6 +9,8 @@ class QComboBox;
 class QLabel;
 class QWidget;
 
+namespace tolva::widgets {
+
 // The dynamic property that holds the widest text a control can show; the layout check
 // measures it in place of the current text.
 inline constexpr const char* kWidestTextProperty = "widestText";
@@ -27,3 +29,5 @@ QString WidestOf(const QWidget* control, const QStringList& texts);
 // A window sized before its lists were filled (they are filled as it opens) grows to what
 // its controls now ask for, so that its drop-downs show their longest entries.
 void GrowToItsContents(QWidget* window);
+
+} // namespace tolva::widgets

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace tolva::widgets {
+
 QString idName(int id) { return QStringLiteral("id%1").arg(id); }
 
 bool RefuseUnkeptCharacters(QWidget* parent, QLineEdit* field, const QString& what)
@@ -160,3 +162,5 @@ void FitScrolledBody(QWidget* window)
         size.setHeight(std::min(room.height(), size.height() + bar));
     window->resize(size);
 }
+
+} // namespace tolva::widgets

@@ -6,6 +6,8 @@
 class QWidget;
 class QLineEdit;
 
+namespace tolva::widgets {
+
 // The object name of the control of template id `id` ("id<number>"), by which tests and
 // the windows themselves find it.
 QString idName(int id);
@@ -45,3 +47,5 @@ QWidget* MakeScrolledBody(QWidget* window);
 // Sizes a window made with MakeScrolledBody for all of its body, at most what a 1280 x 720
 // screen leaves for a window; the rest of the body then scrolls.
 void FitScrolledBody(QWidget* window);
+
+} // namespace tolva::widgets

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <type_traits>
 
+using namespace tolva::game;
+
 #ifndef SAMPLE_MOD_TAG
 #define SAMPLE_MOD_TAG "SampleMod"
 #endif
@@ -26,7 +28,7 @@
 namespace {
 
 using namespace tolva::abi;
-using namespace standin;
+using namespace tolva::game::standin;
 
 int32_t gInitCount;
 int32_t gReleaseCount;

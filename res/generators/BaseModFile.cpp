@@ -6,6 +6,8 @@
 #include "model/SharedBitStream.h"
 #include "res/BaseMod.h"
 
+using namespace tolva::res;
+
 static const ResourceRegistration kBaseMod("RCDATA", "5", [] {
     ModConfigResource base = MakeBaseMod(true);
     SharedBitStream s;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace tolva::res;
+
 namespace {
 
 struct Row {

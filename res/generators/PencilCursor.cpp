@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+using namespace tolva::res;
+
 static const ResourceRegistration kPencilCursor("CURSOR", "146", [] {
     QImage img(32, 32, QImage::Format_ARGB32);
     img.fill(Qt::transparent);

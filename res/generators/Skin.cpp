@@ -17,6 +17,8 @@
 #include <QImage>
 #include <algorithm>
 
+using namespace tolva::res;
+
 namespace {
 
 constexpr QRgb kCheckFrame[4] = {qRgb(64, 64, 64), qRgb(0, 102, 204), qRgb(160, 160, 160), qRgb(120, 150, 200)};

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+using namespace tolva::res;
+
 static const ResourceRegistration kTextBoxFrame("PNG", "10", [] {
     QImage img(488, 128, QImage::Format_ARGB32);
     img.fill(Qt::transparent);

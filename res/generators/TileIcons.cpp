@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace tolva::res;
+
 namespace {
 using tolva::gfx::Bitmap;
 

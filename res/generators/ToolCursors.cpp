@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+using namespace tolva::res;
+
 namespace {
 
 QImage blank()

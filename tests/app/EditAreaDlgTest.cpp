@@ -8,6 +8,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace tolva::app;
+
 namespace {
 QVMOD_MAP_STRUCT map(const char* file, const char* caption)
 {

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <climits>
 
+using namespace tolva::app;
+
 namespace {
 struct GameSettingsTest : MainWindowTest {
     void SetUp() override

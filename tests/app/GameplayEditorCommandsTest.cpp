@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
+using namespace tolva::tables;
 
 namespace {
 class GameplayEditorCommandsTest : public MainWindowTest {};

@@ -31,6 +31,10 @@
 #include <filesystem>
 
 using namespace tolva;
+using namespace tolva::app;
+using namespace tolva::script;
+using namespace tolva::widgets;
+using namespace tolva::audio;
 
 namespace {
 // Answers every question the way that does the most: Yes, OK, the hostile picks, and a

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace tolva::app;
+
 namespace {
 
 // The lines on the list's screen.

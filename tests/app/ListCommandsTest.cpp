@@ -23,7 +23,9 @@
 #include <QWindow>
 #include <cstring>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
+using namespace tolva::widgets;
 using tolva::ui::Answer;
 namespace fs = tolva::fs;
 

@@ -23,7 +23,7 @@ struct LogWindowWatcher {
     void poll()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dlg = qobject_cast<DlgErrorWindow*>(w); dlg && dlg->isVisible() && dlg->okButton()->isEnabled()) {
+            if (auto* dlg = qobject_cast<tolva::widgets::DlgErrorWindow*>(w); dlg && dlg->isVisible() && dlg->okButton()->isEnabled()) {
                 if (keepLog)
                     log = dlg->logText();
                 title = dlg->windowTitle().toStdString();

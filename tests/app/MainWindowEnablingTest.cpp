@@ -5,7 +5,8 @@
 #include <QGroupBox>
 #include <set>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
 using tolva::ui::Answer;
 
 namespace {

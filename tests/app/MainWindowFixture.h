@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-struct RecordingServices : MainWindowServices {
+struct RecordingServices : tolva::app::MainWindowServices {
     int soundStopsForLoad = 0;
     int soundShutdowns = 0;
     int codeUnloads = 0;
@@ -46,13 +46,13 @@ protected:
         g_StartDirectory = dir.path();
         g_GameFolder.clear();
         g_GameExePath.clear();
-        SetMainWindowServices(&services);
+        tolva::app::SetMainWindowServices(&services);
     }
     void TearDown() override
     {
         window.reset();
         g_OpenMod.Clear();
-        SetMainWindowServices(nullptr);
+        tolva::app::SetMainWindowServices(nullptr);
         g_Options = m_savedOptions;
         g_StartDirectory = m_savedStart;
         g_GameFolder.clear();
@@ -67,9 +67,9 @@ protected:
     {
         tolva::console::Capture quiet;
         if (!tolva::fs::isDirectory(gameFolder() + "/data")) {
-            SampleFolderOptions small;
+            tolva::tools::SampleFolderOptions small;
             small.full = false;
-            EXPECT_TRUE(WriteSampleFolder(gameFolder(), small));
+            EXPECT_TRUE(tolva::tools::WriteSampleFolder(gameFolder(), small));
         }
         std::string path = gameFolder() + "/" + name;
         ModConfigResource mod;
@@ -85,10 +85,10 @@ protected:
         ASSERT_TRUE(SaveEditorSettings());
     }
 
-    CTolvaEditorDlg& open()
+    tolva::app::CTolvaEditorDlg& open()
     {
         tolva::console::Capture quiet;
-        window = std::make_unique<CTolvaEditorDlg>();
+        window = std::make_unique<tolva::app::CTolvaEditorDlg>();
         return *window;
     }
 
@@ -113,7 +113,7 @@ protected:
 
     TempDir dir;
     RecordingServices services;
-    std::unique_ptr<CTolvaEditorDlg> window;
+    std::unique_ptr<tolva::app::CTolvaEditorDlg> window;
 
 private:
     EditorOptions m_savedOptions;

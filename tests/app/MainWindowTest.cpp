@@ -18,7 +18,9 @@
 
 using namespace tolva::model;
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
+using namespace tolva::widgets;
 using tolva::ui::Answer;
 
 namespace {

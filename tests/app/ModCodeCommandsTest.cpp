@@ -11,7 +11,10 @@
 #include <QMenuBar>
 #include <QTest>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
+using namespace tolva::modhost;
+using namespace tolva::tools;
 using tolva::ui::Answer;
 
 namespace {

@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <unistd.h>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
+using namespace tolva::tools;
 using tolva::ui::Answer;
 
 namespace {

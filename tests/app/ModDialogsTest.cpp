@@ -20,6 +20,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace tolva::app;
+
 using tolva::ui::Answer;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+using namespace tolva::app;
+
 namespace {
 struct ModPackerTest : MainWindowTest {
     std::string mod;

@@ -12,6 +12,10 @@
 #include <QTest>
 #include <cstdlib>
 
+using namespace tolva::app;
+using namespace tolva::audio;
+using namespace tolva::tools;
+
 namespace {
 
 // The real sound system on SDL's silent driver, started by the mod load.

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QTest>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
+using namespace tolva::tables;
 
 TEST_F(MainWindowTest, EditNpcTableSavesIntoTheModAndMarksItModified)
 {

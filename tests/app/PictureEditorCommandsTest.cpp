@@ -13,7 +13,8 @@
 #include <filesystem>
 #include <functional>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
 using tolva::ui::Answer;
 namespace gfx = tolva::gfx;
 

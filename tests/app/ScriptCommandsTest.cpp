@@ -15,10 +15,14 @@
 #include <algorithm>
 #include <unistd.h>
 
+using namespace tolva::app;
+using namespace tolva::script;
+using namespace tolva::widgets;
+
 namespace {
 
 using tolva::ui::Answer;
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
 
 class ScriptCommandsTest : public MainWindowTest {
 protected:

@@ -22,7 +22,10 @@
 #include <cstring>
 #include <dirent.h>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
+using namespace tolva::script;
+using namespace tolva::tools;
 using tolva::ui::Answer;
 namespace fs = tolva::fs;
 

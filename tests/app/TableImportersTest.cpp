@@ -12,6 +12,9 @@
 #include <cstring>
 #include <filesystem>
 
+using namespace tolva::app;
+using namespace tolva::widgets;
+
 namespace {
 std::string stageRow(const std::string& tileset, const std::string& file, const std::string& caption)
 {

@@ -41,6 +41,8 @@
 
 using namespace tolva;
 using namespace tolva::testsupport;
+using namespace tolva::app;
+using namespace tolva::tools;
 
 namespace {
 const char* kChildVariable = "TOLVA_WAYLAND_CHILD_GAME";

@@ -48,7 +48,12 @@
 #include <QApplication>
 #include <QTest>
 
-using namespace mainwnd;
+using namespace tolva::app::mainwnd;
+using namespace tolva::app;
+using namespace tolva::tables;
+using namespace tolva::script;
+using namespace tolva::widgets;
+using namespace tolva::res;
 using mapedit::EditMode;
 using tolva::testing::CheckWindowLayout;
 using tolva::testing::LayoutExclusion;

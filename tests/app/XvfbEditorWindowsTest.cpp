@@ -42,6 +42,10 @@
 #include <memory>
 
 using namespace tolva::testsupport;
+using namespace tolva::app;
+using namespace tolva::tables;
+using namespace tolva::widgets;
+using namespace tolva::tools;
 
 namespace {
 const char* kChildVariable = "TOLVA_EDITOR_WINDOWS_CHILD_GAME";

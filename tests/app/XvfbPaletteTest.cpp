@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace tolva::app;
+
 namespace {
 using tolva::testsupport::besideItsOwner;
 using tolva::testsupport::xdotool;

@@ -38,6 +38,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace tolva::app;
+using namespace tolva::tools;
+
 using tolva::testsupport::displayEnvironment;
 using tolva::testsupport::typeInto;
 using tolva::testsupport::viewableWindows;

@@ -10,31 +10,31 @@ class MixerFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(g_AudioDevice, 0u) << "a device was left open by an earlier test";
-        m_rate = g_OutputRate;
-        m_initialised = g_SoundInitialised;
-        g_OutputRate = 48000;
+        ASSERT_EQ(tolva::audio::g_AudioDevice, 0u) << "a device was left open by an earlier test";
+        m_rate = tolva::audio::g_OutputRate;
+        m_initialised = tolva::audio::g_SoundInitialised;
+        tolva::audio::g_OutputRate = 48000;
         resetTick();
     }
     void TearDown() override
     {
-        for (auto& slot : g_SoundSlots)
+        for (auto& slot : tolva::audio::g_SoundSlots)
             slot.reset();
         resetTick();
-        g_OutputRate = m_rate;
-        g_SoundInitialised = m_initialised;
+        tolva::audio::g_OutputRate = m_rate;
+        tolva::audio::g_SoundInitialised = m_initialised;
     }
     static void resetTick()
     {
-        g_MixerTickCallback = nullptr;
-        g_MixerTickPeriod = 0;
-        g_MixerTickCountdown = 0;
+        tolva::audio::g_MixerTickCallback = nullptr;
+        tolva::audio::g_MixerTickPeriod = 0;
+        tolva::audio::g_MixerTickCountdown = 0;
     }
     // Renders frames of output: interleaved left, right.
     static std::vector<int16_t> render(uint32_t frames)
     {
         std::vector<int16_t> out(size_t(frames) * 2);
-        MixerRender(out.data(), frames);
+        tolva::audio::MixerRender(out.data(), frames);
         return out;
     }
     static std::vector<int16_t> channel(const std::vector<int16_t>& out, int which)

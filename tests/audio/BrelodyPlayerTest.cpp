@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::audio;
+using namespace tolva::tools;
+
 namespace {
 
 constexpr int kNone = 255;

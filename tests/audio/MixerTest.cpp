@@ -7,6 +7,8 @@
 #include <memory>
 #include <random>
 
+using namespace tolva::audio;
+
 namespace {
 
 std::unique_ptr<SoundBuffer> makeBuffer(const std::vector<int8_t>& samples)

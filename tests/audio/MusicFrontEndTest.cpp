@@ -20,6 +20,9 @@
 #include <optional>
 #include <thread>
 
+using namespace tolva::audio;
+using namespace tolva::tools;
+
 namespace {
 
 std::vector<uint8_t> tone(SampleMediaFormat f, double hz = 440, double seconds = 0.5)

@@ -17,6 +17,7 @@
 #include <thread>
 
 using namespace tolva::audio;
+using namespace tolva::tools;
 
 namespace {
 

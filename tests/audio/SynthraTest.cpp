@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <numeric>
 
+using namespace tolva::audio;
+using namespace tolva::tools;
+
 namespace {
 
 SynthraChannel flatChannel(int size, int model, double freq, int top, int envelope)

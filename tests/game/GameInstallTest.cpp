@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 using namespace gametest;
+using namespace tolva::tools;
 namespace mabi = tolva::abi;
 
 std::string expectedGameOutput(const std::string& exe, const QStringList& args, const std::string& folder);

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace gametest;
+using namespace tolva::game;
 namespace mabi = tolva::abi;
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 
 using namespace gametest;
+using namespace tolva::game;
 namespace mabi = tolva::abi;
 using tolva::loader::ExportedFunction;
 using tolva::loader::RedirectResult;

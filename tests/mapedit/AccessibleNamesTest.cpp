@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+using namespace tolva::app;
+using namespace tolva::widgets;
+
 namespace {
 // Every faults line of every shown top-level window.
 QStringList unnamedEverywhere()

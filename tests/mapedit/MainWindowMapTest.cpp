@@ -15,6 +15,8 @@
 #include <QTest>
 
 using namespace tolva;
+using namespace tolva::app;
+using namespace tolva::tools;
 
 namespace {
 class MainWindowMapTest : public MapWindowsTest {

@@ -38,6 +38,8 @@
 #include <unistd.h>
 
 using namespace tolva;
+using namespace tolva::script;
+using namespace tolva::tools;
 using tolva::ui::Answer;
 
 namespace {

@@ -24,6 +24,8 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::app;
+using namespace tolva::script;
 using tolva::ui::Answer;
 
 namespace {

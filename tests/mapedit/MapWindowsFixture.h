@@ -71,7 +71,7 @@ protected:
         const std::string game = dir.file("sample");
         {
             tolva::console::Capture quiet;
-            EXPECT_TRUE(WriteSampleFolder(game, SampleFolderOptions{}));
+            EXPECT_TRUE(tolva::tools::WriteSampleFolder(game, tolva::tools::SampleFolderOptions{}));
         }
         tolva::fs::setCurrentFolder(game);
         LoadTileTypes(game + "/TE_Tiles.ini");
@@ -81,7 +81,7 @@ protected:
             tolva::console::Capture quiet;
             ScriptedUi ui;
             ui.answerMessage(tolva::ui::Answer::No, QStringLiteral("startup mod"));
-            EXPECT_TRUE(window->LoadMod(game + "/" + kSampleModName));
+            EXPECT_TRUE(window->LoadMod(game + "/" + tolva::tools::kSampleModName));
         }
         EXPECT_TRUE(windowinput::showWindowOf(window.get()));
         int maps = 0;
@@ -89,7 +89,7 @@ protected:
             if (g_OpenMod.config.maps[i].isFreeSlot())
                 continue;
             windowinput::clickLine(window->m_MapList, int(i));
-            clickButton(mainwnd::IDC_EDIT_MAP);
+            clickButton(tolva::app::mainwnd::IDC_EDIT_MAP);
             ++maps;
         }
         EXPECT_EQ(tabs->count(), 3);

@@ -22,6 +22,8 @@
 
 using namespace tolva;
 using namespace mapedit;
+using namespace tolva::modhost;
+using namespace tolva::game;
 
 namespace {
 

@@ -42,7 +42,7 @@ public:
         drawn.push_back(index);
         targetSizes.push_back({target.width(), target.height()});
         if (index >= 0 && size_t(index) < npcs.size() && !noSprite.count(index))
-            gfx::fillRect(target, modhost::NpcScreenRect(npcs[size_t(index)], npcs[size_t(index)].x,
+            gfx::fillRect(target, tolva::modhost::NpcScreenRect(npcs[size_t(index)], npcs[size_t(index)].x,
                                                          npcs[size_t(index)].y, view),
                           kNpcColour);
     }
@@ -83,8 +83,8 @@ public:
             return;
         }
         const NpChar& n = npcs[size_t(index)];
-        a = modhost::NpcScreenRect(n, x, y, view);
-        r = modhost::NpcScreenRect(n, n.x, n.y, view);
+        a = tolva::modhost::NpcScreenRect(n, x, y, view);
+        r = tolva::modhost::NpcScreenRect(n, n.x, n.y, view);
     }
     void advanceTick() override { ++ticks; }
     void setFocusPosition(int x, int y) override { focus = {x, y}; }
@@ -96,7 +96,7 @@ public:
 
     bool loaded = true;
     std::vector<NpChar> npcs;
-    modhost::NpcView view;
+    tolva::modhost::NpcView view;
     std::vector<std::string> log;
     std::vector<uint16_t> grid;
     std::vector<PlacedNpc> placed;

@@ -15,6 +15,7 @@
 #include <optional>
 
 using namespace tolva;
+using namespace tolva::app;
 using tolva::ui::Answer;
 
 namespace {

@@ -30,6 +30,8 @@
 #include <sstream>
 
 using namespace tolva;
+using namespace tolva::app;
+using namespace tolva::script;
 using tolva::ui::Answer;
 
 namespace {

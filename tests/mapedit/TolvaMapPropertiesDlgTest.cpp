@@ -21,6 +21,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace tolva::widgets;
+
 namespace fs = tolva::fs;
 using tolva::ui::Answer;
 

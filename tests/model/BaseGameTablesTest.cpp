@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using namespace tolva::tools;
 
 namespace {
 void putText(std::string& bytes, size_t at, const std::string& text) { std::memcpy(&bytes[at], text.data(), text.size()); }

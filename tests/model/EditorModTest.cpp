@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using namespace tolva::tools;
 
 namespace {
 struct RecordingCode : ModCodeLoader {

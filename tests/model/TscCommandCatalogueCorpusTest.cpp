@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace tolva::model;
+using namespace tolva::tools;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace tolva::model;
+using namespace tolva::tools;
 
 namespace {
 

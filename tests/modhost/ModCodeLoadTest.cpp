@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::modhost;
+using namespace tolva::game;
+
 namespace mabi = tolva::abi;
 using tolva::console::Capture;
 using tolva::loader::isLoaded;
@@ -103,9 +106,9 @@ TEST(ModCodeLoad, SampleModLoadsRegistersAndUnloadsWithTheTranscript)
     EXPECT_EQ(host.modPath(), root + "/TestMod");
 
     // The game's defaults (through its own call of the redirected registration) and the mod's.
-    ASSERT_EQ(host.npcActs().count(), standin::kModFaulty + 1);
-    for (int type : {standin::kGameWalker, standin::kGameFaller, standin::kGameSpawner, standin::kModWalker,
-                     standin::kModFaller, standin::kModShortLived, standin::kModFollower, standin::kModFaulty})
+    ASSERT_EQ(host.npcActs().count(), tolva::game::standin::kModFaulty + 1);
+    for (int type : {tolva::game::standin::kGameWalker, tolva::game::standin::kGameFaller, tolva::game::standin::kGameSpawner, tolva::game::standin::kModWalker,
+                     tolva::game::standin::kModFaller, tolva::game::standin::kModShortLived, tolva::game::standin::kModFollower, tolva::game::standin::kModFaulty})
         EXPECT_NE(host.npcActs().Get(type), 0u) << type;
     EXPECT_EQ(host.npcActs().Get(0), 0u);
     EXPECT_EQ(host.npcActs().Get(8), 0u);
@@ -168,7 +171,7 @@ TEST(ModCodeLoad, ReloadingRunsTheModAfreshEveryTime)
             ASSERT_TRUE(mod.open(libraryOf("TestMod")));
             EXPECT_EQ(symbolOf<SampleMod_Count_fn>(mod, "SampleMod_InitCount")(), 1);
         }
-        EXPECT_EQ(host.npcActs().count(), standin::kModFaulty + 1);
+        EXPECT_EQ(host.npcActs().count(), tolva::game::standin::kModFaulty + 1);
         Capture quiet;
         host.Unload();
         ASSERT_FALSE(isLoaded(libraryOf("TestMod")));
@@ -559,17 +562,17 @@ TEST(ModCodeLoadFailure, FaultInAHostedCallIsReportedAndTheEditorGoesOn)
     ModCodeHost host;
     const std::string modPath = gameroots::modFolder("TestMod");
     ASSERT_TRUE(load(host, modPath).result);
-    auto* faulty = reinterpret_cast<NpcActFunc>(host.npcActs().Get(standin::kModFaulty));
-    auto* walker = reinterpret_cast<NpcActFunc>(host.npcActs().Get(standin::kModWalker));
+    auto* faulty = reinterpret_cast<NpcActFunc>(host.npcActs().Get(tolva::game::standin::kModFaulty));
+    auto* walker = reinterpret_cast<NpcActFunc>(host.npcActs().Get(tolva::game::standin::kModWalker));
     ASSERT_TRUE(faulty && walker);
     NpChar& slot = host.npcSlots()[0];
-    slot.type = standin::kModFaulty;
+    slot.type = tolva::game::standin::kModFaulty;
     {
         Capture console;
         EXPECT_FALSE(host.CallHosted([&] { faulty(&slot); }));
         EXPECT_EQ(console.text(), "Merrowin.exe | EXCEPTION | 0xC0000005 (-1073741819)\n");
         EXPECT_TRUE(host.CallHosted([&] { walker(&slot); })) << "the next call runs";
-        EXPECT_EQ(slot.xm, -standin::kWalkSpeed);
+        EXPECT_EQ(slot.xm, -tolva::game::standin::kWalkSpeed);
         host.Unload();
     }
     EXPECT_FALSE(isLoaded(libraryOf("TestMod")));

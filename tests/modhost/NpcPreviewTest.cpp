@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using namespace tolva::modhost;
+
 namespace nabi = tolva::abi;
 namespace gfx = tolva::gfx;
-using modhost::CollideNpcWithMap;
-using modhost::NpcScreenRect;
+using tolva::modhost::CollideNpcWithMap;
+using tolva::modhost::NpcScreenRect;
 
 namespace {
 
@@ -130,7 +132,7 @@ TEST(NpcCollision, TilesAroundTheMapReadAsNothingThenAsSolid)
                           {0, 17, 0}, {0, 18, 0x41}, {INT64_MIN / 4, 0, 0x41}, {11, 11, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tx << ", " << c.ty);
-        EXPECT_EQ(modhost::TileAttributeAt(g.cells, g.w, g.h, c.tx, c.ty), c.want);
+        EXPECT_EQ(tolva::modhost::TileAttributeAt(g.cells, g.w, g.h, c.tx, c.ty), c.want);
     }
     // An NPC that walks seven tiles off the map's left edge meets solid ground.
     NpChar n = npcAt(-7 * kTile, 5 * kTile + 300, 100);

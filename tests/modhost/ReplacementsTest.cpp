@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+using namespace tolva::modhost;
+
 namespace mabi = tolva::abi;
 using tolva::console::Capture;
 
@@ -16,7 +18,7 @@ namespace {
 
 template <typename F> F* replacement(const char* name)
 {
-    const void* p = modhost::ReplacementFor(name);
+    const void* p = tolva::modhost::ReplacementFor(name);
     EXPECT_NE(p, nullptr) << name;
     return reinterpret_cast<F*>(const_cast<void*>(p));
 }
@@ -38,9 +40,9 @@ QVMOD_WEAPON_STRUCT namedWeapon(const char* name)
 TEST(Replacements, EveryExportOfTheFixedListHasOne)
 {
     for (const char* name : mabi::kHookedExportNames)
-        EXPECT_NE(modhost::ReplacementFor(name), nullptr) << name;
-    EXPECT_EQ(modhost::ReplacementFor("TE_Init"), nullptr);
-    EXPECT_EQ(modhost::ReplacementFor("malloc"), nullptr);
+        EXPECT_NE(tolva::modhost::ReplacementFor(name), nullptr) << name;
+    EXPECT_EQ(tolva::modhost::ReplacementFor("TE_Init"), nullptr);
+    EXPECT_EQ(tolva::modhost::ReplacementFor("malloc"), nullptr);
 }
 
 TEST(Replacements, NpcRegistrationsPadReplaceAndRefuseIndicesOutsideTheTable)
@@ -316,24 +318,24 @@ TEST(Replacements, GameMembersAreMatchedByTheirCppNames)
     auto kindOf = [](const void* p) -> std::string {
         if (!p)
             return "none";
-        if (p == modhost::MemberReplacementFor("_ZN11FontManager8LoadFontEPKci"))
+        if (p == tolva::modhost::MemberReplacementFor("_ZN11FontManager8LoadFontEPKci"))
             return "font";
-        if (p == modhost::MemberReplacementFor("_ZN12CacheSurface20GetNextFreeSurfaceIDEihh"))
+        if (p == tolva::modhost::MemberReplacementFor("_ZN12CacheSurface20GetNextFreeSurfaceIDEihh"))
             return "surface";
         return "zero";
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mangled);
-        EXPECT_EQ(kindOf(modhost::MemberReplacementFor(c.mangled)), c.kind);
+        EXPECT_EQ(kindOf(tolva::modhost::MemberReplacementFor(c.mangled)), c.kind);
     }
 
     Capture console;
     auto* font = reinterpret_cast<mabi::FontManager_LoadFont_fn*>(
-        const_cast<void*>(modhost::MemberReplacementFor("_ZN11FontManager8LoadFontEPKci")));
+        const_cast<void*>(tolva::modhost::MemberReplacementFor("_ZN11FontManager8LoadFontEPKci")));
     auto* surface = reinterpret_cast<mabi::CacheSurface_GetNextFreeSurfaceID_fn*>(
-        const_cast<void*>(modhost::MemberReplacementFor("_ZN12CacheSurface20GetNextFreeSurfaceIDEihh")));
+        const_cast<void*>(tolva::modhost::MemberReplacementFor("_ZN12CacheSurface20GetNextFreeSurfaceIDEihh")));
     auto* member = reinterpret_cast<mabi::CacheSurface_Member_fn*>(
-        const_cast<void*>(modhost::MemberReplacementFor("_ZN12CacheSurface5ResetEv")));
+        const_cast<void*>(tolva::modhost::MemberReplacementFor("_ZN12CacheSurface5ResetEv")));
     EXPECT_EQ(font(nullptr, "Courier", 12), 0);
     EXPECT_EQ(surface(nullptr, -4, 200, 1), 856);
     EXPECT_EQ(member(nullptr), 0);

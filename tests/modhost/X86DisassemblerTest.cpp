@@ -12,6 +12,7 @@
 
 using namespace tolva;
 using namespace tolva::modhost;
+using namespace tolva::tools;
 
 namespace {
 

@@ -42,6 +42,11 @@
 #include <optional>
 
 using namespace tolva;
+using namespace tolva::game;
+using namespace tolva::modhost;
+using namespace tolva::script;
+using namespace tolva::tables;
+using namespace tolva::ui;
 
 namespace {
 double askedFactor()

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace tolva::script;
+
 namespace {
 
 class EventSelectorTest : public ::testing::Test {

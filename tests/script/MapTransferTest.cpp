@@ -14,6 +14,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace tolva::script;
+
 namespace gfx = tolva::gfx;
 
 namespace {

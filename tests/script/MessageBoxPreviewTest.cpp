@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace tolva::script;
+
 namespace gfx = tolva::gfx;
 
 namespace {

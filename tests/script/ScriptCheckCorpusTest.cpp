@@ -8,6 +8,8 @@
 #include <memory>
 #include <random>
 
+using namespace tolva::tools;
+
 namespace {
 
 std::string corpusFolder()

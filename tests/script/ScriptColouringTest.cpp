@@ -11,8 +11,8 @@
 
 namespace {
 
-using script::ColourSpan;
-using script::TokenFormat;
+using tolva::script::ColourSpan;
+using tolva::script::TokenFormat;
 using scripttest::makeCatalogue;
 
 TEST(ScriptColouring, WholePassSpansFollowTheTokenRules)
@@ -40,19 +40,19 @@ TEST(ScriptColouring, WholePassSpansFollowTheTokenRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(script::colourSpans(c.text, *catalogue), c.spans);
+        EXPECT_EQ(tolva::script::colourSpans(c.text, *catalogue), c.spans);
     }
 }
 
 TEST(ScriptColouring, FormatsHaveThePartsColours)
 {
-    EXPECT_EQ(script::formatColour(TokenFormat::Code), 0xFF0000u);         // blue
-    EXPECT_EQ(script::formatColour(TokenFormat::Argument), 0x800080u);     // purple
-    EXPECT_EQ(script::formatColour(TokenFormat::Separator), 0x808080u);    // grey
-    EXPECT_EQ(script::formatColour(TokenFormat::BadCode), 0x0000FFu);      // red
-    EXPECT_TRUE(script::formatBold(TokenFormat::Separator));
-    EXPECT_TRUE(script::formatBold(TokenFormat::BadEventNumber));
-    EXPECT_FALSE(script::formatBold(TokenFormat::Code));
+    EXPECT_EQ(tolva::script::formatColour(TokenFormat::Code), 0xFF0000u);         // blue
+    EXPECT_EQ(tolva::script::formatColour(TokenFormat::Argument), 0x800080u);     // purple
+    EXPECT_EQ(tolva::script::formatColour(TokenFormat::Separator), 0x808080u);    // grey
+    EXPECT_EQ(tolva::script::formatColour(TokenFormat::BadCode), 0x0000FFu);      // red
+    EXPECT_TRUE(tolva::script::formatBold(TokenFormat::Separator));
+    EXPECT_TRUE(tolva::script::formatBold(TokenFormat::BadEventNumber));
+    EXPECT_FALSE(tolva::script::formatBold(TokenFormat::Code));
 }
 
 // The colour and weight of every character as the control shows it, against those of the
@@ -62,11 +62,11 @@ int look(uint32_t colour, bool bold) { return static_cast<int>(colour) * 2 + (bo
 void expectDisplayEqualsWholePass(QPlainTextEdit& edit, const TscCommandInfo& catalogue)
 {
     const QString raw = edit.document()->toRawText();
-    const std::string bytes = script::scriptBytesOf(raw);
+    const std::string bytes = tolva::script::scriptBytesOf(raw);
     std::vector<int> expected(bytes.size(), -1);
-    for (const ColourSpan& s : script::colourSpans(bytes, catalogue))
+    for (const ColourSpan& s : tolva::script::colourSpans(bytes, catalogue))
         for (int i = s.start; i < s.start + s.length; ++i)
-            expected[static_cast<size_t>(i)] = look(script::formatColour(s.format), script::formatBold(s.format));
+            expected[static_cast<size_t>(i)] = look(tolva::script::formatColour(s.format), tolva::script::formatBold(s.format));
     for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) {
         std::vector<int> shown(static_cast<size_t>(b.length()), -1);
         for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
@@ -88,7 +88,7 @@ void expectDisplayEqualsWholePass(QPlainTextEdit& edit, const TscCommandInfo& ca
 TEST(ScriptColouring, ALongLineIsColouredInItsHeadOnlyAndTheNextLineStartsAfresh)
 {
     auto catalogue = makeCatalogue();
-    const int cut = script::kColouredLineLength;
+    const int cut = tolva::script::kColouredLineLength;
     const std::string head = "#0100\n<MSG" + std::string(static_cast<size_t>(cut - 6), 'a');
     struct Case {
         const char* what;
@@ -111,14 +111,14 @@ TEST(ScriptColouring, ALongLineIsColouredInItsHeadOnlyAndTheNextLineStartsAfresh
         std::string blanked = text;
         std::vector<ColourSpan> head;
         const TscCodeLookup lookup(*catalogue);
-        const int from = script::scanColourSpans(text, 0, longStart + cut, *catalogue, lookup, head);
+        const int from = tolva::script::scanColourSpans(text, 0, longStart + cut, *catalogue, lookup, head);
         for (int i = from; i < longEnd; ++i)
             blanked[static_cast<size_t>(i)] = 'z';
         std::vector<int> lineStarts = {0};
         for (size_t i = 0; i < text.size(); ++i)
             if (text[i] == '\n')
                 lineStarts.push_back(static_cast<int>(i) + 1);
-        EXPECT_EQ(script::shownColourSpans(text, lineStarts, *catalogue), script::colourSpans(blanked, *catalogue));
+        EXPECT_EQ(tolva::script::shownColourSpans(text, lineStarts, *catalogue), tolva::script::colourSpans(blanked, *catalogue));
     }
 }
 
@@ -127,7 +127,7 @@ TEST(ScriptHighlighter, DisplayEqualsTheWholePassAfterRandomEdits)
     auto catalogue = makeCatalogue();
     QPlainTextEdit edit;
     edit.setUndoRedoEnabled(false);
-    auto* highlighter = new script::ScriptHighlighter(edit.document(), *catalogue);
+    auto* highlighter = new tolva::script::ScriptHighlighter(edit.document(), *catalogue);
     (void)highlighter;
     edit.setPlainText("#0100\n<MSGHello<WAI0010<TRA0001:\n0002:0003\n:0004\n#0200\n<FLJ0001:0002<END\n");
     expectDisplayEqualsWholePass(edit, *catalogue);

@@ -9,9 +9,9 @@
 
 namespace {
 
-using script::ArgumentSlot;
-using script::DescribeCommand;
-using script::DetailsContext;
+using tolva::script::ArgumentSlot;
+using tolva::script::DescribeCommand;
+using tolva::script::DetailsContext;
 
 TscCommandEntry entry(const char* code, const char* letters, int count, int inspect = 0)
 {
@@ -78,7 +78,7 @@ TEST_F(ScriptDetailsTest, EachArgumentTypeHasItsOwnText)
         {"n", "1000", "NPC Type", "(null)\n(null)"},
         {"N", "0005", "NPC", "???"},
         {"u", "0000", "", "Theme"},            {"u", "0003", "", "???"},
-        {"E", "0005", "Equip", std::string(script::kEquipNames[0]) + "\n" + script::kEquipNames[2]},
+        {"E", "0005", "Equip", std::string(tolva::script::kEquipNames[0]) + "\n" + tolva::script::kEquipNames[2]},
         {"E", "0000", "Equip", ""},
         // A type without names shows the characters as read.
         {"F", "12ab", "Flag", "12ab"},
@@ -86,7 +86,7 @@ TEST_F(ScriptDetailsTest, EachArgumentTypeHasItsOwnText)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.letters) + " " + c.args);
         const std::string text = "<TST" + c.args;
-        const script::CommandDetails d = DescribeCommand(entry("<TST", c.letters, 1), text, 4, context);
+        const tolva::script::CommandDetails d = DescribeCommand(entry("<TST", c.letters, 1), text, 4, context);
         ASSERT_EQ(d.argSlots.size(), 1u);
         EXPECT_EQ(d.argSlots[0].label, c.label);
         EXPECT_EQ(d.argSlots[0].value, c.value);
@@ -140,7 +140,7 @@ TEST_F(ScriptDetailsTest, TheCommandsLengthEndsAtItsLastArgumentInTheText)
 TEST_F(ScriptDetailsTest, XAndYShareASlotAndFaceEndsTheWalk)
 {
     const std::string text = "<CMP0003:0004:0010";
-    script::CommandDetails d = DescribeCommand(entry("<CMP", "xyt", 3), text, 4, context);
+    tolva::script::CommandDetails d = DescribeCommand(entry("<CMP", "xyt", 3), text, 4, context);
     ASSERT_EQ(d.argSlots.size(), 2u);
     EXPECT_EQ(d.argSlots[0].label, "(x, y)");
     EXPECT_EQ(d.argSlots[0].value, "3, 4");
@@ -168,7 +168,7 @@ TEST_F(ScriptDetailsTest, XAndYShareASlotAndFaceEndsTheWalk)
 
 TEST_F(ScriptDetailsTest, GraphicsTilesSoundsAndMusic)
 {
-    script::CommandDetails d = DescribeCommand(entry("<GIT", "g", 1), "<GIT1003", 4, context);
+    tolva::script::CommandDetails d = DescribeCommand(entry("<GIT", "g", 1), "<GIT1003", 4, context);
     EXPECT_EQ(d.argSlots.at(0).picture.sheet, "/mods/M/ItemImage.png");
     EXPECT_EQ(d.argSlots[0].picture.surface, 8);
     EXPECT_EQ(d.argSlots[0].picture.cell, 3);
@@ -201,7 +201,7 @@ TEST_F(ScriptDetailsTest, AnUnsafeTilesetNameShowsNoPicture)
 {
     put(mod.tilesets[1].name, "../x");
     context.mapIndex = 0;
-    const script::CommandDetails d = DescribeCommand(entry("<TIL", "t", 1), "<TIL0005", 4, context);
+    const tolva::script::CommandDetails d = DescribeCommand(entry("<TIL", "t", 1), "<TIL0005", 4, context);
     EXPECT_FALSE(d.argSlots.at(0).pictureShown);
 }
 
@@ -212,24 +212,24 @@ TEST_F(ScriptDetailsTest, AnXInTheLastPlaceReadsItsYWithoutOverrun)
     std::string text = "<BIG";
     for (int i = 0; i < 32; ++i)
         text += i ? ":0009" : "0009";
-    const script::CommandDetails d = DescribeCommand(entry("<BIG", letters.c_str(), 32), text, 4, context);
+    const tolva::script::CommandDetails d = DescribeCommand(entry("<BIG", letters.c_str(), 32), text, 4, context);
     ASSERT_EQ(d.argSlots.size(), 1u);
     EXPECT_EQ(d.argValues[31], 9);
 }
 
 TEST_F(ScriptDetailsTest, InsertTemplatesByArgumentCount)
 {
-    EXPECT_EQ(script::InsertTemplate(entry("<END", "", 0)), "<END");
-    EXPECT_EQ(script::InsertTemplate(entry("<WAI", ".", 1)), "<WAIXXXX");
-    EXPECT_EQ(script::InsertTemplate(entry("<FLJ", "Fe", 2)), "<FLJXXXX:YYYY");
-    EXPECT_EQ(script::InsertTemplate(entry("<CMP", "xyt", 3)), "<CMPXXXX:YYYY:ZZZZ");
-    EXPECT_EQ(script::InsertTemplate(entry("<TRA", "mexy", 4)), "<TRAXXXX:YYYY:ZZZZ:WWWW");
-    EXPECT_EQ(script::InsertTemplate(entry("<FIV", "#####", 5)), "<FIVXXXX:YYYY:ZZZZ:WWWW:VVVV");
+    EXPECT_EQ(tolva::script::InsertTemplate(entry("<END", "", 0)), "<END");
+    EXPECT_EQ(tolva::script::InsertTemplate(entry("<WAI", ".", 1)), "<WAIXXXX");
+    EXPECT_EQ(tolva::script::InsertTemplate(entry("<FLJ", "Fe", 2)), "<FLJXXXX:YYYY");
+    EXPECT_EQ(tolva::script::InsertTemplate(entry("<CMP", "xyt", 3)), "<CMPXXXX:YYYY:ZZZZ");
+    EXPECT_EQ(tolva::script::InsertTemplate(entry("<TRA", "mexy", 4)), "<TRAXXXX:YYYY:ZZZZ:WWWW");
+    EXPECT_EQ(tolva::script::InsertTemplate(entry("<FIV", "#####", 5)), "<FIVXXXX:YYYY:ZZZZ:WWWW:VVVV");
 }
 
 TEST_F(ScriptDetailsTest, TheEntryAloneShowsNamesButNoSlots)
 {
-    const script::CommandDetails d = DescribeCommand(entry("<TRA", "mexy", 4, 1), "<TRA0001:0002:0003:0004", -1, context);
+    const tolva::script::CommandDetails d = DescribeCommand(entry("<TRA", "mexy", 4, 1), "<TRA0001:0002:0003:0004", -1, context);
     EXPECT_EQ(d.shortName, "Short");
     EXPECT_EQ(d.description, "Long text");
     EXPECT_TRUE(d.argSlots.empty());

@@ -23,6 +23,9 @@
 #include <gtest/gtest.h>
 #include <random>
 
+using namespace tolva::script;
+using namespace tolva::tools;
+
 namespace {
 
 // Events of every token kind, good and bad, over and over; about `bytes` long.
@@ -73,9 +76,9 @@ protected:
         EXPECT_TRUE(writeBytes(path, EncodeTsc(plain)));
         return path;
     }
-    script::ScriptHighlighter* highlighter() const
+    tolva::script::ScriptHighlighter* highlighter() const
     {
-        return dlg->editor()->document()->findChild<script::ScriptHighlighter*>();
+        return dlg->editor()->document()->findChild<tolva::script::ScriptHighlighter*>();
     }
     // Runs the idle time until the colouring is done; the number of turns it took.
     int finishColouring()
@@ -148,7 +151,7 @@ TEST_F(ScriptEditorColouring, ASecondOpenStartsOverAndFinishingColoursEverything
 std::string scriptWithALongLine()
 {
     std::string line = "<MSG";
-    while (line.size() < 3 * static_cast<size_t>(script::kColouredLineLength))
+    while (line.size() < 3 * static_cast<size_t>(tolva::script::kColouredLineLength))
         line += "ab<WAI0010";
     return "#0100\r\n" + line + "\r\n#0200\r\n<TRA0001:0002:0003:0004\r\n<END\r\n";
 }
@@ -171,14 +174,14 @@ TEST_F(ScriptEditorColouring, AVeryLongLineOpensWholeShowsItsColouredHeadAndIsSa
     EXPECT_EQ(dlg->controlText(), controlForm(plain));
     QTextDocument& document = *dlg->editor()->document();
     const QTextBlock longLine = document.begin().next();
-    ASSERT_GT(longLine.length() - 1, 2 * script::kColouredLineLength);
+    ASSERT_GT(longLine.length() - 1, 2 * tolva::script::kColouredLineLength);
     // Its head is coloured, token by token up to the coloured length (a token begun there
     // whole); its tail shows in the plain face; the lines after it are coloured.
     int reach = 0;
     for (const QTextLayout::FormatRange& r : longLine.layout()->formats())
         reach = std::max(reach, r.start + r.length);
-    EXPECT_GE(reach, script::kColouredLineLength - 10);
-    EXPECT_LE(reach, script::kColouredLineLength + 10);
+    EXPECT_GE(reach, tolva::script::kColouredLineLength - 10);
+    EXPECT_LE(reach, tolva::script::kColouredLineLength + 10);
     EXPECT_FALSE(longLine.next().layout()->formats().isEmpty());
     expectColoursOfTheWholePass(document, dlg->commands());
 
@@ -226,7 +229,7 @@ TEST_F(ScriptEditorColouring, ALongLineIsDrawnInItsExposedPartExactlyAsWhole)
     // A line of tokens of every colour (bold separators too), twice the coloured length,
     // between short coloured lines.
     std::string line;
-    while (line.size() < 2 * static_cast<size_t>(script::kColouredLineLength))
+    while (line.size() < 2 * static_cast<size_t>(tolva::script::kColouredLineLength))
         line += "<FLJ0010:0200<XYZab<WAI0010<NOD";
     ASSERT_TRUE(dlg->OpenScript(writeScript("#0100\r\n" + line + "\r\n<END\r\n#0200\r\n<TRA0001:0002:0003:0004\r\n"), -1));
     // The caret shown steadily while the control has focus.
@@ -238,7 +241,7 @@ TEST_F(ScriptEditorColouring, ALongLineIsDrawnInItsExposedPartExactlyAsWhole)
     dlg->resize(700, 400);
     dlg->show();
     finishColouring();
-    script::ScriptTextEdit* edit = dlg->editor();
+    tolva::script::ScriptTextEdit* edit = dlg->editor();
     QWidget* viewport = edit->viewport();
     const int lineStart = edit->document()->begin().next().position();
     const int length = static_cast<int>(line.size());
@@ -248,7 +251,7 @@ TEST_F(ScriptEditorColouring, ALongLineIsDrawnInItsExposedPartExactlyAsWhole)
         bool focus;          // the caret shown
         const char* typed;   // typed at the caret first
     };
-    const int head = script::kColouredLineLength, mid = length / 2;
+    const int head = tolva::script::kColouredLineLength, mid = length / 2;
     const Case cases[] = {
         {"start, caret shown", 3, 3, true, ""},
         {"start, no caret", 3, 3, false, ""},
@@ -396,7 +399,7 @@ TEST_F(ScriptEditorColouring, EmptyLinesBetweenColouredOnesShowTheWholeColouring
     dlg->show();
     ASSERT_TRUE(dlg->OpenScript(writeScript(scriptOfEmptyRuns(40, 60)), -1));
     QTextDocument& document = *dlg->editor()->document();
-    ASSERT_GT(document.blockCount(), 10 * script::ScriptHighlighter::kFirstBlocks);
+    ASSERT_GT(document.blockCount(), 10 * tolva::script::ScriptHighlighter::kFirstBlocks);
     QWidget* editor = dlg->editor();
     auto type = [&](const QString& text) { QTest::keyClicks(editor, text); };
     auto key = [&](Qt::Key k, int times = 1, Qt::KeyboardModifiers m = Qt::NoModifier) {

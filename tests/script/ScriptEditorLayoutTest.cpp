@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace tolva::script;
+
 namespace {
 
 // A catalogue with an argument of every kind the pane shows in its own way.

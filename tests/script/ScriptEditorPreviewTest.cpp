@@ -19,6 +19,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace tolva::script;
+
 namespace {
 
 // The script editor with the text-box preview and the transfer command editor, over a mod

@@ -33,6 +33,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace tolva::script;
+using namespace tolva::widgets;
+using namespace tolva::audio;
+
 namespace {
 
 using tolva::ui::Answer;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-class FakeMainWindow final : public MainWindowLink {
+class FakeMainWindow final : public tolva::widgets::MainWindowLink {
 public:
-    FakeMainWindow() : m_previous(g_MainDlg) { g_MainDlg = this; }
-    ~FakeMainWindow() override { g_MainDlg = m_previous; }
+    FakeMainWindow() : m_previous(tolva::widgets::g_MainDlg) { tolva::widgets::g_MainDlg = this; }
+    ~FakeMainWindow() override { tolva::widgets::g_MainDlg = m_previous; }
 
     QWidget* mainWidget() override { return nullptr; }
     bool isModModified() const override { return modified; }
@@ -32,6 +32,6 @@ public:
     std::vector<std::string> tilesets, spritesets, backgrounds;
 
 private:
-    MainWindowLink* m_previous;
+    tolva::widgets::MainWindowLink* m_previous;
     TolvaBitMap m_skin;
 };

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 gfx::Bitmap flatPicture(int width, int height, gfx::Color colour)
 {

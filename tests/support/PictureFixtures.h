@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace tolva::widgets {
 class ResizeDlg;
+}
 
 // A 32-bit picture of the given size filled with one colour.
 tolva::gfx::Bitmap flatPicture(int width, int height, tolva::gfx::Color colour);

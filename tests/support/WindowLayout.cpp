@@ -24,6 +24,8 @@
 #include <QTextDocument>
 #include <cstdlib>
 
+using namespace tolva::widgets;
+
 namespace tolva::testing {
 namespace {
 

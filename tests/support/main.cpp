@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace tolva::widgets;
+using namespace tolva::res;
+
 // Sanitizer settings for every test program, read before main runs.
 extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
 extern "C" const char* __lsan_default_options() { return "suppressions=" TOLVA_LSAN_SUPPRESSIONS; }

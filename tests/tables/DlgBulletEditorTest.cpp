@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+using namespace tolva::tables;
+
 using tolva::gfx::rgb;
 using tolva::ui::Answer;
 

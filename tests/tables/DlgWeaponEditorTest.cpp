@@ -24,6 +24,9 @@
 #include <filesystem>
 #include <limits>
 
+using namespace tolva::tables;
+using namespace tolva::tools;
+
 using tolva::gfx::Color;
 using tolva::gfx::rgb;
 using tolva::ui::Answer;

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace tolva::tables;
+
 namespace {
 
 const QString kJapanese = QString::fromUtf8("\u65e5\u672c");

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+using namespace tolva::tables;
+
 using tolva::ui::Answer;
 
 TEST(NPCTableCopyFromDlg, AcceptsIdsBelow500)

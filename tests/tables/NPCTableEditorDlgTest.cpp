@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <limits>
 
+using namespace tolva::tables;
+
 using tolva::ui::Answer;
 
 TEST_F(NpcEditorTest, OpensOnTheSecondTypeWithItsCaptionAndFields)

@@ -11,6 +11,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+using namespace tolva::tables;
+
 using tolva::ui::Answer;
 
 namespace {

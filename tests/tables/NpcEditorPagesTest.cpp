@@ -18,6 +18,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+using namespace tolva::tables;
+
 namespace {
 template <class T> T* control(QWidget& w, int id) { return w.findChild<T*>(QStringLiteral("id%1").arg(id)); }
 

@@ -88,7 +88,7 @@ protected:
         QTest::keyClicks(edit, text);
     }
     static void click(QWidget& w, int id) { control<QPushButton>(w, id)->click(); }
-    static void selectNpc(NPCTableEditorDlg& e, int row) { control<QListWidget>(e, 1354)->setCurrentRow(row); }
+    static void selectNpc(tolva::tables::NPCTableEditorDlg& e, int row) { control<QListWidget>(e, 1354)->setCurrentRow(row); }
 
     MapEditFixture mod;
     FakeMainWindow mainWindow;

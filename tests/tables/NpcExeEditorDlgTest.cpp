@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace tolva::tables;
+
 TEST(NpcExeEditorDlg, OkAndCancelEndIt)
 {
     NpcExeEditorDlg dialog;

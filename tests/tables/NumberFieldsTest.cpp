@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace tolva::tables;
+
 namespace {
 // One row per kind of stored field (width and sign) and kind of typing.
 struct FieldCase {

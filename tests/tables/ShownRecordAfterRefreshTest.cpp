@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace tolva::tables;
+
 using tolva::ui::Answer;
 
 namespace {

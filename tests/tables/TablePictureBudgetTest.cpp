@@ -19,6 +19,8 @@
 #include <optional>
 
 using namespace tolva;
+using namespace tolva::app;
+using namespace tolva::tables;
 using tolva::ui::Answer;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace tolva::tables;
+
 TEST(WeaponEditorDlg, StepsThroughIdsZeroTo64AndMarksThoseAbove38)
 {
     MapEditFixture mod;

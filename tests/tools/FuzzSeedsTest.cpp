@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::tools;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -15,6 +15,7 @@
 #include <map>
 
 using namespace tolva;
+using namespace tolva::tools;
 
 namespace {
 // Every file below a folder with its bytes.

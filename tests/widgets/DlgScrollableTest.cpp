@@ -9,6 +9,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+using namespace tolva::widgets;
+
 namespace {
 struct Fixture {
     QWidget parent;

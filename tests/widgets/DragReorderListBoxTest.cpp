@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+using namespace tolva::widgets;
+
 // Lines read in a failure message.
 void PrintTo(const QStringList& lines, std::ostream* os) { *os << lines.join(" | ").toStdString(); }
 

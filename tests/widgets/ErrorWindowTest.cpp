@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace tolva::widgets;
+
 namespace {
 template <class T>
 T* control(ErrorWindow& w, int id)

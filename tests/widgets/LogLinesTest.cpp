@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::widgets;
+
 namespace {
 std::vector<std::string> allLines(const LogLines& log)
 {

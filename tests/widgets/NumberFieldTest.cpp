@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace tolva::widgets;
+
 namespace {
 struct TypedCase {
     const char* kind;

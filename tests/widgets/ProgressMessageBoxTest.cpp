@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace tolva::widgets;
+
 namespace {
 // Serves events until the condition holds or two seconds have passed.
 template <class F>

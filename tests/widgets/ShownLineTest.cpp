@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+using namespace tolva::widgets;
+
 namespace {
 
 struct Report {

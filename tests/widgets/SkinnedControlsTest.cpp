@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace {
 // A skin whose check-box cells (x 64..208 step 12 at y 0) each have their own colour, and

@@ -15,6 +15,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace tolva::widgets;
+
 namespace {
 template <class T = QWidget>
 T* child(QWidget& dialog, int id)

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+using namespace tolva::widgets;
+
 TEST(EventNumberBox, ShowsThePlainNumberOnlyWhileFocused)
 {
     tolva::console::Capture quiet;

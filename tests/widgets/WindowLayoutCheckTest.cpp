@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace tolva::widgets;
+
 using tolva::testing::LayoutFaults;
 
 namespace {

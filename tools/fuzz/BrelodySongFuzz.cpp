@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace tolva::audio;
+
 // A song of the game's own length holds thousands of notes on its sixteen tracks, 8 bytes
 // each.
 TOLVA_FUZZ_MAX_LEN(256u << 10)

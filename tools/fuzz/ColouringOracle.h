@@ -14,21 +14,21 @@
 #include <string>
 #include <vector>
 
-namespace colouringoracle {
+namespace tolva::tools::colouringoracle {
 
 // The first character shown otherwise than the whole pass colours it (a format set past
 // the text counts as one too); -1 when every character is right.
 inline int firstColourDifference(const QTextDocument& document, const TscCommandInfo& catalogue)
 {
-    const std::string bytes = script::scriptBytesOf(document.toRawText());
+    const std::string bytes = tolva::script::scriptBytesOf(document.toRawText());
     const int n = static_cast<int>(bytes.size());
     std::vector<int> expected(bytes.size(), -1), shown(bytes.size(), -1);
     std::vector<int> lineStarts;
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
         lineStarts.push_back(b.position());
-    for (const script::ColourSpan& s : script::shownColourSpans(bytes, lineStarts, catalogue))
+    for (const tolva::script::ColourSpan& s : tolva::script::shownColourSpans(bytes, lineStarts, catalogue))
         for (int i = s.start; i < s.start + s.length && i < n; ++i)
-            expected[size_t(i)] = int(script::formatColour(s.format)) * 2 + script::formatBold(s.format);
+            expected[size_t(i)] = int(tolva::script::formatColour(s.format)) * 2 + tolva::script::formatBold(s.format);
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
         for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
             const QColor c = r.format.foreground().color();
@@ -47,4 +47,4 @@ inline int firstColourDifference(const QTextDocument& document, const TscCommand
     return -1;
 }
 
-} // namespace colouringoracle
+} // namespace tolva::tools::colouringoracle

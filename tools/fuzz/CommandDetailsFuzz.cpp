@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::tools;
+
 TOLVA_FUZZ_MAX_LEN(256u << 10)
 
 namespace {
@@ -31,9 +33,9 @@ void fail(const char* what, const TscCommandEntry& entry, int at)
     std::abort();
 }
 
-void check(const TscCommandEntry& entry, std::string_view text, int at, const script::DetailsContext& context)
+void check(const TscCommandEntry& entry, std::string_view text, int at, const tolva::script::DetailsContext& context)
 {
-    const script::CommandDetails d = script::DescribeCommand(entry, text, at, context);
+    const tolva::script::CommandDetails d = tolva::script::DescribeCommand(entry, text, at, context);
     const int args = std::clamp(entry.argCount, 0, tolva::model::kTscMaxArgs);
     const size_t code = strnlen(entry.code, sizeof entry.code);
     if (d.insertTemplate.size() != code + 4 * size_t(args) + size_t(std::max(args - 1, 0)) ||
@@ -52,7 +54,7 @@ void check(const TscCommandEntry& entry, std::string_view text, int at, const sc
     if (standing > 0 && size_t(at) + 5 * size_t(standing) - 1 > text.size())
         fail("a command length past the end of the text", entry, at);
     const std::string folder = context.mod ? context.mod->path : std::string();
-    for (const script::ArgumentSlot& slot : d.argSlots)
+    for (const tolva::script::ArgumentSlot& slot : d.argSlots)
         if (slot.pictureShown) {
             const std::string& sheet = slot.picture.sheet;
             if (sheet.compare(0, folder.size(), folder) != 0)
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tolva::model::ParseModFile({reinterpret_cast<const uint8_t*>(modBytes.data()), modBytes.size()},
                                    "/nonexistent-tolva-fuzz", *mod) == tolva::model::ModFileStatus::Ok;
     std::unique_ptr<NpcNameTable> names;
-    script::DetailsContext context;
+    tolva::script::DetailsContext context;
     if (modOk) {
         names = std::make_unique<NpcNameTable>(*mod);
         context.mod = mod.get();

@@ -23,6 +23,8 @@
 #include <fstream>
 #include <iterator>
 
+using namespace tolva::tools;
+
 // A compiled map of the largest grid the editor compiles in common use (a few hundred
 // cells each way, two bytes a cell at most) with its entities and script.
 TOLVA_FUZZ_MAX_LEN(256u << 10)

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+using namespace tolva::tools;
+
 // The opcode table is about 30 KB.
 TOLVA_FUZZ_MAX_LEN(128u << 10)
 

@@ -17,6 +17,9 @@
 #include <optional>
 #include <string>
 
+using namespace tolva::script;
+using namespace tolva::tools;
+
 TOLVA_FUZZ_MAX_LEN(128u << 10)
 
 namespace {

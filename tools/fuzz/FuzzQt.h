@@ -11,7 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace fuzz {
+namespace tolva::tools::fuzz {
 
 inline void qtApplication()
 {
@@ -26,10 +26,10 @@ inline void qtApplication()
         static int argc = 1;
         static char name[] = "fuzz";
         static char* argv[] = {name, nullptr};
-        InitEmbeddedResources();
+        tolva::res::InitEmbeddedResources();
         return new QApplication(argc, argv);
     }();
     (void)app;
 }
 
-} // namespace fuzz
+} // namespace tolva::tools::fuzz

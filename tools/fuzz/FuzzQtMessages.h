@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace fuzz {
+namespace tolva::tools::fuzz {
 
 inline void abortOnQtWarnings()
 {
@@ -25,4 +25,4 @@ inline void abortOnQtWarnings()
     (void)installed;
 }
 
-} // namespace fuzz
+} // namespace tolva::tools::fuzz

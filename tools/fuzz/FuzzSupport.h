@@ -21,7 +21,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
                                                          void (*)(const volatile void*)) __attribute__((weak));
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void*) __attribute__((weak));
 
-namespace fuzz {
+namespace tolva::tools::fuzz {
 
 // Ends the run on a broken rule, naming it.
 [[noreturn]] inline void fail(const char* rule)
@@ -231,15 +231,15 @@ inline void putLe(std::vector<uint8_t>& out, uint64_t v, int bytes)
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
-} // namespace fuzz
+} // namespace tolva::tools::fuzz
 
-#define TOLVA_FUZZ_GENERATED_SEEDS(maker) static const fuzz::RegisterSeeds tolvaGeneratedSeeds_{maker};
+#define TOLVA_FUZZ_GENERATED_SEEDS(maker) static const tolva::tools::fuzz::RegisterSeeds tolvaGeneratedSeeds_{maker};
 
 // The target's LLVMFuzzerInitialize: inputs of up to `bytes` without length control, unless
 // -max_len or -len_control is given.
 #define TOLVA_FUZZ_MAX_LEN(bytes)                                                                   \
     extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                    \
     {                                                                                               \
-        fuzz::defaultLengths(argc, argv, (bytes));                                                  \
+        tolva::tools::fuzz::defaultLengths(argc, argv, (bytes));                                    \
         return 0;                                                                                   \
     }

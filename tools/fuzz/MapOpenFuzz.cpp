@@ -30,6 +30,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace tolva::tools;
+
 namespace {
 
 [[noreturn]] void broken(const char* rule)

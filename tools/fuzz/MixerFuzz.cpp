@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::audio;
+using namespace tolva::tools;
+
 TOLVA_FUZZ_MAX_LEN(64u << 10)
 
 namespace {

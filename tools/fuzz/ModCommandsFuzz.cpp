@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+using namespace tolva::tools;
+
 namespace {
 
 [[noreturn]] void broken(const std::string& rule)

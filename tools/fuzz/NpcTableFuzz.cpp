@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace tolva::tools;
+
 // A full table of 500 rows is 21,009 bytes.
 TOLVA_FUZZ_MAX_LEN(64u << 10)
 

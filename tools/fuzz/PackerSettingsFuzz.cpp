@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace tolva::tools;
+
 namespace {
 
 [[noreturn]] void broken(const char* rule)

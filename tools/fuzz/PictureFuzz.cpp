@@ -19,6 +19,8 @@
 #include <string>
 #include <tuple>
 
+using namespace tolva::tools;
+
 namespace {
 
 using tolva::gfx::Bitmap;

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace fuzz {
+namespace tolva::tools::fuzz {
 
 class QuietUi : public tolva::ui::UiHost {
 public:
@@ -51,4 +51,4 @@ private:
     tolva::ui::UiHost* m_previous;
 };
 
-} // namespace fuzz
+} // namespace tolva::tools::fuzz

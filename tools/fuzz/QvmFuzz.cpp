@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+using namespace tolva::tools;
+
 // Room for the largest map the editor opens (a million cells of two bytes).
 TOLVA_FUZZ_MAX_LEN((2u << 20) + 64)
 

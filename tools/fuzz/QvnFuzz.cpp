@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace tolva::tools;
+
 // The zone layer of a large map runs far past 4096 bytes.
 TOLVA_FUZZ_MAX_LEN(1u << 20)
 

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <vector>
 
+using namespace tolva::tools;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {

@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace tolva::tools;
+
 // Scripts of the game's own length run to tens of kilobytes.
 TOLVA_FUZZ_MAX_LEN(128u << 10)
 
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)laidOut;
-    static script::ScriptHighlighter highlighter(&document, *catalogue);
+    static tolva::script::ScriptHighlighter highlighter(&document, *catalogue);
     if (size < 5)
         return 0;
     const uint8_t options = data[0];

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::audio;
+using namespace tolva::tools;
+
 namespace {
 
 [[noreturn]] void broken(const char* rule)

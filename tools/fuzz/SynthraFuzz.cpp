@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace tolva::audio;
+
 // An instrument file may be up to 64 KiB.
 TOLVA_FUZZ_MAX_LEN(64u << 10)
 

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::tools;
+
 // A whole stage.tbl is 25,190 bytes; room for tables that cross the importers' window
 // several times.
 TOLVA_FUZZ_MAX_LEN(256u << 10)

@@ -19,6 +19,9 @@
 #include <memory>
 #include <string>
 
+using namespace tolva::script;
+using namespace tolva::tools;
+
 // A script of the game's many events runs to tens of kilobytes.
 TOLVA_FUZZ_MAX_LEN(128u << 10)
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace tolva::tools;
+
 // A whole catalogue of 256 attributes runs past 9 KB.
 TOLVA_FUZZ_MAX_LEN(64u << 10)
 

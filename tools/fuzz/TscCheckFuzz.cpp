@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace tolva::tools;
+
 // Scripts of the game's own length run to tens of kilobytes.
 TOLVA_FUZZ_MAX_LEN(128u << 10)
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace tscoracle {
+namespace tolva::tools::tscoracle {
 
 // The command catalogue both use: every argument count and kind, one code with many
 // arguments and one with none.
@@ -153,9 +153,9 @@ inline std::string checkAll(std::string_view text, const TscCommandInfo& catalog
         start = round < kFaultsWalked ? next : std::max(next, start + (n - start) / 8);
     }
 
-    const std::vector<script::ColourSpan> spans = script::colourSpans(text, catalogue);
+    const std::vector<tolva::script::ColourSpan> spans = tolva::script::colourSpans(text, catalogue);
     int end = 0;
-    for (const script::ColourSpan& s : spans) {
+    for (const tolva::script::ColourSpan& s : spans) {
         if (s.start < end || s.length <= 0 || s.start + s.length > n)
             return "a colour span overlaps or leaves the text";
         end = s.start + s.length;
@@ -167,4 +167,4 @@ inline std::string checkAll(std::string_view text, const TscCommandInfo& catalog
     return {};
 }
 
-} // namespace tscoracle
+} // namespace tolva::tools::tscoracle

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+using namespace tolva::tools;
+
 // Scripts of the game's own length run to tens of kilobytes; the editor reads ones up to
 // its script limit, and refuses longer ones.
 TOLVA_FUZZ_MAX_LEN((1u << 20) + 4096)
