@@ -510,18 +510,27 @@ void MapViewWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void MapViewWidget::wheelEvent(QWheelEvent* event)
 {
-    const int dy = event->angleDelta().y();
-    if (dy == 0 || !m_editor) {
+    const QPoint angle = event->angleDelta();
+    if (angle.isNull() || !m_editor) {
         event->ignore();
         return;
     }
-    // Touchpads send small steps: one notch is 120.
-    m_wheelRest += dy;
-    while (m_wheelRest >= 120 || m_wheelRest <= -120) {
-        const int notch = m_wheelRest > 0 ? 120 : -120;
-        m_wheelRest -= notch;
-        m_editor->OnMouseWheel(notch, event->modifiers(), event->position().toPoint());
-    }
+    const QPoint p = event->position().toPoint();
+    // Touchpads send small steps: one notch is 120, summed on each axis apart so that a
+    // diagonal swipe scrolls both ways.
+    auto notches = [](int& rest, int delta, auto step) {
+        rest += delta;
+        while (rest >= 120 || rest <= -120) {
+            const int notch = rest > 0 ? 120 : -120;
+            rest -= notch;
+            step(notch);
+        }
+    };
+    notches(m_wheelRest, angle.y(), [&](int notch) { m_editor->OnMouseWheel(notch, event->modifiers(), p); });
+    // A sideways wheel (a touchpad's two fingers, a tilt wheel's buttons) scrolls as Shift
+    // with the wheel does; where the wheel zooms, it does nothing.
+    if (!g_Options.wheelZooms)
+        notches(m_wheelRestX, angle.x(), [&](int notch) { m_editor->OnMouseWheel(notch, Qt::ShiftModifier, p); });
     event->accept();
 }
 

@@ -109,7 +109,8 @@ private:
     TolvaMapEditDlg* m_editor;
     tolva::gfx::Bitmap m_picture;
     bool m_composeOnly = false;   // the picture holds a compose and the hover frame alone
-    int m_wheelRest = 0;
+    int m_wheelRest = 0;    // the wheel's steps short of a notch, up and down
+    int m_wheelRestX = 0;   // and sideways
 };
 
 } // namespace mapedit

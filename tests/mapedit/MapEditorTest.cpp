@@ -222,6 +222,32 @@ TEST_F(MapEditorTest, WheelScrollsWhenItDoesNotZoom)
     EXPECT_EQ(editor->m_ScrollX, 0);
 }
 
+TEST_F(MapEditorTest, ASidewaysWheelScrollsSidewaysAsShiftWheelDoes)
+{
+    fixture.addMap("m1", "A map", 200, 100);
+    g_Options.defaultZoom = 1;
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(shown());
+    const QPoint p(100, 100);
+    auto sideways = [&](QPoint angle) { windowinput::wheel(editor->view(), p, angle); };
+    // A tilt wheel's button: x alone, negative to the right.
+    sideways({-120, 0});
+    EXPECT_EQ(editor->m_ScrollX, 16);
+    EXPECT_EQ(editor->m_ScrollY, 0);
+    sideways({120, 0});
+    EXPECT_EQ(editor->m_ScrollX, 0);
+    // A touchpad's diagonal swipe in small steps: each axis takes its own notches.
+    for (int i = 0; i < 4; ++i)
+        sideways({-60, -30});
+    EXPECT_EQ(editor->m_ScrollX, 32);
+    EXPECT_EQ(editor->m_ScrollY, 16);
+    // Where the wheel zooms, a sideways one neither zooms nor scrolls.
+    g_Options.wheelZooms = true;
+    sideways({-120, 0});
+    EXPECT_EQ(editor->m_Zoom, 1);
+    EXPECT_EQ(editor->m_ScrollX, 32);
+}
+
 TEST_F(MapEditorTest, ScrollStepsFollowTheZoom)
 {
     fixture.addMap("m1", "A map", 200, 100);
