@@ -8,6 +8,7 @@
 #include "model/TolvaMap.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -536,7 +537,30 @@ void MapViewWidget::paintEvent(QPaintEvent* event)
         return;
     }
     // Only the dots to paint are made opaque and drawn: after a scroll that is the strip it
-    // uncovered, not the whole view.
+    // uncovered, not the whole view. Where the painter writes into a picture of the window's
+    // own dots (the window's buffer), they are made opaque on their way there, in one pass.
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    const QTransform toDevice = painter.deviceTransform();
+    if (device && device->devType() == QInternal::Image && toDevice.type() <= QTransform::TxTranslate) {
+        auto* target = static_cast<QImage*>(device);
+        const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
+        if ((target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32_Premultiplied)
+            && target->devicePixelRatio() == 1 && QPointF(offset) == QPointF(toDevice.dx(), toDevice.dy())) {
+            const gfx::Bitmap::Pixels32 from = m_picture.pixels32();
+            for (const QRect& area : event->region()) {
+                const QRect r = area & QRect(0, 0, m_picture.width(), m_picture.height())
+                                & target->rect().translated(-offset);
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    const uint32_t* s = from.bits + qsizetype(y) * from.stride + r.left();
+                    auto* d = reinterpret_cast<uint32_t*>(target->scanLine(y + offset.y())) + r.left() + offset.x();
+                    for (int x = 0; x < r.width(); ++x)
+                        d[x] = s[x] | 0xFF000000u;
+                }
+            }
+            return;
+        }
+    }
     for (const QRect& r : event->region()) {
         const QImage dots = m_picture.displayImage({r.x(), r.y(), r.width(), r.height()});
         if (!dots.isNull())
