@@ -536,7 +536,11 @@ RunResult runEditor(bool withBus)
     // A profile of the scrolling, when asked for: perf record of the editor's process.
     pid_t perf = -1;
     if (const char* file = std::getenv("TOLVA_BENCH_PERF"); file && !withBus) {
-        perf = spawn({"perf", "record", "-F", "4000", "-o", file, "-p", std::to_string(pid)}, {}, {}, g_ownCpu);
+        // With TOLVA_BENCH_PERF_CALLS set, with each sample's calls (unwound from the stack).
+        std::vector<std::string> args{"perf", "record", "-F", "4000", "-o", file, "-p", std::to_string(pid)};
+        if (std::getenv("TOLVA_BENCH_PERF_CALLS"))
+            args.insert(args.begin() + 2, {"--call-graph", "dwarf,16384"});
+        perf = spawn(args, {}, {}, g_ownCpu);
         sleepMs(1500);
     }
     const QPoint down(view.right() + 9, view.bottom() - 40), right(view.right() - 40, view.bottom() + 9);

@@ -336,11 +336,14 @@ int main(int argc, char** argv)
     // program goes on, and the program's next writes wait for those lines (about 0.55 ms
     // here), or not, when the server is held up by other work on the machine (about 0.2 ms):
     // left to the scheduler the blit jumps between these from run to run. So the program
-    // takes one processor and the server the same one, or another with TOLVA_BENCH_XCORE=apart.
+    // takes one processor and the server the same one, or another with TOLVA_BENCH_XCORE=apart;
+    // with TOLVA_BENCH_XCORE=system both run where the system places them, as the whole
+    // editor's benchmark runs the editor and its server so.
     const char* place = std::getenv("TOLVA_BENCH_XCORE");
     const bool apart = place && std::strcmp(place, "apart") == 0;
+    const bool placed = place && std::strcmp(place, "system") == 0;
     int serverCpu = -1, mine = -1;
-    if (const std::vector<int> cpus = benchx::allowedCpus(); !cpus.empty()) {
+    if (const std::vector<int> cpus = benchx::allowedCpus(); !cpus.empty() && !placed) {
         mine = cpus.back();
         serverCpu = apart && cpus.size() >= 2 ? cpus[cpus.size() - 2] : mine;
         pinTo(mine);

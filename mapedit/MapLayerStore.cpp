@@ -136,7 +136,7 @@ gfx::Bitmap& MapLayerStore::scratch(int slot, int w, int h)
 
 void MapLayerStore::followView(const AxisMapping& xs, const AxisMapping& ys)
 {
-    if (xs.src.empty() || ys.src.empty() || m_cols == 0 || m_rows == 0)
+    if (xs.src.empty() || ys.src.empty() || m_cols == 0 || m_rows == 0 || m_followHeld)
         return;
     const BlockRect r{xs.src.front() / S, ys.src.front() / S, xs.src.back() / S, ys.src.back() / S};
     if (r == m_followed)

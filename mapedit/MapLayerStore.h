@@ -61,6 +61,9 @@ public:
     // the view's own extent, on either axis, go (the blocks kept lie within about two
     // screens of the view), so that memory follows the view as it scrolls.
     void followView(const AxisMapping& xs, const AxisMapping& ys);
+    // While held, followView keeps the blocks it was last given: a compose of a strip of the
+    // view (what a scroll uncovers) keeps those of the whole view.
+    void holdFollow(bool held) { m_followHeld = held; }
     // Cell (x, y) of layers 1 to 4 filled black and drawn again by its one-cell renderer
     // (the background does not change with a cell); blocks not drawn yet are left for later.
     void redrawCell(int x, int y);
@@ -186,6 +189,7 @@ private:
         int bx0 = -1, by0 = -1, bx1 = -1, by1 = -1;
         bool operator==(const BlockRect&) const = default;
     } m_followed;
+    bool m_followHeld = false;
 };
 
 } // namespace mapedit

@@ -8,6 +8,7 @@
 #include "model/TolvaMap.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -234,6 +235,20 @@ ViewExtent visibleExtent(int viewW, int viewH, int mapW, int mapH, const MapView
     return e;
 }
 
+namespace {
+// Which map dots the view's dots take on each axis, as the compose maps them.
+void viewMappings(int viewW, int viewH, const MapLayerStore& layers, const MapViewState& s, AxisMapping& xs,
+                  AxisMapping& ys)
+{
+    const int mapW = layers.widthInDots(), mapH = layers.heightInDots();
+    const ViewExtent ext = visibleExtent(viewW, viewH, mapW, mapH, s);
+    if (ext.w <= 0 || ext.h <= 0)
+        return;
+    xs = AxisMapping::make(s.scrollX, ext.w, std::max(0, cut(ext.w * s.zoom)), viewW, mapW);
+    ys = AxisMapping::make(s.scrollY, ext.h, std::max(0, cut(ext.h * s.zoom)), viewH, mapH);
+}
+} // namespace
+
 void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s,
                    const NpcNameTable* names, TolvaMapEditDlg* editor)
 {
@@ -249,10 +264,7 @@ void RenderMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, cons
     const int edgeR = std::max(0, cut(ext.w * z + 1)), edgeB = std::max(0, cut(ext.h * z + 1));
     const int innerR = std::max(0, cut(ext.w * z)), innerB = std::max(0, cut(ext.h * z));
     AxisMapping xs, ys;
-    if (ext.w > 0 && ext.h > 0) {
-        xs = AxisMapping::make(s.scrollX, ext.w, innerR, view.width(), mapW);
-        ys = AxisMapping::make(s.scrollY, ext.h, innerB, view.height(), mapH);
-    }
+    viewMappings(view.width(), view.height(), layers, s, xs, ys);
     int innerW = int(xs.src.size()), innerH = int(ys.src.size());
     if (innerW == 0 || innerH == 0)
         innerW = innerH = 0;
@@ -395,45 +407,97 @@ void DrawHostedNpcs(NpcPreview& preview, TolvaMapEditDlg& editor, gfx::Bitmap& s
     }
 }
 
+namespace {
+// How a scroll of the view at a zoom moves its dots: n view dots per map dot (a whole-number
+// zoom), or one view dot per k map dots (1/k). Neither at any other zoom.
+struct DotRatio {
+    int n = 0, k = 0;
+};
+DotRatio dotRatio(double z)
+{
+    if (z >= 1 && z == std::floor(z) && z <= 64)
+        return {int(z), 0};
+    if (z > 0 && z < 1) {
+        const double k = std::round(1 / z);
+        // Powers of two only: there k map dots of 1/k make whole view dots exactly, as the
+        // whole compose's rounding takes them.
+        if (k >= 2 && k <= 64 && 1.0 / k == z && (int(k) & (int(k) - 1)) == 0)
+            return {0, int(k)};
+    }
+    return {};
+}
+} // namespace
+
+int ScrollMapViewShift(double zoom, int mapDots)
+{
+    const DotRatio r = dotRatio(zoom);
+    return r.n ? mapDots * r.n : r.k ? mapDots / r.k : mapDots;
+}
+
 bool ScrollMapView(gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx, int dy,
                    const NpcNameTable* names)
 {
     const int w = view.width(), h = view.height();
-    // At one view dot per map dot every part of the compose (fills, layers, grid, sprites,
-    // boxes and names, the selected frame) lies where the scroll puts it, so a strip of the
-    // view is the compose of a view of the strip's size scrolled to the strip. NPCs drawn by
-    // mod code are not known to.
-    if (view.isNull() || s.zoom != 1 || (dx != 0 && dy != 0) || std::abs(dx) >= w || std::abs(dy) >= h
-        || (npcPreview().codeLoaded() && s.entitySprites))
+    // At a whole-number zoom n every part of the compose (fills, layers, grid, sprites, boxes
+    // and names, the selected frame) lies where the scroll puts it, n view dots a map dot, so
+    // a strip of the view that starts on a whole map dot is the compose of a view of the
+    // strip's size scrolled to the strip. At 1/k the same holds for the layers while the
+    // view shows k map dots a view dot all along the axis (the map's end not in the view) and
+    // the step is whole view dots; there the entities' boxes, names and sprites, drawn from
+    // rounded places, are left to the whole compose. NPCs drawn by mod code are not known to.
+    const DotRatio r = dotRatio(s.zoom);
+    if (view.isNull() || (!r.n && !r.k) || (dx != 0 && dy != 0) || (npcPreview().codeLoaded() && s.entitySprites))
         return false;
     if (dx == 0 && dy == 0)
         return true;
+    if (r.k) {
+        const int step = dx != 0 ? dx : dy;
+        const int length = dx != 0 ? w : h;
+        const int mapLength = dx != 0 ? layers.widthInDots() : layers.heightInDots();
+        const int after = dx != 0 ? s.scrollX : s.scrollY, before = after - step;
+        if (step % r.k != 0 || int64_t(length) * r.k > int64_t(mapLength) - std::max(after, before)
+            || std::min(after, before) < 0
+            || ((s.entities || s.entityText || s.entitySprites) && !map.entities.empty()))
+            return false;
+    }
+    const int vx = ScrollMapViewShift(s.zoom, dx), vy = ScrollMapViewShift(s.zoom, dy);
+    if (std::abs(vx) >= w || std::abs(vy) >= h)
+        return false;
     // The dots still shown move first.
     view.detach();
     const qsizetype stride = view.pixels32().stride;
     uint32_t* const top = view.row32(0);
-    if (dy > 0)
-        std::memmove(top, top + qsizetype(dy) * stride, size_t(stride) * size_t(h - dy) * 4);
-    else if (dy < 0)
-        std::memmove(top - qsizetype(dy) * stride, top, size_t(stride) * size_t(h + dy) * 4);
+    if (vy > 0)
+        std::memmove(top, top + qsizetype(vy) * stride, size_t(stride) * size_t(h - vy) * 4);
+    else if (vy < 0)
+        std::memmove(top - qsizetype(vy) * stride, top, size_t(stride) * size_t(h + vy) * 4);
     else
         for (int y = 0; y < h; ++y) {
             uint32_t* row = top + qsizetype(y) * stride;
-            if (dx > 0)
-                std::memmove(row, row + dx, size_t(w - dx) * 4);
+            if (vx > 0)
+                std::memmove(row, row + vx, size_t(w - vx) * 4);
             else
-                std::memmove(row - dx, row, size_t(w + dx) * 4);
+                std::memmove(row - vx, row, size_t(w + vx) * 4);
         }
-    // Then the uncovered strip is composed in place.
-    const gfx::Rect uncovered = dy > 0   ? gfx::Rect{0, h - dy, w, dy}
-                                : dy < 0 ? gfx::Rect{0, 0, w, -dy}
-                                : dx > 0 ? gfx::Rect{w - dx, 0, dx, h}
-                                         : gfx::Rect{0, 0, -dx, h};
+    // Then the uncovered strip is composed in place, from the start of the map dot it
+    // begins in (the dots of that dot already moved are composed again, the same).
+    const int n = r.n ? r.n : 1;
+    auto from = [n](int first) { return first / n * n; };
+    const gfx::Rect uncovered = vy > 0   ? gfx::Rect{0, from(h - vy), w, h - from(h - vy)}
+                                : vy < 0 ? gfx::Rect{0, 0, w, -vy}
+                                : vx > 0 ? gfx::Rect{from(w - vx), 0, w - from(w - vx), h}
+                                         : gfx::Rect{0, 0, -vx, h};
     gfx::Bitmap strip = view.area(uncovered);
     MapViewState at = s;
-    at.scrollX += uncovered.x;
-    at.scrollY += uncovered.y;
+    at.scrollX += r.n ? uncovered.x / r.n : uncovered.x * r.k;
+    at.scrollY += r.n ? uncovered.y / r.n : uncovered.y * r.k;
+    // The blocks kept follow the whole view, not the strip.
+    AxisMapping xs, ys;
+    viewMappings(w, h, layers, s, xs, ys);
+    layers.followView(xs, ys);
+    layers.holdFollow(true);
     RenderMapView(strip, map, layers, at, names, nullptr);
+    layers.holdFollow(false);
     return true;
 }
 
@@ -530,11 +594,11 @@ bool MapViewWidget::scrollPicture(TolvaMap& map, MapLayerStore& layers, const Ma
         return false;
     // The window's own dots move with the view (where the window system cannot move them,
     // the whole view is painted again); the uncovered strip is painted from the picture.
-    scroll(-dx, -dy);
+    scroll(-ScrollMapViewShift(s.zoom, dx), -ScrollMapViewShift(s.zoom, dy));
     return true;
 }
 
-void MapViewWidget::paintEvent(QPaintEvent*)
+void MapViewWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     if (m_picture.isNull()) {
@@ -543,9 +607,41 @@ void MapViewWidget::paintEvent(QPaintEvent*)
     }
     const double ratio = dotsPerLogicalDot();
     // The picture holds the screen's own dots: laid on them one to one.
-    if (ratio != 1)
+    if (ratio != 1) {
         painter.scale(1 / ratio, 1 / ratio);
-    painter.drawImage(0, 0, m_picture.displayImage());
+        painter.drawImage(0, 0, m_picture.displayImage());
+        return;
+    }
+    // Only the dots to paint are made opaque and drawn: after a scroll that is the strip it
+    // uncovered, not the whole view. Where the painter writes into a picture of the window's
+    // own dots (the window's buffer), they are made opaque on their way there, in one pass.
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    const QTransform toDevice = painter.deviceTransform();
+    if (device && device->devType() == QInternal::Image && toDevice.type() <= QTransform::TxTranslate) {
+        auto* target = static_cast<QImage*>(device);
+        const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
+        if ((target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32_Premultiplied)
+            && target->devicePixelRatio() == 1 && QPointF(offset) == QPointF(toDevice.dx(), toDevice.dy())) {
+            const gfx::Bitmap::Pixels32 from = m_picture.pixels32();
+            for (const QRect& area : event->region()) {
+                const QRect r = area & QRect(0, 0, m_picture.width(), m_picture.height())
+                                & target->rect().translated(-offset);
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    const uint32_t* s = from.bits + qsizetype(y) * from.stride + r.left();
+                    auto* d = reinterpret_cast<uint32_t*>(target->scanLine(y + offset.y())) + r.left() + offset.x();
+                    for (int x = 0; x < r.width(); ++x)
+                        d[x] = s[x] | 0xFF000000u;
+                }
+            }
+            return;
+        }
+    }
+    for (const QRect& r : event->region()) {
+        const QImage dots = m_picture.displayImage({r.x(), r.y(), r.width(), r.height()});
+        if (!dots.isNull())
+            painter.drawImage(r.topLeft(), dots);
+    }
 }
 
 void MapViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -586,18 +682,27 @@ void MapViewWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void MapViewWidget::wheelEvent(QWheelEvent* event)
 {
-    const int dy = event->angleDelta().y();
-    if (dy == 0 || !m_editor) {
+    const QPoint angle = event->angleDelta();
+    if (angle.isNull() || !m_editor) {
         event->ignore();
         return;
     }
-    // Touchpads send small steps: one notch is 120.
-    m_wheelRest += dy;
-    while (m_wheelRest >= 120 || m_wheelRest <= -120) {
-        const int notch = m_wheelRest > 0 ? 120 : -120;
-        m_wheelRest -= notch;
-        m_editor->OnMouseWheel(notch, event->modifiers(), event->position().toPoint());
-    }
+    const QPoint p = event->position().toPoint();
+    // Touchpads send small steps: one notch is 120, summed on each axis apart so that a
+    // diagonal swipe scrolls both ways.
+    auto notches = [](int& rest, int delta, auto step) {
+        rest += delta;
+        while (rest >= 120 || rest <= -120) {
+            const int notch = rest > 0 ? 120 : -120;
+            rest -= notch;
+            step(notch);
+        }
+    };
+    notches(m_wheelRest, angle.y(), [&](int notch) { m_editor->OnMouseWheel(notch, event->modifiers(), p); });
+    // A sideways wheel (a touchpad's two fingers, a tilt wheel's buttons) scrolls as Shift
+    // with the wheel does; where the wheel zooms, it does nothing.
+    if (!g_Options.wheelZooms)
+        notches(m_wheelRestX, angle.x(), [&](int notch) { m_editor->OnMouseWheel(notch, Qt::ShiftModifier, p); });
     event->accept();
 }
 

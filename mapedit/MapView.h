@@ -47,12 +47,17 @@ void RenderMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layer
                    const NpcNameTable* names, TolvaMapEditDlg* editor);
 
 // The view, holding the compose of s scrolled back by (dx, dy) map dots, made the compose of
-// s: at one view dot per map dot the dots still shown move and only the strip the step
-// uncovers is composed, in place, which gives the whole compose's dots, overlays included.
-// False, with the view untouched, where the whole view must be composed: other zooms, a
-// step across both axes or of a whole view, NPCs drawn by mod code.
+// s: the dots still shown move and only the strip the step uncovers is composed, in place,
+// which gives the whole compose's dots, overlays included. That holds at a whole-number zoom,
+// and at 1/k for a step of whole view dots while the view shows the map all along the axis
+// and no entity is drawn. False, with the view untouched, where the whole view must be
+// composed: other zooms and steps, a step across both axes or of a whole view, NPCs drawn by
+// mod code.
 bool ScrollMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx,
                    int dy, const NpcNameTable* names);
+// The view dots a scroll of mapDots at the zoom moves the view's dots by, where
+// ScrollMapView takes it.
+int ScrollMapViewShift(double zoom, int mapDots);
 
 // What a preview tick lays under the NPCs in a region of the view (view dots), drawn into
 // out (the region's size): black, the background layer unless blackBackground, then the
@@ -126,7 +131,8 @@ private:
     TolvaMapEditDlg* m_editor;
     tolva::gfx::Bitmap m_picture;
     bool m_composeOnly = false;   // the picture holds a compose and the hover frame alone
-    int m_wheelRest = 0;
+    int m_wheelRest = 0;    // the wheel's steps short of a notch, up and down
+    int m_wheelRestX = 0;   // and sideways
 };
 
 } // namespace mapedit

@@ -42,8 +42,11 @@ void ScrollBarStyle::unpolish(QWidget* widget)
 
 const QImage& ScrollBarStyle::groove(const QStyleOptionSlider& bar, const QWidget* widget) const
 {
-    const GrooveKey key{bar.rect.size(), int(bar.orientation), int(bar.state), int(bar.activeSubControls),
-                        int(bar.direction), bar.palette.cacheKey()};
+    // The groove does not change with the part pressed or under the pointer: a bar held or
+    // hovered in its trough shares the picture of the bar at rest, so that the first steps
+    // a user clicks draw no groove afresh.
+    const int looks = int(bar.state & ~(State_Sunken | State_MouseOver));
+    const GrooveKey key{bar.rect.size(), int(bar.orientation), looks, 0, int(bar.direction), bar.palette.cacheKey()};
     for (Cached& c : m_cache)
         if (c.key == key)
             return c.picture;

@@ -647,7 +647,8 @@ void TolvaMapEditDlg::RedrawScrolled()
     m_composedState = now;
     m_ViewDrawn = true;
     if (!m_hoverFrame.isEmpty())
-        m_View->updateDots(m_hoverFrame.translated(-dx, -dy));
+        m_View->updateDots(m_hoverFrame.translated(-mapedit::ScrollMapViewShift(now.zoom, dx),
+                                                   -mapedit::ScrollMapViewShift(now.zoom, dy)));
     m_hoverFrame = {};
 }
 

@@ -447,22 +447,28 @@ QImage& spareDisplayImage(int width, int height)
 }
 } // namespace
 
-QImage Bitmap::displayImage() const
+QImage Bitmap::displayImage() const { return displayImage(rect()); }
+
+QImage Bitmap::displayImage(Rect r) const
 {
     if (isNull())
+        return {};
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.w, width()), y1 = std::min(r.y + r.h, height());
+    if (x1 <= x0 || y1 <= y0)
         return {};
     // The pictures keep 0 in the fourth byte of what fills and copies draw (the blends read
     // it as "transparent"), while Qt copies an RGB32 picture's fourth byte as it stands into
     // a window's buffer: an X server ignores it there, a compositor that blends windows (a
     // Wayland one) shows such dots as holes. What is shown is therefore opaque.
-    QImage& out = spareDisplayImage(width(), height());
+    QImage& out = spareDisplayImage(x1 - x0, y1 - y0);
     if (out.isNull())
         return {};
     const Pixels32 p = pixels32();
-    const int w = width();
-    for (int y = 0; y < height(); ++y) {
-        const uint32_t* s = p.bits + qsizetype(y) * p.stride;
-        uint32_t* d = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    const int w = x1 - x0;
+    for (int y = y0; y < y1; ++y) {
+        const uint32_t* s = p.bits + qsizetype(y) * p.stride + x0;
+        uint32_t* d = reinterpret_cast<uint32_t*>(out.scanLine(y - y0));
         for (int x = 0; x < w; ++x)
             d[x] = s[x] | 0xFF000000u;
     }

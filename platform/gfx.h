@@ -135,6 +135,9 @@ public:
     // every dot, whatever the fourth byte holds here), so that a window system that blends
     // windows by their alpha shows it as one that ignores alpha does.
     QImage displayImage() const;
+    // The same of the dots in r alone (r clipped to the picture; null when nothing is left),
+    // for a paint that shows only part of the picture.
+    QImage displayImage(Rect r) const;
     // The underlying picture (format: Indexed8 for 1/4/8 bits, RGB16, RGB888 or
     // ARGB32_Premultiplied), for reading.
     const QImage& image() const { return m_image; }

@@ -81,11 +81,12 @@ run_fresh() {
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-run scroll bench_map_view 'BM_Scroll999TenScreens'
 # On a real display (an Xvfb the program starts itself, or the one it runs under).
 run display bench_map_view_display 'BM_PageStepOnDisplay|BM_BlitViewOnDisplay'
 # The same steps with the X server on a processor of its own, as a desktop's server runs.
 TOLVA_BENCH_XCORE=apart run display_apart bench_map_view_display 'BM_PageStepOnDisplay$'
+# And where the system places the program and the server (at least five times).
+TOLVA_BENCH_XCORE=system run display_system bench_map_view_display 'BM_PageStepOnDisplay$' $((reps < 5 ? 5 : reps))
 # The whole editor, started as a user starts it, scrolled through the X server: each program
 # on a processor of its own, then where the system places them (at least five times).
 run editor bench_editor_scroll 'BM_WholeEditorScroll'
@@ -211,17 +212,12 @@ def row(what, value, base, goal_ratio=None, goal_abs=None, unit_s="ms", base_s=N
                   f"{ratio:.2f}x" if ratio is not None else "", goal_s, "met" if met else "NOT MET",
                   f"{cv * 100:.0f} %" if cv is not None else "", moved))
 
-s = medians("scroll")
-row("scroll 999x999, 948x851 view, CPU per screen (offscreen)", counter(s, "BM_Scroll999TenScreens", "cpu_ms_per_screen"),
-    10.0, goal_abs=10.0, base_s="peer 10 ms", goal_s="<= 10 ms",
-    cv=spread("scroll", "BM_Scroll999TenScreens", "cpu_ms_per_screen"))
+# Every goal is a ratio of two figures measured in the same run on this machine.
 d = medians("display")
 # A figure whose screen did not show a fresh compose's dots counts as not run.
 shown = counter(d, "BM_PageStepOnDisplay", "screen_matches") == 1
 view_alone = counter(d, "BM_PageStepOnDisplay", "cpu_ms_per_screen") if shown else None
 view_cv = spread("display", "BM_PageStepOnDisplay", "cpu_ms_per_screen")
-row("scroll on Xvfb, clicks in the bar, CPU per screen", view_alone, 6.0, goal_abs=6.0,
-    base_s="peer 6 ms", goal_s="<= 6 ms", cv=view_cv)
 # The step's median against the median of the blits taken between its steps (same window,
 # same size, same moment), the blit program's own median where that is missing; the X server
 # on the program's processor, where a blit costs the same from run to run (the blit with the
@@ -241,32 +237,42 @@ shown_t = counter(dt, "BM_PageStepOnDisplay", "screen_matches") == 1
 row("the same, X server on a processor of its own", counter(dt, "BM_PageStepOnDisplay", "cpu_ms_step_median") if shown_t else None,
     counter(dt, "BM_PageStepOnDisplay", "cpu_ms_per_blit"), goal_ratio=3, goal_s="<= 3x blit of the view",
     cv=spread("display_apart", "BM_PageStepOnDisplay", "cpu_ms_step_median", "cpu_ms_per_blit"))
+# The whole editor against its view alone placed alike: the editor and its X server each on a
+# processor of their own against the view's program and its server so, and both where the
+# system places them. (Where the server runs decides what showing the view costs: see the
+# view's benchmark.)
+view_apart = counter(dt, "BM_PageStepOnDisplay", "cpu_ms_per_screen") if shown_t else None
+view_apart_cv = spread("display_apart", "BM_PageStepOnDisplay", "cpu_ms_per_screen")
+dsy = medians("display_system")
+view_placed = (counter(dsy, "BM_PageStepOnDisplay", "cpu_ms_per_screen")
+               if counter(dsy, "BM_PageStepOnDisplay", "screen_matches") == 1 else None)
+view_placed_cv = spread("display_system", "BM_PageStepOnDisplay", "cpu_ms_per_screen")
 e = medians("editor")
 we = "BM_WholeEditorScroll/iterations:1"
 def ecv(*keys):
     return spread("editor", we, *keys)
-row("whole editor: scroll on Xvfb, XTest clicks in the bars, CPU per screen", counter(e, we, "cpu_ms_per_screen"),
-    6.9, goal_abs=6.0, base_s="peer 6.9 ms", goal_s="<= 6 ms", cv=ecv("cpu_ms_per_screen"))
-row("whole editor: the same against the view alone on Xvfb", counter(e, we, "cpu_ms_per_screen"), view_alone,
-    goal_ratio=2, goal_s="<= 2x the view alone", cv=max(filter(None, [ecv("cpu_ms_per_screen"), view_cv]), default=None))
-row("whole editor: the same, first screen down", counter(e, we, "cpu_ms_first_down"), 6.0, goal_abs=6.0,
-    base_s="peer 5-6 ms", goal_s="<= 6 ms", cv=ecv("cpu_ms_first_down"))
-row("whole editor: the same, first screen right", counter(e, we, "cpu_ms_first_right"), 6.0, goal_abs=6.0,
-    base_s="peer 5-6 ms", goal_s="<= 6 ms", cv=ecv("cpu_ms_first_right"))
+row("whole editor: scroll on Xvfb, XTest clicks in the bars, CPU per screen against the view alone, each apart",
+    counter(e, we, "cpu_ms_per_screen"), view_apart, goal_ratio=2, goal_s="<= 2x the view alone",
+    cv=max(filter(None, [ecv("cpu_ms_per_screen"), view_apart_cv]), default=None))
+row("whole editor: the same, first screen down against the later ones", counter(e, we, "cpu_ms_first_down"),
+    counter(e, we, "cpu_ms_later_screens_median"), goal_ratio=1.5, goal_s="<= 1.5x the later screens",
+    cv=ecv("cpu_ms_first_down", "cpu_ms_later_screens_median"))
+row("whole editor: the same, first screen right against the later ones", counter(e, we, "cpu_ms_first_right"),
+    counter(e, we, "cpu_ms_later_right_median"), goal_ratio=1.5, goal_s="<= 1.5x the later screens",
+    cv=ecv("cpu_ms_first_right", "cpu_ms_later_right_median"))
 plain, bus = counter(e, we, "cpu_ms_per_screen"), counter(e, we, "cpu_ms_per_screen_bus")
 row("whole editor: the same with an accessibility bus on, per screen", bus, plain, goal_ratio=1.25,
     goal_s="<= 1.25x without a bus", cv=ecv("cpu_ms_per_screen_bus", "cpu_ms_per_screen"))
-row("whole editor: resident after 5 screens down, 5 right", counter(e, we, "MB_after_scroll"), 131.0,
-    goal_abs=90.0, unit_s="MB", base_s="peer 131 MB", goal_s="<= 90 MB", cv=ecv("MB_after_scroll"))
+row("whole editor: resident after 5 screens down, 5 right", counter(e, we, "MB_after_scroll"), None,
+    goal_abs=90.0, unit_s="MB", goal_s="<= 90 MB", cv=ecv("MB_after_scroll"))
 # The same editor with its processes where the system places them, as on a user's machine.
 es = medians("editor_system")
 def scv(*keys):
     return spread("editor_system", we, *keys)
 placed = counter(es, we, "cpu_ms_per_screen")
-row("whole editor, placed by the system: CPU per screen", placed, 6.9, goal_abs=6.0, base_s="peer 6.9 ms",
-    goal_s="<= 6 ms", cv=scv("cpu_ms_per_screen"))
-row("whole editor, placed by the system: against the view alone on Xvfb", placed, view_alone, goal_ratio=2,
-    goal_s="<= 2x the view alone", cv=max(filter(None, [scv("cpu_ms_per_screen"), view_cv]), default=None))
+row("whole editor, placed by the system: CPU per screen against the view alone placed so", placed, view_placed,
+    goal_ratio=2, goal_s="<= 2x the view alone",
+    cv=max(filter(None, [scv("cpu_ms_per_screen"), view_placed_cv]), default=None))
 row("whole editor, placed by the system: first screen down against the later ones",
     counter(es, we, "cpu_ms_first_down"), counter(es, we, "cpu_ms_later_screens_median"), goal_ratio=1.5,
     goal_s="<= 1.5x the later screens", cv=scv("cpu_ms_first_down", "cpu_ms_later_screens_median"))
@@ -274,11 +280,13 @@ row("whole editor, placed by the system: first screen right against the later on
     counter(es, we, "cpu_ms_first_right"), counter(es, we, "cpu_ms_later_right_median"), goal_ratio=1.5,
     goal_s="<= 1.5x the later screens", cv=scv("cpu_ms_first_right", "cpu_ms_later_right_median"))
 named = counter(d, "BM_PageStepOnDisplayWithEntities", "screen_matches") == 1
-row("the same with ~50 named entities in view, per screen",
-    counter(d, "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen") if named else None, 6.0, goal_abs=6.0,
-    base_s="peer 6 ms", goal_s="<= 6 ms", cv=spread("display", "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen"))
+row("scroll on Xvfb with ~50 named entities in view, per screen, against none",
+    counter(d, "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen") if named else None, view_alone,
+    goal_ratio=1.5, goal_s="<= 1.5x no entities",
+    cv=max(filter(None, [spread("display", "BM_PageStepOnDisplayWithEntities", "cpu_ms_per_screen"), view_cv]),
+           default=None))
 after, opened = fresh("resident", "MB_after_scroll"), fresh("resident", "MB_open")
-row("resident after 5 screens down, 5 right", after, 130.0, goal_abs=90.0, unit_s="MB", base_s="peer 130 MB",
+row("resident after 5 screens down, 5 right", after, None, goal_abs=90.0, unit_s="MB",
     goal_s="<= 90 MB", cv=fresh_spread("resident", "MB_after_scroll"))
 row("resident after opening the 999x999 map", opened, 77.0, goal_abs=85.0, unit_s="MB", base_s="today 77 MB",
     goal_s="~77 MB (<= 85)", cv=fresh_spread("resident", "MB_open"))

@@ -222,6 +222,32 @@ TEST_F(MapEditorTest, WheelScrollsWhenItDoesNotZoom)
     EXPECT_EQ(editor->viewport().scrollX(), 0);
 }
 
+TEST_F(MapEditorTest, ASidewaysWheelScrollsSidewaysAsShiftWheelDoes)
+{
+    fixture.addMap("m1", "A map", 200, 100);
+    g_Options.defaultZoom = 1;
+    ASSERT_TRUE(open(0));
+    ASSERT_TRUE(shown());
+    const QPoint p(100, 100);
+    auto sideways = [&](QPoint angle) { windowinput::wheel(editor->view(), p, angle); };
+    // A tilt wheel's button: x alone, negative to the right.
+    sideways({-120, 0});
+    EXPECT_EQ(editor->m_ScrollX, 16);
+    EXPECT_EQ(editor->m_ScrollY, 0);
+    sideways({120, 0});
+    EXPECT_EQ(editor->m_ScrollX, 0);
+    // A touchpad's diagonal swipe in small steps: each axis takes its own notches.
+    for (int i = 0; i < 4; ++i)
+        sideways({-60, -30});
+    EXPECT_EQ(editor->m_ScrollX, 32);
+    EXPECT_EQ(editor->m_ScrollY, 16);
+    // Where the wheel zooms, a sideways one neither zooms nor scrolls.
+    g_Options.wheelZooms = true;
+    sideways({-120, 0});
+    EXPECT_EQ(editor->m_Zoom, 1);
+    EXPECT_EQ(editor->m_ScrollX, 32);
+}
+
 TEST_F(MapEditorTest, ScrollStepsFollowTheZoom)
 {
     fixture.addMap("m1", "A map", 200, 100);
@@ -691,6 +717,59 @@ TEST_F(MapEditorTest, APageStepShowsWhatAFreshComposeShows)
             EXPECT_TRUE(shownPicture.displayImage() == expected.displayImage()) << "the view's picture";
             const QImage painted = editor->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_TRUE(painted == expected.displayImage()) << "what the view paints";
+            const QPoint at = editor->view()->mapTo(editor.get(), QPoint(0, 0));
+            const QImage onWindow = editor->screen()
+                                        ->grabWindow(editor->winId(), at.x(), at.y(), view.width(), view.height())
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(onWindow == expected.displayImage()) << "what the window shows";
+        }
+    }
+}
+
+// Wheel steps with the pointer on the view, its hover frame there, at zooms where a step
+// moves the view's dots (2, 3, and 1/2 on a map without entities): the frame comes off where
+// the step moved it on the window, and the view shows what a fresh compose shows, down and
+// across (Shift), both ways.
+TEST_F(MapEditorTest, AWheelStepAtAnyZoomShowsWhatAFreshComposeShows)
+{
+    fixture.addMap("m1", "A map", 120, 90, [](int x, int y) { return (x * 3 + y * 5) % 8; },
+                   {MapEntity{3, 2, 0, 0, 0, 0}, MapEntity{10, 6, 0, 0, 0, 0}});
+    fixture.addMap("m2", "No entities", 120, 90, [](int x, int y) { return (x * 5 + y * 3) % 8; });
+    const struct {
+        int map;
+        int zoomCommand;
+    } cases[] = {{0, mapedit::ID_ZOOM_2}, {0, mapedit::ID_ZOOM_3}, {1, mapedit::ID_ZOOM_HALF}};
+    const QSize view{400, 300};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom command " << c.zoomCommand);
+        ASSERT_TRUE(open(c.map, view));
+        ASSERT_TRUE(shown());
+        editor->OnCommand(c.zoomCommand);
+        QCoreApplication::processEvents();
+        const struct {
+            int delta;
+            Qt::KeyboardModifiers modifiers;
+        } steps[] = {{-120, Qt::NoModifier}, {-120, Qt::NoModifier}, {-120, Qt::ShiftModifier}, {120, Qt::NoModifier},
+                     {120, Qt::ShiftModifier}};
+        int i = 0;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            const QPoint pointer{90 + 37 * i, 60 + 29 * i};
+            ++i;
+            windowinput::move(editor->view(), pointer);
+            QCoreApplication::processEvents();
+            const int x0 = editor->m_ScrollX, y0 = editor->m_ScrollY;
+            wheel(step.delta, step.modifiers, pointer);
+            QCoreApplication::processEvents();
+            ASSERT_NE(QPoint(x0, y0), QPoint(editor->m_ScrollX, editor->m_ScrollY));
+            TolvaMap& map = editor->m_Map;
+            mapedit::MapLayerStore fresh(map);
+            fresh.recreate();
+            gfx::Bitmap expected(view.width(), view.height(), 32);
+            mapedit::RenderMapView(expected, map, fresh, editor->viewState(), editor->m_NpcNameTable.get(),
+                                   editor.get());
+            EXPECT_TRUE(editor->view()->picture().displayImage() == expected.displayImage()) << "the view's picture";
             const QPoint at = editor->view()->mapTo(editor.get(), QPoint(0, 0));
             const QImage onWindow = editor->screen()
                                         ->grabWindow(editor->winId(), at.x(), at.y(), view.width(), view.height())

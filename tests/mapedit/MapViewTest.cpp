@@ -342,11 +342,98 @@ TEST_F(MapViewTest, AScrolledViewHoldsTheWholeComposeAfterStepsOfAnySize)
         next.scrollY += 5;
         EXPECT_FALSE(mapedit::ScrollMapView(view, wide, layers, next, 5, 5, names.get()));
         next = s;
-        next.zoom = 2;
+        next.zoom = 1.5;
         next.scrollY += 5;
         EXPECT_FALSE(mapedit::ScrollMapView(view, wide, layers, next, 0, 5, names.get()));
         EXPECT_TRUE(view.image() == before.image());
     }
+}
+
+// The same at the other zooms a step can move: at 2 and 3 with everything drawn, in views
+// that end inside a map dot; at 1/2 (the layers alone) while the view shows the map all
+// along the axis. Steps of a part of a view dot, past the map's end, or with entities
+// drawn at 1/2 are left to the whole compose.
+TEST_F(MapViewTest, AtOtherZoomsAScrolledViewHoldsTheWholeComposeToo)
+{
+    std::vector<MapEntity> entities;
+    for (int y = 0; y < 20; y += 3)
+        for (int x = y % 2; x < 30; x += 4)
+            entities.push_back(MapEntity{uint16_t(x), uint16_t(y), 0, 0, uint16_t((x + y) % 3 ? 0 : 9999), 0});
+    const int index = fixture->addMap("m2", "Wide", 30, 20, [](int x, int y) { return storedTile((x * 3 + y) % 8); },
+                                      entities);
+    TolvaMap wide;
+    {
+        console::Capture quiet;
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+        ASSERT_EQ(wide.load(r), MAP_LOAD_OK) << quiet.text();
+    }
+    for (size_t i = 0; i < wide.zoneLayer.size(); ++i)
+        wide.zoneLayer[i] = uint16_t(i % 7);
+    mapedit::MapLayerStore layers(wide);
+    layers.recreate();
+    g_TileTypeIcons = iconSheet(32, gfx::rgb(30, 200, 90));
+    const int viewW = 151, viewH = 111;
+    auto compose = [&](const MapViewState& s) {
+        gfx::Bitmap whole(viewW, viewH, 32);
+        mapedit::RenderMapView(whole, wide, layers, s, names.get(), nullptr);
+        return whole;
+    };
+    struct Step {
+        int dx, dy;
+    };
+    const struct {
+        double zoom;
+        bool entitiesDrawn;
+        std::vector<Step> steps;   // in map dots, from (0, 0)
+    } cases[] = {
+        {2, true, {{0, 20}, {0, 1}, {0, 54}, {0, -30}, {37, 0}, {-5, 0}, {74, 0}, {0, 33}, {75, 0}, {0, 55}, {0, 55},
+                   {0, 55}, {0, 7}, {0, -55}}},
+        {3, true, {{0, 36}, {0, 1}, {0, -2}, {49, 0}, {1, 0}, {50, 0}, {50, 0}, {50, 0}, {50, 0}, {50, 0}, {0, 36},
+                   {0, 36}, {0, 36}, {0, 36}, {0, 36}, {0, 36}, {0, 36}, {-13, 0}}},
+        {0.5, false, {{0, 2}, {0, 40}, {0, -20}, {60, 0}, {-8, 0}, {100, 0}, {0, 60}, {0, -82}}},
+    };
+    for (const auto& c : cases)
+        for (bool overlays : {false, true}) {
+            MapViewState s;
+            s.zoom = c.zoom;
+            s.entities = s.entityText = s.entitySprites = c.entitiesDrawn;
+            s.grid = true;
+            s.selectedEntity = 9;
+            s.tileTypes = s.editZones = overlays;
+            gfx::Bitmap view = compose(s);
+            for (const Step& step : c.steps) {
+                MapViewState next = s;
+                next.scrollX += step.dx;
+                next.scrollY += step.dy;
+                SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << (overlays ? ", tile types and zones" : "")
+                                                << ", from " << s.scrollX << "," << s.scrollY << " by " << step.dx
+                                                << "," << step.dy);
+                ASSERT_TRUE(mapedit::ScrollMapView(view, wide, layers, next, step.dx, step.dy, names.get()));
+                EXPECT_TRUE(view.image() == compose(next).image());
+                s = next;
+            }
+        }
+    // At 1/2: a step of half a view dot, one that brings the map's end into the view (320
+    // map dots tall, 222 shown), and one with the entities drawn.
+    MapViewState s;
+    s.zoom = 0.5;
+    s.entities = s.entityText = false;
+    s.scrollY = 90;
+    gfx::Bitmap view = compose(s);
+    const gfx::Bitmap before = view;
+    const struct {
+        int dy;
+        bool entities;
+    } refused[] = {{3, false}, {12, false}, {2, true}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(testing::Message() << "by " << r.dy << (r.entities ? " with entities" : ""));
+        MapViewState next = s;
+        next.scrollY += r.dy;
+        next.entities = r.entities;
+        EXPECT_FALSE(mapedit::ScrollMapView(view, wide, layers, next, 0, r.dy, names.get()));
+    }
+    EXPECT_TRUE(view.image() == before.image());
 }
 
 // Many entities on one cell (a crowd a hostile entity file can hold) paint as their topmost

@@ -50,10 +50,15 @@ void doubleClick(QWidget* target, QPoint point, Qt::MouseButton button)
 
 void wheel(QWidget* target, QPoint point, int delta, Qt::KeyboardModifiers modifiers)
 {
+    wheel(target, point, QPoint(0, delta), modifiers);
+}
+
+void wheel(QWidget* target, QPoint point, QPoint angleDelta, Qt::KeyboardModifiers modifiers)
+{
     // The window finds the widget under the point, as it does for a wheel of the system.
     QWindow* w = windowOf(target);
     const QPointF local(inWindow(target, point));
-    QWheelEvent event(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+    QWheelEvent event(local, w->mapToGlobal(local), QPoint(), angleDelta, Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w, &event);
 }

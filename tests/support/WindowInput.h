@@ -24,6 +24,9 @@ void click(QWidget* target, QPoint point, Qt::MouseButton button = Qt::LeftButto
 void doubleClick(QWidget* target, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 // Wheel notches of 120 (positive: away from the user) at a point of the target.
 void wheel(QWidget* target, QPoint point, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The same with both of the wheel's angles: x is a sideways scroll (a touchpad's two fingers,
+// a tilt wheel), positive to the left.
+void wheel(QWidget* target, QPoint point, QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A click on a list's line at the centre of its rectangle in the list's viewport, the line
 // scrolled into view first as a user would.
 void clickLine(QAbstractItemView* list, int row, Qt::MouseButton button = Qt::LeftButton,
