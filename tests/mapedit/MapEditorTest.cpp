@@ -232,20 +232,20 @@ TEST_F(MapEditorTest, ASidewaysWheelScrollsSidewaysAsShiftWheelDoes)
     auto sideways = [&](QPoint angle) { windowinput::wheel(editor->view(), p, angle); };
     // A tilt wheel's button: x alone, negative to the right.
     sideways({-120, 0});
-    EXPECT_EQ(editor->m_ScrollX, 16);
-    EXPECT_EQ(editor->m_ScrollY, 0);
+    EXPECT_EQ(editor->viewport().scrollX(), 16);
+    EXPECT_EQ(editor->viewport().scrollY(), 0);
     sideways({120, 0});
-    EXPECT_EQ(editor->m_ScrollX, 0);
+    EXPECT_EQ(editor->viewport().scrollX(), 0);
     // A touchpad's diagonal swipe in small steps: each axis takes its own notches.
     for (int i = 0; i < 4; ++i)
         sideways({-60, -30});
-    EXPECT_EQ(editor->m_ScrollX, 32);
-    EXPECT_EQ(editor->m_ScrollY, 16);
+    EXPECT_EQ(editor->viewport().scrollX(), 32);
+    EXPECT_EQ(editor->viewport().scrollY(), 16);
     // Where the wheel zooms, a sideways one neither zooms nor scrolls.
     g_Options.wheelZooms = true;
     sideways({-120, 0});
-    EXPECT_EQ(editor->m_Zoom, 1);
-    EXPECT_EQ(editor->m_ScrollX, 32);
+    EXPECT_EQ(editor->viewport().zoom(), 1);
+    EXPECT_EQ(editor->viewport().scrollX(), 32);
 }
 
 TEST_F(MapEditorTest, ScrollStepsFollowTheZoom)
@@ -759,15 +759,15 @@ TEST_F(MapEditorTest, AWheelStepAtAnyZoomShowsWhatAFreshComposeShows)
             ++i;
             windowinput::move(editor->view(), pointer);
             QCoreApplication::processEvents();
-            const int x0 = editor->m_ScrollX, y0 = editor->m_ScrollY;
+            const int x0 = editor->viewport().scrollX(), y0 = editor->viewport().scrollY();
             wheel(step.delta, step.modifiers, pointer);
             QCoreApplication::processEvents();
-            ASSERT_NE(QPoint(x0, y0), QPoint(editor->m_ScrollX, editor->m_ScrollY));
-            TolvaMap& map = editor->m_Map;
+            ASSERT_NE(QPoint(x0, y0), QPoint(editor->viewport().scrollX(), editor->viewport().scrollY()));
+            TolvaMap& map = editor->document().map();
             mapedit::MapLayerStore fresh(map);
             fresh.recreate();
             gfx::Bitmap expected(view.width(), view.height(), 32);
-            mapedit::RenderMapView(expected, map, fresh, editor->viewState(), editor->m_NpcNameTable.get(),
+            mapedit::RenderMapView(expected, map, fresh, editor->viewState(), editor->npcNames(),
                                    editor.get());
             EXPECT_TRUE(editor->view()->picture().displayImage() == expected.displayImage()) << "the view's picture";
             const QPoint at = editor->view()->mapTo(editor.get(), QPoint(0, 0));
