@@ -53,13 +53,57 @@ TolvaMapEditDlg::TolvaMapEditDlg(QWidget* parent)
     setObjectName(QStringLiteral("id132"));
     setWindowTitle(QStringLiteral("Map Editor"));
     buildTools();
+    m_previewContext = std::make_unique<PreviewContext>(*this);
+    m_PreviewTick = std::make_unique<MapPreviewTick>(*m_previewContext);
     buildControls();
     buildMenus();
     installMapCommands();
     OnInitDialog();
 }
 
-TolvaMapEditDlg::~TolvaMapEditDlg() { KillPreviewTimer(); }
+TolvaMapEditDlg::~TolvaMapEditDlg() { m_PreviewTick->KillPreviewTimer(); }
+
+// ---- The window as the preview tick sees it -----------------------------------------------
+
+class TolvaMapEditDlg::PreviewContext final : public MapPreviewContext {
+public:
+    explicit PreviewContext(TolvaMapEditDlg& editor) : m_editor(editor) {}
+
+    const TolvaMap& map() const override { return m_editor.m_Document.map(); }
+    bool previewShown() const override { return m_editor.isChecked(IDC_SHOW_SPRITES) && m_editor.m_Loaded; }
+    double screenZoom() const override { return m_editor.screenZoom(); }
+    QSize pictureSize() const override
+    {
+        const gfx::Bitmap& picture = m_editor.m_View->picture();
+        return {picture.width(), picture.height()};
+    }
+    QPoint hostScroll() const override { return m_editor.m_Viewport.hostScroll(); }
+    MapViewState composeState() const override { return m_editor.composeState(); }
+    MapLayerStore& layers() override { return m_editor.m_Layers; }
+    const NpcNameTable* npcNames() const override { return m_editor.m_NpcNameTable.get(); }
+    void drawNpc(NpcPreview& preview, int index, gfx::Bitmap& area) override
+    {
+        preview.drawNpc(index, m_editor, m_editor.m_NpcScratch, area);
+    }
+    void putOnView(const gfx::Bitmap& area, const gfx::Rect& box) override
+    {
+        gfx::Bitmap& picture = m_editor.m_View->pictureForOverlay();
+        if (picture.isNull())
+            return;
+        // The hover frame is inverted on the picture: take it off, and put it back over the
+        // new dots.
+        const bool frameShown = !m_editor.m_ViewDrawn && !m_editor.m_hoverFrame.isEmpty();
+        if (frameShown)
+            m_editor.invertOnView(m_editor.m_hoverFrame);
+        gfx::copyKeyed(picture, box.x, box.y, area, area.rect(), gfx::kKeyNearBlack);
+        if (frameShown)
+            m_editor.invertOnView(m_editor.m_hoverFrame);
+        m_editor.m_View->updateDots(QRect(box.x, box.y, box.w, box.h));
+    }
+
+private:
+    TolvaMapEditDlg& m_editor;
+};
 
 void TolvaMapEditDlg::buildControls()
 {

@@ -13,6 +13,7 @@
 // mapedit::MapToolLoop; the window is their mapedit::MapToolContext.
 #include "mapedit/MapDocument.h"
 #include "mapedit/MapLayerStore.h"
+#include "mapedit/MapPreviewTick.h"
 #include "mapedit/MapToolLoop.h"
 #include "mapedit/MapView.h"
 #include "mapedit/MapViewport.h"
@@ -33,7 +34,6 @@ class QGroupBox;
 class QMenu;
 class QRadioButton;
 class QScrollBar;
-class QTimer;
 class MapTabManager;
 class NpcNameTable;
 class TolvaMapInfoDlg;
@@ -141,22 +141,8 @@ public:
     // A command of the window's menus, shortcuts and controls.
     void OnCommand(int id);
 
-    // ---- The live NPC preview (MapPreviewTick.cpp) ------------------------------------
-    static constexpr int kPreviewTimerId = 1;
-    static constexpr int kPreviewPeriodMs = 16;
-    // Tells the mod code host this map: its tile attributes and one NPC per entity.
-    void SendMapToPreview();
-    // Gives entity index to the host again at its present tile, while the mod's code is
-    // loaded: the entity drag calls it each time the dragged entity changes tile.
-    void SyncNpcOfEntity(int index);
-    void StartPreviewTimer();
-    void KillPreviewTimer();
-    bool previewTimerActive() const;
-    // A timer tick: timer 1 ticks the preview (every NPC, then the area around the NPCs
-    // that changed is drawn again on the view).
-    void OnTimer(int id);
-    // True while a preview tick runs, in any editor: a tick that arrives meanwhile is dropped.
-    static bool previewTickRunning();
+    // The live NPC preview of this map (it reaches the window through MapPreviewContext).
+    mapedit::MapPreviewTick& previewTick() { return *m_PreviewTick; }
     // The map commands (MapCommands.cpp). The context menu opens for a right button
     // released at a screen point over the view, in Edit Entities mode only.
     void OnContextMenu(QPoint screenPoint);
@@ -293,8 +279,6 @@ private:
     void frameEntityCell(int index, tolva::gfx::Color colour);
     void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
                           PropertyList properties = {});
-    void drawPreviewArea(const tolva::gfx::Rect& box, int magnification, int originX, int originY, int scrollX,
-                         int scrollY, int count);
     void buildToolWindows();
     void placePicker();
     // Layers 1 to 4 of the listed cells drawn again, then one compose.
@@ -342,8 +326,6 @@ private:
     mapedit::MapViewState m_composedState;   // what the last compose of the view showed
     bool m_settingBars = false;
     bool m_settingButtons = false;   // buttons and boxes set by the editor itself: no command
-    QTimer* m_PreviewTimer = nullptr;
-    std::vector<int> m_previewIndices;   // the NPCs a tick draws again
     std::unique_ptr<ScriptEditorDlg> m_ScriptEditor;
     QPoint m_lastPos;          // the holding window's place when the picker was last moved
     bool m_pickerPlaced = false;
@@ -352,4 +334,8 @@ private:
     void buildTools();
     std::unique_ptr<ToolContext> m_toolContext;
     std::unique_ptr<mapedit::MapToolLoop> m_Tools;
+    // The window as the preview tick sees it, and the tick.
+    class PreviewContext;
+    std::unique_ptr<PreviewContext> m_previewContext;
+    std::unique_ptr<mapedit::MapPreviewTick> m_PreviewTick;
 };
