@@ -34,6 +34,7 @@ class QGroupBox;
 class QMenu;
 class QRadioButton;
 class QScrollBar;
+class QSpacerItem;
 class MapTabManager;
 class NpcNameTable;
 class TolvaMapInfoDlg;
@@ -259,8 +260,11 @@ private:
     // again what an undo, a redo or a tool changed.
     void onModifiedChanged();
     void onMapChanged(const mapedit::MapChange& change);
-    // The view placed at r, the viewport told its new size.
-    void placeView(const QRect& r);
+    // Lays the controls out at once (also while hidden) and tells the viewport the view's
+    // size; true when that size changed.
+    bool applyLayout();
+    // The column keeps room for the entity type list's longest type (width dots).
+    void setTypeListRoom(int width);
     // The map's two NPC sheets from the mod's "Npc" folder (an unsafe name leaves one empty).
     void loadSpriteSheets();
     // What the map's load left out, a line for each file it could not take.
@@ -271,10 +275,6 @@ private:
     void OnModeZones();
     void setZoomFromMenu(double zoom);
     void setTitle();
-    void layoutView();
-    // The column of controls as wide as its controls need (at least kViewLeft), the view
-    // right of it.
-    void placeColumnAndView();
     void drawHoverFrame();
     void frameEntityCell(int index, tolva::gfx::Color colour);
     void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
@@ -309,8 +309,7 @@ private:
     QScrollBar* m_HScroll = nullptr;
     QScrollBar* m_VScroll = nullptr;
     QGroupBox* m_InfoGroup = nullptr;
-    QWidget* m_Column = nullptr;   // the controls left of the view
-    int m_typeListWidth = 0;       // what the entity type list needs for its longest type
+    QSpacerItem* m_typeListRoom = nullptr;   // in the panel place: the type list's width
     QWidget* m_PanelPlace = nullptr;
     QWidget* m_PickerPlace = nullptr;
     std::map<int, QRadioButton*> m_modeButtons;

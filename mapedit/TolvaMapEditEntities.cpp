@@ -371,8 +371,7 @@ void TolvaMapEditDlg::FillTypeCombo()
     }
     // The box shows an entity's type, never a header line for long (leaving the box
     // selects the type again): it has room for the longest type and the column widens to it.
-    m_typeListWidth = WidthForWidest(list, types);
-    placeColumnAndView();
+    setTypeListRoom(WidthForWidest(list, types));
     panel.m_TypeListFilled = true;
     panel.selectTypeEntry(panel.m_EntityType);
 }
