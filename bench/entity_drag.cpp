@@ -98,7 +98,8 @@ void BM_OneCellRedraw(benchmark::State& state)
     TolvaMapEditDlg& e = *bench().editor;
     int x = 0;
     for (auto _ : state) {
-        e.RedrawCell(10 + x, 5);
+        // What an edit of one cell tells the window: its layers drawn again, then a compose.
+        e.document().cellsChanged({uint32_t(5 * e.document().map().width + 10 + x)});
         x = (x + 1) % 30;
     }
 }

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <type_traits>
 
@@ -40,7 +41,10 @@ constexpr const char* kGameProgram = "Merrowin.exe";
 // view's own handling of the release (which sets the hovered tile).
 class ContextMenuTrigger final : public QObject {
 public:
-    ContextMenuTrigger(TolvaMapEditDlg* editor, QWidget* view) : QObject(view), m_editor(editor) {}
+    ContextMenuTrigger(QObject* editor, QWidget* view, std::function<void(QPoint)> open)
+        : QObject(view), m_editor(editor), m_open(std::move(open))
+    {
+    }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
@@ -50,16 +54,14 @@ public:
         if (mouse->button() != Qt::RightButton)
             return false;
         const QPoint screenPoint = mouse->globalPosition().toPoint();
-        QPointer<TolvaMapEditDlg> editor = m_editor;
-        QTimer::singleShot(0, m_editor, [editor, screenPoint] {
-            if (editor)
-                editor->OnContextMenu(screenPoint);
-        });
+        // Queued on the editor: the call is dropped with it.
+        QTimer::singleShot(0, m_editor, [open = m_open, screenPoint] { open(screenPoint); });
         return false;
     }
 
 private:
-    TolvaMapEditDlg* m_editor;
+    QObject* m_editor;
+    std::function<void(QPoint)> m_open;
 };
 
 bool sameCells(const TolvaMap& map, const std::vector<uint16_t>& tiles, const std::vector<uint16_t>& zones,
@@ -76,7 +78,8 @@ bool sameCells(const TolvaMap& map, const std::vector<uint16_t>& tiles, const st
 
 void TolvaMapEditDlg::installMapCommands()
 {
-    view()->installEventFilter(new ContextMenuTrigger(this, view()));
+    view()->installEventFilter(
+        new ContextMenuTrigger(this, view(), [this](QPoint screenPoint) { OnContextMenu(screenPoint); }));
 }
 
 int TolvaMapEditDlg::OwnMapEntry() const

@@ -75,8 +75,6 @@ public:
     // Loads the map of the record; false (after an error box) when the map cannot be
     // loaded. Called once, right after creation.
     bool LoadMap(const StageRecord& record, int mapIndex);
-    // After the map's tileset or background changed: new pictures, scroll at 0, 0.
-    void ReloadTilesetAndLayers();
     // Writes the map when it has unsaved changes; false when a write failed (the changes
     // then stay marked unsaved).
     bool SaveMap();
@@ -88,15 +86,11 @@ public:
     // The view again after a scroll: where the view can, the dots still shown move and only
     // the strip the scroll uncovers is composed and painted; elsewhere Redraw(false).
     void RedrawScrolled();
-    // Layers 1 to 4 of one cell drawn again after an edit of that cell, then a compose.
-    void RedrawCell(int x, int y);
     // "Kestrune Multiplayer Map Editor - <caption> (<file>)", the title of the window showing it.
     QString WindowTitle() const;
     // The window holding the editor moved, its inside now at windowPos (screen): the picker
     // moves along.
     void OnMove(QPoint windowPos);
-    // Where the inside of the window holding the editor is on the screen.
-    QPoint holderPlace() const;
     // Moves the tileset picker to that screen place, kept on the screen and off menu bars.
     void movePicker(QPoint topLeft);
     // Shows the tileset picker, over its place marker the first time.
@@ -125,34 +119,17 @@ public:
     void OnRButtonUp(Qt::MouseButtons buttons, QPoint point);
     mapedit::MapToolLoop& tools() { return *m_Tools; }
     const mapedit::MapToolLoop& tools() const { return *m_Tools; }
-    // The tile under a view point (cut towards zero) and whether the point counts: inside
-    // the view and on the map.
-    QPoint TileAt(QPoint point) const;
-    bool PointCounts(QPoint point) const;
 
     // --- Undo and redo ---
     // Pushes a step: a tile snapshot taken now, or an entity change returned for the caller
     // to fill at once.
     UndoEntityChange* PushUndo(bool tileSnapshot, const char* actionName);
-    bool CanUndo() const { return m_Document.canUndo(); }
-    bool CanRedo() const { return m_Document.canRedo(); }
-    void Undo();
-    void Redo();
-    void UpdateUndoMenu();
     // A command of the window's menus, shortcuts and controls.
     void OnCommand(int id);
 
     // The live NPC preview of this map (it reaches the window through MapPreviewContext).
     mapedit::MapPreviewTick& previewTick() { return *m_PreviewTick; }
-    // The map commands (MapCommands.cpp). The context menu opens for a right button
-    // released at a screen point over the view, in Edit Entities mode only.
-    void OnContextMenu(QPoint screenPoint);
-    void OnShiftMap();
-    void OnMirrorMap();
-    void OnMapProperties();
-    void OnEditMapScript();
-    void OnOpenGameHere();
-    void OnSetStartLocation();
+    // The map commands (MapCommands.cpp) the tab window and the main window use.
     // The position in the open mod's map list of the entry holding this map's file, or -1:
     // the main window may have deleted or moved maps since the tab opened.
     int OwnMapEntry() const;
@@ -178,14 +155,10 @@ public:
     // The menus the tab window shows while this editor is current.
     const std::vector<QMenu*>& windowMenus() const { return m_WindowMenu; }
     QAction* Action(int id) const;
-    QMenu* contextMenu() const { return m_ContextMenu; }
     mapedit::MapViewWidget* view() const { return m_View; }
     mapedit::MapLayerStore& layers() { return m_Layers; }
     tolva::gfx::Bitmap& npcScratch() { return m_NpcScratch; }
     mapedit::MapViewState viewState() const;
-    // The view's state as its picture is composed: in the screen's own dots, so its zoom is
-    // the screen dots per map dot.
-    mapedit::MapViewState composeState() const;
     // Screen dots per map dot in the view's picture (the zoom on a screen of one dot per
     // logical dot).
     double screenZoom() const;
@@ -209,29 +182,15 @@ public:
     // How the entity type list is sorted: 0 Category, 1 Name, 2 ID number.
     int sortMode() const { return m_SortMode; }
 
-
     // --- Entity editing ---
-    // A click on the hovered cell: selects the entity there, or asks which of several.
-    void PickEntityAt(QPoint viewPoint);
     // Follows the selected entity's event to the map it transfers to.
     void OnLButtonDblClk(QPoint viewPoint);
-    void OnAddEntity();
-    // The box that says an entity was not added to a map that holds the most it can.
-    void refuseFullMap();
-    // How many entities the overlap menu opened at the point lists (what the screen holds).
-    size_t overlapMenuRoom(QPoint viewPoint);
-    void OnDeleteEntity();
-    void OnCopyEntity();
-    void OnPasteEntity();
     // 0 Category, 1 Name, 2 ID number.
     void OnSortEntities(int mode);
     // Writes the entity panel's fields that differ into the shown entity, one undo step each.
     void CommitEntityField();
-    void FillTypeCombo();
     // The entity shown by the popup's choice, the panel and the view.
     void SelectEntity(int index);
-    // The panel shows m_SelectedEntity (cleared for none), as after an undo or redo.
-    void ShowSelectedEntityInPanel();
     // Null for an index outside the entity list.
     const MapEntity* entityAt(int index) const;
     void setInfoTitle(const QString& title);
@@ -248,6 +207,48 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // After the map's tileset or background changed: new pictures, scroll at 0, 0.
+    void ReloadTilesetAndLayers();
+    // Layers 1 to 4 of one cell drawn again after an edit of that cell, then a compose.
+    void RedrawCell(int x, int y);
+    // Where the inside of the window holding the editor is on the screen.
+    QPoint holderPlace() const;
+    // The tile under a view point (cut towards zero) and whether the point counts: inside
+    // the view and on the map.
+    QPoint TileAt(QPoint point) const;
+    bool PointCounts(QPoint point) const;
+    bool CanUndo() const { return m_Document.canUndo(); }
+    bool CanRedo() const { return m_Document.canRedo(); }
+    void Undo();
+    void Redo();
+    void UpdateUndoMenu();
+    // The map commands (MapCommands.cpp). The context menu opens for a right button
+    // released at a screen point over the view, in Edit Entities mode only.
+    void OnContextMenu(QPoint screenPoint);
+    void OnShiftMap();
+    void OnMirrorMap();
+    void OnMapProperties();
+    void OnEditMapScript();
+    void OnOpenGameHere();
+    void OnSetStartLocation();
+    // The view's state as its picture is composed: in the screen's own dots, so its zoom is
+    // the screen dots per map dot.
+    mapedit::MapViewState composeState() const;
+    // --- Entity editing ---
+    // A click on the hovered cell: selects the entity there, or asks which of several.
+    void PickEntityAt(QPoint viewPoint);
+    void OnAddEntity();
+    // The box that says an entity was not added to a map that holds the most it can.
+    void refuseFullMap();
+    // How many entities the overlap menu opened at the point lists (what the screen holds).
+    size_t overlapMenuRoom(QPoint viewPoint);
+    void OnDeleteEntity();
+    void OnCopyEntity();
+    void OnPasteEntity();
+    void FillTypeCombo();
+    // The panel shows m_SelectedEntity (cleared for none), as after an undo or redo.
+    void ShowSelectedEntityInPanel();
+
     void buildControls();
     void buildMenus();
     void installMapCommands();

@@ -759,7 +759,7 @@ TEST_F(EntityEditingTest, ADragIsOneStepAndUndoWaitsForTheRelease)
     // Fields left unchanged push nothing.
     focusOut(panel()->eventField());
     focusOut(panel()->flagIdField());
-    EXPECT_FALSE(e->CanUndo());
+    EXPECT_FALSE(e->document().canUndo());
 }
 
 TEST_F(EntityEditingTest, UndoOfAnAddedSelectedLastEntityClearsTheSelection)

@@ -187,7 +187,7 @@ TEST_F(EntityFlagDialogTest, CancelLeavesTheCallersValue)
     EXPECT_EQ(panel->flagsField()->text(), "10020");
     EXPECT_EQ(editor.document().map().entities[0].flags, 0x10020u);
     EXPECT_FALSE(editor.document().modified());
-    EXPECT_FALSE(editor.CanUndo());
+    EXPECT_FALSE(editor.document().canUndo());
 }
 
 // Bits that no box stands for are kept through clicks on boxes and OK (the dialog must not

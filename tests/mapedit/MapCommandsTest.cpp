@@ -409,7 +409,7 @@ TEST_F(MapCommandsTest, AResizeBeyondTheSizeLimitIsRefusedAndChangesNothing)
     EXPECT_EQ(editor->document().map().height, H);
     EXPECT_EQ(tilesNow(), tiles);
     EXPECT_EQ(editor->document().map().zoneLayer, zones);
-    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_FALSE(editor->document().canUndo());
     EXPECT_FALSE(editor->document().modified());
 }
 
