@@ -1009,11 +1009,6 @@ void TolvaMapEditDlg::OnCommand(int id)
     }
 }
 
-void TolvaMapEditDlg::OnViewMouseMove(QPoint p)
-{
-    OnMouseMove(Qt::NoButton, p);
-}
-
 void TolvaMapEditDlg::drawHoverFrame()
 {
     if (m_View->picture().isNull())

@@ -108,8 +108,6 @@ public:
     void OnVScroll(mapedit::ScrollCode code, int thumb = 0);
     // One wheel notch (delta > 0 away from the user) at a point of the view.
     void OnMouseWheel(int delta, Qt::KeyboardModifiers modifiers, QPoint viewPoint);
-    // A mouse move over the view with no button held.
-    void OnViewMouseMove(QPoint viewPoint);
 
     // --- The view's mouse, handed to the tools (MapTools.cpp); points in view coordinates ---
     void OnMouseMove(Qt::MouseButtons buttons, QPoint point);
@@ -189,8 +187,6 @@ public:
     void OnSortEntities(int mode);
     // Writes the entity panel's fields that differ into the shown entity, one undo step each.
     void CommitEntityField();
-    // The entity shown by the popup's choice, the panel and the view.
-    void SelectEntity(int index);
     // Null for an index outside the entity list.
     const MapEntity* entityAt(int index) const;
     void setInfoTitle(const QString& title);
@@ -245,6 +241,8 @@ private:
     void OnDeleteEntity();
     void OnCopyEntity();
     void OnPasteEntity();
+    // The entity shown by the popup's choice, the panel and the view.
+    void SelectEntity(int index);
     void FillTypeCombo();
     // The panel shows m_SelectedEntity (cleared for none), as after an undo or redo.
     void ShowSelectedEntityInPanel();

@@ -129,7 +129,7 @@ public:
             windowinput::move(e->view(), p);
         }
         else
-            e->OnViewMouseMove(p);
+            e->OnMouseMove(Qt::NoButton, p);
     }
     // A left click on the tile, the mouse moved there first.
     void click(TolvaMapEditDlg* e, int tx, int ty)

@@ -79,7 +79,7 @@ protected:
     void hover(int x, int y)
     {
         const double z = editor->viewport().zoom();
-        editor->OnViewMouseMove(QPoint(int((x * 16 + 8) * z), int((y * 16 + 8) * z)));
+        editor->OnMouseMove(Qt::NoButton, QPoint(int((x * 16 + 8) * z), int((y * 16 + 8) * z)));
     }
     std::vector<uint16_t> tilesNow() const
     {
