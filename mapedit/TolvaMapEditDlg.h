@@ -10,7 +10,11 @@
 // The tool panel, zone panel and tileset picker come with the tile and zone tools
 // (MapTools.cpp); the entity panel's place stays empty until entity editing fills it. The
 // tools themselves and the loop that drives them from the view's mouse events are
-// mapedit::MapToolLoop; the window is their mapedit::MapToolContext.
+// mapedit::MapToolLoop; the window is their mapedit::MapToolContext. The live NPC preview is
+// mapedit::MapPreviewTick, to which the window is a mapedit::MapPreviewContext.
+//
+// The controls are placed by layouts: the column of mode buttons, view boxes and the panel
+// place as wide as they need (at least kViewLeft), the view with its scroll bars the rest.
 #include "mapedit/MapDocument.h"
 #include "mapedit/MapLayerStore.h"
 #include "mapedit/MapPreviewTick.h"
