@@ -58,6 +58,11 @@ public:
     void markSaved();
 
     // ---- The rest of the document's state ----
+    // The entity at index in the map's list; null for an index outside it.
+    const MapEntity* entityAt(int index) const
+    {
+        return index >= 0 && size_t(index) < m_map.entities.size() ? &m_map.entities[size_t(index)] : nullptr;
+    }
     // The selected entity's index, -1 for none.
     int selectedEntity() const { return m_selectedEntity; }
     void setSelectedEntity(int index) { m_selectedEntity = index; }

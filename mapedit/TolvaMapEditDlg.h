@@ -191,8 +191,6 @@ public:
     void OnSortEntities(int mode);
     // Writes the entity panel's fields that differ into the shown entity, one undo step each.
     void CommitEntityField();
-    // Null for an index outside the entity list.
-    const MapEntity* entityAt(int index) const;
     void setInfoTitle(const QString& title);
     QMenu* overlapMenu() const { return m_OverlapMenu; }
 
