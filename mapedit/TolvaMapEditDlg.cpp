@@ -520,6 +520,8 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::None);
         return false;
     }
+    // The view's size as the layout gives it, before the map is drawn into it.
+    applyLayout();
     m_Loaded = true;
     // Settings hold any number; the view offers only the ladder's steps.
     m_Viewport.setZoom(boundedZoom(g_Options.defaultZoom));
@@ -537,7 +539,6 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     m_InfoGroup->setTitle(isChecked(IDC_MODE_MAP) ? QStringLiteral("Info") : QStringLiteral("Entity - "));
     setTitle();
     m_Viewport.setScroll(0, 0);
-    applyLayout();
     UpdateScrollBars();
     m_Layers.recreate();
     m_ZonePanel->setEditor(this);
@@ -757,6 +758,13 @@ void TolvaMapEditDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     // The layout has placed the controls for the new size already.
+    followViewSize();
+}
+
+void TolvaMapEditDlg::followViewSize()
+{
+    if (m_View->size() == m_Viewport.viewSize())
+        return;
     m_Viewport.setViewSize(m_View->size());
     if (!m_Loaded)
         return;
@@ -764,14 +772,19 @@ void TolvaMapEditDlg::resizeEvent(QResizeEvent* event)
     Redraw(false);
 }
 
-bool TolvaMapEditDlg::applyLayout()
+void TolvaMapEditDlg::applyLayout()
 {
-    // At once, also while the window is hidden (Qt would lay it out only once it is shown).
+    // At once, also while the window is hidden: Qt would lay a hidden window out only once
+    // it is shown, and a shown one a level per event. The places from the panel's up are
+    // measured again, then the window is laid out.
+    for (QWidget* w = m_PanelPlace; w && w != this; w = w->parentWidget()) {
+        if (QLayout* l = w->layout())
+            l->invalidate();
+        w->updateGeometry();
+    }
     layout()->invalidate();
     layout()->activate();
-    const bool resized = m_View->size() != m_Viewport.viewSize();
-    m_Viewport.setViewSize(m_View->size());
-    return resized;
+    followViewSize();
 }
 
 void TolvaMapEditDlg::setTypeListRoom(int width)
@@ -779,10 +792,7 @@ void TolvaMapEditDlg::setTypeListRoom(int width)
     if (width == m_typeListRoom->sizeHint().width())
         return;
     m_typeListRoom->changeSize(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    if (applyLayout() && m_Loaded) {
-        UpdateScrollBars();
-        Redraw(false);
-    }
+    applyLayout();
 }
 
 void TolvaMapEditDlg::showEvent(QShowEvent* event)

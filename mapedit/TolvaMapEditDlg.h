@@ -261,9 +261,11 @@ private:
     // again what an undo, a redo or a tool changed.
     void onModifiedChanged();
     void onMapChanged(const mapedit::MapChange& change);
-    // Lays the controls out at once (also while hidden) and tells the viewport the view's
-    // size; true when that size changed.
-    bool applyLayout();
+    // Lays the controls out at once (also while hidden), then followViewSize.
+    void applyLayout();
+    // The viewport told the view's size when it changed; a loaded map's bars and picture
+    // follow it.
+    void followViewSize();
     // The column keeps room for the entity type list's longest type (width dots).
     void setTypeListRoom(int width);
     // The map's two NPC sheets from the mod's "Npc" folder (an unsafe name leaves one empty).
