@@ -73,7 +73,8 @@ public:
     explicit TolvaMapEditDlg(QWidget* parent = nullptr);
     ~TolvaMapEditDlg() override;
 
-    // The view's left edge: the mode buttons, view boxes and panels lie left of it.
+    // The least width of the column of mode buttons, view boxes and panels left of the
+    // view: the view's left edge while the column needs no more.
     static constexpr int kViewLeft = 180;
 
     // Loads the map of the record; false (after an error box) when the map cannot be
@@ -104,7 +105,6 @@ public:
     bool OnClose();
 
     void UpdateScrollBars();
-    void UpdateZoomMenuChecks();
     // A new zoom from the menu, the wheel or another tab: the scroll bars follow it (the
     // position is kept inside their new range) and the view is composed again.
     void SetZoom(double zoom);
@@ -249,6 +249,7 @@ private:
     // The panel shows m_SelectedEntity (cleared for none), as after an undo or redo.
     void ShowSelectedEntityInPanel();
 
+    void UpdateZoomMenuChecks();
     void buildControls();
     void buildMenus();
     void installMapCommands();
