@@ -82,18 +82,6 @@ void TolvaMapEditDlg::installMapCommands()
         new ContextMenuTrigger(this, view(), [this](QPoint screenPoint) { OnContextMenu(screenPoint); }));
 }
 
-int TolvaMapEditDlg::OwnMapEntry() const
-{
-    const auto& maps = g_OpenMod.config.maps;
-    if (m_Document.mapIndex() >= 0 && size_t(m_Document.mapIndex()) < maps.size() &&
-        text::equalsNoCase(maps[size_t(m_Document.mapIndex())].file, m_Document.map().loadedName))
-        return m_Document.mapIndex();
-    for (size_t i = 0; i < maps.size(); ++i)
-        if (text::equalsNoCase(maps[i].file, m_Document.map().loadedName))
-            return int(i);
-    return -1;
-}
-
 ScriptEditorDlg& TolvaMapEditDlg::scriptEditor()
 {
     if (!m_ScriptEditor) {
@@ -188,7 +176,7 @@ void TolvaMapEditDlg::OnMapProperties()
         return;
     const std::string nameBefore = m_Document.map().loadedName;
     const StageRecord recordBefore = m_Document.map().info;
-    const int entry = OwnMapEntry();
+    const int entry = m_Document.OwnMapEntry();
     TolvaMapPropertiesDlg dialog(this);
     dialog.m_pStageRecord = &m_Document.map().info;
     dialog.m_OriginalName = m_Document.map().loadedName;
@@ -331,7 +319,7 @@ void TolvaMapEditDlg::OnEditMapScript()
     }
     ScriptEditorDlg& editor = scriptEditor();
     // A script that cannot be read has been reported; the editor keeps what it held.
-    if (!editor.OpenScript(g_OpenMod.config.path + "/Stage/" + m_Document.map().loadedName + ".tsc", OwnMapEntry()))
+    if (!editor.OpenScript(g_OpenMod.config.path + "/Stage/" + m_Document.map().loadedName + ".tsc", m_Document.OwnMapEntry()))
         return;
     QPointer<TolvaMapEditDlg> self = this;
     editor.SetOwnerMapEditor(this, [self] {
@@ -353,7 +341,7 @@ void TolvaMapEditDlg::OnOpenGameHere()
     // Until the mouse has been over the map there is no tile to start at.
     if (!m_Loaded || hover.x() < 0 || hover.y() < 0 || hover.x() >= m_Document.map().width || hover.y() >= m_Document.map().height)
         return;
-    const int entry = OwnMapEntry();
+    const int entry = m_Document.OwnMapEntry();
     if (entry < 0)
         return;
     // The game's folder holds the mod's folder.
@@ -380,7 +368,7 @@ void TolvaMapEditDlg::OnSetStartLocation()
     // The start position is stored as two 16-bit tile numbers: only a tile of the map fits.
     if (!m_Loaded || hover.x() < 0 || hover.y() < 0 || hover.x() >= m_Document.map().width || hover.y() >= m_Document.map().height)
         return;
-    const int entry = OwnMapEntry();
+    const int entry = m_Document.OwnMapEntry();
     if (entry < 0)
         return;
     ModConfigResource& mod = g_OpenMod.config;

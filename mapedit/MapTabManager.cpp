@@ -313,7 +313,7 @@ void MapTabManager::MapListChanged()
     for (const auto& e : m_pMapList) {
         if (e->document().modPath() != g_OpenMod.config.path)
             continue;
-        const int entry = e->OwnMapEntry();
+        const int entry = e->document().OwnMapEntry();
         if (entry >= 0)
             e->document().setMapIndex(entry);
         else

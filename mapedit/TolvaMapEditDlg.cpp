@@ -630,7 +630,7 @@ bool TolvaMapEditDlg::SaveMap()
     // The main window may have deleted or moved maps while this tab was open: the entry is
     // the one holding this map's file name, never a stale position.
     auto& maps = g_OpenMod.config.maps;
-    const int entry = OwnMapEntry();
+    const int entry = m_Document.OwnMapEntry();
     // A file the load could not take is replaced only when the user says so.
     if (entry >= 0 && !m_Document.map().droppedParts().empty()) {
         const ui::Answer answer =

@@ -132,9 +132,6 @@ public:
     // The live NPC preview of this map (it reaches the window through MapPreviewContext).
     mapedit::MapPreviewTick& previewTick() { return *m_PreviewTick; }
     // The map commands (MapCommands.cpp) the tab window and the main window use.
-    // The position in the open mod's map list of the entry holding this map's file, or -1:
-    // the main window may have deleted or moved maps since the tab opened.
-    int OwnMapEntry() const;
     // The main window stored new properties into this map's entry (mapIndex): the editor
     // takes its name (the files were renamed already), caption and pictures; the tiles and
     // entities stay as edited. With entryBefore (the entry as it was before that change)

@@ -170,7 +170,7 @@ void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
     if (!m_ScriptEditor || m_ScriptEditor->scriptPath().empty()) {
         // The map's own script editor takes the script, without being shown.
         ScriptEditorDlg& own = scriptEditor();
-        if (!own.OpenScript(path, OwnMapEntry()))
+        if (!own.OpenScript(path, m_Document.OwnMapEntry()))
             return;
         QPointer<TolvaMapEditDlg> self = this;
         own.SetOwnerMapEditor(this, [self] {
@@ -184,7 +184,7 @@ void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
     } else {
         // Its editor holds another file: the map's script is read from disk.
         ScriptEditorDlg script;
-        if (!script.OpenScript(path, OwnMapEntry()))
+        if (!script.OpenScript(path, m_Document.OwnMapEntry()))
             return;
         n = script.FindTransferMap(e->event);
     }
