@@ -98,7 +98,8 @@ void BM_OneCellRedraw(benchmark::State& state)
     TolvaMapEditDlg& e = *bench().editor;
     int x = 0;
     for (auto _ : state) {
-        e.RedrawCell(10 + x, 5);
+        // What an edit of one cell tells the window: its layers drawn again, then a compose.
+        e.document().cellsChanged({uint32_t(5 * e.document().map().width + 10 + x)});
         x = (x + 1) % 30;
     }
 }
@@ -111,7 +112,7 @@ void BM_EntityDragMove(benchmark::State& state)
     // Each run starts with the entity back on its cell.
     e.document().map().entities.back().x = 10;
     e.document().map().entities.back().y = 5;
-    e.OnViewMouseMove(b.pointOf(10, 5));
+    e.OnMouseMove(Qt::NoButton, b.pointOf(10, 5));
     e.tools().entityDrag().EntityButtonUp(b.pointOf(10, 5), true);
     e.tools().entityDrag().EntityDragStep(10, 5, true);
     int x = 10, step = 1;
@@ -119,7 +120,7 @@ void BM_EntityDragMove(benchmark::State& state)
         x += step;
         if (x == 39 || x == 10)
             step = -step;
-        e.OnViewMouseMove(b.pointOf(x, 5));
+        e.OnMouseMove(Qt::NoButton, b.pointOf(x, 5));
         e.tools().entityDrag().EntityDragStep(x, 5, false);
     }
     e.tools().entityDrag().EntityButtonUp(b.pointOf(x, 5), true);
@@ -137,7 +138,7 @@ void BM_EntityPick(benchmark::State& state)
         // Alternates between the entity and an empty cell beside it, so each click changes
         // the selection.
         const QPoint p = b.pointOf(e.document().map().entities.back().x + x, 5);
-        e.OnViewMouseMove(p);
+        e.OnMouseMove(Qt::NoButton, p);
         e.tools().entityDrag().EntityButtonUp(p, true);
         x ^= 1;
     }

@@ -129,8 +129,8 @@ void BM_UndoRedoWholeMapFill(benchmark::State& state)
     e->PushUndo(true, "Fill Tiles");
     e->tools().fill().FloodFill(500, 500, e->document().map().getTile(500, 500), 0, 0);
     for (auto _ : state) {
-        e->Undo();
-        e->Redo();
+        e->OnCommand(mapedit::ID_EDIT_UNDO);
+        e->OnCommand(mapedit::ID_EDIT_REDO);
     }
     state.counters["steps"] = 2;
 }
@@ -177,8 +177,8 @@ void BM_UndoRedo200CellStroke(benchmark::State& state)
             e->tools().draw().PaintBrush(100 + i, 300);
     }
     for (auto _ : state) {
-        e->Undo();
-        e->Redo();
+        e->OnCommand(mapedit::ID_EDIT_UNDO);
+        e->OnCommand(mapedit::ID_EDIT_REDO);
     }
     state.counters["steps"] = 2;
 }

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <type_traits>
 
@@ -42,7 +43,10 @@ constexpr const char* kGameProgram = "Merrowin.exe";
 // view's own handling of the release (which sets the hovered tile).
 class ContextMenuTrigger final : public QObject {
 public:
-    ContextMenuTrigger(TolvaMapEditDlg* editor, QWidget* view) : QObject(view), m_editor(editor) {}
+    ContextMenuTrigger(QObject* editor, QWidget* view, std::function<void(QPoint)> open)
+        : QObject(view), m_editor(editor), m_open(std::move(open))
+    {
+    }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
@@ -52,16 +56,14 @@ public:
         if (mouse->button() != Qt::RightButton)
             return false;
         const QPoint screenPoint = mouse->globalPosition().toPoint();
-        QPointer<TolvaMapEditDlg> editor = m_editor;
-        QTimer::singleShot(0, m_editor, [editor, screenPoint] {
-            if (editor)
-                editor->OnContextMenu(screenPoint);
-        });
+        // Queued on the editor: the call is dropped with it.
+        QTimer::singleShot(0, m_editor, [open = m_open, screenPoint] { open(screenPoint); });
         return false;
     }
 
 private:
-    TolvaMapEditDlg* m_editor;
+    QObject* m_editor;
+    std::function<void(QPoint)> m_open;
 };
 
 bool sameCells(const TolvaMap& map, const std::vector<uint16_t>& tiles, const std::vector<uint16_t>& zones,
@@ -78,19 +80,8 @@ bool sameCells(const TolvaMap& map, const std::vector<uint16_t>& tiles, const st
 
 void TolvaMapEditDlg::installMapCommands()
 {
-    view()->installEventFilter(new ContextMenuTrigger(this, view()));
-}
-
-int TolvaMapEditDlg::OwnMapEntry() const
-{
-    const auto& maps = g_OpenMod.config.maps;
-    if (m_Document.mapIndex() >= 0 && size_t(m_Document.mapIndex()) < maps.size() &&
-        text::equalsNoCase(maps[size_t(m_Document.mapIndex())].file, m_Document.map().loadedName))
-        return m_Document.mapIndex();
-    for (size_t i = 0; i < maps.size(); ++i)
-        if (text::equalsNoCase(maps[i].file, m_Document.map().loadedName))
-            return int(i);
-    return -1;
+    view()->installEventFilter(
+        new ContextMenuTrigger(this, view(), [this](QPoint screenPoint) { OnContextMenu(screenPoint); }));
 }
 
 ScriptEditorDlg& TolvaMapEditDlg::scriptEditor()
@@ -187,7 +178,7 @@ void TolvaMapEditDlg::OnMapProperties()
         return;
     const std::string nameBefore = m_Document.map().loadedName;
     const StageRecord recordBefore = m_Document.map().info;
-    const int entry = OwnMapEntry();
+    const int entry = m_Document.OwnMapEntry();
     TolvaMapPropertiesDlg dialog(this);
     dialog.m_pStageRecord = &m_Document.map().info;
     dialog.m_OriginalName = m_Document.map().loadedName;
@@ -330,7 +321,7 @@ void TolvaMapEditDlg::OnEditMapScript()
     }
     ScriptEditorDlg& editor = scriptEditor();
     // A script that cannot be read has been reported; the editor keeps what it held.
-    if (!editor.OpenScript(g_OpenMod.config.path + "/Stage/" + m_Document.map().loadedName + ".tsc", OwnMapEntry()))
+    if (!editor.OpenScript(g_OpenMod.config.path + "/Stage/" + m_Document.map().loadedName + ".tsc", m_Document.OwnMapEntry()))
         return;
     QPointer<TolvaMapEditDlg> self = this;
     editor.SetOwnerMapEditor(this, [self] {
@@ -352,7 +343,7 @@ void TolvaMapEditDlg::OnOpenGameHere()
     // Until the mouse has been over the map there is no tile to start at.
     if (!m_Loaded || hover.x() < 0 || hover.y() < 0 || hover.x() >= m_Document.map().width || hover.y() >= m_Document.map().height)
         return;
-    const int entry = OwnMapEntry();
+    const int entry = m_Document.OwnMapEntry();
     if (entry < 0)
         return;
     // The game's folder holds the mod's folder.
@@ -379,7 +370,7 @@ void TolvaMapEditDlg::OnSetStartLocation()
     // The start position is stored as two 16-bit tile numbers: only a tile of the map fits.
     if (!m_Loaded || hover.x() < 0 || hover.y() < 0 || hover.x() >= m_Document.map().width || hover.y() >= m_Document.map().height)
         return;
-    const int entry = OwnMapEntry();
+    const int entry = m_Document.OwnMapEntry();
     if (entry < 0)
         return;
     ModConfigResource& mod = g_OpenMod.config;

@@ -1,8 +1,23 @@
 #include "mapedit/MapDocument.h"
 
+#include "model/EditorMod.h"
+#include "platform/text.h"
+
 #include <string_view>
 
 namespace mapedit {
+
+int MapDocument::OwnMapEntry() const
+{
+    const auto& maps = g_OpenMod.config.maps;
+    if (m_mapIndex >= 0 && size_t(m_mapIndex) < maps.size() &&
+        tolva::text::equalsNoCase(maps[size_t(m_mapIndex)].file, m_map.loadedName))
+        return m_mapIndex;
+    for (size_t i = 0; i < maps.size(); ++i)
+        if (tolva::text::equalsNoCase(maps[i].file, m_map.loadedName))
+            return int(i);
+    return -1;
+}
 
 UndoEntityChange* MapDocument::pushUndo(bool tileSnapshot, const char* actionName)
 {

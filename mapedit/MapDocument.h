@@ -58,11 +58,19 @@ public:
     void markSaved();
 
     // ---- The rest of the document's state ----
+    // The entity at index in the map's list; null for an index outside it.
+    const MapEntity* entityAt(int index) const
+    {
+        return index >= 0 && size_t(index) < m_map.entities.size() ? &m_map.entities[size_t(index)] : nullptr;
+    }
     // The selected entity's index, -1 for none.
     int selectedEntity() const { return m_selectedEntity; }
     void setSelectedEntity(int index) { m_selectedEntity = index; }
     // The position of the map's entry in the open mod's map list when it was last known.
     int mapIndex() const { return m_mapIndex; }
+    // The position in the open mod's map list of the entry holding this map's file, or -1:
+    // the main window may have deleted or moved maps since the map was opened.
+    int OwnMapEntry() const;
     void setMapIndex(int index) { m_mapIndex = index; }
     // The folder of the mod the map belongs to: the map is saved only while that mod is open.
     const std::string& modPath() const { return m_modPath; }

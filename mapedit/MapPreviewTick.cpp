@@ -1,9 +1,8 @@
-// The map editor's side of the live NPC preview: telling the mod code host the map, and the
-// 16-ms timer that ticks every NPC and draws again only the tile-aligned box around the
-// NPCs that changed and can be seen.
+#include "mapedit/MapPreviewTick.h"
+
 #include "mapedit/NpcPreview.h"
-#include "mapedit/TolvaMapEditDlg.h"
 #include "model/TileTypeTable.h"
+#include "model/TolvaMap.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -12,7 +11,8 @@
 #include <cmath>
 
 using namespace tolva;
-using namespace mapedit;
+
+namespace mapedit {
 
 namespace {
 // One flag for the whole program: hosted code may run a nested event loop inside a tick.
@@ -27,34 +27,38 @@ struct TickScope {
 };
 } // namespace
 
-bool TolvaMapEditDlg::previewTickRunning() { return s_tickRunning; }
+MapPreviewTick::MapPreviewTick(MapPreviewContext& context) : m_context(context) {}
 
-void TolvaMapEditDlg::SendMapToPreview()
+MapPreviewTick::~MapPreviewTick() { KillPreviewTimer(); }
+
+bool MapPreviewTick::previewTickRunning() { return s_tickRunning; }
+
+void MapPreviewTick::SendMapToPreview()
 {
     NpcPreview& preview = npcPreview();
-    preview.resetTileAttributes(m_Document.map().width, m_Document.map().height);
+    preview.resetTileAttributes(m_context.map().width, m_context.map().height);
     preview.killAllNpcs();
     // The grid the host made may be smaller than the map (a size it refused).
     const std::span<uint16_t> grid = preview.tileAttributes();
-    const int columns = m_Document.map().tileset.Columns();
-    const size_t cells = std::min(grid.size(), m_Document.map().tileLayer.size());
+    const int columns = m_context.map().tileset.Columns();
+    const size_t cells = std::min(grid.size(), m_context.map().tileLayer.size());
     for (size_t i = 0; i < cells; ++i)
-        grid[i] = m_Document.map().tileset.Attribute(TolvaTileset::IndexFromStored(m_Document.map().tileLayer[i], columns));
-    for (int j = 0; j < int(m_Document.map().entities.size()) && j < kSlots; ++j)
+        grid[i] = m_context.map().tileset.Attribute(TolvaTileset::IndexFromStored(m_context.map().tileLayer[i], columns));
+    for (int j = 0; j < int(m_context.map().entities.size()) && j < kSlots; ++j)
         SyncNpcOfEntity(j);
 }
 
-void TolvaMapEditDlg::SyncNpcOfEntity(int index)
+void MapPreviewTick::SyncNpcOfEntity(int index)
 {
     NpcPreview& preview = npcPreview();
-    if (!preview.codeLoaded() || index < 0 || size_t(index) >= m_Document.map().entities.size())
+    if (!preview.codeLoaded() || index < 0 || size_t(index) >= m_context.map().entities.size())
         return;
-    const MapEntity& e = m_Document.map().entities[size_t(index)];
+    const MapEntity& e = m_context.map().entities[size_t(index)];
     preview.setNpc(index, e.type, e.x * kUnitsPerTile, e.y * kUnitsPerTile, 0, 0, int(e.flags & 0x1000), e.flagId,
                    e.event);
 }
 
-void TolvaMapEditDlg::StartPreviewTimer()
+void MapPreviewTick::StartPreviewTimer()
 {
     if (!m_PreviewTimer) {
         m_PreviewTimer = new QTimer(this);
@@ -65,18 +69,18 @@ void TolvaMapEditDlg::StartPreviewTimer()
     m_PreviewTimer->start();
 }
 
-void TolvaMapEditDlg::KillPreviewTimer()
+void MapPreviewTick::KillPreviewTimer()
 {
     if (m_PreviewTimer)
         m_PreviewTimer->stop();
 }
 
-bool TolvaMapEditDlg::previewTimerActive() const { return m_PreviewTimer && m_PreviewTimer->isActive(); }
+bool MapPreviewTick::previewTimerActive() const { return m_PreviewTimer && m_PreviewTimer->isActive(); }
 
-void TolvaMapEditDlg::OnTimer(int id)
+void MapPreviewTick::OnTimer(int id)
 {
     // 1. Unticking "Entity Sprites" freezes the preview; the timer keeps running.
-    if (id != kPreviewTimerId || !isChecked(IDC_SHOW_SPRITES) || !m_Loaded)
+    if (id != kPreviewTimerId || !m_context.previewShown())
         return;
     // 2. A tick inside a tick is dropped.
     if (s_tickRunning)
@@ -89,8 +93,8 @@ void TolvaMapEditDlg::OnTimer(int id)
     }
     // 4. The host sees at most its 640 slots; entities beyond them have no NPC.
     TickScope scope;
-    QPointer<TolvaMapEditDlg> alive(this);
-    const int count = std::min<int>(int(m_Document.map().entities.size()), kSlots);
+    QPointer<MapPreviewTick> alive(this);
+    const int count = std::min<int>(int(m_context.map().entities.size()), kSlots);
     preview.setRedrawCount(0);
     preview.tickNpcs(count);
     // Hosted code may have run a nested event loop, in which this editor could have gone.
@@ -102,11 +106,12 @@ void TolvaMapEditDlg::OnTimer(int id)
         // In the picture's dots: the host draws at the screen's own resolution, at whole
         // magnifications only; between them (zoom 1 on 1.5 screen dots per logical dot) at
         // the next one, its rectangles brought back to the picture's dots.
-        const double zoom = screenZoom();
-        const int viewW = m_View->picture().width(), viewH = m_View->picture().height();
+        const double zoom = m_context.screenZoom();
+        const QSize picture = m_context.pictureSize();
+        const int viewW = picture.width(), viewH = picture.height();
         const int magnification = HostMagnification(zoom);
         const int origin = magnification >= 1 ? 8 * magnification : int(zoom * 8);
-        const int sx = m_Viewport.hostScroll().x(), sy = m_Viewport.hostScroll().y();
+        const int sx = m_context.hostScroll().x(), sy = m_context.hostScroll().y();
         preview.setView(origin, origin, sx, sy, magnification);
         const double back = magnification >= 1 ? zoom / magnification : 1.0;
         auto onPicture = [back](const gfx::Rect& r) {
@@ -170,38 +175,30 @@ void TolvaMapEditDlg::OnTimer(int id)
     preview.advanceTick();
 }
 
-void TolvaMapEditDlg::drawPreviewArea(const gfx::Rect& box, double zoom, int sx, int sy, int count)
+void MapPreviewTick::drawPreviewArea(const gfx::Rect& box, double zoom, int sx, int sy, int count)
 {
     NpcPreview& preview = npcPreview();
     // 10, 11. Black or the map's background, and the tiles behind the NPCs.
     gfx::Bitmap area(box.w, box.h, 32);
     if (area.isNull())
         return;
-    const int scrollType = m_Document.map().info.scrollType;
-    const MapViewState state = composeState();
-    const int viewWidth = m_View->picture().width(), viewHeight = m_View->picture().height();
-    RenderPreviewBackdrop(area, box, viewWidth, viewHeight, m_Layers, state,
+    const int scrollType = m_context.map().info.scrollType;
+    const MapViewState state = m_context.composeState();
+    const QSize picture = m_context.pictureSize();
+    const int viewWidth = picture.width(), viewHeight = picture.height();
+    RenderPreviewBackdrop(area, box, viewWidth, viewHeight, m_context.layers(), state,
                           scrollType == 3 || scrollType == 4 || scrollType == 8);
     // The boxes and names of the entities in the box, as the compose draws them under the
     // NPCs: painted over, they would be gone from the view until the next compose.
-    RenderEntityBoxes(area, box, viewWidth, viewHeight, m_Document.map(), state, m_NpcNameTable.get());
+    RenderEntityBoxes(area, box, viewWidth, viewHeight, m_context.map(), state, m_context.npcNames());
     // 9, 12. The NPCs, drawn into a picture whose top-left is the box's, then the box onto
     // the view keyed on (1, 0, 0), so that black stays.
     std::vector<int> drawn;
     for (int k : m_previewIndices)
         if (k < count)
             drawn.push_back(k);
-    DrawHostedNpcs(preview, *this, m_NpcScratch, area, QPoint(box.x, box.y), zoom, sx, sy, drawn);
-    gfx::Bitmap& picture = m_View->pictureForOverlay();
-    if (picture.isNull())
-        return;
-    // The hover frame is inverted on the picture: take it off, and put it back over the
-    // new dots.
-    const bool frameShown = !m_ViewDrawn && !m_hoverFrame.isEmpty();
-    if (frameShown)
-        invertOnView(m_hoverFrame);
-    gfx::copyKeyed(picture, box.x, box.y, area, area.rect(), gfx::kKeyNearBlack);
-    if (frameShown)
-        invertOnView(m_hoverFrame);
-    m_View->updateDots(QRect(box.x, box.y, box.w, box.h));
+    m_context.drawNpcs(preview, area, QPoint(box.x, box.y), zoom, sx, sy, drawn);
+    m_context.putOnView(area, box);
 }
+
+} // namespace mapedit

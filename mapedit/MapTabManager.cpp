@@ -158,7 +158,7 @@ void MapTabManager::SelectTab(int a)
     std::optional<QPoint> oldPicker;
     if (TolvaMapEditDlg* old = editor(m_CurrentTab)) {
         // The preview runs only in the shown editor.
-        old->KillPreviewTimer();
+        old->previewTick().KillPreviewTimer();
         if (old != next) {
             // The picker stays where the user left it: the next tab's picker goes there.
             if (old->tilesetPicker() && old->pickerPlaced())
@@ -196,14 +196,14 @@ void MapTabManager::SelectTab(int a)
     mapedit::NpcPreview& preview = mapedit::npcPreview();
     const bool code = preview.codeLoaded();
     if (code)
-        next->SendMapToPreview();
+        next->previewTick().SendMapToPreview();
     next->show();
     // The picker keeps its size and goes where the previous tab's picker was, on the screen.
     if (oldPicker)
         next->movePicker(*oldPicker);
     next->Redraw(false);
     if (code) {
-        next->StartPreviewTimer();
+        next->previewTick().StartPreviewTimer();
         // Only on tab selection; a later zoom change does not send it again.
         preview.setMagnification(std::max(1, HostMagnification(next->screenZoom())));
     }
@@ -314,7 +314,7 @@ void MapTabManager::MapListChanged()
     for (const auto& e : m_pMapList) {
         if (e->document().modPath() != g_OpenMod.config.path)
             continue;
-        const int entry = e->OwnMapEntry();
+        const int entry = e->document().OwnMapEntry();
         if (entry >= 0)
             e->document().setMapIndex(entry);
         else
@@ -347,7 +347,7 @@ void MapTabManager::retire(std::unique_ptr<TolvaMapEditDlg> editor)
     // Close Tab is its own menu's item): it leaves the tabs at once, out of sight and with
     // nothing of it running, and is deleted once that handler has returned.
     TolvaMapEditDlg* e = editor.release();
-    e->KillPreviewTimer();
+    e->previewTick().KillPreviewTimer();
     e->setTabManager(nullptr);
     e->CloseOwnWindows();
     e->hide();

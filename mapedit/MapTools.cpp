@@ -116,7 +116,7 @@ void TolvaMapEditDlg::ToolContext::redrawCell(int x, int y) { m_editor.RedrawCel
 void TolvaMapEditDlg::ToolContext::redraw() { m_editor.Redraw(false); }
 int TolvaMapEditDlg::ToolContext::selectedEntity() const { return m_editor.m_Document.selectedEntity(); }
 void TolvaMapEditDlg::ToolContext::pickEntityAt(QPoint p) { m_editor.PickEntityAt(p); }
-void TolvaMapEditDlg::ToolContext::syncNpcOfEntity(int index) { m_editor.SyncNpcOfEntity(index); }
+void TolvaMapEditDlg::ToolContext::syncNpcOfEntity(int index) { m_editor.m_PreviewTick->SyncNpcOfEntity(index); }
 void TolvaMapEditDlg::ToolContext::followPointer(QPoint p) { m_editor.followPointer(p); }
 
 void TolvaMapEditDlg::buildTools()

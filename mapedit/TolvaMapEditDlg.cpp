@@ -24,13 +24,16 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMoveEvent>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,8 +45,30 @@ using namespace tolva::widgets;
 
 namespace {
 constexpr int kStrip = 18;            // the scroll bars' strips
-constexpr int kColumnWidth = TolvaMapEditDlg::kViewLeft;   // the controls left of the view
 const QSize kMinimumSize(525, 200);
+
+// The controls left of the view: as wide as they need, at least kViewLeft, never wider.
+class ControlColumn final : public QWidget {
+public:
+    explicit ControlColumn(QWidget* parent) : QWidget(parent)
+    {
+        setMinimumWidth(TolvaMapEditDlg::kViewLeft);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return minimumSizeHint().expandedTo(minimumSize()); }
+};
+
+// The hidden marker of the tileset picker's first place; it takes no room from the view.
+class PickerPlace final : public QWidget {
+public:
+    explicit PickerPlace(QWidget* parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+    }
+    QSize sizeHint() const override { return {260, 260}; }
+};
 } // namespace
 
 TolvaMapEditDlg::TolvaMapEditDlg(QWidget* parent)
@@ -54,19 +79,62 @@ TolvaMapEditDlg::TolvaMapEditDlg(QWidget* parent)
     setObjectName(QStringLiteral("id132"));
     setWindowTitle(QStringLiteral("Map Editor"));
     buildTools();
+    m_previewContext = std::make_unique<PreviewContext>(*this);
+    m_PreviewTick = std::make_unique<MapPreviewTick>(*m_previewContext);
     buildControls();
     buildMenus();
     installMapCommands();
     OnInitDialog();
 }
 
-TolvaMapEditDlg::~TolvaMapEditDlg() { KillPreviewTimer(); }
+TolvaMapEditDlg::~TolvaMapEditDlg() { m_PreviewTick->KillPreviewTimer(); }
+
+// ---- The window as the preview tick sees it -----------------------------------------------
+
+class TolvaMapEditDlg::PreviewContext final : public MapPreviewContext {
+public:
+    explicit PreviewContext(TolvaMapEditDlg& editor) : m_editor(editor) {}
+
+    const TolvaMap& map() const override { return m_editor.m_Document.map(); }
+    bool previewShown() const override { return m_editor.isChecked(IDC_SHOW_SPRITES) && m_editor.m_Loaded; }
+    double screenZoom() const override { return m_editor.screenZoom(); }
+    QSize pictureSize() const override
+    {
+        const gfx::Bitmap& picture = m_editor.m_View->picture();
+        return {picture.width(), picture.height()};
+    }
+    QPoint hostScroll() const override { return m_editor.m_Viewport.hostScroll(); }
+    MapViewState composeState() const override { return m_editor.composeState(); }
+    MapLayerStore& layers() override { return m_editor.m_Layers; }
+    const NpcNameTable* npcNames() const override { return m_editor.m_NpcNameTable.get(); }
+    void drawNpcs(NpcPreview& preview, gfx::Bitmap& area, QPoint corner, double zoom, int scrollX, int scrollY,
+                  const std::vector<int>& indices) override
+    {
+        DrawHostedNpcs(preview, m_editor, m_editor.m_NpcScratch, area, corner, zoom, scrollX, scrollY, indices);
+    }
+    void putOnView(const gfx::Bitmap& area, const gfx::Rect& box) override
+    {
+        gfx::Bitmap& picture = m_editor.m_View->pictureForOverlay();
+        if (picture.isNull())
+            return;
+        // The hover frame is inverted on the picture: take it off, and put it back over the
+        // new dots.
+        const bool frameShown = !m_editor.m_ViewDrawn && !m_editor.m_hoverFrame.isEmpty();
+        if (frameShown)
+            m_editor.invertOnView(m_editor.m_hoverFrame);
+        gfx::copyKeyed(picture, box.x, box.y, area, area.rect(), gfx::kKeyNearBlack);
+        if (frameShown)
+            m_editor.invertOnView(m_editor.m_hoverFrame);
+        m_editor.m_View->updateDots(QRect(box.x, box.y, box.w, box.h));
+    }
+
+private:
+    TolvaMapEditDlg& m_editor;
+};
 
 void TolvaMapEditDlg::buildControls()
 {
-    auto* column = new QWidget(this);
-    m_Column = column;
-    column->setGeometry(0, 0, kColumnWidth, 478);
+    auto* column = new ControlColumn(this);
     auto* box = new QVBoxLayout(column);
     box->setContentsMargins(6, 4, 4, 4);
     box->setSpacing(2);
@@ -126,17 +194,19 @@ void TolvaMapEditDlg::buildControls()
     // the whole place.
     auto* pl = new QVBoxLayout(m_PanelPlace);
     pl->setContentsMargins(0, 0, 0, 0);
+    // The entity type list's room, kept in every mode so that the view does not move.
+    m_typeListRoom = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    pl->addItem(m_typeListRoom);
     m_EntityPanel = new TolvaMapInfoDlg(this, m_PanelPlace);
     pl->addWidget(m_EntityPanel);
     box->addWidget(m_InfoGroup, 1);
-    m_PickerPlace = new QWidget(this);
+    m_PickerPlace = new PickerPlace(this);
     m_PickerPlace->setObjectName(idName(IDC_PICKER_PLACE));
-    m_PickerPlace->setGeometry(kColumnWidth + 8, 40, 260, 260);
     m_PickerPlace->hide();
 
     m_View = new MapViewWidget(this, this);
+    m_View->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_OpeningClick = new OpeningClickGuard(m_View);
-    placeView(QRect(kColumnWidth, 4, 745 - kColumnWidth - kStrip, 478 - 4 - kStrip));
     m_VScroll = new QScrollBar(Qt::Vertical, this);
     m_VScroll->setObjectName(idName(IDC_VSCROLL));
     m_HScroll = new QScrollBar(Qt::Horizontal, this);
@@ -173,8 +243,29 @@ void TolvaMapEditDlg::buildControls()
     };
     hook(m_HScroll, true);
     hook(m_VScroll, false);
+    m_VScroll->setFixedWidth(kStrip);
+    m_HScroll->setFixedHeight(kStrip);
+
+    // Left the column of controls, as wide as they need; right the view with its bars below
+    // and right of it, taking the rest. The picker's place lies over the view's top left.
+    auto* top = new QHBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(column);
+    auto* viewGrid = new QGridLayout;
+    viewGrid->setContentsMargins(0, 4, 0, 0);
+    viewGrid->setSpacing(0);
+    viewGrid->addWidget(m_View, 0, 0);
+    viewGrid->addWidget(m_VScroll, 0, 1);
+    viewGrid->addWidget(m_HScroll, 1, 0);
+    auto* pickerBox = new QVBoxLayout;
+    pickerBox->setContentsMargins(8, 36, 0, 0);
+    pickerBox->addWidget(m_PickerPlace, 0, Qt::AlignLeft | Qt::AlignTop);
+    viewGrid->addLayout(pickerBox, 0, 0);
+    top->addLayout(viewGrid, 1);
     resize(745, 478);
     setMinimumSize(kMinimumSize);
+    applyLayout();
 }
 
 void TolvaMapEditDlg::buildMenus()
@@ -431,6 +522,8 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::None);
         return false;
     }
+    // The view's size as the layout gives it, before the map is drawn into it.
+    applyLayout();
     m_Loaded = true;
     // Settings hold any number; the view offers only the ladder's steps.
     m_Viewport.setZoom(boundedZoom(g_Options.defaultZoom));
@@ -448,7 +541,6 @@ bool TolvaMapEditDlg::LoadMap(const StageRecord& record, int mapIndex)
     m_InfoGroup->setTitle(isChecked(IDC_MODE_MAP) ? QStringLiteral("Info") : QStringLiteral("Entity - "));
     setTitle();
     m_Viewport.setScroll(0, 0);
-    layoutView();
     UpdateScrollBars();
     m_Layers.recreate();
     m_ZonePanel->setEditor(this);
@@ -540,7 +632,7 @@ bool TolvaMapEditDlg::SaveMap()
     // The main window may have deleted or moved maps while this tab was open: the entry is
     // the one holding this map's file name, never a stale position.
     auto& maps = g_OpenMod.config.maps;
-    const int entry = OwnMapEntry();
+    const int entry = m_Document.OwnMapEntry();
     // A file the load could not take is replaced only when the user says so.
     if (entry >= 0 && !m_Document.map().droppedParts().empty()) {
         const ui::Answer answer =
@@ -665,56 +757,45 @@ void TolvaMapEditDlg::RedrawCell(int x, int y)
     Redraw(false);
 }
 
-void TolvaMapEditDlg::layoutView()
-{
-    const int w = width(), h = height();
-    const QRect v = m_View->geometry();
-    placeView(QRect(v.left(), v.top(), std::max(1, w - kStrip - v.left()), std::max(1, h - kStrip - v.top())));
-    m_VScroll->setGeometry(w - kStrip, v.top(), kStrip, std::max(1, h - kStrip - v.top()));
-    m_HScroll->setGeometry(v.left(), h - kStrip, std::max(1, w - kStrip - v.left()), kStrip);
-}
-
-void TolvaMapEditDlg::placeView(const QRect& r)
-{
-    m_View->setGeometry(r);
-    m_Viewport.setViewSize(m_View->size());
-}
-
 void TolvaMapEditDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    placeColumnAndView();
+    // The layout has placed the controls for the new size already.
+    followViewSize();
+}
+
+void TolvaMapEditDlg::followViewSize()
+{
+    if (m_View->size() == m_Viewport.viewSize())
+        return;
+    m_Viewport.setViewSize(m_View->size());
     if (!m_Loaded)
         return;
     UpdateScrollBars();
     Redraw(false);
 }
 
-void TolvaMapEditDlg::placeColumnAndView()
+void TolvaMapEditDlg::applyLayout()
 {
-    // As wide as the entity type list needs for the longest type, with the insets of the
-    // places around it.
-    int insets = 0;
-    for (QWidget* w = m_EntityPanel; w && w != m_Column; w = w->parentWidget())
-        if (QWidget* parent = w->parentWidget(); parent && parent->layout()) {
-            const QMargins m = parent->layout()->contentsMargins();
-            const QMargins c = parent->contentsMargins();
-            insets += m.left() + m.right() + c.left() + c.right();
-        }
-    const int columnWidth = std::max(kColumnWidth, m_typeListWidth + insets);
-    // The controls left of the view take the window's height.
-    m_Column->setGeometry(0, 0, columnWidth, height());
-    const QRect v = m_View->geometry();
-    const bool moved = v.left() != columnWidth;
-    if (moved)
-        placeView(QRect(columnWidth, v.top(), v.width(), v.height()));
-    if (!m_Loaded)
-        return;
-    layoutView();
-    if (moved) {
-        UpdateScrollBars();
-        Redraw(false);
+    // At once, also while the window is hidden: Qt would lay a hidden window out only once
+    // it is shown, and a shown one a level per event. The places from the panel's up are
+    // measured again, then the window is laid out.
+    for (QWidget* w = m_PanelPlace; w && w != this; w = w->parentWidget()) {
+        if (QLayout* l = w->layout())
+            l->invalidate();
+        w->updateGeometry();
     }
+    layout()->invalidate();
+    layout()->activate();
+    followViewSize();
+}
+
+void TolvaMapEditDlg::setTypeListRoom(int width)
+{
+    if (width == m_typeListRoom->sizeHint().width())
+        return;
+    m_typeListRoom->changeSize(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    applyLayout();
 }
 
 void TolvaMapEditDlg::showEvent(QShowEvent* event)
@@ -939,11 +1020,6 @@ void TolvaMapEditDlg::OnCommand(int id)
         break;
     default: break;   // "Delete All" has no handler; the others come with their commands
     }
-}
-
-void TolvaMapEditDlg::OnViewMouseMove(QPoint p)
-{
-    OnMouseMove(Qt::NoButton, p);
 }
 
 void TolvaMapEditDlg::drawHoverFrame()

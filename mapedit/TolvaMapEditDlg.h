@@ -10,9 +10,14 @@
 // The tool panel, zone panel and tileset picker come with the tile and zone tools
 // (MapTools.cpp); the entity panel's place stays empty until entity editing fills it. The
 // tools themselves and the loop that drives them from the view's mouse events are
-// mapedit::MapToolLoop; the window is their mapedit::MapToolContext.
+// mapedit::MapToolLoop; the window is their mapedit::MapToolContext. The live NPC preview is
+// mapedit::MapPreviewTick, to which the window is a mapedit::MapPreviewContext.
+//
+// The controls are placed by layouts: the column of mode buttons, view boxes and the panel
+// place as wide as they need (at least kViewLeft), the view with its scroll bars the rest.
 #include "mapedit/MapDocument.h"
 #include "mapedit/MapLayerStore.h"
+#include "mapedit/MapPreviewTick.h"
 #include "mapedit/MapToolLoop.h"
 #include "mapedit/MapView.h"
 #include "mapedit/MapViewport.h"
@@ -33,7 +38,7 @@ class QGroupBox;
 class QMenu;
 class QRadioButton;
 class QScrollBar;
-class QTimer;
+class QSpacerItem;
 class MapTabManager;
 class NpcNameTable;
 class TolvaMapInfoDlg;
@@ -70,14 +75,13 @@ public:
     explicit TolvaMapEditDlg(QWidget* parent = nullptr);
     ~TolvaMapEditDlg() override;
 
-    // The view's left edge: the mode buttons, view boxes and panels lie left of it.
+    // The least width of the column of mode buttons, view boxes and panels left of the
+    // view: the view's left edge while the column needs no more.
     static constexpr int kViewLeft = 180;
 
     // Loads the map of the record; false (after an error box) when the map cannot be
     // loaded. Called once, right after creation.
     bool LoadMap(const StageRecord& record, int mapIndex);
-    // After the map's tileset or background changed: new pictures, scroll at 0, 0.
-    void ReloadTilesetAndLayers();
     // Writes the map when it has unsaved changes; false when a write failed (the changes
     // then stay marked unsaved).
     bool SaveMap();
@@ -89,15 +93,11 @@ public:
     // The view again after a scroll: where the view can, the dots still shown move and only
     // the strip the scroll uncovers is composed and painted; elsewhere Redraw(false).
     void RedrawScrolled();
-    // Layers 1 to 4 of one cell drawn again after an edit of that cell, then a compose.
-    void RedrawCell(int x, int y);
     // "Kestrune Multiplayer Map Editor - <caption> (<file>)", the title of the window showing it.
     QString WindowTitle() const;
     // The window holding the editor moved, its inside now at windowPos (screen): the picker
     // moves along.
     void OnMove(QPoint windowPos);
-    // Where the inside of the window holding the editor is on the screen.
-    QPoint holderPlace() const;
     // Moves the tileset picker to that screen place, kept on the screen and off menu bars.
     void movePicker(QPoint topLeft);
     // Shows the tileset picker, over its place marker the first time.
@@ -107,7 +107,6 @@ public:
     bool OnClose();
 
     void UpdateScrollBars();
-    void UpdateZoomMenuChecks();
     // A new zoom from the menu, the wheel or another tab: the scroll bars follow it (the
     // position is kept inside their new range) and the view is composed again.
     void SetZoom(double zoom);
@@ -115,8 +114,6 @@ public:
     void OnVScroll(mapedit::ScrollCode code, int thumb = 0);
     // One wheel notch (delta > 0 away from the user) at a point of the view.
     void OnMouseWheel(int delta, Qt::KeyboardModifiers modifiers, QPoint viewPoint);
-    // A mouse move over the view with no button held.
-    void OnViewMouseMove(QPoint viewPoint);
 
     // --- The view's mouse, handed to the tools (MapTools.cpp); points in view coordinates ---
     void OnMouseMove(Qt::MouseButtons buttons, QPoint point);
@@ -126,51 +123,17 @@ public:
     void OnRButtonUp(Qt::MouseButtons buttons, QPoint point);
     mapedit::MapToolLoop& tools() { return *m_Tools; }
     const mapedit::MapToolLoop& tools() const { return *m_Tools; }
-    // The tile under a view point (cut towards zero) and whether the point counts: inside
-    // the view and on the map.
-    QPoint TileAt(QPoint point) const;
-    bool PointCounts(QPoint point) const;
 
     // --- Undo and redo ---
     // Pushes a step: a tile snapshot taken now, or an entity change returned for the caller
     // to fill at once.
     UndoEntityChange* PushUndo(bool tileSnapshot, const char* actionName);
-    bool CanUndo() const { return m_Document.canUndo(); }
-    bool CanRedo() const { return m_Document.canRedo(); }
-    void Undo();
-    void Redo();
-    void UpdateUndoMenu();
     // A command of the window's menus, shortcuts and controls.
     void OnCommand(int id);
 
-    // ---- The live NPC preview (MapPreviewTick.cpp) ------------------------------------
-    static constexpr int kPreviewTimerId = 1;
-    static constexpr int kPreviewPeriodMs = 16;
-    // Tells the mod code host this map: its tile attributes and one NPC per entity.
-    void SendMapToPreview();
-    // Gives entity index to the host again at its present tile, while the mod's code is
-    // loaded: the entity drag calls it each time the dragged entity changes tile.
-    void SyncNpcOfEntity(int index);
-    void StartPreviewTimer();
-    void KillPreviewTimer();
-    bool previewTimerActive() const;
-    // A timer tick: timer 1 ticks the preview (every NPC, then the area around the NPCs
-    // that changed is drawn again on the view).
-    void OnTimer(int id);
-    // True while a preview tick runs, in any editor: a tick that arrives meanwhile is dropped.
-    static bool previewTickRunning();
-    // The map commands (MapCommands.cpp). The context menu opens for a right button
-    // released at a screen point over the view, in Edit Entities mode only.
-    void OnContextMenu(QPoint screenPoint);
-    void OnShiftMap();
-    void OnMirrorMap();
-    void OnMapProperties();
-    void OnEditMapScript();
-    void OnOpenGameHere();
-    void OnSetStartLocation();
-    // The position in the open mod's map list of the entry holding this map's file, or -1:
-    // the main window may have deleted or moved maps since the tab opened.
-    int OwnMapEntry() const;
+    // The live NPC preview of this map (it reaches the window through MapPreviewContext).
+    mapedit::MapPreviewTick& previewTick() { return *m_PreviewTick; }
+    // The map commands (MapCommands.cpp) the tab window and the main window use.
     // The main window stored new properties into this map's entry (mapIndex): the editor
     // takes its name (the files were renamed already), caption and pictures; the tiles and
     // entities stay as edited. With entryBefore (the entry as it was before that change)
@@ -193,14 +156,10 @@ public:
     // The menus the tab window shows while this editor is current.
     const std::vector<QMenu*>& windowMenus() const { return m_WindowMenu; }
     QAction* Action(int id) const;
-    QMenu* contextMenu() const { return m_ContextMenu; }
     mapedit::MapViewWidget* view() const { return m_View; }
     mapedit::MapLayerStore& layers() { return m_Layers; }
     tolva::gfx::Bitmap& npcScratch() { return m_NpcScratch; }
     mapedit::MapViewState viewState() const;
-    // The view's state as its picture is composed: in the screen's own dots, so its zoom is
-    // the screen dots per map dot.
-    mapedit::MapViewState composeState() const;
     // Screen dots per map dot in the view's picture (the zoom on a screen of one dot per
     // logical dot).
     double screenZoom() const;
@@ -224,31 +183,13 @@ public:
     // How the entity type list is sorted: 0 Category, 1 Name, 2 ID number.
     int sortMode() const { return m_SortMode; }
 
-
     // --- Entity editing ---
-    // A click on the hovered cell: selects the entity there, or asks which of several.
-    void PickEntityAt(QPoint viewPoint);
     // Follows the selected entity's event to the map it transfers to.
     void OnLButtonDblClk(QPoint viewPoint);
-    void OnAddEntity();
-    // The box that says an entity was not added to a map that holds the most it can.
-    void refuseFullMap();
-    // How many entities the overlap menu opened at the point lists (what the screen holds).
-    size_t overlapMenuRoom(QPoint viewPoint);
-    void OnDeleteEntity();
-    void OnCopyEntity();
-    void OnPasteEntity();
     // 0 Category, 1 Name, 2 ID number.
     void OnSortEntities(int mode);
     // Writes the entity panel's fields that differ into the shown entity, one undo step each.
     void CommitEntityField();
-    void FillTypeCombo();
-    // The entity shown by the popup's choice, the panel and the view.
-    void SelectEntity(int index);
-    // The panel shows m_SelectedEntity (cleared for none), as after an undo or redo.
-    void ShowSelectedEntityInPanel();
-    // Null for an index outside the entity list.
-    const MapEntity* entityAt(int index) const;
     void setInfoTitle(const QString& title);
     QMenu* overlapMenu() const { return m_OverlapMenu; }
 
@@ -263,6 +204,51 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // After the map's tileset or background changed: new pictures, scroll at 0, 0.
+    void ReloadTilesetAndLayers();
+    // Layers 1 to 4 of one cell drawn again after an edit of that cell, then a compose.
+    void RedrawCell(int x, int y);
+    // Where the inside of the window holding the editor is on the screen.
+    QPoint holderPlace() const;
+    // The tile under a view point (cut towards zero) and whether the point counts: inside
+    // the view and on the map.
+    QPoint TileAt(QPoint point) const;
+    bool PointCounts(QPoint point) const;
+    bool CanUndo() const { return m_Document.canUndo(); }
+    bool CanRedo() const { return m_Document.canRedo(); }
+    void Undo();
+    void Redo();
+    void UpdateUndoMenu();
+    // The map commands (MapCommands.cpp). The context menu opens for a right button
+    // released at a screen point over the view, in Edit Entities mode only.
+    void OnContextMenu(QPoint screenPoint);
+    void OnShiftMap();
+    void OnMirrorMap();
+    void OnMapProperties();
+    void OnEditMapScript();
+    void OnOpenGameHere();
+    void OnSetStartLocation();
+    // The view's state as its picture is composed: in the screen's own dots, so its zoom is
+    // the screen dots per map dot.
+    mapedit::MapViewState composeState() const;
+    // --- Entity editing ---
+    // A click on the hovered cell: selects the entity there, or asks which of several.
+    void PickEntityAt(QPoint viewPoint);
+    void OnAddEntity();
+    // The box that says an entity was not added to a map that holds the most it can.
+    void refuseFullMap();
+    // How many entities the overlap menu opened at the point lists (what the screen holds).
+    size_t overlapMenuRoom(QPoint viewPoint);
+    void OnDeleteEntity();
+    void OnCopyEntity();
+    void OnPasteEntity();
+    // The entity shown by the popup's choice, the panel and the view.
+    void SelectEntity(int index);
+    void FillTypeCombo();
+    // The panel shows m_SelectedEntity (cleared for none), as after an undo or redo.
+    void ShowSelectedEntityInPanel();
+
+    void UpdateZoomMenuChecks();
     void buildControls();
     void buildMenus();
     void installMapCommands();
@@ -275,8 +261,13 @@ private:
     // again what an undo, a redo or a tool changed.
     void onModifiedChanged();
     void onMapChanged(const mapedit::MapChange& change);
-    // The view placed at r, the viewport told its new size.
-    void placeView(const QRect& r);
+    // Lays the controls out at once (also while hidden), then followViewSize.
+    void applyLayout();
+    // The viewport told the view's size when it changed; a loaded map's bars and picture
+    // follow it.
+    void followViewSize();
+    // The column keeps room for the entity type list's longest type (width dots).
+    void setTypeListRoom(int width);
     // The map's two NPC sheets from the mod's "Npc" folder (an unsafe name leaves one empty).
     void loadSpriteSheets();
     // What the map's load left out, a line for each file it could not take.
@@ -287,15 +278,10 @@ private:
     void OnModeZones();
     void setZoomFromMenu(double zoom);
     void setTitle();
-    void layoutView();
-    // The column of controls as wide as its controls need (at least kViewLeft), the view
-    // right of it.
-    void placeColumnAndView();
     void drawHoverFrame();
     void frameEntityCell(int index, tolva::gfx::Color colour);
     void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
                           PropertyList properties = {});
-    void drawPreviewArea(const tolva::gfx::Rect& box, double zoom, int scrollX, int scrollY, int count);
     void buildToolWindows();
     void placePicker();
     // Layers 1 to 4 of the listed cells drawn again, then one compose.
@@ -326,8 +312,7 @@ private:
     QScrollBar* m_HScroll = nullptr;
     QScrollBar* m_VScroll = nullptr;
     QGroupBox* m_InfoGroup = nullptr;
-    QWidget* m_Column = nullptr;   // the controls left of the view
-    int m_typeListWidth = 0;       // what the entity type list needs for its longest type
+    QSpacerItem* m_typeListRoom = nullptr;   // in the panel place: the type list's width
     QWidget* m_PanelPlace = nullptr;
     QWidget* m_PickerPlace = nullptr;
     std::map<int, QRadioButton*> m_modeButtons;
@@ -343,8 +328,6 @@ private:
     mapedit::MapViewState m_composedState;   // what the last compose of the view showed
     bool m_settingBars = false;
     bool m_settingButtons = false;   // buttons and boxes set by the editor itself: no command
-    QTimer* m_PreviewTimer = nullptr;
-    std::vector<int> m_previewIndices;   // the NPCs a tick draws again
     std::unique_ptr<tolva::script::ScriptEditorDlg> m_ScriptEditor;
     QPoint m_lastPos;          // the holding window's place when the picker was last moved
     bool m_pickerPlaced = false;
@@ -353,4 +336,8 @@ private:
     void buildTools();
     std::unique_ptr<ToolContext> m_toolContext;
     std::unique_ptr<mapedit::MapToolLoop> m_Tools;
+    // The window as the preview tick sees it, and the tick.
+    class PreviewContext;
+    std::unique_ptr<PreviewContext> m_previewContext;
+    std::unique_ptr<mapedit::MapPreviewTick> m_PreviewTick;
 };

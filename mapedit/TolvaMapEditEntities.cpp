@@ -56,13 +56,6 @@ int leadingNumber(const QString& text)
 }
 } // namespace
 
-const MapEntity* TolvaMapEditDlg::entityAt(int index) const
-{
-    if (index < 0 || index >= int(m_Document.map().entities.size()))
-        return nullptr;
-    return &m_Document.map().entities[size_t(index)];
-}
-
 void TolvaMapEditDlg::setInfoTitle(const QString& title)
 {
     // The panel names its entity in the group box, an entity picked in Edit Zones too; in
@@ -75,7 +68,7 @@ void TolvaMapEditDlg::setInfoTitle(const QString& title)
 
 void TolvaMapEditDlg::frameEntityCell(int index, gfx::Color colour)
 {
-    const MapEntity* e = entityAt(index);
+    const MapEntity* e = m_Document.entityAt(index);
     gfx::Bitmap& picture = m_View->pictureForOverlay();
     if (!e || picture.isNull())
         return;
@@ -88,10 +81,10 @@ void TolvaMapEditDlg::frameEntityCell(int index, gfx::Color colour)
 
 void TolvaMapEditDlg::SelectEntity(int index)
 {
-    if (!entityAt(index))
+    if (!m_Document.entityAt(index))
         return;
     m_Document.setSelectedEntity(index);
-    m_EntityPanel->ShowEntity(entityAt(index), index);
+    m_EntityPanel->ShowEntity(m_Document.entityAt(index), index);
     Redraw(false);
 }
 
@@ -155,7 +148,7 @@ void TolvaMapEditDlg::PickEntityAt(QPoint viewPoint)
         frameEntityCell(m_Document.selectedEntity(), gfx::rgb(0, 255, 0));
     m_Document.setSelectedEntity(hit);
     frameEntityCell(hit, gfx::rgb(255, 0, 0));
-    m_EntityPanel->ShowEntity(entityAt(hit), hit);
+    m_EntityPanel->ShowEntity(m_Document.entityAt(hit), hit);
 }
 
 void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
@@ -168,7 +161,7 @@ void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
     const int tx = tile.x(), ty = tile.y();
     if (tx < 0 || ty < 0 || tx >= m_Document.map().width || ty >= m_Document.map().height)
         return;
-    const MapEntity* e = entityAt(m_Document.selectedEntity());
+    const MapEntity* e = m_Document.entityAt(m_Document.selectedEntity());
     if (!e || e->x != tx || e->y != ty || e->event == 0)
         return;
     const std::string file = m_Document.map().loadedName;
@@ -179,7 +172,7 @@ void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
     if (!m_ScriptEditor || m_ScriptEditor->scriptPath().empty()) {
         // The map's own script editor takes the script, without being shown.
         ScriptEditorDlg& own = scriptEditor();
-        if (!own.OpenScript(path, OwnMapEntry()))
+        if (!own.OpenScript(path, m_Document.OwnMapEntry()))
             return;
         QPointer<TolvaMapEditDlg> self = this;
         own.SetOwnerMapEditor(this, [self] {
@@ -193,7 +186,7 @@ void TolvaMapEditDlg::OnLButtonDblClk(QPoint viewPoint)
     } else {
         // Its editor holds another file: the map's script is read from disk.
         ScriptEditorDlg script;
-        if (!script.OpenScript(path, OwnMapEntry()))
+        if (!script.OpenScript(path, m_Document.OwnMapEntry()))
             return;
         n = script.FindTransferMap(e->event);
     }
@@ -229,7 +222,7 @@ void TolvaMapEditDlg::OnAddEntity()
         return refuseFullMap();
     const int index = m_Document.map().addEntityAt(hover.x(), hover.y(), 0, 0, 0, 0);
     m_Document.setSelectedEntity(index);
-    m_EntityPanel->ShowEntity(entityAt(index), index);
+    m_EntityPanel->ShowEntity(m_Document.entityAt(index), index);
     if (index != -1)
         recordEntityStep("Add Entity", UNDO_ENTITY_ADDED, int(m_Document.map().entities.size()) - 1,
                          m_Document.map().entities[size_t(index)]);
@@ -239,7 +232,7 @@ void TolvaMapEditDlg::OnAddEntity()
 
 void TolvaMapEditDlg::OnDeleteEntity()
 {
-    const MapEntity* e = entityAt(m_Document.selectedEntity());
+    const MapEntity* e = m_Document.entityAt(m_Document.selectedEntity());
     if (!e)
         return;
     PropertyList rows = m_Document.map().properties.rowsOf(m_Document.selectedEntity());
@@ -253,7 +246,7 @@ void TolvaMapEditDlg::OnDeleteEntity()
 
 void TolvaMapEditDlg::OnCopyEntity()
 {
-    const MapEntity* e = entityAt(m_Document.selectedEntity());
+    const MapEntity* e = m_Document.entityAt(m_Document.selectedEntity());
     if (!e)
         return;
     m_Document.setCopiedEntity(*e);
@@ -276,7 +269,7 @@ void TolvaMapEditDlg::OnPasteEntity()
     if (index < 0)
         return;   // the map holds the most entities a map holds
     m_Document.setSelectedEntity(index);
-    m_EntityPanel->ShowEntity(entityAt(index), index);
+    m_EntityPanel->ShowEntity(m_Document.entityAt(index), index);
     m_Document.map().properties.appendRows(m_Document.copiedProperties(), index);
     recordEntityStep("Paste Entity", UNDO_ENTITY_ADDED, int(m_Document.map().entities.size()) - 1,
                      m_Document.map().entities[size_t(index)]);
@@ -373,8 +366,7 @@ void TolvaMapEditDlg::FillTypeCombo()
     }
     // The box shows an entity's type, never a header line for long (leaving the box
     // selects the type again): it has room for the longest type and the column widens to it.
-    m_typeListWidth = WidthForWidest(list, types);
-    placeColumnAndView();
+    setTypeListRoom(WidthForWidest(list, types));
     panel.m_TypeListFilled = true;
     panel.selectTypeEntry(panel.m_EntityType);
 }
@@ -394,6 +386,6 @@ void TolvaMapEditDlg::recordEntityStep(const char* name, int kind, int index, co
 
 void TolvaMapEditDlg::ShowSelectedEntityInPanel()
 {
-    m_EntityPanel->ShowEntity(entityAt(m_Document.selectedEntity()),
-                              entityAt(m_Document.selectedEntity()) ? m_Document.selectedEntity() : -1);
+    m_EntityPanel->ShowEntity(m_Document.entityAt(m_Document.selectedEntity()),
+                              m_Document.entityAt(m_Document.selectedEntity()) ? m_Document.selectedEntity() : -1);
 }

@@ -174,7 +174,7 @@ bool TolvaMapInfoDlg::eventFilter(QObject* watched, QEvent* event)
 
 void TolvaMapInfoDlg::OnFlagDetails()
 {
-    const MapEntity* entity = m_pMapEditor->entityAt(m_EntityIndex);
+    const MapEntity* entity = m_pMapEditor->document().entityAt(m_EntityIndex);
     if (!entity)
         return;
     uint32_t value = 0;   // a field without a hexadecimal number opens the box at 0
@@ -190,7 +190,7 @@ void TolvaMapInfoDlg::OnFlagDetails()
 
 void TolvaMapInfoDlg::OnProperties()
 {
-    const MapEntity* entity = m_pMapEditor->entityAt(m_EntityIndex);
+    const MapEntity* entity = m_pMapEditor->document().entityAt(m_EntityIndex);
     if (!entity)
         return;
     TolvaMap& map = m_pMapEditor->document().map();

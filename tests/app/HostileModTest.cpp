@@ -252,11 +252,11 @@ TEST_P(HostileModTest, NoCommandReadsOrWritesOutsideTheModFolderAndTheChosenOutp
         editor->SetModified(true);
         editor->SaveMap();
         finishRuns();
-        editor->OnEditMapScript();
+        editor->OnCommand(mapedit::ID_MAP_EDIT_SCRIPT);
         editAndSaveScript();
-        editor->OnMapProperties();
-        editor->OnShiftMap();
-        editor->OnMirrorMap();
+        editor->OnCommand(mapedit::ID_MAP_PROPERTIES);
+        editor->OnCommand(mapedit::ID_MAP_SHIFT);
+        editor->OnCommand(mapedit::ID_MAP_MIRROR);
         editor->SetModified(true);
         editor->SaveMap();
         finishRuns();

@@ -129,7 +129,7 @@ public:
             windowinput::move(e->view(), p);
         }
         else
-            e->OnViewMouseMove(p);
+            e->OnMouseMove(Qt::NoButton, p);
     }
     // A left click on the tile, the mouse moved there first.
     void click(TolvaMapEditDlg* e, int tx, int ty)
@@ -759,7 +759,7 @@ TEST_F(EntityEditingTest, ADragIsOneStepAndUndoWaitsForTheRelease)
     // Fields left unchanged push nothing.
     focusOut(panel()->eventField());
     focusOut(panel()->flagIdField());
-    EXPECT_FALSE(e->CanUndo());
+    EXPECT_FALSE(e->document().canUndo());
 }
 
 TEST_F(EntityEditingTest, UndoOfAnAddedSelectedLastEntityClearsTheSelection)

@@ -163,7 +163,13 @@ TEST_F(EntityFlagDialogTest, CancelLeavesTheCallersValue)
         tolva::console::Capture quiet;
         ASSERT_TRUE(editor.LoadMap(r, index));
     }
-    editor.SelectEntity(0);
+    // The entity picked by a click on its cell.
+    ASSERT_TRUE(windowinput::showWindowOf(&editor));
+    const double zoom = editor.viewport().zoom();
+    const QPoint cell(int((16 + 8) * zoom), int((16 + 8) * zoom));
+    windowinput::move(editor.view(), cell + QPoint(1, 1));
+    windowinput::click(editor.view(), cell);
+    ASSERT_EQ(editor.document().selectedEntity(), 0);
     TolvaMapInfoDlg* panel = editor.entityPanel();
     ASSERT_EQ(panel->flagsField()->text(), "10020");
     ScriptedUi ui;
@@ -187,7 +193,7 @@ TEST_F(EntityFlagDialogTest, CancelLeavesTheCallersValue)
     EXPECT_EQ(panel->flagsField()->text(), "10020");
     EXPECT_EQ(editor.document().map().entities[0].flags, 0x10020u);
     EXPECT_FALSE(editor.document().modified());
-    EXPECT_FALSE(editor.CanUndo());
+    EXPECT_FALSE(editor.document().canUndo());
 }
 
 // Bits that no box stands for are kept through clicks on boxes and OK (the dialog must not

@@ -81,7 +81,7 @@ protected:
     void hover(int x, int y)
     {
         const double z = editor->viewport().zoom();
-        editor->OnViewMouseMove(QPoint(int((x * 16 + 8) * z), int((y * 16 + 8) * z)));
+        editor->OnMouseMove(Qt::NoButton, QPoint(int((x * 16 + 8) * z), int((y * 16 + 8) * z)));
     }
     std::vector<uint16_t> tilesNow() const
     {
@@ -411,7 +411,7 @@ TEST_F(MapCommandsTest, AResizeBeyondTheSizeLimitIsRefusedAndChangesNothing)
     EXPECT_EQ(editor->document().map().height, H);
     EXPECT_EQ(tilesNow(), tiles);
     EXPECT_EQ(editor->document().map().zoneLayer, zones);
-    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_FALSE(editor->document().canUndo());
     EXPECT_FALSE(editor->document().modified());
 }
 

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -230,5 +231,53 @@ TEST_F(MapEditorLayoutTest, TheToolButtonsStandTogetherAtTheTopOfTheirPanel)
         }
         // "Show Tileset" follows the group, not the panel's bottom.
         EXPECT_LE(control(e->toolPanel(), IDC_SHOW_TILESET)->y(), below + 80);
+    }
+}
+
+// A type name longer than the column's least width widens the column; the view starts where
+// the column ends and takes the rest, its bars below and right of it, the viewport and the
+// bars know its size, the picker's place lies over its top left, in every mode.
+TEST_F(MapEditorLayoutTest, TheViewTakesWhatTheWidenedColumnLeaves)
+{
+    QVMOD_NPC_STRUCT longer;
+    std::strcpy(longer.name, "Base Lantern Bearer Of The Deepest Cave");
+    std::strcpy(longer.category, "Basic");
+    g_OpenMod.config.npcs.push_back(longer);
+    TolvaMapEditDlg editor;
+    const QSize window(745, 478);
+    editor.resize(window);
+    StageRecord r;
+    r.FromModMap(g_OpenMod.config.maps[0], g_OpenMod.config);
+    {
+        console::Capture quiet;
+        ASSERT_TRUE(editor.LoadMap(r, 0));
+    }
+    auto check = [&] {
+        QWidget* view = editor.view();
+        QWidget* column = control(&editor, IDC_INFO_GROUP)->parentWidget();
+        const QRect v = view->geometry();
+        EXPECT_GT(column->width(), TolvaMapEditDlg::kViewLeft);
+        EXPECT_EQ(v.left(), column->geometry().right() + 1);
+        EXPECT_EQ(v, QRect(column->width(), 4, window.width() - column->width() - 18, window.height() - 4 - 18));
+        EXPECT_EQ(control(&editor, IDC_HSCROLL)->geometry(), QRect(v.left(), v.bottom() + 1, v.width(), 18));
+        EXPECT_EQ(control(&editor, IDC_VSCROLL)->geometry(), QRect(v.right() + 1, v.top(), 18, v.height()));
+        EXPECT_EQ(editor.viewport().viewSize(), v.size());
+        for (auto [id, axis] : {std::pair{IDC_HSCROLL, MapViewport::Axis::X}, {IDC_VSCROLL, MapViewport::Axis::Y}}) {
+            auto* bar = control<QScrollBar>(&editor, id);
+            EXPECT_EQ(bar->maximum(), editor.viewport().range(axis).maximum) << id;
+            EXPECT_EQ(bar->pageStep(), editor.viewport().range(axis).pageStep) << id;
+        }
+        EXPECT_EQ(control(&editor, IDC_PICKER_PLACE)->geometry().topLeft(), v.topLeft() + QPoint(8, 36));
+    };
+    {
+        SCOPED_TRACE("loaded, hidden");
+        check();
+    }
+    ASSERT_TRUE(windowinput::showWindowOf(&editor));
+    for (int mode : {IDC_MODE_MAP, IDC_MODE_ZONES, IDC_MODE_ENTITIES}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        clickMode(&editor, mode);
+        QTest::qWait(0);
+        check();
     }
 }

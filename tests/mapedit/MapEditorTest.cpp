@@ -591,7 +591,7 @@ TEST_F(MapEditorTest, HoverFrameIsInvertedOnceAndTheTitleNamesTheTile)
     windowinput::move(editor->view(), {300, 200});
     EXPECT_EQ(p.pixel(32, 64), before.pixel(32, 64));
     // A point left of the view, as the view hears it while it holds the mouse.
-    editor->OnViewMouseMove({-5, 10});
+    editor->OnMouseMove(Qt::NoButton, {-5, 10});
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Kestrune Multiplayer Map Editor - A map (m1)"));
 }
 

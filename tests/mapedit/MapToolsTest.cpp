@@ -136,7 +136,7 @@ TEST_F(MapToolsTest, ADrawDragPaintsTheSelectionOncePerPressAndUndoesAsOneStep)
     EXPECT_EQ(undoText(), "Undo Draw Tiles (Ctrl+Z)");
     editor->Action(ID_EDIT_UNDO)->trigger();
     EXPECT_EQ(tiles(), std::vector<uint16_t>(96, 0));
-    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_FALSE(editor->document().canUndo());
     EXPECT_EQ(undoText(), "Undo (Ctrl+Z)");
     EXPECT_FALSE(editor->Action(ID_EDIT_UNDO)->isEnabled());
 }
@@ -157,7 +157,7 @@ TEST_F(MapToolsTest, NothingIsPaintedBeforeTheMouseMovedWithNoButtonHeld)
             sendMouse(view(), QEvent::MouseMove, at(c), Qt::NoButton, Qt::LeftButton);
         sendMouse(view(), QEvent::MouseButtonRelease, at(cells[2]), Qt::LeftButton, Qt::NoButton);
         EXPECT_EQ(tiles(), std::vector<uint16_t>(96, 0));
-        EXPECT_FALSE(editor->CanUndo());
+        EXPECT_FALSE(editor->document().canUndo());
         // Once moved with no button, the same drag paints.
         move({0, 0});
         drag({{1, 1}, {2, 1}, {3, 2}});
@@ -229,7 +229,7 @@ TEST_F(MapToolsTest, AFillStopsWherePatternEqualsTargetAndSkipsItsOwnFirstTile)
     const std::vector<uint16_t> expected{1, 1, 0, 1, 1, 1};
     EXPECT_EQ(tiles(), expected);
     // A fill on a tile equal to the selection's first tile does nothing and pushes nothing.
-    ASSERT_TRUE(editor->CanUndo());
+    ASSERT_TRUE(editor->document().canUndo());
     pick({1, 0}, {1, 0});
     const int steps = editor->document().undoRing().undoCur();
     click({0, 0});
@@ -318,7 +318,7 @@ TEST_F(MapToolsTest, ZonesPaintByBrushAndFillAndTheRightButtonPicksTheZone)
     drag({{2, 1}}, Qt::RightButton);
     EXPECT_EQ(zones->GetSelectedZone(), 2);
     // The zone step keeps the tile layer only: undo leaves the zones painted.
-    editor->Undo();
+    editor->OnCommand(mapedit::ID_EDIT_UNDO);
     EXPECT_EQ(editor->document().map().getZone(2, 1), 2);
 }
 
@@ -596,18 +596,18 @@ TEST_F(MapToolsTest, UndoIsIgnoredWhileAnEntityIsGrabbed)
     ASSERT_EQ(editor->document().selectedEntity(), 0);
     press({5, 3});
     ASSERT_TRUE(editor->tools().entityDrag().grabbed());
-    editor->Undo();
+    editor->OnCommand(mapedit::ID_EDIT_UNDO);
     EXPECT_EQ(tile(1, 1), 2);
     release({5, 3});
     ASSERT_FALSE(editor->tools().entityDrag().grabbed());
-    editor->Undo();
+    editor->OnCommand(mapedit::ID_EDIT_UNDO);
     EXPECT_EQ(tile(1, 1), 0);
     // Undo, undo, a new edit: redo is gone.
-    editor->Undo();
+    editor->OnCommand(mapedit::ID_EDIT_UNDO);
     editor->setModeButton(EditMode::Map);
     editor->OnCommand(IDC_MODE_MAP);
     click({3, 3});
-    EXPECT_FALSE(editor->CanRedo());
+    EXPECT_FALSE(editor->document().canRedo());
     EXPECT_EQ(redoText(), "Redo (Ctrl+Y)");
 }
 
@@ -626,7 +626,7 @@ TEST_F(MapToolsTest, AnEditRedrawsOnlyTheCellsItChanged)
     EXPECT_EQ(gfx::Color(editor->layers().dot(LAYER_BACK_TILES, 2 * 16 + 8, 2 * 16 + 8) & 0xFFFFFF),
               gfx::rgb(gfx::blueOf(MapEditFixture::tileColour(1)), gfx::greenOf(MapEditFixture::tileColour(1)),
                        gfx::redOf(MapEditFixture::tileColour(1))));
-    editor->Undo();
+    editor->OnCommand(mapedit::ID_EDIT_UNDO);
     EXPECT_EQ(editor->layers().blocksDrawn(), blocks);
 }
 
@@ -639,7 +639,7 @@ TEST_F(MapToolsTest, AFillOfAWholeLargeMapNeedsNoDeepStack)
     click({10, 10});
     const std::vector<uint16_t>& layer = editor->document().map().tileLayer;
     EXPECT_EQ(std::count(layer.begin(), layer.end(), uint16_t(stored(1))), 999 * 999);
-    editor->Undo();
+    editor->OnCommand(mapedit::ID_EDIT_UNDO);
     EXPECT_EQ(std::count(layer.begin(), layer.end(), uint16_t(3)), 999 * 999);
 }
 
@@ -755,7 +755,7 @@ TEST_F(MapToolsTest, AnUndoInEditMapLeavesTheInfoTitle)
         EXPECT_EQ(group->title(), QStringLiteral("Info"));
         move({4, 4});
         click({4, 4});
-        ASSERT_TRUE(editor->CanUndo());
+        ASSERT_TRUE(editor->document().canUndo());
         editor->Action(ID_EDIT_UNDO)->trigger();
         EXPECT_EQ(group->title(), QStringLiteral("Info"));
         editor->Action(ID_EDIT_REDO)->trigger();
@@ -985,7 +985,7 @@ TEST_F(MapToolsTest, ADragKeepsItsToolWhenTheModeChangesBeforeItsRelease)
              mode(EditMode::Entities);
              drag({{3, 2}, {5, 2}});
              ASSERT_TRUE(entityAt(5, 2));
-             editor->Undo();
+             editor->OnCommand(mapedit::ID_EDIT_UNDO);
              EXPECT_TRUE(entityAt(3, 2));
          }},
         {"the rectangle into Edit Entities", Tool::Rectangle, EditMode::Map, {{0, 0}, {2, 2}}, EditMode::Entities,
@@ -1064,7 +1064,7 @@ TEST_F(MapToolsTest, AReleaseWithoutItsPressDoesNothing)
         move({3, 2});
         sendMouse(view(), QEvent::MouseButtonRelease, at({3, 2}), c.button, Qt::NoButton);
         EXPECT_EQ(tiles(), before);
-        EXPECT_FALSE(editor->CanUndo());
+        EXPECT_FALSE(editor->document().canUndo());
         EXPECT_FALSE(editor->document().modified());
         EXPECT_EQ(editor->document().selectedEntity(), -1);
         EXPECT_FALSE(editor->tools().brush().active());

@@ -127,7 +127,7 @@ TEST_F(NpcPreviewDriving, TheWalkerWalksToTheWallAndTurnsFrameByFrame)
 {
     TolvaMapEditDlg* e = openWithSprites(addWalkMap({entity(10, 7, standin::kModWalker)}));
     ASSERT_NE(e, nullptr);
-    EXPECT_TRUE(e->previewTimerActive());
+    EXPECT_TRUE(e->previewTick().previewTimerActive());
     EXPECT_EQ(e->viewport().zoom(), 2.0);
     // The host was told the map: the ground's attribute under the walker's feet.
     ASSERT_EQ(host->tileWidth(), 20);
@@ -144,7 +144,7 @@ TEST_F(NpcPreviewDriving, TheWalkerWalksToTheWallAndTurnsFrameByFrame)
     const uint32_t ticks = host->tickCount();
     for (size_t frame = 0; frame < want.size(); ++frame) {
         SCOPED_TRACE(testing::Message() << "frame " << frame + 1);
-        e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+        e->previewTick().OnTimer(MapPreviewTick::kPreviewTimerId);
         const SpriteDots d = spriteDots(e->view()->picture());
         // Exactly one 32 x 32 sprite: nothing of the frames before is left behind.
         EXPECT_EQ(d.count, 32 * 32);
@@ -172,7 +172,7 @@ TEST_F(NpcPreviewDriving, AFallerLandsOnTheGround)
     int lastTop = -1, deepest = -1;
     std::vector<int> tops;
     for (int t = 0; t < 120; ++t) {
-        e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+        e->previewTick().OnTimer(MapPreviewTick::kPreviewTimerId);
         const SpriteDots d = spriteDots(e->view()->picture());
         ASSERT_EQ(d.count, 32 * 32) << "tick " << t;
         EXPECT_GE(d.top, std::min(lastTop, 224)) << "tick " << t;   // never upwards in the air
@@ -194,16 +194,16 @@ TEST_F(NpcPreviewDriving, AFaultingNpcUnloadsTheCodeAndTheEditorGoesOn)
         openWithSprites(addWalkMap({entity(10, 7, standin::kModWalker), entity(4, 7, standin::kModFaulty)}));
     ASSERT_NE(e, nullptr);
     console::Capture capture;
-    e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+    e->previewTick().OnTimer(MapPreviewTick::kPreviewTimerId);
     EXPECT_NE(capture.text().find("Merrowin.exe | EXCEPTION | 0xC0000005 (-1073741819)\n"
                                   "Failed to NPC_Tick for NPC 1 (9 - 'Faulty')!\n"),
               std::string::npos)
         << capture.text();
     EXPECT_FALSE(host->codeLoaded());
-    EXPECT_TRUE(e->previewTimerActive());
+    EXPECT_TRUE(e->previewTick().previewTimerActive());
     // The next tick notices and stops the timer; the map is as it was.
-    e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
-    EXPECT_FALSE(e->previewTimerActive());
+    e->previewTick().OnTimer(MapPreviewTick::kPreviewTimerId);
+    EXPECT_FALSE(e->previewTick().previewTimerActive());
     ASSERT_EQ(e->document().map().entities.size(), 2u);
     EXPECT_EQ(e->document().map().entities[1].x, 4);
     EXPECT_FALSE(e->document().modified());
@@ -216,17 +216,17 @@ TEST_F(NpcPreviewDriving, UntickedSpritesFreezeThePreviewAndTickingResumesIt)
 {
     TolvaMapEditDlg* e = openWithSprites(addWalkMap({entity(10, 7, standin::kModWalker)}));
     ASSERT_NE(e, nullptr);
-    e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+    e->previewTick().OnTimer(MapPreviewTick::kPreviewTimerId);
     const int32_t x = host->npcSlots()[0].x;
     const uint32_t ticks = host->tickCount();
     e->setChecked(IDC_SHOW_SPRITES, false);
     for (int i = 0; i < 5; ++i)
-        e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+        e->previewTick().OnTimer(MapPreviewTick::kPreviewTimerId);
     EXPECT_EQ(host->npcSlots()[0].x, x);
     EXPECT_EQ(host->tickCount(), ticks);
-    EXPECT_TRUE(e->previewTimerActive());
+    EXPECT_TRUE(e->previewTick().previewTimerActive());
     e->setChecked(IDC_SHOW_SPRITES, true);
-    e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+    e->previewTick().OnTimer(MapPreviewTick::kPreviewTimerId);
     EXPECT_EQ(host->npcSlots()[0].x, x - 512);
 }
 
@@ -236,7 +236,7 @@ TEST_F(NpcPreviewDriving, DraggingAnEntityMovesItsNpcAndTheRealTimerTicks)
     ASSERT_NE(e, nullptr);
     e->document().map().entities[0].x = 15;
     e->document().map().entities[0].flags = 0x1000;
-    e->SyncNpcOfEntity(0);
+    e->previewTick().SyncNpcOfEntity(0);
     EXPECT_EQ(host->npcSlots()[0].x, 15 * 8192);
     EXPECT_EQ(host->npcSlots()[0].direct, 0x1000);
     // The 16-ms timer, for real: the NPC moves without anyone calling the tick.

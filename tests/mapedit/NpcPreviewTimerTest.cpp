@@ -91,7 +91,7 @@ public:
     void setMagnification(int m) override
     {
         magnifications.push_back(m);
-        timerRunningAtMagnification = editorOfTab && editorOfTab() && editorOfTab()->previewTimerActive();
+        timerRunningAtMagnification = editorOfTab && editorOfTab() && editorOfTab()->previewTick().previewTimerActive();
     }
 
     bool loaded = true;
@@ -145,7 +145,7 @@ protected:
         e->setChecked(IDC_SHOW_SPRITES, true);
         return e;
     }
-    void tick(TolvaMapEditDlg* e) { e->OnTimer(TolvaMapEditDlg::kPreviewTimerId); }
+    void tick(TolvaMapEditDlg* e) { e->previewTick().OnTimer(MapPreviewTick::kPreviewTimerId); }
 
     ScriptedUi ui;
     MapEditFixture fixture;
@@ -178,7 +178,7 @@ TEST_F(NpcPreviewTimer, SelectingATabTellsTheHostTheMapThenStartsTheTimerAndSend
     ASSERT_GE(fake.placed.size(), 2u);
     EXPECT_EQ(fake.placed[0], (PlacedNpc{0, 4, 8192, 16384, 0, 0, 0x1000, 7, 1234}));
     EXPECT_EQ(fake.placed[1], (PlacedNpc{1, 5, 3 * 8192, 0, 0, 0, 0, 0, 9}));
-    EXPECT_TRUE(e->previewTimerActive());
+    EXPECT_TRUE(e->previewTick().previewTimerActive());
     ASSERT_EQ(fake.magnifications, std::vector<int>{2});
     EXPECT_TRUE(fake.timerRunningAtMagnification);
 
@@ -190,8 +190,8 @@ TEST_F(NpcPreviewTimer, SelectingATabTellsTheHostTheMapThenStartsTheTimerAndSend
     const int other = fixture.addMap("b", "Beta", 5, 5);
     TolvaMapEditDlg* second = open(other);
     ASSERT_NE(second, nullptr);
-    EXPECT_FALSE(e->previewTimerActive());   // the tab it left stops
-    EXPECT_TRUE(second->previewTimerActive());
+    EXPECT_FALSE(e->previewTick().previewTimerActive());   // the tab it left stops
+    EXPECT_TRUE(second->previewTick().previewTimerActive());
     second->OnCommand(ID_ZOOM_HALF);
     tabs->SelectTab(1);
     tabs->SelectTab(0);
@@ -206,8 +206,8 @@ TEST_F(NpcPreviewTimer, WithoutCodeTheHostHearsNothingAndNoTimerRuns)
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(fake.log.empty());
     EXPECT_TRUE(fake.magnifications.empty());
-    EXPECT_FALSE(e->previewTimerActive());
-    e->SyncNpcOfEntity(0);   // a drag without code
+    EXPECT_FALSE(e->previewTick().previewTimerActive());
+    e->previewTick().SyncNpcOfEntity(0);   // a drag without code
     EXPECT_TRUE(fake.placed.empty());
 }
 
@@ -246,12 +246,12 @@ TEST_F(NpcPreviewTimer, TheTicksGates)
     EXPECT_EQ(fake.ticks, 2);
     fake.onTick = {};
     // Other timers do nothing.
-    e->OnTimer(2);
+    e->previewTick().OnTimer(2);
     EXPECT_EQ(fake.ticks, 2);
     // Once the code is gone the tick stops the timer.
     fake.loaded = false;
     tick(e);
-    EXPECT_FALSE(e->previewTimerActive());
+    EXPECT_FALSE(e->previewTick().previewTimerActive());
     EXPECT_EQ(fake.ticks, 2);
 }
 

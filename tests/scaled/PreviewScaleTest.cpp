@@ -478,7 +478,7 @@ TEST_F(HostedNpcScaleTest, SpritesKeepTheTilesSizeAndLines)
             const int tick = std::min(step, 6);
             SCOPED_TRACE(testing::Message() << (step <= 6 ? "tick " : "full compose after tick ") << tick);
             if (step <= 6)
-                e->OnTimer(TolvaMapEditDlg::kPreviewTimerId);
+                e->previewTick().OnTimer(mapedit::MapPreviewTick::kPreviewTimerId);
             else
                 e->Redraw(false);
             const gfx::Bitmap& view = e->view()->picture();
