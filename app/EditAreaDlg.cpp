@@ -2,6 +2,7 @@
 
 #include "model/EditorMod.h"
 #include "platform/text.h"
+#include "widgets/FileTextField.h"
 #include "widgets/WidestText.h"
 
 #include <QCheckBox>
@@ -58,6 +59,8 @@ CEditAreaDlg::CEditAreaDlg(QWidget* parent) : QDialog(parent)
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Area Name:"), m_name);
+    // The name keeps what the mod file's field can hold; the note under it says the rest.
+    form->addRow(KeepOnlyFileText(m_name, int(sizeof m_Area.name) - 1));
     form->addRow(QStringLiteral("Lobby Stage:"), m_lobby);
 
     auto* buttons = new QDialogButtonBox(this);

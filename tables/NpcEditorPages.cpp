@@ -3,6 +3,7 @@
 #include "mapedit/DlgEntPropertyEditor.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/FileTextField.h"
 #include "widgets/WidgetHelpers.h"
 
 #include <QBoxLayout>
@@ -339,12 +340,13 @@ void Tab_NpcFlags::LoadFromRecord(const QVMOD_NPC_STRUCT& record, int /*act*/)
 Tab_NpcInfo::Tab_NpcInfo(QWidget* parent) : NpcEditorTabBase(parent)
 {
     auto* grid = new QGridLayout(m_content);
+    std::vector<NamedFileText> texts;
     auto addEdit = [&](int row, int id, const char* label, int maxLength) {
         auto* text = new QLabel(QString::fromLatin1(label), m_content);
         auto* edit = new QLineEdit(m_content);
         edit->setObjectName(idName(id));
         edit->setAccessibleName(text->text());
-        edit->setMaxLength(maxLength);
+        texts.push_back({edit, maxLength, text->text().chopped(1)});
         text->setBuddy(edit);
         grid->addWidget(text, row, 0);
         grid->addWidget(edit, row, 1);
@@ -358,11 +360,14 @@ Tab_NpcInfo::Tab_NpcInfo(QWidget* parent) : NpcEditorTabBase(parent)
     m_options[3] = addEdit(4, 1141, "Option 4:", 255);
     m_short1 = addEdit(5, 1138, "Shortname (1):", 7);
     m_short2 = addEdit(6, 1139, "Shortname (2):", 7);
+    // The fields keep what the record's fields can hold; one note under them says which
+    // left out what (a note each would push the button below out of the page).
+    grid->addWidget(KeepOnlyFileText(texts, m_content, QStringLiteral("info-note")), 7, 0, 1, 2);
     auto* button = new QPushButton(QStringLiteral("Default Properties"), m_content);
     button->setObjectName(idName(1203));
     button->setAccessibleName(button->text());
     button->setAutoDefault(false);
-    grid->addWidget(button, 7, 0, 1, 2);
+    grid->addWidget(button, 8, 0, 1, 2);
     connect(button, &QPushButton::clicked, this, &Tab_NpcInfo::OnDefaultProperties);
     m_content->adjustSize();
     setContentHeight(m_content->sizeHint().height());

@@ -7,6 +7,10 @@
 #include <QSizePolicy>
 #include <QValidator>
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,11 +53,13 @@ QString held(QStringView part)
 }
 
 // The field's validator: each change of the text is made into one the file can hold before
-// the field takes it, and the note then says what the change lost.
+// the field takes it, and `said` is then told what the change lost ("\"日本\": not
+// Windows-1252", empty when nothing is left out).
 class FileText final : public QValidator {
 public:
-    FileText(QLineEdit* field, int maxLength, QLabel* note)
-        : QValidator(field), m_field(field), m_max(maxLength), m_note(note), m_before(field->text())
+    using Said = std::function<void(const QString& said)>;
+    FileText(QLineEdit* field, int maxLength, Said said)
+        : QValidator(field), m_max(maxLength), m_said(std::move(said)), m_before(field->text())
     {
         connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { changed(text); });
     }
@@ -109,24 +115,16 @@ private:
         m_before = text;
         m_unheld.clear();
         m_cut.clear();
-        // Short enough for one line by a narrow field: the note stands in the field's own
-        // row, and a screen reader reads it after the field's name.
         QStringList said;
         if (!m_shownUnheld.isEmpty())
             said << QStringLiteral("\"%1\": not Windows-1252").arg(quoted(m_shownUnheld));
         if (!m_shownCut.isEmpty())
             said << QStringLiteral("\"%1\": past %2 characters").arg(quoted(m_shownCut)).arg(m_max);
-        const QString note = said.isEmpty() ? QString() : QStringLiteral("Left out ") + said.join(QStringLiteral("; ")) + u'.';
-        m_note->setText(note);
-        // An empty note is hidden (its line kept), so that an assistive tool finds nothing
-        // to read there, not the title of the group around it.
-        m_note->setVisible(!note.isEmpty());
-        m_field->setAccessibleDescription(note);
+        m_said(said.join(QStringLiteral("; ")));
     }
 
-    QLineEdit* m_field;
     int m_max;
-    QLabel* m_note;
+    Said m_said;
     QString m_before;           // the field's text since its last change
     mutable QString m_unheld;   // what the change being made lost, until the field takes it
     mutable QString m_cut;
@@ -134,12 +132,24 @@ private:
     QString m_shownCut;
 };
 
-} // namespace
-
-QLabel* KeepOnlyFileText(QLineEdit* field, int maxLength)
+// What one field left out, as the field's own note and accessible description say it.
+QString leftOut(const QString& said)
 {
-    auto* note = new QLabel(field->parentWidget());
-    note->setObjectName(field->objectName() + QStringLiteral("-note"));
+    return said.isEmpty() ? QString() : QStringLiteral("Left out ") + said + u'.';
+}
+
+// Shows `text` in the note; an empty note is hidden (its line kept), so that an assistive
+// tool finds nothing to read there, not the title of the group around it.
+void say(QLabel* note, const QString& text)
+{
+    note->setText(text);
+    note->setVisible(!text.isEmpty());
+}
+
+QLabel* makeNote(QWidget* parent, const QString& objectName)
+{
+    auto* note = new QLabel(parent);
+    note->setObjectName(objectName);
     note->setWordWrap(true);
     // A long note wraps under the field instead of widening the window; an empty one keeps
     // its line, so that the controls below stay put when it speaks.
@@ -148,7 +158,48 @@ QLabel* KeepOnlyFileText(QLineEdit* field, int maxLength)
     note->setSizePolicy(policy);
     note->setMinimumHeight(note->fontMetrics().height());
     note->hide();
+    return note;
+}
+
+void keepOnly(QLineEdit* field, int maxLength, FileText::Said said)
+{
     field->setMaxLength(32767);   // QLineEdit's largest: the validator keeps the limit
-    field->setValidator(new FileText(field, maxLength, note));
+    field->setValidator(new FileText(field, maxLength, std::move(said)));
+}
+
+} // namespace
+
+QLabel* KeepOnlyFileText(QLineEdit* field, int maxLength)
+{
+    QLabel* note = makeNote(field->parentWidget(), field->objectName() + QStringLiteral("-note"));
+    // Short enough for one line by a narrow field: the note stands in the field's own row,
+    // and a screen reader reads it after the field's name.
+    keepOnly(field, maxLength, [field, note](const QString& said) {
+        say(note, leftOut(said));
+        field->setAccessibleDescription(leftOut(said));
+    });
+    return note;
+}
+
+QLabel* KeepOnlyFileText(const std::vector<NamedFileText>& fields, QWidget* parent, const QString& noteName)
+{
+    QLabel* note = makeNote(parent, noteName);
+    // Two lines: room for one field's report, which names the field as well.
+    note->setMinimumHeight(2 * note->fontMetrics().height());
+    // The fields' reports that still stand, the latest last. The note says the latest; when
+    // that field's next change loses nothing, the one before it shows again.
+    auto reports = std::make_shared<std::vector<std::pair<QLineEdit*, QString>>>();
+    for (const NamedFileText& f : fields) {
+        QLineEdit* field = f.field;
+        const QString name = f.name;
+        keepOnly(field, f.maxLength, [field, name, note, reports](const QString& said) {
+            std::erase_if(*reports, [field](const auto& report) { return report.first == field; });
+            if (!said.isEmpty())
+                reports->emplace_back(field, name + QStringLiteral(": left out ") + said + u'.');
+            say(note, reports->empty() ? QString() : reports->back().second);
+            // The field's name is read with it already.
+            field->setAccessibleDescription(leftOut(said));
+        });
+    }
     return note;
 }

@@ -3,9 +3,11 @@
 // keeps only Windows-1252 characters, and only so many of them; a box per keystroke would be
 // in the way, and a '?' or a cut tail in the record would change the text without a word.
 #include <QString>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
+class QWidget;
 
 // Makes `field` keep only the characters a game file can hold, and at most `maxLength` of
 // them (in place of QLineEdit's own limit, which cuts without a word). Of what is typed,
@@ -16,3 +18,17 @@ class QLineEdit;
 // field. Its text is also the field's accessible description, so that a screen reader reads
 // it with the field; the note's object name is the field's followed by "-note".
 QLabel* KeepOnlyFileText(QLineEdit* field, int maxLength);
+
+// One of several such fields that share a note, by the name the note gives it.
+struct NamedFileText {
+    QLineEdit* field;
+    int maxLength;
+    QString name;   // as its label reads, without the colon: "Shortname (1)"
+};
+// The same for fields that have no room for a note each: each keeps what the file can hold
+// as above, and the one note returned (a child of `parent`, named `noteName`, two lines
+// high) says which field left out what ("Shortname (1): left out "日本": not Windows-1252.").
+// It tells of the latest field to leave something out; once that field's next change loses
+// nothing, of the one before it that still has something to say. Each field's accessible
+// description is its own part ("Left out "日本": not Windows-1252.").
+QLabel* KeepOnlyFileText(const std::vector<NamedFileText>& fields, QWidget* parent, const QString& noteName);

@@ -1,10 +1,14 @@
 #include "app/EditAreaDlg.h"
 #include "model/EditorMod.h"
+#include "tests/support/WindowInput.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -88,4 +92,47 @@ TEST_F(AreaDialogTest, CancelLeavesTheRecordAlone)
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_STREQ(dlg.m_Area.name, "Keep");
     EXPECT_EQ(dlg.m_Area.lobbyMap, 0);
+}
+
+// The area's name goes into a field of 31 Windows-1252 characters: what it cannot hold is
+// left out as it is typed and said under the field (and in its accessible description),
+// never turned into '?' or cut off by OK without a word.
+TEST_F(AreaDialogTest, TheNameSaysWhatTheModFileCannotKeep)
+{
+    const QString japanese = QString::fromUtf8("\u65e5\u672c");
+    const QString n29(29, u'N');
+    const struct Case {
+        const char* name;
+        QString typed;
+        const char* stored;
+        QString says;
+    } cases[] = {
+        {"Japanese", QStringLiteral("Forest ") + japanese, "Forest ",
+         QStringLiteral("Left out \"") + japanese + QStringLiteral("\": not Windows-1252.")},
+        {"a plain name", QStringLiteral("Forest"), "Forest", QString()},
+        {"Windows-1252 beyond ASCII", QString::fromUtf8("For\u00eat \u20ac"), "For\xeat \x80", QString()},
+        {"past 31 characters", n29 + QStringLiteral("Cave"), "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNCa",
+         QStringLiteral("Left out \"ve\": past 31 characters.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEditAreaDlg dlg;
+        std::strcpy(dlg.m_Area.name, "Old");
+        ASSERT_TRUE(windowinput::showWindowOf(&dlg));
+        auto* name = dlg.findChild<QLineEdit*>("id1275");
+        auto* note = dlg.findChild<QLabel*>("id1275-note");
+        ASSERT_TRUE(name && note);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Delete);
+        windowinput::typeText(name, c.typed);
+        EXPECT_EQ(note->text().toStdString(), c.says.toStdString());
+        EXPECT_EQ(note->isVisible(), !c.says.isEmpty());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(name)->text(QAccessible::Description).toStdString(),
+                  c.says.toStdString());
+        EXPECT_LE(note->heightForWidth(note->width()), note->height());
+        dlg.findChild<QPushButton*>("id1")->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(std::string(dlg.m_Area.name), c.stored);
+    }
 }

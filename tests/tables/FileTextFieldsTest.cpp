@@ -1,12 +1,14 @@
 // The name fields of the NPC, bullet and weapon editors store every keystroke into a fixed
 // Windows-1252 field of 63 characters. What that field cannot keep is left out of the field
 // and named by the note beside it (and by the field's accessible description) until the
-// next edit: never a '?' in the record and the list, never a tail cut without a word.
+// next edit: never a '?' in the record and the list, never a tail cut without a word. The
+// NPC editor's Info page does the same for its text fields, through one note they share.
 #include "model/ModConfigResource.h"
 #include "platform/console.h"
 #include "tables/DlgBulletEditor.h"
 #include "tables/NPCTableEditorDlg.h"
 #include "tables/DlgWeaponEditor.h"
+#include "tables/NpcEditorPages.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/GameplayFixture.h"
 #include "tests/support/MapEditFixture.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -199,6 +202,100 @@ TEST_F(FileTextFieldsTest, AFullFieldKeepsItsTextAndAPasteKeepsWhatItCan)
         EXPECT_EQ(note->text().toStdString(), unheldNote(kJapanese).toStdString());
         EXPECT_EQ(edit->cursorPosition(), 7);
     }
+}
+
+// The NPC editor's Info page has no room for a note under each field: its fields share one
+// note, which names the field that left something out. Each field's accessible description
+// says what that field left out.
+TEST_F(FileTextFieldsTest, TheInfoPagesFieldsShareOneNoteThatNamesEachField)
+{
+    const struct Field {
+        int id;
+        const char* name;
+        int length;
+        std::function<std::string(const QVMOD_NPC_STRUCT&)> stored;
+    } infoFields[] = {
+        {1360, "Category", 63, [](const QVMOD_NPC_STRUCT& r) { return std::string(r.category); }},
+        {1136, "Option 1", 255, [](const QVMOD_NPC_STRUCT& r) { return std::string(r.option1); }},
+        {1137, "Option 2", 255, [](const QVMOD_NPC_STRUCT& r) { return std::string(r.option2); }},
+        {1140, "Option 3", 255, [](const QVMOD_NPC_STRUCT& r) { return std::string(r.option3); }},
+        {1141, "Option 4", 255, [](const QVMOD_NPC_STRUCT& r) { return std::string(r.option4); }},
+        {1138, "Shortname (1)", 7, [](const QVMOD_NPC_STRUCT& r) { return std::string(r.shortName1); }},
+        {1139, "Shortname (2)", 7, [](const QVMOD_NPC_STRUCT& r) { return std::string(r.shortName2); }},
+    };
+    std::unique_ptr<NPCTableEditorDlg> dialog;
+    {
+        tolva::console::Capture quiet;   // the mod has none of the editor's pictures
+        dialog = std::make_unique<NPCTableEditorDlg>();
+    }
+    ASSERT_TRUE(windowinput::showWindowOf(dialog.get()));
+    NpcEditorTabBase* page = dialog->page(0);
+    ASSERT_TRUE(page->isVisible());
+    auto* note = page->findChild<QLabel*>(QStringLiteral("info-note"));
+    auto* button = page->findChild<QPushButton*>(QStringLiteral("id1203"));
+    ASSERT_TRUE(note && button);
+    auto description = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description).toStdString();
+    };
+    for (const Field& f : infoFields) {
+        SCOPED_TRACE(f.name);
+        auto* edit = page->findChild<QLineEdit*>(QStringLiteral("id%1").arg(f.id));
+        ASSERT_NE(edit, nullptr);
+        const QString name = QString::fromLatin1(f.name);
+        const QString full(f.length - 2, u'N');
+        const struct Case {
+            const char* name;
+            QString typed;
+            QString kept;
+            const char* bytes;
+            QString says;   // what the field left out, as its own description says it
+        } cases[] = {
+            {"Japanese", QStringLiteral("Gun") + kJapanese, QStringLiteral("Gun"), "Gun", unheldNote(kJapanese)},
+            {"an emoji", QStringLiteral("Gun") + kEmoji, QStringLiteral("Gun"), "Gun", unheldNote(kEmoji)},
+            {"a plain text", QStringLiteral("Gun"), QStringLiteral("Gun"), "Gun", QString()},
+            {"Windows-1252 beyond ASCII", QString::fromUtf8("Ca\u00e9\u20ac"), QString::fromUtf8("Ca\u00e9\u20ac"),
+             "Ca\xe9\x80", QString()},
+            {"past its length", full + QStringLiteral("Gun"), full + QStringLiteral("Gu"), nullptr,
+             QStringLiteral("Left out \"n\": past %1 characters.").arg(f.length)},
+            {"a plain text after", QStringLiteral("Bat"), QStringLiteral("Bat"), "Bat", QString()},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            typeOver(edit, c.typed);
+            EXPECT_EQ(edit->text().toStdString(), c.kept.toStdString());
+            QVMOD_NPC_STRUCT record;
+            page->StoreToRecord(record, -1);
+            EXPECT_EQ(f.stored(record), c.bytes ? std::string(c.bytes) : c.kept.toStdString());
+            // The shared note names the field; the field's description says the rest.
+            const QString says = c.says.isEmpty() ? QString() : name + QStringLiteral(": l") + c.says.mid(1);
+            EXPECT_EQ(note->text().toStdString(), says.toStdString());
+            EXPECT_EQ(description(edit), c.says.toStdString());
+            EXPECT_EQ(note->isVisible(), !says.isEmpty());
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(note)->state().invisible, says.isEmpty());
+            EXPECT_LE(note->heightForWidth(note->width()), note->height());
+        }
+    }
+
+    // Of two fields that left something out, the note names the latest; when its next change
+    // loses nothing, the other again. The button below stays in view of the page.
+    auto* short1 = page->findChild<QLineEdit*>(QStringLiteral("id1138"));
+    auto* category = page->findChild<QLineEdit*>(QStringLiteral("id1360"));
+    typeOver(short1, QStringLiteral("Bat") + kJapanese);
+    typeOver(category, QStringLiteral("Enemies") + kEmoji);
+    EXPECT_EQ(note->text().toStdString(), "Category: left out \"" + kEmoji.toStdString() + "\": not Windows-1252.");
+    EXPECT_EQ(description(short1), unheldNote(kJapanese).toStdString());
+    EXPECT_EQ(description(category), unheldNote(kEmoji).toStdString());
+    const QRect inPage(button->mapTo(page, QPoint(0, 0)), button->size());
+    EXPECT_TRUE(page->rect().contains(inPage)) << inPage.y() << "+" << inPage.height() << " in " << page->height();
+    windowinput::typeText(category, QStringLiteral("!"));
+    EXPECT_EQ(note->text().toStdString(), "Shortname (1): left out \"" + kJapanese.toStdString() + "\": not Windows-1252.");
+    EXPECT_EQ(description(category), "");
+
+    // Another record shown says nothing of what was left out of this one.
+    typeOver(category, QStringLiteral("Enemies") + kEmoji);
+    QTest::keyClick(dialog->findChild<QListWidget*>(QStringLiteral("id1354")), Qt::Key_Down);
+    EXPECT_EQ(note->text().toStdString(), "");
+    EXPECT_FALSE(note->isVisible());
 }
 
 } // namespace
