@@ -18,6 +18,11 @@ int edge(int logical, double ratio);
 int length(int logical, double ratio);
 // The logical rectangle that covers a rectangle of screen dots, for update().
 QRect logicalCover(const QRect& dots, double ratio);
+// The rectangle of screen dots a logical rectangle covers, dots it covers in part included:
+// what a paint of that logical rectangle has to lay down.
+QRect dotsCover(const QRect& logical, double ratio);
 // Lays a picture held in screen dots onto them one to one, its top-left at the widget's.
 void paint(QPainter& painter, const QImage& picture, double ratio);
+// Lays the part `source` of such a picture onto the screen dots from `at` on, one to one.
+void paint(QPainter& painter, const QImage& picture, double ratio, QPoint at, const QRect& source);
 } // namespace screendots
