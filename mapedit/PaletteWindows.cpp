@@ -319,7 +319,7 @@ void PaletteSelectDlg::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || m_Count <= 0)
         return;
-    const QPoint pt = event->position().toPoint();
+    const QPoint pt = screendots::logicalDot(event->position());
     const int columns = Columns();
     // Only a press on a swatch picks: the strip right of the last column belongs to the
     // labels, and cells past the table's end hold no entry.
@@ -429,7 +429,7 @@ void PaletteEditorDlg::paintEvent(QPaintEvent* event)
 
 void PaletteEditorDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint pt = event->position().toPoint();
+    const QPoint pt = screendots::logicalDot(event->position());
     const int cell = CellAt(pt.x(), pt.y());
     if (cell >= 0)
         DrawSwatches(cell);
@@ -439,7 +439,7 @@ void PaletteEditorDlg::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QPoint pt = event->position().toPoint();
+    const QPoint pt = screendots::logicalDot(event->position());
     const int cell = CellAt(pt.x(), pt.y());
     if (cell < 0)
         return;

@@ -284,7 +284,7 @@ void TileSelectDlg::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QPoint cell = cellAt(event->position().toPoint());
+    const QPoint cell = cellAt(screendots::logicalDot(event->position()));
     const QRect before = selectionFrame();
     if (CellExists(cell.x(), cell.y())) {
         m_SelX1 = m_SelX2 = cell.x();
@@ -298,7 +298,7 @@ void TileSelectDlg::mousePressEvent(QMouseEvent* event)
 
 void TileSelectDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint cell = cellAt(event->position().toPoint());
+    const QPoint cell = cellAt(screendots::logicalDot(event->position()));
     const bool exists = CellExists(cell.x(), cell.y());
     const QString title = exists ? QStringLiteral("Tileset - index %1").arg(cell.x() + cell.y() * Columns())
                                  : QStringLiteral("Tileset");

@@ -37,6 +37,8 @@ QRect dotsCover(const QRect& logical, double ratio)
     return QRect(left, top, right - left, bottom - top);
 }
 
+QPoint logicalDot(QPointF pointer) { return QPoint(int(std::floor(pointer.x())), int(std::floor(pointer.y()))); }
+
 void paint(QPainter& painter, const QImage& picture, double ratio) { paint(painter, picture, ratio, {}, picture.rect()); }
 
 void paint(QPainter& painter, const QImage& picture, double ratio, QPoint at, const QRect& source)
