@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,15 @@ double askedFactor()
 }
 
 gfx::Color dotOf(const QImage& image, int x, int y) { return gfx::rgb(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y))); }
+
+// Sixteen palette entries, each unlike its neighbours.
+std::vector<gfx::Color> sixteenColours()
+{
+    std::vector<gfx::Color> table(16);
+    for (int i = 0; i < 16; ++i)
+        table[size_t(i)] = gfx::rgb(10 + i * 10, 200 - i * 10, 60);
+    return table;
+}
 
 // A mouse event at a logical point between whole ones, where a pointer on a screen dot of
 // its own stands; sent to the window, which is the widget itself.
@@ -84,6 +94,16 @@ protected:
     {
         editor->setChecked(id, on);
         editor->Redraw(false);
+    }
+    // The editor in map mode, its tileset picker shown at that zoom (null where it is not).
+    TileSelectDlg* openPicker(int zoom)
+    {
+        g_Options.defaultTilesetZoom = zoom;
+        open(1);
+        editor->setModeButton(mapedit::EditMode::Map);
+        editor->OnCommand(mapedit::IDC_MODE_MAP);
+        TileSelectDlg* picker = editor->tilesetPicker();
+        return picker && QTest::qWaitForWindowExposed(picker) ? picker : nullptr;
     }
     // What the window shows of the view, in screen dots.
     QImage onScreen() const
@@ -206,13 +226,8 @@ TEST_F(MapViewScaleTest, TheTilesetPickerShowsWholeTileDotsAndAThinFrame)
     const double f = askedFactor();
     for (int zoom : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "picker zoom " << zoom);
-        g_Options.defaultTilesetZoom = zoom;
-        open(1);
-        editor->setModeButton(mapedit::EditMode::Map);
-        editor->OnCommand(mapedit::IDC_MODE_MAP);
-        TileSelectDlg* picker = editor->tilesetPicker();
+        TileSelectDlg* picker = openPicker(zoom);
         ASSERT_TRUE(picker);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
         const QPixmap grabbed = picker->grab();
         EXPECT_DOUBLE_EQ(grabbed.devicePixelRatio(), f);
         const QImage shot = grabbed.toImage();
@@ -242,13 +257,8 @@ TEST_F(MapViewScaleTest, APressOnATilesLastScreenDotPicksThatTile)
     const double last = 1 / askedFactor();   // a screen dot, in logical dots
     for (int zoom : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "picker zoom " << zoom);
-        g_Options.defaultTilesetZoom = zoom;
-        open(1);
-        editor->setModeButton(mapedit::EditMode::Map);
-        editor->OnCommand(mapedit::IDC_MODE_MAP);
-        TileSelectDlg* picker = editor->tilesetPicker();
+        TileSelectDlg* picker = openPicker(zoom);
         ASSERT_TRUE(picker);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
         const double s = T * zoom;   // a tile, in logical dots
         const struct {
             QPointF at;
@@ -272,9 +282,7 @@ TEST(PaletteScaleTest, SwatchLinesAreOneScreenDotOnTheSwatchLines)
 {
     const double f = askedFactor();
     PaletteSelectDlg palette(nullptr);
-    std::vector<gfx::Color> table(16);
-    for (int i = 0; i < 16; ++i)
-        table[size_t(i)] = gfx::rgb(10 + i * 10, 200 - i * 10, 60);
+    const std::vector<gfx::Color> table = sixteenColours();
     palette.SetColours(table, 16);
     palette.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
@@ -301,9 +309,7 @@ TEST(PaletteScaleTest, APressOnASwatchsLastScreenDotPicksThatSwatch)
 {
     const double last = 1 / askedFactor();
     PaletteSelectDlg palette(nullptr);
-    std::vector<gfx::Color> table(16);
-    for (int i = 0; i < 16; ++i)
-        table[size_t(i)] = gfx::rgb(10 + i * 10, 200 - i * 10, 60);
+    const std::vector<gfx::Color> table = sixteenColours();
     palette.SetColours(table, 16);
     palette.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
@@ -322,8 +328,8 @@ TEST(PaletteScaleTest, TheEditorFramesTheSwatchOnWhoseLastScreenDotThePointerIs)
     const double last = 1 / askedFactor();
     PaletteEditorDlg editor;
     editor.m_Count = 16;
-    for (int i = 0; i < 16; ++i)
-        editor.m_Table[size_t(i)] = gfx::rgb(10 + i * 10, 200 - i * 10, 60);
+    const std::vector<gfx::Color> table = sixteenColours();
+    std::copy(table.begin(), table.end(), editor.m_Table.begin());
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     const int k = PaletteEditorDlg::kSwatch;
