@@ -3,6 +3,7 @@
 
 #include "model/EditorSettings.h"
 #include "platform/ui.h"
+#include "widgets/ScreenDots.h"
 #include "widgets/WidestText.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 using namespace tolva;
 using namespace tolva::widgets;
@@ -238,8 +238,8 @@ void PaletteSelectDlg::DrawSwatches()
         return;
     // In the screen's own dots: the lines between the swatches and the selection's frame
     // are one screen dot wide, on the logical swatch lines.
-    const double d = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-    auto at = [d](int logical) { return int(std::floor(logical * d + 1e-9)); };
+    const double d = screendots::ratioOf(*this);
+    auto at = [d](int logical) { return screendots::edge(logical, d); };
     m_swatches = gfx::Bitmap(at(columns * kSwatch) + 1, at(m_Rows * kSwatch) + 1, offscreenDepth());
     gfx::fillRect(m_swatches, m_swatches.rect(), kBlack);
     const int selColumn = m_Selection % columns, selRow = m_Selection / columns;
@@ -285,10 +285,7 @@ void PaletteSelectDlg::paintEvent(QPaintEvent* event)
     if (m_Count > 0 && !m_swatches.isNull()) {
         QPainter p(this);
         // The swatches hold the screen's own dots: laid on them one to one.
-        const double d = devicePixelRatioF();
-        if (d > 0 && d != 1)
-            p.scale(1 / d, 1 / d);
-        p.drawImage(0, 0, m_swatches.displayImage());
+        screendots::paint(p, m_swatches.displayImage(), screendots::ratioOf(*this));
     }
 }
 
@@ -323,7 +320,7 @@ void PaletteSelectDlg::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || m_Count <= 0)
         return;
-    const QPoint pt = event->position().toPoint();
+    const QPoint pt = screendots::logicalDot(event->position());
     const int columns = Columns();
     // Only a press on a swatch picks: the strip right of the last column belongs to the
     // labels, and cells past the table's end hold no entry.
@@ -433,7 +430,7 @@ void PaletteEditorDlg::paintEvent(QPaintEvent* event)
 
 void PaletteEditorDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint pt = event->position().toPoint();
+    const QPoint pt = screendots::logicalDot(event->position());
     const int cell = CellAt(pt.x(), pt.y());
     if (cell >= 0)
         DrawSwatches(cell);
@@ -443,7 +440,7 @@ void PaletteEditorDlg::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QPoint pt = event->position().toPoint();
+    const QPoint pt = screendots::logicalDot(event->position());
     const int cell = CellAt(pt.x(), pt.y());
     if (cell < 0)
         return;

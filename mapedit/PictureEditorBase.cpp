@@ -1,5 +1,6 @@
 #include "mapedit/PictureEditorBase.h"
 #include "mapedit/ToolWindowPlace.h"
+#include "widgets/ScreenDots.h"
 
 #include "model/EditorSettings.h"
 #include "model/EmbeddedResources.h"
@@ -59,17 +60,10 @@ protected:
             p.fillRect(rect(), Qt::black);
             return;
         }
-        const QRect r = event->rect();
-        const double d = m_editor->Dots();
-        if (d == 1) {
-            p.drawImage(r.topLeft(), canvas.displayImage(), r);
-            return;
-        }
         // The canvas holds the screen's own dots: laid on them one to one.
-        const int left = int(std::floor(r.left() * d)), top = int(std::floor(r.top() * d));
-        const QRect dots(left, top, int(std::ceil((r.right() + 1) * d)) - left, int(std::ceil((r.bottom() + 1) * d)) - top);
-        p.scale(1 / d, 1 / d);
-        p.drawImage(dots.topLeft(), canvas.displayImage(), dots);
+        const double d = m_editor->Dots();
+        const QRect dots = screendots::dotsCover(event->rect(), d);
+        screendots::paint(p, canvas.displayImage(), d, dots.topLeft(), dots);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -552,8 +546,7 @@ void PictureEditorBase::DrawGrid(gfx::Bitmap& dst, int pw, int ph) const
 
 double PictureEditorBase::Dots() const
 {
-    const double d = m_view->devicePixelRatioF();
-    return d > 0 ? d : 1.0;
+    return screendots::ratioOf(*m_view);
 }
 
 int PictureEditorBase::Edge(int64_t n) const
@@ -588,8 +581,7 @@ void PictureEditorBase::StretchDots(gfx::Bitmap& dst, int x, int y, const gfx::B
 gfx::Bitmap& PictureEditorBase::CanvasForView()
 {
     const double d = Dots();
-    const int w = std::max(1, int(std::ceil(m_view->width() * d - 1e-9)));
-    const int h = std::max(1, int(std::ceil(m_view->height() * d - 1e-9)));
+    const int w = screendots::length(m_view->width(), d), h = screendots::length(m_view->height(), d);
     if (m_canvas.isNull() || m_canvas.width() != w || m_canvas.height() != h || m_canvas.bitsPerPixel() != OffscreenDepth())
         m_canvas = gfx::Bitmap(w, h, OffscreenDepth());
     return m_canvas;
@@ -601,11 +593,7 @@ void PictureEditorBase::ShowCanvas(const QRect& dots)
         m_view->update();
         return;
     }
-    QRect changed = dots;
-    if (const double d = Dots(); d != 1) {
-        const int left = int(std::floor(dots.left() / d)), top = int(std::floor(dots.top() / d));
-        changed = QRect(left, top, int(std::ceil((dots.right() + 1) / d)) - left, int(std::ceil((dots.bottom() + 1) / d)) - top);
-    }
+    const QRect changed = screendots::logicalCover(dots, Dots());
     // Cells painted before the view gets to repaint (a fast stroke) are shown as one
     // rectangle once there are many: a region of thousands of cells costs more to build
     // than the copy of their bounds.

@@ -3,6 +3,7 @@
 
 #include "mapedit/TolvaMapEditDlg.h"
 #include "mapedit/TolvaMapToolPanel.h"
+#include "widgets/ScreenDots.h"
 #include "model/EditorSettings.h"
 #include "model/TolvaBitMap.h"
 #include "model/TolvaTileset.h"
@@ -229,12 +230,12 @@ void TileSelectDlg::drawArea(QRect area, Scratch& scratch, double dots) const
     gfx::Bitmap& out = scratch.out;
     if (out.isNull() || out.width() < area.width() || out.height() < area.height())
         out = gfx::Bitmap(area.width(), area.height(), 32);
-    auto at = [z](int mapDot) { return int(std::floor(mapDot * z + 1e-9)); };
+    auto at = [z](int mapDot) { return screendots::edge(mapDot, z); };
     gfx::stretch(out, gfx::Rect::fromEdges(at(x0) - area.left(), at(y0) - area.top(), at(x1) - area.left(), at(y1) - area.top()),
                  sheet, part);
     // The frame on the same lines as in logical dots, one screen dot wide.
     const QRect f = selectionFrame();
-    auto on = [dots](int logical) { return int(std::floor(logical * dots + 1e-9)); };
+    auto on = [dots](int logical) { return screendots::edge(logical, dots); };
     gfx::frameRect(out, gfx::Rect::fromEdges(on(f.left()) - area.left(), on(f.top()) - area.top(),
                                              on(f.left() + f.width()) - area.left(), on(f.top() + f.height()) - area.top()),
                    kFrameGreen);
@@ -256,7 +257,7 @@ void TileSelectDlg::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect canvas = canvasRect();
     const int z = std::max(1, m_Zoom);
-    const double dots = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    const double dots = screendots::ratioOf(*this);
     Scratch scratch;   // one set of band pictures for the whole paint
     for (const QRect& exposed : event->region()) {
         painter.fillRect(exposed, Qt::black);
@@ -270,20 +271,10 @@ void TileSelectDlg::paintEvent(QPaintEvent* event)
         for (int y = shown.top(); y <= shown.bottom();) {
             const int next = std::min(shown.bottom() + 1, (y / band + 1) * band);
             const QRect part(shown.left(), y, shown.width(), next - y);
-            if (dots == 1) {
-                drawArea(part, scratch);
-                painter.drawImage(part.topLeft(), scratch.out.displayImage(), QRect(0, 0, part.width(), part.height()));
-            } else {
-                // Composed in the screen's own dots and laid on them one to one.
-                const int left = int(std::floor(part.left() * dots)), top = int(std::floor(part.top() * dots));
-                const QRect screen(left, top, int(std::ceil((part.right() + 1) * dots)) - left,
-                                   int(std::ceil((part.bottom() + 1) * dots)) - top);
-                drawArea(screen, scratch, dots);
-                painter.save();
-                painter.scale(1 / dots, 1 / dots);
-                painter.drawImage(screen.topLeft(), scratch.out.displayImage(), QRect(0, 0, screen.width(), screen.height()));
-                painter.restore();
-            }
+            // Composed in the screen's own dots and laid on them one to one.
+            const QRect screen = screendots::dotsCover(part, dots);
+            drawArea(screen, scratch, dots);
+            screendots::paint(painter, scratch.out.displayImage(), dots, screen.topLeft(), QRect(QPoint(), screen.size()));
             y = next;
         }
     }
@@ -293,7 +284,7 @@ void TileSelectDlg::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QPoint cell = cellAt(event->position().toPoint());
+    const QPoint cell = cellAt(screendots::logicalDot(event->position()));
     const QRect before = selectionFrame();
     if (CellExists(cell.x(), cell.y())) {
         m_SelX1 = m_SelX2 = cell.x();
@@ -307,7 +298,7 @@ void TileSelectDlg::mousePressEvent(QMouseEvent* event)
 
 void TileSelectDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint cell = cellAt(event->position().toPoint());
+    const QPoint cell = cellAt(screendots::logicalDot(event->position()));
     const bool exists = CellExists(cell.x(), cell.y());
     const QString title = exists ? QStringLiteral("Tileset - index %1").arg(cell.x() + cell.y() * Columns())
                                  : QStringLiteral("Tileset");

@@ -3,11 +3,11 @@
 #include "mapedit/PictureEditorBase.h"
 #include "model/TolvaBitMap.h"
 #include "model/TolvaTileset.h"
+#include "widgets/ScreenDots.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <cmath>
 
 using namespace tolva;
 using namespace pictureedit;
@@ -56,9 +56,7 @@ void TileTypeSelectDlg::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // The logical dot the pointer is in (rounded, a pointer on the second half of a dot
-    // would take the next icon's first dot on a screen of two dots per logical dot).
-    const QPoint p(int(std::floor(event->position().x())), int(std::floor(event->position().y())));
+    const QPoint p = screendots::logicalDot(event->position());
     // A release off the icons (the pop-up holds the mouse, so it can come from anywhere)
     // chooses nothing rather than a type outside 0..255.
     if (m_CellSize <= 0 || p.x() < 0 || p.y() < 0 || p.x() >= 16 * m_CellSize || p.y() >= 16 * m_CellSize

@@ -2,6 +2,7 @@
 
 #include "mapedit/TileTypeSelectDlg.h"
 #include "widgets/ResizeDlg.h"
+#include "widgets/ScreenDots.h"
 #include "model/EditorSettings.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
 
 using namespace tolva;
 using namespace pictureedit;
@@ -55,7 +55,7 @@ void TilesetEditorDlg::OnInitDialog()
 
 int TilesetEditorDlg::Half() const { return View()->width() / 2; }
 
-int TilesetEditorDlg::HalfDots() const { return int(std::ceil(View()->width() * Dots() - 1e-9)) / 2; }
+int TilesetEditorDlg::HalfDots() const { return screendots::length(View()->width(), Dots()) / 2; }
 
 QPoint TilesetEditorDlg::WheelPoint(QPoint p) const
 {

@@ -2,6 +2,7 @@
 
 #include "mapedit/TileSelectDlg.h"
 #include "mapedit/TolvaMapEditDlg.h"
+#include "widgets/ScreenDots.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -48,8 +49,8 @@ public:
     {
         m_dots = tolva::gfx::Bitmap();
         if (!picture.isNull() && !sel.isEmpty()) {
-            const qreal ratio = devicePixelRatioF();
-            const int fw = std::max(1, qRound(width() * ratio)), fh = std::max(1, qRound(height() * ratio));
+            m_ratio = screendots::ratioOf(*this);
+            const int fw = screendots::length(width(), m_ratio), fh = screendots::length(height(), m_ratio);
             const int side = std::max(sel.w, sel.h);
             const int left = side / 2 - sel.w / 2, top = side / 2 - sel.h / 2;
             const std::vector<int> xs = squareDots(side, fw), ys = squareDots(side, fh);
@@ -81,11 +82,12 @@ protected:
         if (m_dots.isNull())
             p.fillRect(rect(), palette().window());
         else
-            p.drawImage(QRectF(rect()), m_dots.displayImage());
+            screendots::paint(p, m_dots.displayImage(), m_ratio);
     }
 
 private:
     tolva::gfx::Bitmap m_dots;   // the frame's dots, at its size on the screen
+    double m_ratio = 1;          // the screen dots per logical dot they were made for
 };
 } // namespace
 

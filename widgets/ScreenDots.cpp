@@ -27,12 +27,26 @@ QRect logicalCover(const QRect& dots, double ratio)
     return QRect(left, top, right - left, bottom - top);
 }
 
-void paint(QPainter& painter, const QImage& picture, double ratio)
+QRect dotsCover(const QRect& logical, double ratio)
+{
+    if (ratio == 1)
+        return logical;
+    const int left = edge(logical.left(), ratio), top = edge(logical.top(), ratio);
+    const int right = int(std::ceil((logical.right() + 1) * ratio - 1e-9));
+    const int bottom = int(std::ceil((logical.bottom() + 1) * ratio - 1e-9));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QPoint logicalDot(QPointF pointer) { return QPoint(int(std::floor(pointer.x())), int(std::floor(pointer.y()))); }
+
+void paint(QPainter& painter, const QImage& picture, double ratio) { paint(painter, picture, ratio, {}, picture.rect()); }
+
+void paint(QPainter& painter, const QImage& picture, double ratio, QPoint at, const QRect& source)
 {
     painter.save();
     if (ratio != 1)
         painter.scale(1 / ratio, 1 / ratio);
-    painter.drawImage(0, 0, picture);
+    painter.drawImage(at, picture, source);
     painter.restore();
 }
 

@@ -15,9 +15,12 @@
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/WindowInput.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +41,24 @@ double askedFactor()
 }
 
 gfx::Color dotOf(const QImage& image, int x, int y) { return gfx::rgb(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y))); }
+
+// Sixteen palette entries, each unlike its neighbours.
+std::vector<gfx::Color> sixteenColours()
+{
+    std::vector<gfx::Color> table(16);
+    for (int i = 0; i < 16; ++i)
+        table[size_t(i)] = gfx::rgb(10 + i * 10, 200 - i * 10, 60);
+    return table;
+}
+
+// A mouse event at a logical point between whole ones, where a pointer on a screen dot of
+// its own stands; sent to the window, which is the widget itself.
+void sendMouse(QWidget* window, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, window->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(window, &event);
+}
 
 // A 10 x 8 map (160 x 128 map dots, inside the view) whose cell (x, y) holds tile
 // (x + y) mod 8, so that neighbouring cells differ, with one entity named "Gen1"/"Ab".
@@ -73,6 +94,16 @@ protected:
     {
         editor->setChecked(id, on);
         editor->Redraw(false);
+    }
+    // The editor in map mode, its tileset picker shown at that zoom (null where it is not).
+    TileSelectDlg* openPicker(int zoom)
+    {
+        g_Options.defaultTilesetZoom = zoom;
+        open(1);
+        editor->setModeButton(mapedit::EditMode::Map);
+        editor->OnCommand(mapedit::IDC_MODE_MAP);
+        TileSelectDlg* picker = editor->tilesetPicker();
+        return picker && QTest::qWaitForWindowExposed(picker) ? picker : nullptr;
     }
     // What the window shows of the view, in screen dots.
     QImage onScreen() const
@@ -195,13 +226,8 @@ TEST_F(MapViewScaleTest, TheTilesetPickerShowsWholeTileDotsAndAThinFrame)
     const double f = askedFactor();
     for (int zoom : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "picker zoom " << zoom);
-        g_Options.defaultTilesetZoom = zoom;
-        open(1);
-        editor->setModeButton(mapedit::EditMode::Map);
-        editor->OnCommand(mapedit::IDC_MODE_MAP);
-        TileSelectDlg* picker = editor->tilesetPicker();
+        TileSelectDlg* picker = openPicker(zoom);
         ASSERT_TRUE(picker);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
         const QPixmap grabbed = picker->grab();
         EXPECT_DOUBLE_EQ(grabbed.devicePixelRatio(), f);
         const QImage shot = grabbed.toImage();
@@ -225,13 +251,38 @@ TEST_F(MapViewScaleTest, TheTilesetPickerShowsWholeTileDotsAndAThinFrame)
         EXPECT_NE(dotOf(shot, line + 1, y), gfx::rgb(0, 255, 0));
     }
 }
+
+TEST_F(MapViewScaleTest, APressOnATilesLastScreenDotPicksThatTile)
+{
+    const double last = 1 / askedFactor();   // a screen dot, in logical dots
+    for (int zoom : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "picker zoom " << zoom);
+        TileSelectDlg* picker = openPicker(zoom);
+        ASSERT_TRUE(picker);
+        const double s = T * zoom;   // a tile, in logical dots
+        const struct {
+            QPointF at;
+            QPoint cell;
+        } presses[] = {{{s - last, s - last}, {0, 0}}, {{2 * s - last, 8}, {1, 0}}, {{3, 2 * s - last}, {0, 1}}};
+        for (const auto& p : presses) {
+            SCOPED_TRACE(testing::Message() << p.at.x() << "," << p.at.y());
+            sendMouse(picker, QEvent::MouseButtonPress, p.at, Qt::LeftButton);
+            sendMouse(picker, QEvent::MouseButtonRelease, p.at, Qt::NoButton);
+            EXPECT_EQ(picker->selectionStart(), p.cell);
+            EXPECT_EQ(picker->selectionEnd(), p.cell);
+        }
+        // A drag that ends on a tile's last screen dot ends its selection there.
+        sendMouse(picker, QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton);
+        sendMouse(picker, QEvent::MouseMove, {2 * s - last, s - last}, Qt::LeftButton);
+        EXPECT_EQ(picker->selectionEnd(), QPoint(1, 0));
+        sendMouse(picker, QEvent::MouseButtonRelease, {2 * s - last, s - last}, Qt::NoButton);
+    }
+}
 TEST(PaletteScaleTest, SwatchLinesAreOneScreenDotOnTheSwatchLines)
 {
     const double f = askedFactor();
     PaletteSelectDlg palette(nullptr);
-    std::vector<gfx::Color> table(16);
-    for (int i = 0; i < 16; ++i)
-        table[size_t(i)] = gfx::rgb(10 + i * 10, 200 - i * 10, 60);
+    const std::vector<gfx::Color> table = sixteenColours();
     palette.SetColours(table, 16);
     palette.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
@@ -252,5 +303,42 @@ TEST(PaletteScaleTest, SwatchLinesAreOneScreenDotOnTheSwatchLines)
     }
     EXPECT_EQ(dotOf(shot, int(k * f), y), gfx::rgb(255, 255, 255));
     EXPECT_EQ(dotOf(shot, int(k * f) + 1, y), table[1]);
+}
+
+TEST(PaletteScaleTest, APressOnASwatchsLastScreenDotPicksThatSwatch)
+{
+    const double last = 1 / askedFactor();
+    PaletteSelectDlg palette(nullptr);
+    const std::vector<gfx::Color> table = sixteenColours();
+    palette.SetColours(table, 16);
+    palette.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
+    const int k = PaletteSelectDlg::kSwatch;
+    for (const int i : {2, 0, 1}) {
+        SCOPED_TRACE(testing::Message() << "swatch " << i);
+        const QPointF at((i + 1) * k - last, k - last);
+        sendMouse(&palette, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(&palette, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        EXPECT_EQ(palette.m_Selection, i);
+    }
+}
+
+TEST(PaletteScaleTest, TheEditorFramesTheSwatchOnWhoseLastScreenDotThePointerIs)
+{
+    const double last = 1 / askedFactor();
+    PaletteEditorDlg editor;
+    editor.m_Count = 16;
+    const std::vector<gfx::Color> table = sixteenColours();
+    std::copy(table.begin(), table.end(), editor.m_Table.begin());
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    const int k = PaletteEditorDlg::kSwatch;
+    for (const int i : {2, 0, 1}) {
+        SCOPED_TRACE(testing::Message() << "swatch " << i);
+        sendMouse(&editor, QEvent::MouseMove, QPointF((i + 1) * k - last, k - last), Qt::NoButton);
+        // The hover frame runs along the swatch's left line, and not along the next one's.
+        EXPECT_EQ(editor.Canvas().pixel(i * k, k / 2), gfx::rgb(255, 255, 255));
+        EXPECT_NE(editor.Canvas().pixel((i + 1) * k + k, k / 2), gfx::rgb(255, 255, 255));
+    }
 }
 } // namespace
