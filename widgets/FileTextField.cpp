@@ -8,7 +8,6 @@
 #include <QValidator>
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
