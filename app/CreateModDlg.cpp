@@ -4,6 +4,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "widgets/FileTextField.h"
 #include "widgets/WidgetHelpers.h"
 
 #include <QCheckBox>
@@ -51,24 +52,28 @@ CCreateModDlg::CCreateModDlg(QWidget* parent) : QDialog(parent)
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Mod Title:"), this), 0, 0);
     grid->addWidget(m_titleEdit, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Mod Author:"), this), 1, 0);
-    grid->addWidget(m_authorEdit, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Data Path:"), this), 2, 0);
-    grid->addWidget(m_dataPathEdit, 2, 1, 1, 2);
+    // As in Mod Settings: what goes past the mod file's field is left out and named by the
+    // note under the field; characters the file cannot hold are refused on Create.
+    grid->addWidget(KeepFileTextLength(m_titleEdit, kTextLength), 1, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Mod Author:"), this), 2, 0);
+    grid->addWidget(m_authorEdit, 2, 1, 1, 2);
+    grid->addWidget(KeepFileTextLength(m_authorEdit, kTextLength), 3, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Data Path:"), this), 4, 0);
+    grid->addWidget(m_dataPathEdit, 4, 1, 1, 2);
     // A screen reader reads each field by its label's text.
     m_titleEdit->setAccessibleName(QStringLiteral("Mod Title:"));
     m_authorEdit->setAccessibleName(QStringLiteral("Mod Author:"));
     m_dataPathEdit->setAccessibleName(QStringLiteral("Data Path:"));
-    grid->addWidget(m_assetsBox, 3, 0, 1, 3);
-    grid->addWidget(create, 4, 1);
-    grid->addWidget(cancel, 4, 2);
+    grid->addWidget(m_assetsBox, 5, 0, 1, 3);
+    grid->addWidget(create, 6, 1);
+    grid->addWidget(cancel, 6, 2);
 }
 
 std::string CCreateModDlg::FilterText(const QString& text)
 {
     std::string out;
-    for (unsigned char c : text::toBytes(text.left(254)))
-        if (c >= 0x20 && c <= 0x7E)
+    for (unsigned char c : text::toBytes(text.left(kTextLength)))
+        if (c >= 0x20 && c != 0x7F)
             out += static_cast<char>(c);
     return out;
 }
@@ -110,8 +115,8 @@ void CCreateModDlg::showEvent(QShowEvent* event)
 void CCreateModDlg::OnInitDialog()
 {
     m_initialised = true;
-    m_titleEdit->setText(text::fromBytes(title));
-    m_authorEdit->setText(text::fromBytes(author));
+    SetFileText(m_titleEdit, text::fromBytes(title));
+    SetFileText(m_authorEdit, text::fromBytes(author));
     m_dataPathEdit->setText(text::fromBytes(dataPath));
     m_assetsBox->setChecked(false);
 }
@@ -126,12 +131,18 @@ void CCreateModDlg::accept()
 
 bool CCreateModDlg::OnCreate()
 {
+    // The title and author are stored as the mod file's bytes; the dialog stays open while
+    // either holds a character they cannot keep.
+    if (RefuseUnkeptCharacters(this, m_titleEdit, QStringLiteral("The mod title")))
+        return false;
     std::string value = FilterText(m_titleEdit->text());
     if (value.empty()) {
         refuse(this, QStringLiteral("Please input something for the mod title!"));
         return false;
     }
     title = value;
+    if (RefuseUnkeptCharacters(this, m_authorEdit, QStringLiteral("The mod author")))
+        return false;
     value = FilterText(m_authorEdit->text());
     if (value.empty()) {
         refuse(this, QStringLiteral("Please input something for the mod author!"));

@@ -27,8 +27,12 @@ public:
     // holds a mod, and the dialog stays open.
     std::string gameFolder;
 
-    // The filters of the fields: title and author keep the bytes 0x20..0x7E of their first
-    // 254 characters, the data path keeps a-z, 0-9 and '_' of its first 31.
+    // The mod file keeps this many characters of the title and of the author.
+    static constexpr int kTextLength = 127;
+    // The filters of the fields: title and author keep the Windows-1252 bytes of their first
+    // kTextLength characters but the control characters (a field refuses, on Create, the
+    // characters the mod file cannot hold), the data path keeps a-z, 0-9 and '_' of its
+    // first 31.
     static std::string FilterText(const QString& text);
     static std::string FilterDataPath(const QString& text);
     // The characters of a typed data path that its filter drops, each once and quoted, joined

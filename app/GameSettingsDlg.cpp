@@ -2,6 +2,7 @@
 
 #include "app/TolvaEditorDlg.h"
 #include "tables/GameplayEditorParts.h"
+#include "widgets/FileTextField.h"
 #include "widgets/NumberField.h"
 #include "widgets/WidgetHelpers.h"
 #include "model/EditorMod.h"
@@ -121,11 +122,15 @@ GameSettingsDlg::GameSettingsDlg(QWidget* parent) : QDialog(parent)
         versionRow->addWidget(m_digits[i]);
         connect(m_digits[i], &QLineEdit::textChanged, this, [this, i] { onVersionDigit(i); });
     }
-    connect(m_author, &QLineEdit::textEdited, this, [this] { cutText(m_author, 12); });
     connect(m_digits[2], &QLineEdit::textEdited, this, [this] { cutText(m_digits[2], 8); });
     auto* headerForm = new QFormLayout(header);
+    // The mod file keeps 127 characters of the title; the author is kept to 12 as it is
+    // typed. What goes past is left out and named by the note under the field; characters
+    // the file cannot hold are refused on OK.
     headerForm->addRow(QStringLiteral("Mod Title:"), m_title);
+    headerForm->addRow(KeepFileTextLength(m_title, int(sizeof ModConfigResource::title) - 1));
     headerForm->addRow(QStringLiteral("Mod Author:"), m_author);
+    headerForm->addRow(KeepFileTextLength(m_author, 12));
     labelledRow(headerForm, QStringLiteral("Mod Version:"), versionRow, m_digits[0]);
 
     // Player start
@@ -366,8 +371,8 @@ void GameSettingsDlg::OnInitDialog()
     m_hud[1]->setEnabled(drawHealthBar);
     m_hud[5]->setEnabled(drawExpBar);
 
-    m_title->setText(text::fromBytes(title));
-    m_author->setText(text::fromBytes(author));
+    SetFileText(m_title, text::fromBytes(title));
+    SetFileText(m_author, text::fromBytes(author));
     for (int i = 0; i < 4; ++i) {
         m_digitGuard = true;   // our own writes are not typing
         m_digits[i]->setText(QString::number(version[static_cast<size_t>(i)]));

@@ -1,10 +1,12 @@
 #include "mapedit/DlgEntPropertyEditor.h"
 #include "model/EditorMod.h"
 #include "platform/text.h"
+#include "widgets/FileTextField.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -69,8 +71,10 @@ DlgItemProperty::DlgItemProperty(DlgEntPropertyEditor* editor, QWidget* parent) 
     m_Value = new QLineEdit(this);
     m_Value->setObjectName(QStringLiteral("id1164"));
     m_Value->setAccessibleName(QStringLiteral("Value"));
-    for (QLineEdit* e : {m_Name, m_Value})
-        e->setMaxLength(mapedit::kPropertyTextInput);
+    // What a map file cannot keep of a typed name or value is left out and named by the
+    // box's note, never turned into '?' or cut without a word.
+    KeepOnlyFileText({m_Name, mapedit::kPropertyTextInput, QStringLiteral("Name")}, editor->note());
+    KeepOnlyFileText({m_Value, mapedit::kPropertyTextInput, QStringLiteral("Value")}, editor->note());
     m_Up = smallButton("/\\", 1123, this);
     m_Down = smallButton("\\/", 1122, this);
     m_Delete = smallButton("X", 1124, this);
@@ -124,8 +128,8 @@ void DlgItemProperty::Fill()
     // Filling is no edit: a text read from a file may be longer than the fields accept, and
     // the row keeps it whole until the user edits that field.
     m_Filling = true;
-    m_Name->setText(text::fromBytes(std::string(m_pEditor->rowName(m_Row))));
-    m_Value->setText(text::fromBytes(std::string(m_pEditor->rowValue(m_Row))));
+    SetFileText(m_Name, text::fromBytes(std::string(m_pEditor->rowName(m_Row))));
+    SetFileText(m_Value, text::fromBytes(std::string(m_pEditor->rowValue(m_Row))));
     m_Filling = false;
 }
 
@@ -162,7 +166,11 @@ DlgEntPropertyEditor::DlgEntPropertyEditor(QWidget* parent) : QDialog(parent)
     auto* cancel = smallButton("Cancel", 2, this);
     buttons->addWidget(add);
     buttons->addWidget(defaults);
-    buttons->addStretch();
+    // Between the buttons, so that the rows keep the frame's height: it says what the rows'
+    // fields left out of what was typed into them.
+    m_Note = KeepOnlyFileText(std::vector<NamedFileText>{}, this, QStringLiteral("property-note"));
+    m_Note->setMinimumHeight(m_Note->fontMetrics().height());
+    buttons->addWidget(m_Note, 1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons, 1, 0, 1, 2);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QFrame>
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
@@ -24,7 +25,7 @@ class DlgEntPropertyEditor;
 
 namespace mapedit {
 // Map files store at most this many characters of a property name or value; the fields
-// accept no more, so nothing typed is lost on save.
+// keep no more of what is typed, so nothing typed is lost on save.
 inline constexpr int kPropertyTextInput = 254;
 } // namespace mapedit
 
@@ -93,6 +94,8 @@ public:
     int npcType() const { return m_NpcType; }
     QScrollBar* scrollBar() const { return m_ScrollBar; }
     QWidget* rowArea() const { return m_RowArea; }
+    // The note under the rows that names what a row's field left out of what was typed.
+    QLabel* note() const { return m_Note; }
 
     void OnNewProperty();
     void OnDefaultValues();
@@ -132,5 +135,6 @@ private:
     bool m_WindowsCreated = false;
     QFrame* m_RowArea = nullptr;
     QScrollBar* m_ScrollBar = nullptr;
+    QLabel* m_Note = nullptr;
     int m_MinWidth = 0, m_MinHeight = 0;
 };

@@ -8,7 +8,6 @@
 #include <QValidator>
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -58,15 +57,18 @@ QString held(QStringView part)
 class FileText final : public QValidator {
 public:
     using Said = std::function<void(const QString& said)>;
-    FileText(QLineEdit* field, int maxLength, Said said)
-        : QValidator(field), m_max(maxLength), m_said(std::move(said)), m_before(field->text())
+    FileText(QLineEdit* field, int maxLength, bool filter, Said said)
+        : QValidator(field), m_max(maxLength), m_filter(filter), m_said(std::move(said)), m_before(field->text())
     {
         connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { changed(text); });
     }
 
+    // While set, a text is put into the field as it stands.
+    bool loading = false;
+
     State validate(QString& input, int& pos) const override
     {
-        if (input == m_before)
+        if (input == m_before || loading)
             return Acceptable;
         // The run the change put in: what lies between the part both texts begin with and
         // the part both end with. What goes past the limit is cut from that run alone.
@@ -81,10 +83,11 @@ public:
             --head;
         if (tail > 0 && input[input.size() - tail].isLowSurrogate())
             --tail;
-        const QString unheld = tolva::text::notWindows1252(input);
-        const QString before = held(QStringView(input).left(head));
-        const QString after = held(QStringView(input).right(tail));
-        QString added = held(QStringView(input).mid(head, input.size() - head - tail));
+        const auto kept = [this](QStringView part) { return m_filter ? held(part) : part.toString(); };
+        const QString unheld = m_filter ? tolva::text::notWindows1252(input) : QString();
+        const QString before = kept(QStringView(input).left(head));
+        const QString after = kept(QStringView(input).right(tail));
+        QString added = kept(QStringView(input).mid(head, input.size() - head - tail));
         const qsizetype room = std::max<qsizetype>(0, m_max - before.size() - after.size());
         const QString cut = added.mid(room);
         added.truncate(room);
@@ -124,6 +127,7 @@ private:
     }
 
     int m_max;
+    bool m_filter;   // whether the characters the file cannot hold are left out too
     Said m_said;
     QString m_before;           // the field's text since its last change
     mutable QString m_unheld;   // what the change being made lost, until the field takes it
@@ -161,11 +165,42 @@ QLabel* makeNote(QWidget* parent, const QString& objectName)
     return note;
 }
 
-void keepOnly(QLineEdit* field, int maxLength, FileText::Said said)
+void keepOnly(QLineEdit* field, int maxLength, FileText::Said said, bool filter = true)
 {
     field->setMaxLength(32767);   // QLineEdit's largest: the validator keeps the limit
-    field->setValidator(new FileText(field, maxLength, std::move(said)));
+    field->setValidator(new FileText(field, maxLength, filter, std::move(said)));
 }
+
+// The reports of the fields that share a note, the latest last: the note says the latest;
+// when that field's next change loses nothing, the one before it shows again.
+class SharedNote final : public QObject {
+public:
+    explicit SharedNote(QLabel* note) : QObject(note), m_note(note) {}
+
+    void report(QLineEdit* field, const QString& said)
+    {
+        std::erase_if(m_reports, [field](const auto& report) { return report.first == field; });
+        if (!said.isEmpty())
+            m_reports.emplace_back(field, said);
+        say(m_note, m_reports.empty() ? QString() : m_reports.back().second);
+    }
+
+    void add(const NamedFileText& f)
+    {
+        QLineEdit* field = f.field;
+        const QString name = f.name;
+        keepOnly(field, f.maxLength, [this, field, name](const QString& said) {
+            report(field, said.isEmpty() ? QString() : name + QStringLiteral(": left out ") + said + u'.');
+            // The field's name is read with it already.
+            field->setAccessibleDescription(leftOut(said));
+        });
+        connect(field, &QObject::destroyed, this, [this, field] { report(field, QString()); });
+    }
+
+private:
+    QLabel* m_note;
+    std::vector<std::pair<QLineEdit*, QString>> m_reports;
+};
 
 } // namespace
 
@@ -186,20 +221,40 @@ QLabel* KeepOnlyFileText(const std::vector<NamedFileText>& fields, QWidget* pare
     QLabel* note = makeNote(parent, noteName);
     // Two lines: room for one field's report, which names the field as well.
     note->setMinimumHeight(2 * note->fontMetrics().height());
-    // The fields' reports that still stand, the latest last. The note says the latest; when
-    // that field's next change loses nothing, the one before it shows again.
-    auto reports = std::make_shared<std::vector<std::pair<QLineEdit*, QString>>>();
-    for (const NamedFileText& f : fields) {
-        QLineEdit* field = f.field;
-        const QString name = f.name;
-        keepOnly(field, f.maxLength, [field, name, note, reports](const QString& said) {
-            std::erase_if(*reports, [field](const auto& report) { return report.first == field; });
-            if (!said.isEmpty())
-                reports->emplace_back(field, name + QStringLiteral(": left out ") + said + u'.');
-            say(note, reports->empty() ? QString() : reports->back().second);
-            // The field's name is read with it already.
-            field->setAccessibleDescription(leftOut(said));
-        });
-    }
+    auto* shared = new SharedNote(note);
+    for (const NamedFileText& f : fields)
+        shared->add(f);
     return note;
+}
+
+void KeepOnlyFileText(const NamedFileText& field, QLabel* sharedNote)
+{
+    for (QObject* child : sharedNote->children())
+        if (auto* shared = dynamic_cast<SharedNote*>(child)) {
+            shared->add(field);
+            return;
+        }
+}
+
+QLabel* KeepFileTextLength(QLineEdit* field, int maxLength)
+{
+    QLabel* note = makeNote(field->parentWidget(), field->objectName() + QStringLiteral("-note"));
+    keepOnly(
+        field, maxLength,
+        [field, note](const QString& said) {
+            say(note, leftOut(said));
+            field->setAccessibleDescription(leftOut(said));
+        },
+        false);
+    return note;
+}
+
+void SetFileText(QLineEdit* field, const QString& text)
+{
+    auto* fileText = dynamic_cast<FileText*>(const_cast<QValidator*>(field->validator()));
+    if (fileText)
+        fileText->loading = true;
+    field->setText(text);
+    if (fileText)
+        fileText->loading = false;
 }

@@ -32,3 +32,16 @@ struct NamedFileText {
 // nothing, of the one before it that still has something to say. Each field's accessible
 // description is its own part ("Left out "日本": not Windows-1252.").
 QLabel* KeepOnlyFileText(const std::vector<NamedFileText>& fields, QWidget* parent, const QString& noteName);
+// Adds a field to a note made by the call above, for fields made after it (rows that come
+// and go); a field destroyed takes its part of the note with it.
+void KeepOnlyFileText(const NamedFileText& field, QLabel* sharedNote);
+
+// The limit alone, for a field whose dialog refuses on OK a text with characters the file
+// cannot hold (RefuseUnkeptCharacters) and so keeps them while typing: only what goes past
+// `maxLength` is left out, and named by the note returned as above.
+QLabel* KeepFileTextLength(QLineEdit* field, int maxLength);
+
+// Shows a text the file holds in a field made by one of the calls above as it stands, even
+// past the field's limit: the limit and the filter are for what is typed, pasted or dropped.
+// The field's note has nothing more to say of it.
+void SetFileText(QLineEdit* field, const QString& text);

@@ -2,6 +2,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "model/TolvaBitMap.h"
 #include "platform/gfx.h"
+#include "tests/support/WindowInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -194,6 +195,45 @@ TEST_F(GameSettingsTest, EditedFieldsComeBackAndMarkTheModModified)
     EXPECT_TRUE(mod.allowCollectables);
     // Bit 1 ticked in the low byte; the bits above the eight boxes stay.
     EXPECT_EQ(mod.startFlags, (0x1200u | (0x34u | 0x02u)));
+}
+
+// The mod file keeps 127 characters of the title, and the author is kept to 12 as it is
+// typed: what goes past is left out and named by the note under the field, and the mod
+// gets what the field shows. A plain text says nothing.
+TEST_F(GameSettingsTest, WhatGoesPastTheTitleOrAuthorIsLeftOutAndSaid)
+{
+    const struct Case {
+        const char* what;
+        int id;
+        QString typed;
+        std::string stored;
+        QString note;
+    } cases[] = {
+        {"a title past 127 characters", 1181, QString(125, u'T') + QStringLiteral("Gun!"), std::string(125, 'T') + "Gu",
+         QStringLiteral("Left out \"n!\": past 127 characters.")},
+        {"a plain title", 1181, QStringLiteral("Plain"), "Plain", {}},
+        {"a title beyond ASCII", 1181, QString::fromUtf8("Caf\u00e9"), "Caf\xe9", {}},
+        {"an author past 12 characters", 1182, QStringLiteral("abcdefghijklmnop"), "abcdefghijkl",
+         QStringLiteral("Left out \"mnop\": past 12 characters.")},
+        {"a plain author", 1182, QStringLiteral("Ann"), "Ann", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run([&](GameSettingsDlg& d) {
+            ASSERT_TRUE(windowinput::showWindowOf(&d));
+            auto* edit = field<QLineEdit>(d, c.id);
+            auto* note = d.findChild<QLabel*>(QStringLiteral("id%1-note").arg(c.id));
+            ASSERT_TRUE(edit && note);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            windowinput::typeText(edit, c.typed);
+            EXPECT_EQ(note->text(), c.note);
+            EXPECT_EQ(note->isVisible(), !c.note.isEmpty());
+        });
+        const ModConfigResource& mod = g_OpenMod.config;
+        EXPECT_EQ(std::string(c.id == 1181 ? mod.title : mod.author), c.stored);
+    }
 }
 
 TEST_F(GameSettingsTest, StraightWritesChangeTheModAndMarkItEvenAsCancel)

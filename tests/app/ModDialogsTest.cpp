@@ -62,8 +62,8 @@ TEST(CreateModDlg, CreateFiltersEachFieldAndStoresItAsItPasses)
         {"control characters dropped from title and author", "Big\tMod\x01", "Ann\nB", "big_mod_9", false, {},
          "BigMod", "AnnB", "big_mod_9"},
         {"a path of capitals only", "New", "Who", "MYMOD", false, kPathError, "New", "Who", "mymod"},
-        {"a title above 0x7E only", QString::fromUtf8("\u00e9\u00fc\u00df"), "A", "x", false, kTitleError, "My Mod",
-         "Me", "mymod"},
+        {"a title above 0x7E only", QString::fromUtf8("\u00e9\u00fc\u00df"), "A", "x", false, {}, "\xe9\xfc\xdf", "A",
+         "x"},
         {"an empty author after a good title", "Kept", "", "x", false, kAuthorError, "Kept", "Me", "mymod"},
         {"a path with slashes and dots", "T", "A", "../up", false, {}, "T", "A", "up",
          "cannot keep \".\", \"/\".\n\nCreate the mod in the folder \"up\"?"},
@@ -143,8 +143,9 @@ TEST(CreateModDlg, FieldsAreReadUpToTheirLengths)
     child<QLineEdit>(dialog, 1165)->setText(QString(31, 'd') + "eee");
     QTest::keyClick(child(dialog, 1165), Qt::Key_Return);   // Enter is Create
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.title, std::string(254, 'a'));
-    EXPECT_EQ(dialog.author, std::string(254, 'b'));
+    // The mod file's fields keep 127 characters.
+    EXPECT_EQ(dialog.title, std::string(127, 'a'));
+    EXPECT_EQ(dialog.author, std::string(127, 'b'));
     EXPECT_EQ(dialog.dataPath, std::string(31, 'd'));
 
     CCreateModDlg other;
@@ -152,6 +153,67 @@ TEST(CreateModDlg, FieldsAreReadUpToTheirLengths)
     QTest::keyClick(child(other, 1163), Qt::Key_Escape);
     EXPECT_EQ(other.result(), QDialog::Rejected);
     EXPECT_EQ(other.title, "My Mod");
+}
+
+// Title and author go into the mod file as Mod Settings keeps them: Windows-1252 characters
+// are stored as its bytes; characters it cannot hold are refused on Create with a box that
+// names them, the dialog staying open; what goes past its 127 characters is left out as it is
+// typed and named by the note under the field. A plain text says nothing.
+TEST(CreateModDlg, WhatTheModFileCannotKeepOfTitleOrAuthorIsSaid)
+{
+    const QString japanese = QString::fromUtf8("\u65e5\u672c");
+    const auto box = [&](const char* what) {
+        return QString::fromLatin1(what) + QStringLiteral(" cannot hold the characters \"") + japanese +
+               QStringLiteral("\": the game's files keep only Windows-1252 characters. Change or remove them.");
+    };
+    const struct Case {
+        const char* what;
+        int id;
+        QString typed;
+        std::string stored;   // the member's bytes after Create; empty when Create is refused
+        QString box;          // the box on the first Create, or none
+        QString note;         // what the field's note says after typing
+    } cases[] = {
+        {"Japanese in the title", 1163, QStringLiteral("A ") + japanese, {}, box("The mod title"), {}},
+        {"Japanese in the author", 1164, QStringLiteral("A ") + japanese, {}, box("The mod author"), {}},
+        {"a title beyond ASCII", 1163, QString::fromUtf8("Caf\u00e9 \u20ac"), "Caf\xe9 \x80", {}, {}},
+        {"an author beyond ASCII", 1164, QString::fromUtf8("Ren\u00e9e"), "Ren\xe9" "e", {}, {}},
+        {"a plain title", 1163, QStringLiteral("Plain"), "Plain", {}, {}},
+        {"a title past 127 characters", 1163, QString(125, u'T') + QStringLiteral("Gun!"), std::string(125, 'T') + "Gu",
+         {}, QStringLiteral("Left out \"n!\": past 127 characters.")},
+        {"an author past 127 characters", 1164, QString(127, u'A') + QStringLiteral("Z"), std::string(127, 'A'), {},
+         QStringLiteral("Left out \"Z\": past 127 characters.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCreateModDlg dialog;
+        ASSERT_TRUE(windowinput::showWindowOf(&dialog));
+        QLineEdit* field = child<QLineEdit>(dialog, c.id);
+        QLabel* note = dialog.findChild<QLabel*>(QStringLiteral("id%1-note").arg(c.id));
+        ASSERT_TRUE(field && note);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        windowinput::typeText(field, c.typed);
+        EXPECT_EQ(note->text(), c.note);
+        EXPECT_EQ(note->isVisible(), !c.note.isEmpty());
+        ScriptedUi ui;
+        if (!c.box.isEmpty())
+            ui.answerMessage(Answer::Ok, c.box);
+        QTest::keyClick(field, Qt::Key_Return);   // Enter is Create
+        if (!c.box.isEmpty()) {
+            ASSERT_EQ(ui.prompts().size(), 1u);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(field->selectedText(), japanese.left(1));   // to be changed at once
+            EXPECT_EQ(dialog.title, "My Mod");
+            EXPECT_EQ(dialog.author, "Me");
+            continue;
+        }
+        EXPECT_TRUE(ui.prompts().empty());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(c.id == 1163 ? dialog.title : dialog.author, c.stored);
+    }
 }
 
 TEST(CreateModDlg, RefusesTheGameDataFolderAndAFolderHoldingAMod)

@@ -3,7 +3,9 @@
 // flag, as real widgets offscreen.
 #include "mapedit/DlgEntPropertyEditor.h"
 #include "model/EditorMod.h"
+#include "tests/support/WindowInput.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -146,7 +148,6 @@ TEST_F(EntityPropertyEditorTest, TextsAreBoundedToWhatTheFilesStore)
     EXPECT_EQ(std::strlen(e.row(0).value), 255u);
     EXPECT_FALSE(e.changed());
     QLineEdit* value = e.rowWindow(0)->m_Value;
-    EXPECT_EQ(value->maxLength(), 254);
     value->clear();
     QTest::keyClicks(value, QString(260, 'k'));
     EXPECT_EQ(std::string(e.row(0).value), std::string(254, 'k'));
@@ -158,6 +159,74 @@ TEST_F(EntityPropertyEditorTest, TextsAreBoundedToWhatTheFilesStore)
         CopyTruncated(small, c.source, 3);
         EXPECT_STREQ(small, c.copied);
     }
+}
+
+// What a row's field cannot keep of what is typed is left out and named by the box's note:
+// never a '?' in the row, never a tail cut without a word.
+TEST_F(EntityPropertyEditorTest, WhatARowFieldCannotKeepIsLeftOutAndSaid)
+{
+    const QString japanese = QString::fromUtf8("\u65e5\u672c");
+    const QString n252(252, u'N');
+    const struct Case {
+        const char* what;
+        QString typed;
+        std::string stored;   // the row's bytes
+        const char* said;     // after the field's name, or nothing
+    } cases[] = {
+        {"Japanese", QStringLiteral("Gun") + japanese, "Gun", ": left out \"\u65e5\u672c\": not Windows-1252."},
+        {"a plain text", QStringLiteral("Gun"), "Gun", nullptr},
+        {"Windows-1252 beyond ASCII", QString::fromUtf8("Caf\u00e9 \u20ac"), "Caf\xe9 \x80", nullptr},
+        {"past 254 characters", n252 + QStringLiteral("Gun!"), std::string(252, 'N') + "Gu",
+         ": left out \"n!\": past 254 characters."},
+        {"the next key after Japanese", QStringLiteral("Gun") + japanese + QStringLiteral("s"), "Guns", nullptr},
+    };
+    DlgEntPropertyEditor e;
+    e.AddProperty("speed", "3");
+    ASSERT_TRUE(windowinput::showWindowOf(&e));
+    QLabel* note = e.findChild<QLabel*>(QStringLiteral("property-note"));
+    ASSERT_TRUE(note);
+    for (const bool name : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name ? "name, " : "value, ") + c.what);
+            QLineEdit* field = name ? e.rowWindow(0)->m_Name : e.rowWindow(0)->m_Value;
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Delete);
+            windowinput::typeText(field, c.typed);
+            EXPECT_EQ(std::string(name ? e.rowName(0) : e.rowValue(0)), c.stored);
+            const QString said = c.said ? QString::fromLatin1(name ? "Name" : "Value") + QString::fromUtf8(c.said) : QString();
+            EXPECT_EQ(note->text(), said);
+            EXPECT_EQ(note->isVisible(), c.said != nullptr);
+        }
+    }
+}
+
+// A row window is handed from row to row as the list scrolls: a text read from a file,
+// longer than a typed one may be, shows whole, unchanged and unreported in each window.
+TEST_F(EntityPropertyEditorTest, AReusedRowWindowShowsAStoredTextWhole)
+{
+    DlgEntPropertyEditor e;
+    for (int i = 0; i < 40; ++i)
+        e.AddProperty("p" + std::to_string(i), std::string(255, char('a' + i % 26)));
+    e.resize(500, 300);
+    ASSERT_TRUE(windowinput::showWindowOf(&e));
+    QLabel* note = e.findChild<QLabel*>(QStringLiteral("property-note"));
+    QScrollBar* bar = e.scrollBar();
+    const int windows = e.rowWindowCount();
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const int top = bar->value() / 32;
+        for (int i = top; i < top + 4; ++i) {
+            ASSERT_NE(e.rowWindow(i), nullptr);
+            EXPECT_EQ(e.rowWindow(i)->m_Value->text().toStdString(), std::string(255, char('a' + i % 26)));
+            EXPECT_EQ(e.rowValue(i).size(), 255u);
+        }
+        EXPECT_TRUE(note->text().isEmpty());
+        EXPECT_EQ(e.rowWindowCount(), windows);   // the same windows, now other rows'
+        bar->setSliderPosition(bar->value() + 5 * 32);
+        bar->triggerAction(QAbstractSlider::SliderMove);
+    }
+    EXPECT_FALSE(e.changed());
 }
 
 TEST_F(EntityPropertyEditorTest, RowsLayOutAndScrollByPixels)
