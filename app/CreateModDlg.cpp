@@ -71,10 +71,11 @@ CCreateModDlg::CCreateModDlg(QWidget* parent) : QDialog(parent)
 
 std::string CCreateModDlg::FilterText(const QString& text)
 {
+    // By character, not by byte: a character the code page lacks would come back as a '?'.
     std::string out;
-    for (unsigned char c : text::toBytes(text.left(kTextLength)))
-        if (c >= 0x20 && c != 0x7F)
-            out += static_cast<char>(c);
+    for (const QChar c : text.left(kTextLength))
+        if (c.unicode() >= 0x20 && c.unicode() <= 0x7E)
+            out += static_cast<char>(c.unicode());
     return out;
 }
 
@@ -87,14 +88,16 @@ std::string CCreateModDlg::FilterDataPath(const QString& text)
     return out;
 }
 
-QString CCreateModDlg::DroppedFromDataPath(const QString& text)
+namespace {
+// Each character of typed that keeps() refuses, once, quoted as the user typed it, joined
+// with commas; empty when it keeps them all. Control characters (only a paste brings them)
+// are left out of the list: they show nothing.
+template <class Keeps> QString droppedCharacters(const QString& typed, Keeps keeps)
 {
-    // Each character the path does not keep, once, as the user typed it.
     QStringList dropped;
-    const QString typed = text.left(31);
     for (qsizetype i = 0; i < typed.size(); ++i) {
         const char16_t u = typed[i].unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_')
+        if (keeps(u) || u < 0x20 || u == 0x7F)
             continue;
         const qsizetype n = typed[i].isHighSurrogate() && i + 1 < typed.size() && typed[i + 1].isLowSurrogate() ? 2 : 1;
         const QString one = QStringLiteral("\"%1\"").arg(typed.mid(i, n));
@@ -103,6 +106,17 @@ QString CCreateModDlg::DroppedFromDataPath(const QString& text)
         i += n - 1;
     }
     return dropped.join(QStringLiteral(", "));
+}
+} // namespace
+
+QString CCreateModDlg::DroppedFromDataPath(const QString& text)
+{
+    return droppedCharacters(text.left(31), [](char16_t u) { return (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_'; });
+}
+
+QString CCreateModDlg::DroppedFromText(const QString& text)
+{
+    return droppedCharacters(text.left(kTextLength), [](char16_t u) { return u >= 0x20 && u <= 0x7E; });
 }
 
 void CCreateModDlg::showEvent(QShowEvent* event)
@@ -131,24 +145,32 @@ void CCreateModDlg::accept()
 
 bool CCreateModDlg::OnCreate()
 {
-    // The title and author are stored as the mod file's bytes; the dialog stays open while
-    // either holds a character they cannot keep.
-    if (RefuseUnkeptCharacters(this, m_titleEdit, QStringLiteral("The mod title")))
+    // Title and author keep the characters from space to '~'; what that leaves out is not
+    // dropped without a word: the user sees what would be stored while the field can still
+    // be changed.
+    auto keptText = [this](QLineEdit* field, const QString& what, const QString& empty, std::string& out) {
+        const std::string value = FilterText(field->text());
+        if (value.empty()) {
+            refuse(this, empty);
+            return false;
+        }
+        const QString dropped = DroppedFromText(field->text());
+        if (!dropped.isEmpty() &&
+            ui::messageBox(this,
+                           QStringLiteral("The mod %1 can only include the characters from space to '~', so it cannot "
+                                          "keep %2.\n\nCreate the mod with the %1 \"%3\"?")
+                               .arg(what, dropped, text::fromBytes(value)),
+                           QStringLiteral("Create Mod"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
+            return false;
+        out = value;
+        return true;
+    };
+    if (!keptText(m_titleEdit, QStringLiteral("title"), QStringLiteral("Please input something for the mod title!"), title))
         return false;
-    std::string value = FilterText(m_titleEdit->text());
-    if (value.empty()) {
-        refuse(this, QStringLiteral("Please input something for the mod title!"));
+    std::string value;
+    if (!keptText(m_authorEdit, QStringLiteral("author"), QStringLiteral("Please input something for the mod author!"),
+                  author))
         return false;
-    }
-    title = value;
-    if (RefuseUnkeptCharacters(this, m_authorEdit, QStringLiteral("The mod author")))
-        return false;
-    value = FilterText(m_authorEdit->text());
-    if (value.empty()) {
-        refuse(this, QStringLiteral("Please input something for the mod author!"));
-        return false;
-    }
-    author = value;
     value = FilterDataPath(m_dataPathEdit->text());
     if (value.empty()) {
         refuse(this, QStringLiteral("Mod data path is invalid. It can only include a-z, 0-9 and '_'."));

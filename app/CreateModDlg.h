@@ -29,15 +29,14 @@ public:
 
     // The mod file keeps this many characters of the title and of the author.
     static constexpr int kTextLength = 127;
-    // The filters of the fields: title and author keep the Windows-1252 bytes of their first
-    // kTextLength characters but the control characters (a field refuses, on Create, the
-    // characters the mod file cannot hold), the data path keeps a-z, 0-9 and '_' of its
-    // first 31.
+    // The filters of the fields: title and author keep the characters from space to '~' of
+    // their first kTextLength characters, the data path keeps a-z, 0-9 and '_' of its first 31.
     static std::string FilterText(const QString& text);
     static std::string FilterDataPath(const QString& text);
-    // The characters of a typed data path that its filter drops, each once and quoted, joined
-    // with commas; empty when it keeps them all.
+    // The characters of a typed data path, title or author that its filter drops, each once
+    // and quoted, joined with commas (control characters left out); empty when it keeps them all.
     static QString DroppedFromDataPath(const QString& text);
+    static QString DroppedFromText(const QString& text);
 
 public slots:
     void accept() override;   // Create, also Enter

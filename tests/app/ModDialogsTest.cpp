@@ -62,8 +62,8 @@ TEST(CreateModDlg, CreateFiltersEachFieldAndStoresItAsItPasses)
         {"control characters dropped from title and author", "Big\tMod\x01", "Ann\nB", "big_mod_9", false, {},
          "BigMod", "AnnB", "big_mod_9"},
         {"a path of capitals only", "New", "Who", "MYMOD", false, kPathError, "New", "Who", "mymod"},
-        {"a title above 0x7E only", QString::fromUtf8("\u00e9\u00fc\u00df"), "A", "x", false, {}, "\xe9\xfc\xdf", "A",
-         "x"},
+        {"a title above 0x7E only", QString::fromUtf8("\u00e9\u00fc\u00df"), "A", "x", false, kTitleError, "My Mod",
+         "Me", "mymod"},
         {"an empty author after a good title", "Kept", "", "x", false, kAuthorError, "Kept", "Me", "mymod"},
         {"a path with slashes and dots", "T", "A", "../up", false, {}, "T", "A", "up",
          "cannot keep \".\", \"/\".\n\nCreate the mod in the folder \"up\"?"},
@@ -155,34 +155,39 @@ TEST(CreateModDlg, FieldsAreReadUpToTheirLengths)
     EXPECT_EQ(other.title, "My Mod");
 }
 
-// Title and author go into the mod file as Mod Settings keeps them: Windows-1252 characters
-// are stored as its bytes; characters it cannot hold are refused on Create with a box that
-// names them, the dialog staying open; what goes past its 127 characters is left out as it is
-// typed and named by the note under the field. A plain text says nothing.
+// Title and author keep the characters from space to '~'. What that leaves out of a typed
+// text is named in a question before anything is stored (No keeps the dialog open and the
+// old texts); what goes past the mod file's 127 characters is left out as it is typed and
+// named by the note under the field. A plain text says nothing.
 TEST(CreateModDlg, WhatTheModFileCannotKeepOfTitleOrAuthorIsSaid)
 {
-    const QString japanese = QString::fromUtf8("\u65e5\u672c");
-    const auto box = [&](const char* what) {
-        return QString::fromLatin1(what) + QStringLiteral(" cannot hold the characters \"") + japanese +
-               QStringLiteral("\": the game's files keep only Windows-1252 characters. Change or remove them.");
+    const auto question = [](const char* what, const char* dropped, const char* kept) {
+        return QStringLiteral("The mod %1 can only include the characters from space to '~', so it cannot keep %2.\n\n"
+                              "Create the mod with the %1 \"%3\"?")
+            .arg(QString::fromLatin1(what), QString::fromUtf8(dropped), QString::fromUtf8(kept));
     };
     const struct Case {
         const char* what;
         int id;
         QString typed;
+        QString question;   // the question on Create, or none
+        Answer answer;      // its answer
         std::string stored;   // the member's bytes after Create; empty when Create is refused
-        QString box;          // the box on the first Create, or none
         QString note;         // what the field's note says after typing
     } cases[] = {
-        {"Japanese in the title", 1163, QStringLiteral("A ") + japanese, {}, box("The mod title"), {}},
-        {"Japanese in the author", 1164, QStringLiteral("A ") + japanese, {}, box("The mod author"), {}},
-        {"a title beyond ASCII", 1163, QString::fromUtf8("Caf\u00e9 \u20ac"), "Caf\xe9 \x80", {}, {}},
-        {"an author beyond ASCII", 1164, QString::fromUtf8("Ren\u00e9e"), "Ren\xe9" "e", {}, {}},
-        {"a plain title", 1163, QStringLiteral("Plain"), "Plain", {}, {}},
-        {"a title past 127 characters", 1163, QString(125, u'T') + QStringLiteral("Gun!"), std::string(125, 'T') + "Gu",
-         {}, QStringLiteral("Left out \"n!\": past 127 characters.")},
-        {"an author past 127 characters", 1164, QString(127, u'A') + QStringLiteral("Z"), std::string(127, 'A'), {},
-         QStringLiteral("Left out \"Z\": past 127 characters.")},
+        {"Japanese in the title, refused", 1163, QString::fromUtf8("A \u65e5\u672c"),
+         question("title", "\"\u65e5\", \"\u672c\"", "A "), Answer::No, {}, {}},
+        {"Japanese in the author, taken", 1164, QString::fromUtf8("A \u65e5\u672c"),
+         question("author", "\"\u65e5\", \"\u672c\"", "A "), Answer::Yes, "A ", {}},
+        {"a title beyond ASCII, taken", 1163, QString::fromUtf8("Caf\u00e9 \u20ac"),
+         question("title", "\"\u00e9\", \"\u20ac\"", "Caf "), Answer::Yes, "Caf ", {}},
+        {"an author beyond ASCII, refused", 1164, QString::fromUtf8("Ren\u00e9e"),
+         question("author", "\"\u00e9\"", "Rene"), Answer::No, {}, {}},
+        {"a plain title", 1163, QStringLiteral("Plain"), {}, Answer::Yes, "Plain", {}},
+        {"a title past 127 characters", 1163, QString(125, u'T') + QStringLiteral("Gun!"), {}, Answer::Yes,
+         std::string(125, 'T') + "Gu", QStringLiteral("Left out \"n!\": past 127 characters.")},
+        {"an author past 127 characters", 1164, QString(127, u'A') + QStringLiteral("Z"), {}, Answer::Yes,
+         std::string(127, 'A'), QStringLiteral("Left out \"Z\": past 127 characters.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,19 +203,16 @@ TEST(CreateModDlg, WhatTheModFileCannotKeepOfTitleOrAuthorIsSaid)
         EXPECT_EQ(note->text(), c.note);
         EXPECT_EQ(note->isVisible(), !c.note.isEmpty());
         ScriptedUi ui;
-        if (!c.box.isEmpty())
-            ui.answerMessage(Answer::Ok, c.box);
+        if (!c.question.isEmpty())
+            ui.answerMessage(c.answer, c.question);
         QTest::keyClick(field, Qt::Key_Return);   // Enter is Create
-        if (!c.box.isEmpty()) {
-            ASSERT_EQ(ui.prompts().size(), 1u);
+        EXPECT_EQ(ui.prompts().size(), c.question.isEmpty() ? 0u : 1u);
+        if (c.stored.empty()) {
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_NE(dialog.result(), QDialog::Accepted);
-            EXPECT_EQ(field->selectedText(), japanese.left(1));   // to be changed at once
-            EXPECT_EQ(dialog.title, "My Mod");
-            EXPECT_EQ(dialog.author, "Me");
+            EXPECT_EQ(c.id == 1163 ? dialog.title : dialog.author, c.id == 1163 ? "My Mod" : "Me");
             continue;
         }
-        EXPECT_TRUE(ui.prompts().empty());
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(c.id == 1163 ? dialog.title : dialog.author, c.stored);
     }
