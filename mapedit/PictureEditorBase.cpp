@@ -22,6 +22,7 @@
 
 using namespace tolva;
 using namespace pictureedit;
+using namespace tolva::widgets;
 
 QCursor pictureedit::PencilCursor()
 {

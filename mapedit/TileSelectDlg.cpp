@@ -18,6 +18,7 @@
 #include <cmath>
 
 using namespace tolva;
+using namespace tolva::widgets;
 
 namespace {
 constexpr int T = TolvaTileset::kTileSize;

@@ -11,6 +11,7 @@
 
 using namespace tolva;
 using namespace pictureedit;
+using namespace tolva::widgets;
 
 TileTypeSelectDlg::TileTypeSelectDlg(QWidget* parent) : QDialog(parent, Qt::Popup)
 {

@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace mapedit;
+using namespace tolva::widgets;
 
 namespace {
 // The frame 1094: the selection centred in a magenta square as large as its longest side,

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace tolva::widgets {
+
 namespace {
 
 // The characters left out as the note names them: one that shows nothing (a space other
@@ -203,3 +205,5 @@ QLabel* KeepOnlyFileText(const std::vector<NamedFileText>& fields, QWidget* pare
     }
     return note;
 }
+
+} // namespace tolva::widgets

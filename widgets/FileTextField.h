@@ -9,6 +9,8 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
+namespace tolva::widgets {
+
 // Makes `field` keep only the characters a game file can hold, and at most `maxLength` of
 // them (in place of QLineEdit's own limit, which cuts without a word). Of what is typed,
 // pasted or dropped into the field, the characters the file cannot hold are left out, and
@@ -32,3 +34,5 @@ struct NamedFileText {
 // nothing, of the one before it that still has something to say. Each field's accessible
 // description is its own part ("Left out "日本": not Windows-1252.").
 QLabel* KeepOnlyFileText(const std::vector<NamedFileText>& fields, QWidget* parent, const QString& noteName);
+
+} // namespace tolva::widgets
