@@ -26,6 +26,7 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
 
 namespace tolva::app {
 

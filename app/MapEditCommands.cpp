@@ -10,6 +10,7 @@
 #include <QListWidget>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 
 namespace tolva::app {
 

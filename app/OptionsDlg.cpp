@@ -28,6 +28,7 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
 
 namespace tolva::app {
 

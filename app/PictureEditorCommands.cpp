@@ -14,6 +14,7 @@
 using namespace tolva;
 using namespace tolva::app::mainwnd;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
 
 namespace tolva::app {
 

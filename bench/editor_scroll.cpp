@@ -54,6 +54,7 @@
 
 using namespace tolva;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
 
 namespace {
 constexpr int kViewW = 948, kViewH = 851;

@@ -18,6 +18,7 @@
 #include <random>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 
 namespace {
 struct BenchEditor {

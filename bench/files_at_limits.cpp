@@ -46,6 +46,7 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
 using benchview::benchMod;
 
 namespace {

@@ -17,6 +17,7 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 
 namespace {
 

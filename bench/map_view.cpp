@@ -35,6 +35,7 @@
 #include <time.h>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 
 using benchview::benchMod;
 

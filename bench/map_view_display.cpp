@@ -48,6 +48,7 @@
 #include <unistd.h>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 using benchview::benchMod;
 using benchx::pinTo;
 using benchx::XServer;

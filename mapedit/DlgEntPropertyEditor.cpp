@@ -17,6 +17,8 @@
 
 using namespace tolva;
 
+namespace tolva::mapedit {
+
 namespace {
 constexpr size_t kRowText = 256;   // 255 characters and the zero
 
@@ -472,3 +474,5 @@ void DlgEntPropertyEditor::OnDefaultValues()
         AddProperty(std::string_view(p.name, strnlen(p.name, sizeof p.name)),
                     std::string_view(p.value, strnlen(p.value, sizeof p.value)));
 }
+
+} // namespace tolva::mapedit

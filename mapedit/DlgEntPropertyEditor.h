@@ -20,13 +20,14 @@
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+
+namespace tolva::mapedit {
+
 class DlgEntPropertyEditor;
 
-namespace mapedit {
 // Map files store at most this many characters of a property name or value; the fields
 // accept no more, so nothing typed is lost on save.
 inline constexpr int kPropertyTextInput = 254;
-} // namespace mapedit
 
 struct EntityPropertyRow {
     char name[256] = {};    // at most 255 characters
@@ -134,3 +135,5 @@ private:
     QScrollBar* m_ScrollBar = nullptr;
     int m_MinWidth = 0, m_MinHeight = 0;
 };
+
+} // namespace tolva::mapedit

@@ -13,7 +13,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace mapedit {
+namespace tolva::mapedit {
+
 // The five boxes after 0x8000 take the bits their labels name: the option labels built
 // from the NPC table say the same, and the game reads these bits.
 const FlagBox kFlagBoxes[21] = {
@@ -39,7 +40,6 @@ const FlagBox kFlagBoxes[21] = {
     {1198, 0x100000, "0x100000 - Render Above Map"},
     {1199, 0x200000, "0x200000 - Run script on death (and die)"},
 };
-} // namespace mapedit
 
 using namespace tolva;
 
@@ -192,3 +192,5 @@ void EntityFlagDetailDlg::accept()
     parseHex(m_edit->text(), m_Value);
     QDialog::accept();
 }
+
+} // namespace tolva::mapedit

@@ -10,7 +10,8 @@ class QCheckBox;
 class QLineEdit;
 struct MapEntity;
 
-namespace mapedit {
+namespace tolva::mapedit {
+
 // The check boxes of the flag box and the bits they stand for. Bit 0x10000 has no box.
 struct FlagBox {
     int id;
@@ -18,7 +19,6 @@ struct FlagBox {
     const char* label;
 };
 extern const FlagBox kFlagBoxes[21];
-} // namespace mapedit
 
 class EntityFlagDetailDlg final : public QDialog {
     Q_OBJECT
@@ -51,3 +51,5 @@ private:
     std::map<int, QCheckBox*> m_boxes;
     bool m_initialised = false;
 };
+
+} // namespace tolva::mapedit

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 // What changed in the map, for a view to draw again.
 struct MapChange {
@@ -104,4 +104,4 @@ private:
     std::function<void(const MapChange&)> m_onChange;
 };
 
-} // namespace mapedit
+} // namespace tolva::mapedit

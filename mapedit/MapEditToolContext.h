@@ -4,6 +4,8 @@
 #include "mapedit/MapTool.h"
 #include "mapedit/TolvaMapEditDlg.h"
 
+namespace tolva::mapedit {
+
 class TolvaMapEditDlg::ToolContext final : public mapedit::MapToolContext {
 public:
     explicit ToolContext(TolvaMapEditDlg& editor) : m_editor(editor) {}
@@ -38,3 +40,5 @@ public:
 private:
     TolvaMapEditDlg& m_editor;
 };
+
+} // namespace tolva::mapedit

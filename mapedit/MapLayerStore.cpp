@@ -9,7 +9,7 @@
 
 using namespace tolva;
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 namespace {
 constexpr int S = MapLayerStore::kBlockSide;
@@ -742,4 +742,4 @@ void MapLayerStore::composeKeyedStack(const int* layerIds, int count, gfx::Bitma
     });
 }
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -19,7 +19,7 @@
 class TolvaMap;
 class TolvaBitMap;
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 enum LayerId : int { LAYER_BACKGROUND, LAYER_BACK_TILES, LAYER_FRONT_TILES, LAYER_TILE_TYPES, LAYER_ZONES, LAYER_COUNT };
 
@@ -192,4 +192,4 @@ private:
     bool m_followHeld = false;
 };
 
-} // namespace mapedit
+} // namespace tolva::mapedit

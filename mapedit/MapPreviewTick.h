@@ -15,7 +15,7 @@ class NpcNameTable;
 class QTimer;
 class TolvaMap;
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 class MapLayerStore;
 class NpcPreview;
@@ -74,4 +74,4 @@ private:
     std::vector<int> m_previewIndices;   // the NPCs a tick draws again
 };
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -10,8 +10,11 @@
 class QMenu;
 class QMenuBar;
 class QTabWidget;
-class TolvaMapEditDlg;
 struct StageRecord;
+
+namespace tolva::mapedit {
+
+class TolvaMapEditDlg;
 
 class MapTabManager final : public QDialog {
     Q_OBJECT
@@ -92,3 +95,5 @@ private:
     int m_ContextMenuTabIndex = -1;
     bool m_RebuildingTabs = false;
 };
+
+} // namespace tolva::mapedit

@@ -14,7 +14,7 @@
 class TolvaMap;
 struct MapEntity;
 
-namespace mapedit {
+namespace tolva::mapedit {
 enum class EditMode;
 
 // The tileset selection as the tools use it: first tile (tileset index), size in tiles, and
@@ -114,4 +114,4 @@ protected:
     explicit MapTool(MapToolContext& context) : m_context(context) {}
     MapToolContext& m_context;
 };
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -21,7 +21,7 @@
 
 using namespace tolva;
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 namespace {
 constexpr int T = TolvaMap::kTileSize;
@@ -706,4 +706,4 @@ void MapViewWidget::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -10,9 +10,10 @@
 
 class TolvaMap;
 class NpcNameTable;
-class TolvaMapEditDlg;
 
-namespace mapedit {
+namespace tolva::mapedit {
+
+class TolvaMapEditDlg;
 
 class NpcPreview;
 
@@ -135,4 +136,4 @@ private:
     int m_wheelRestX = 0;   // and sideways
 };
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace tolva::mapedit {
+
 class PBMEditorDlg final : public PictureEditorBase {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ protected:
     void OnLeftPress(QPointF p) override { PaintAt(p); }
     void OnInitDialog() override;
 };
+
+} // namespace tolva::mapedit

@@ -20,6 +20,9 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+
+namespace tolva::mapedit {
+
 using gfx::Color;
 
 namespace {
@@ -462,3 +465,5 @@ void PaletteEditorDlg::accept()
     else
         QDialog::reject();
 }
+
+} // namespace tolva::mapedit

@@ -21,8 +21,10 @@
 #include <cmath>
 
 using namespace tolva;
-using namespace pictureedit;
+using namespace tolva::mapedit::pictureedit;
 using namespace tolva::widgets;
+
+namespace tolva::mapedit {
 
 QCursor pictureedit::PencilCursor()
 {
@@ -604,3 +606,5 @@ void PictureEditorBase::ShowCanvas(const QRect& dots)
     else
         m_view->update(m_dirtyBounds);
 }
+
+} // namespace tolva::mapedit

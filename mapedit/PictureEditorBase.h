@@ -19,6 +19,8 @@ class QAction;
 class QMenuBar;
 class QScrollBar;
 
+namespace tolva::mapedit {
+
 namespace pictureedit {
 enum CommandId : int {
     ID_FILE_SAVE = 57603, ID_FILE_EXIT = 32847,
@@ -154,3 +156,5 @@ private:
     int m_dirtyCells = 0;
     QRect m_dirtyBounds;
 };
+
+} // namespace tolva::mapedit

@@ -20,6 +20,8 @@
 using namespace tolva;
 using namespace tolva::widgets;
 
+namespace tolva::mapedit {
+
 namespace {
 constexpr int T = TolvaTileset::kTileSize;
 constexpr gfx::Color kFrameGreen = gfx::rgb(0, 255, 0);
@@ -338,3 +340,5 @@ void TileSelectDlg::wheelEvent(QWheelEvent* event)
     }
     QDialog::wheelEvent(event);
 }
+
+} // namespace tolva::mapedit

@@ -10,8 +10,11 @@
 
 #include <QDialog>
 
-class TolvaMapEditDlg;
 class TolvaTileset;
+
+namespace tolva::mapedit {
+
+class TolvaMapEditDlg;
 
 // The zooms the tileset picker shows its tiles at (its default zoom of 2, else 1).
 inline constexpr int kTilesetZoomSteps[] = {1, 2};
@@ -90,3 +93,5 @@ private:
     TolvaMapEditDlg* m_pMapEditor = nullptr;
     TolvaTileset* m_pTileset = nullptr;
 };
+
+} // namespace tolva::mapedit

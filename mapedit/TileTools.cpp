@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <algorithm>
 
-namespace mapedit {
+namespace tolva::mapedit {
 namespace {
 int posMod(int a, int m)
 {
@@ -312,4 +312,4 @@ void BrushPickTool::cancel()
     m_dragging = false;
     m_anchor = {-1, -1};
 }
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -10,8 +10,10 @@
 #include <QPainter>
 
 using namespace tolva;
-using namespace pictureedit;
+using namespace tolva::mapedit::pictureedit;
 using namespace tolva::widgets;
+
+namespace tolva::mapedit {
 
 TileTypeSelectDlg::TileTypeSelectDlg(QWidget* parent) : QDialog(parent, Qt::Popup)
 {
@@ -75,3 +77,5 @@ void TileTypeSelectDlg::focusOutEvent(QFocusEvent* event)
     if (m_Selected == -1 && isVisible())
         done(QDialog::Rejected);
 }
+
+} // namespace tolva::mapedit

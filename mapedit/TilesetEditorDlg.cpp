@@ -14,8 +14,10 @@
 #include <algorithm>
 
 using namespace tolva;
-using namespace pictureedit;
+using namespace tolva::mapedit::pictureedit;
 using namespace tolva::widgets;
+
+namespace tolva::mapedit {
 
 namespace {
 constexpr gfx::Color kGreen = gfx::rgb(0, 255, 0);
@@ -254,3 +256,5 @@ bool TilesetEditorDlg::SaveFiles()
                    ui::caption());
     return false;
 }
+
+} // namespace tolva::mapedit

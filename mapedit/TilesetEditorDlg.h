@@ -8,6 +8,8 @@
 
 #include <QPoint>
 
+namespace tolva::mapedit {
+
 class TilesetEditorDlg final : public PictureEditorBase {
     Q_OBJECT
 public:
@@ -43,3 +45,5 @@ protected:
 private:
     void InvertOutline(int column, int row);
 };
+
+} // namespace tolva::mapedit

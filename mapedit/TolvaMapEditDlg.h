@@ -39,17 +39,19 @@ class QMenu;
 class QRadioButton;
 class QScrollBar;
 class QSpacerItem;
-class MapTabManager;
 class NpcNameTable;
-class TolvaMapInfoDlg;
 namespace tolva::script {
 class ScriptEditorDlg;
 }
+
+namespace tolva::mapedit {
+
+class MapTabManager;
+class TolvaMapInfoDlg;
 class TileSelectDlg;
 class TolvaMapToolPanel;
 class TolvaMapZoneInfo;
 
-namespace mapedit {
 enum ControlId : int {
     IDC_MODE_ENTITIES = 2000, IDC_MODE_MAP = 2001, IDC_MODE_ZONES = 2002,
     IDC_SHOW_FRONT = 1051, IDC_SHOW_BACK = 1052, IDC_SHOW_BACKGROUND = 1053, IDC_SHOW_TILE_TYPES = 1083,
@@ -67,7 +69,6 @@ enum CommandId : int {
     ID_PASTE_ENTITY = 32818, ID_OPEN_GAME_HERE = 32909, ID_OPEN_GAME_HERE_NO_ENTITY = 32910,
 };
 enum class EditMode { Entities, Map, Zones };
-} // namespace mapedit
 
 class TolvaMapEditDlg final : public QDialog {
     Q_OBJECT
@@ -341,3 +342,5 @@ private:
     std::unique_ptr<PreviewContext> m_previewContext;
     std::unique_ptr<mapedit::MapPreviewTick> m_PreviewTick;
 };
+
+} // namespace tolva::mapedit

@@ -10,15 +10,16 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class NpcNameTable;
-class TolvaMapEditDlg;
 struct MapEntity;
 
-namespace mapedit {
+namespace tolva::mapedit {
+
+class TolvaMapEditDlg;
+
 enum EntityPanelId : int {
     IDC_ENTITY_TYPE = 1203, IDC_ENTITY_EVENT = 1098, IDC_ENTITY_FLAG_ID = 1099, IDC_ENTITY_FLAGS = 1100,
     IDC_ENTITY_FLAG_DETAILS = 1101, IDC_ENTITY_PROPERTIES = 1102,
 };
-} // namespace mapedit
 
 class TolvaMapInfoDlg final : public QWidget {
     Q_OBJECT
@@ -64,3 +65,5 @@ private:
     QPushButton* m_Properties;
     bool m_FieldsTyped = false;   // a field's text changed since the entity was shown or committed
 };
+
+} // namespace tolva::mapedit

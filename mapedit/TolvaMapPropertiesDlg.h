@@ -16,7 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 // A black frame that shows the top-left part of a picture, unscaled.
 class PicturePreview final : public QWidget {
@@ -38,8 +38,6 @@ private:
     tolva::gfx::Bitmap m_content;   // what the frame shows of it at its present size
     bool m_shown = false;
 };
-
-} // namespace mapedit
 
 class TolvaMapPropertiesDlg final : public QDialog {
     Q_OBJECT
@@ -99,3 +97,5 @@ bool StoreMapRecordAndSave(const StageRecord& record, int mapIndex);
 
 // The entry texts of the boss fight list: "0 - No special boss" and one per id 1..9.
 extern const char* const g_BossFightNames[10];
+
+} // namespace tolva::mapedit

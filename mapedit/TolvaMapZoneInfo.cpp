@@ -19,8 +19,9 @@
 #include <string>
 
 using namespace tolva;
-using namespace mapedit;
 using namespace tolva::widgets;
+
+namespace tolva::mapedit {
 
 namespace {
 
@@ -217,3 +218,5 @@ void TolvaMapZoneInfo::OnRename()
     markModified();
     RefreshList();
 }
+
+} // namespace tolva::mapedit

@@ -9,12 +9,13 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class TolvaMap;
+
+namespace tolva::mapedit {
+
 class TolvaMapEditDlg;
 
-namespace mapedit {
 enum ZonePanelId : int { IDC_ZONE_BRUSH = 1231, IDC_ZONE_FILL = 1232, IDC_ZONE_LIST = 1233, IDC_ZONE_ADD = 1122,
                          IDC_ZONE_DELETE = 1123, IDC_ZONE_RENAME = 1124 };
-} // namespace mapedit
 
 class TolvaMapZoneInfo final : public QWidget {
     Q_OBJECT
@@ -60,3 +61,5 @@ private:
     QPushButton* m_delete = nullptr;
     QPushButton* m_rename = nullptr;
 };
+
+} // namespace tolva::mapedit

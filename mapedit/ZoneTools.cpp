@@ -4,7 +4,7 @@
 #include "mapedit/TileTools.h"
 #include "model/TolvaMap.h"
 
-namespace mapedit {
+namespace tolva::mapedit {
 void ZonePaintTool::step(const MapToolEvent& event)
 {
     if (!m_pushed) {
@@ -81,4 +81,4 @@ void ZonePickTool::step(const MapToolEvent& event)
 {
     m_context.selectZone(m_context.map().getZone(event.tile.x(), event.tile.y()));
 }
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -21,6 +21,7 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
 
 namespace tolva::tables {
 

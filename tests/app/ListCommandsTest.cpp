@@ -26,6 +26,7 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
 using tolva::ui::Answer;
 namespace fs = tolva::fs;
 

@@ -15,6 +15,7 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
+using namespace tolva::mapedit;
 using tolva::ui::Answer;
 namespace gfx = tolva::gfx;
 

@@ -43,6 +43,7 @@ using namespace tolva;
 using namespace tolva::testsupport;
 using namespace tolva::app;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
 
 namespace {
 const char* kChildVariable = "TOLVA_WAYLAND_CHILD_GAME";

@@ -46,6 +46,7 @@ using namespace tolva::app;
 using namespace tolva::tables;
 using namespace tolva::widgets;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
 
 namespace {
 const char* kChildVariable = "TOLVA_EDITOR_WINDOWS_CHILD_GAME";

@@ -27,6 +27,7 @@
 #include <memory>
 
 using namespace tolva::app;
+using namespace tolva::mapedit;
 
 namespace {
 using tolva::testsupport::besideItsOwner;

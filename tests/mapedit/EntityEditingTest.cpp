@@ -35,6 +35,7 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 using tolva::ui::Answer;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace tolva::mapedit;
+
 namespace {
 std::vector<std::string> names(const DlgEntPropertyEditor& e)
 {

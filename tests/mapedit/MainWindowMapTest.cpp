@@ -17,6 +17,7 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
 
 namespace {
 class MainWindowMapTest : public MapWindowsTest {

@@ -40,6 +40,7 @@
 using namespace tolva;
 using namespace tolva::script;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
 using tolva::ui::Answer;
 
 namespace {

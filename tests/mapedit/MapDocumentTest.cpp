@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-using mapedit::MapChange;
-using mapedit::MapDocument;
+using tolva::mapedit::MapChange;
+using tolva::mapedit::MapDocument;
 
 namespace {
 

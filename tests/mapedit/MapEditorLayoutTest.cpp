@@ -32,7 +32,7 @@
 #include <memory>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
 
 namespace {
 // Qt's warnings while it lives.

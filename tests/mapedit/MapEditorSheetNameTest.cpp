@@ -14,6 +14,7 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 
 namespace {
 // Picks a name in the properties dialog's two sheet lists and presses OK.

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 using mapedit::ScrollCode;
 
 namespace {

@@ -13,6 +13,7 @@
 #include <random>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 using mapedit::AxisMapping;
 using mapedit::LayerBlend;
 using mapedit::MapLayerStore;

@@ -32,6 +32,7 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 
 namespace {
 class MapTabManagerTest : public ::testing::Test {

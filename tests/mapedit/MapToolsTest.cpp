@@ -35,7 +35,7 @@
 #include <memory>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 using mapedit::MapViewState;
 
 namespace {

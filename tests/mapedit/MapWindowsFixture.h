@@ -98,6 +98,6 @@ protected:
     }
 
     MapEditFixture pictures;   // restores the open mod and settings after the window is gone
-    MapTabManager* tabs = nullptr;
+    tolva::mapedit::MapTabManager* tabs = nullptr;
     std::string modA;
 };

@@ -21,7 +21,7 @@
 #include <memory>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
 using namespace tolva::modhost;
 using namespace tolva::game;
 

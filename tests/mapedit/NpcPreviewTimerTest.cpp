@@ -18,7 +18,7 @@
 #include <vector>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
 using namespace tolva::testsupport;
 
 namespace {

@@ -16,6 +16,7 @@
 
 using namespace tolva;
 using namespace tolva::app;
+using namespace tolva::mapedit;
 using tolva::ui::Answer;
 
 namespace {

@@ -32,6 +32,7 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::script;
+using namespace tolva::mapedit;
 using tolva::ui::Answer;
 
 namespace {

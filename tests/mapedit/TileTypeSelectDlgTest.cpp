@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 
 TEST(TileTypeSelectDlg, AReleaseOnAnIconChoosesItAndEverythingElseCancels)
 {

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
 
 namespace fs = tolva::fs;
 using tolva::ui::Answer;

@@ -29,7 +29,7 @@
 #include <memory>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
 
 namespace {
 QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }

@@ -28,6 +28,7 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 
 namespace {
 constexpr int T = 16;

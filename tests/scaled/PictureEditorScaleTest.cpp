@@ -25,7 +25,8 @@
 #include <memory>
 
 using namespace tolva;
-using namespace pictureedit;
+using namespace tolva::mapedit::pictureedit;
+using namespace tolva::mapedit;
 
 namespace {
 double askedFactor()

@@ -47,6 +47,7 @@ using namespace tolva::modhost;
 using namespace tolva::script;
 using namespace tolva::tables;
 using namespace tolva::ui;
+using namespace tolva::mapedit;
 
 namespace {
 double askedFactor()

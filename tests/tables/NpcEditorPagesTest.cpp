@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::tables;
+using namespace tolva::mapedit;
 
 namespace {
 template <class T> T* control(QWidget& w, int id) { return w.findChild<T*>(QStringLiteral("id%1").arg(id)); }

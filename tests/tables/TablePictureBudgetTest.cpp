@@ -21,6 +21,7 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::tables;
+using namespace tolva::mapedit;
 using tolva::ui::Answer;
 
 namespace {
