@@ -47,6 +47,7 @@ using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::tools;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 using benchview::benchMod;
 
 namespace {

@@ -49,6 +49,7 @@
 
 using namespace tolva;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 using benchview::benchMod;
 using benchx::pinTo;
 using benchx::XServer;

@@ -16,6 +16,7 @@
 #include <QEvent>
 
 using namespace tolva;
+using namespace tolva::model;
 
 namespace tolva::mapedit {
 

@@ -123,7 +123,7 @@ private:
     void indexRow(size_t row) const;
 
     // The rows, compactly: an entity may hold every row of a property file at its limit.
-    PropertyList m_Rows;
+    model::PropertyList m_Rows;
     std::vector<DlgItemProperty*> m_Windows;
     mutable std::vector<uint32_t> m_Index;   // row + 1 per slot, 0 for an empty slot
     mutable size_t m_Indexed = 0;

@@ -4,6 +4,8 @@
 #include "model/MapUndo.h"
 #include "model/TolvaMap.h"
 
+using namespace tolva::model;
+
 namespace tolva::mapedit {
 void EntityDragTool::EntityDragStep(int tileX, int tileY, bool firstStep)
 {

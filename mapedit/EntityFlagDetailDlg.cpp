@@ -13,6 +13,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+using namespace tolva::model;
+
 namespace tolva::mapedit {
 
 // The five boxes after 0x8000 take the bits their labels name: the option labels built

@@ -8,7 +8,9 @@
 
 class QCheckBox;
 class QLineEdit;
+namespace tolva::model {
 struct MapEntity;
+}
 
 namespace tolva::mapedit {
 
@@ -26,7 +28,7 @@ public:
     explicit EntityFlagDetailDlg(QWidget* parent = nullptr);
 
     uint32_t m_Value = 0;
-    const MapEntity* m_pEntity = nullptr;   // only its type is read
+    const model::MapEntity* m_pEntity = nullptr;   // only its type is read
 
     QLineEdit* valueEdit() const { return m_edit; }
     QCheckBox* box(int id) const;

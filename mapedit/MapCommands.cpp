@@ -34,6 +34,7 @@
 using namespace tolva;
 using namespace tolva::script;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::mapedit {
 

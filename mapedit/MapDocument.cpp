@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+using namespace tolva::model;
+
 namespace tolva::mapedit {
 
 int MapDocument::OwnMapEntry() const

@@ -8,6 +8,7 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::model;
 
 namespace tolva::mapedit {
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 using namespace tolva;
+using namespace tolva::model;
 
 namespace tolva::mapedit {
 

@@ -28,6 +28,7 @@
 #include <string>
 
 using namespace tolva;
+using namespace tolva::model;
 
 namespace tolva::mapedit {
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 using namespace tolva;
+using namespace tolva::model;
 
 namespace tolva::mapedit {
 

@@ -71,7 +71,7 @@ public slots:
 protected:
     explicit PictureEditorBase(QWidget* parent);
 
-    virtual TolvaBitMap& Picture() = 0;
+    virtual model::TolvaBitMap& Picture() = 0;
     // The width that the picture's zoomed width must fit in, for a client width.
     virtual int ViewWidthFor(int clientWidth) const { return clientWidth; }
     // The horizontal page, in picture dots.

@@ -10,7 +10,9 @@
 
 #include <QDialog>
 
+namespace tolva::model {
 class TolvaTileset;
+}
 
 namespace tolva::mapedit {
 
@@ -25,7 +27,7 @@ public:
     explicit TileSelectDlg(TolvaMapEditDlg* editor);
 
     // A new tileset (null: none): zoom from the options, the selection back at tile 0.
-    void SetTileset(TolvaTileset* tileset);
+    void SetTileset(model::TolvaTileset* tileset);
     // Repaints the picker (at the tileset's size times the zoom) and the tool panel's preview.
     void Draw();
     // Whether the cell (tileset cells) lies inside the tileset.
@@ -91,7 +93,7 @@ private:
     int m_ClickCount = 0;
     bool m_ShowTileTypes = false;
     TolvaMapEditDlg* m_pMapEditor = nullptr;
-    TolvaTileset* m_pTileset = nullptr;
+    model::TolvaTileset* m_pTileset = nullptr;
 };
 
 } // namespace tolva::mapedit

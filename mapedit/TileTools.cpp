@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <algorithm>
 
+using namespace tolva::model;
+
 namespace tolva::mapedit {
 namespace {
 int posMod(int a, int m)

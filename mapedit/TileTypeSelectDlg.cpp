@@ -12,6 +12,7 @@
 using namespace tolva;
 using namespace tolva::mapedit::pictureedit;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::mapedit {
 

@@ -39,7 +39,9 @@ class QMenu;
 class QRadioButton;
 class QScrollBar;
 class QSpacerItem;
+namespace tolva::model {
 class NpcNameTable;
+}
 namespace tolva::script {
 class ScriptEditorDlg;
 }
@@ -82,7 +84,7 @@ public:
 
     // Loads the map of the record; false (after an error box) when the map cannot be
     // loaded. Called once, right after creation.
-    bool LoadMap(const StageRecord& record, int mapIndex);
+    bool LoadMap(const model::StageRecord& record, int mapIndex);
     // Writes the map when it has unsaved changes; false when a write failed (the changes
     // then stay marked unsaved).
     bool SaveMap();
@@ -128,7 +130,7 @@ public:
     // --- Undo and redo ---
     // Pushes a step: a tile snapshot taken now, or an entity change returned for the caller
     // to fill at once.
-    UndoEntityChange* PushUndo(bool tileSnapshot, const char* actionName);
+    model::UndoEntityChange* PushUndo(bool tileSnapshot, const char* actionName);
     // A command of the window's menus, shortcuts and controls.
     void OnCommand(int id);
 
@@ -140,7 +142,7 @@ public:
     // entities stay as edited. With entryBefore (the entry as it was before that change)
     // only the fields that change altered are taken, so that the editor's own unsaved
     // record edits of the other fields stay.
-    void TakeEntry(const StageRecord& record, int mapIndex, const StageRecord* entryBefore = nullptr);
+    void TakeEntry(const model::StageRecord& record, int mapIndex, const model::StageRecord* entryBefore = nullptr);
     // The map's own script editor window, made hidden on first use.
     tolva::script::ScriptEditorDlg& scriptEditor();
     // Its save question when it holds unsaved text; false when the user cancels or the
@@ -174,7 +176,7 @@ public:
     mapedit::MapViewport& viewport() { return m_Viewport; }
     const mapedit::MapViewport& viewport() const { return m_Viewport; }
     // The entity names of the open mod, as the view and the panel show them.
-    NpcNameTable* npcNames() const { return m_NpcNameTable.get(); }
+    model::NpcNameTable* npcNames() const { return m_NpcNameTable.get(); }
     TolvaMapToolPanel* toolPanel() const { return m_ToolPanel; }
     TolvaMapInfoDlg* entityPanel() const { return m_EntityPanel; }
     TolvaMapZoneInfo* zonePanel() const { return m_ZonePanel; }
@@ -281,8 +283,8 @@ private:
     void setTitle();
     void drawHoverFrame();
     void frameEntityCell(int index, tolva::gfx::Color colour);
-    void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
-                          PropertyList properties = {});
+    void recordEntityStep(const char* name, int kind, int index, const model::MapEntity& before,
+                          model::PropertyList properties = {});
     void buildToolWindows();
     void placePicker();
     // Layers 1 to 4 of the listed cells drawn again, then one compose.
@@ -297,7 +299,7 @@ private:
     mapedit::MapDocument m_Document;
     mapedit::MapViewport m_Viewport;
     mapedit::MapLayerStore m_Layers;
-    std::unique_ptr<NpcNameTable> m_NpcNameTable;
+    std::unique_ptr<model::NpcNameTable> m_NpcNameTable;
     TolvaMapToolPanel* m_ToolPanel = nullptr;
     TolvaMapInfoDlg* m_EntityPanel = nullptr;
     TolvaMapZoneInfo* m_ZonePanel = nullptr;

@@ -29,6 +29,7 @@
 using namespace tolva;
 using namespace tolva::script;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::mapedit {
 

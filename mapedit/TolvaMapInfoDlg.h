@@ -9,8 +9,10 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+namespace tolva::model {
 class NpcNameTable;
 struct MapEntity;
+}
 
 namespace tolva::mapedit {
 
@@ -30,7 +32,7 @@ public:
     ~TolvaMapInfoDlg() override;
 
     // Index -1 clears the panel.
-    void ShowEntity(const MapEntity* entity, int index);
+    void ShowEntity(const model::MapEntity* entity, int index);
     void ClearEntity();
     // Selects the first type list entry that begins with "<type> - "; none when no entry does.
     void selectTypeEntry(int type);
@@ -42,7 +44,7 @@ public:
     QLineEdit* flagIdField() const { return m_FlagId; }
     QLineEdit* flagsField() const { return m_Flags; }
 
-    std::unique_ptr<NpcNameTable> m_NpcNameTable;
+    std::unique_ptr<model::NpcNameTable> m_NpcNameTable;
     TolvaMapEditDlg* m_pMapEditor;
     bool m_TypeListFilled = false;
     int m_EntityIndex = -1;

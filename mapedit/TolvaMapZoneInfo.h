@@ -8,7 +8,9 @@
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+namespace tolva::model {
 class TolvaMap;
+}
 
 namespace tolva::mapedit {
 
@@ -38,11 +40,11 @@ public:
     QListWidget* list() const { return m_list; }
 
     // The map whose zones the panel lists and the editor it marks modified (null: none).
-    void setMap(TolvaMap* map) { m_pMap = map; }
+    void setMap(model::TolvaMap* map) { m_pMap = map; }
     void setEditor(TolvaMapEditDlg* editor) { m_pMapEditor = editor; }
 
 private:
-    TolvaMap* m_pMap = nullptr;
+    model::TolvaMap* m_pMap = nullptr;
     TolvaMapEditDlg* m_pMapEditor = nullptr;
     // Follows the Brush and Fill buttons.
     bool m_FillMode = false;

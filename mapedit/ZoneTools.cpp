@@ -4,6 +4,8 @@
 #include "mapedit/TileTools.h"
 #include "model/TolvaMap.h"
 
+using namespace tolva::model;
+
 namespace tolva::mapedit {
 void ZonePaintTool::step(const MapToolEvent& event)
 {

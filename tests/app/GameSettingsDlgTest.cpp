@@ -13,6 +13,7 @@
 #include <climits>
 
 using namespace tolva::app;
+using namespace tolva::model;
 
 namespace {
 struct GameSettingsTest : MainWindowTest {

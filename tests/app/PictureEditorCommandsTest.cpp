@@ -16,6 +16,7 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::ui::Answer;
 namespace gfx = tolva::gfx;
 

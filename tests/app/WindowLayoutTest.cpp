@@ -55,6 +55,7 @@ using namespace tolva::script;
 using namespace tolva::widgets;
 using namespace tolva::res;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::mapedit::EditMode;
 using tolva::testing::CheckWindowLayout;
 using tolva::testing::LayoutExclusion;

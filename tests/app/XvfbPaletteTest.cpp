@@ -28,6 +28,7 @@
 
 using namespace tolva::app;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 using tolva::testsupport::besideItsOwner;

@@ -41,6 +41,7 @@
 using namespace tolva::app;
 using namespace tolva::tools;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 using tolva::testsupport::displayEnvironment;
 using tolva::testsupport::typeInto;

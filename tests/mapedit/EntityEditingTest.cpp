@@ -36,6 +36,7 @@
 
 using namespace tolva;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::ui::Answer;
 
 namespace {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 class EntityFlagDialogTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 std::vector<std::string> names(const DlgEntPropertyEditor& e)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::model;
+
 using tolva::mapedit::MapChange;
 using tolva::mapedit::MapDocument;
 

@@ -33,6 +33,7 @@
 
 using namespace tolva;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 // Qt's warnings while it lives.

@@ -15,6 +15,7 @@
 
 using namespace tolva;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 // Picks a name in the properties dialog's two sheet lists and presses OK.

@@ -30,6 +30,7 @@
 
 using namespace tolva;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 using mapedit::ScrollCode;
 
 namespace {

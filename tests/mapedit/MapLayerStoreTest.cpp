@@ -14,6 +14,7 @@
 
 using namespace tolva;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 using mapedit::AxisMapping;
 using mapedit::LayerBlend;
 using mapedit::MapLayerStore;

@@ -24,6 +24,7 @@ using namespace tolva;
 using namespace tolva::mapedit;
 using namespace tolva::modhost;
 using namespace tolva::game;
+using namespace tolva::model;
 
 namespace {
 

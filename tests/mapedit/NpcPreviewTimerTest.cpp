@@ -19,6 +19,7 @@
 
 using namespace tolva;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 

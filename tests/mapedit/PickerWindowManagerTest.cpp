@@ -22,6 +22,7 @@
 using namespace tolva;
 using namespace tolva::mapedit;
 using namespace tolva::testsupport;
+using namespace tolva::model;
 
 namespace {
 const char* kChildVariable = "TOLVA_WINDOW_MANAGER_CHILD";

@@ -13,6 +13,7 @@
 
 using namespace tolva;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 TEST(TileTypeSelectDlg, AReleaseOnAnIconChoosesItAndEverythingElseCancels)
 {

@@ -24,6 +24,7 @@ using namespace tolva;
 using namespace tolva::mapedit::pictureedit;
 using namespace tolva::widgets;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 using gfx::Color;
 using ui::Answer;
 

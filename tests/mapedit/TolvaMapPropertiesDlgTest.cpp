@@ -23,6 +23,7 @@
 
 using namespace tolva::widgets;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace fs = tolva::fs;
 using tolva::ui::Answer;

@@ -30,6 +30,7 @@
 
 using namespace tolva;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }

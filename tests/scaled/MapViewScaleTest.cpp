@@ -29,6 +29,7 @@
 
 using namespace tolva;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 constexpr int T = 16;

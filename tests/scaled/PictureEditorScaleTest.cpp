@@ -27,6 +27,7 @@
 using namespace tolva;
 using namespace tolva::mapedit::pictureedit;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 double askedFactor()

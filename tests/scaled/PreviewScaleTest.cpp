@@ -48,6 +48,7 @@ using namespace tolva::script;
 using namespace tolva::tables;
 using namespace tolva::ui;
 using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 double askedFactor()
