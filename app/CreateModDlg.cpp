@@ -16,6 +16,7 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::app {
 

@@ -16,7 +16,7 @@ class CEditAreaDlg final : public QDialog {
 public:
     explicit CEditAreaDlg(QWidget* parent = nullptr);
 
-    QVMOD_AREA_STRUCT m_Area{};
+    model::QVMOD_AREA_STRUCT m_Area{};
 
     // Fills the controls from m_Area and the open mod's map list.
     void OnInitDialog();

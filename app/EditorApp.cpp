@@ -35,6 +35,7 @@ using namespace tolva::widgets;
 using namespace tolva::audio;
 using namespace tolva::modhost;
 using namespace tolva::res;
+using namespace tolva::model;
 
 namespace tolva::app {
 

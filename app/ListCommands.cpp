@@ -26,6 +26,8 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace tolva::app {
 

@@ -10,6 +10,8 @@
 #include <QListWidget>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace tolva::app {
 

@@ -1,6 +1,8 @@
 #pragma once
 
+namespace tolva::mapedit {
 class MapTabManager;
+}
 
 namespace tolva::app {
 
@@ -10,6 +12,6 @@ class CTolvaEditorDlg;
 
 // Creates the map tab window (owned by the main window) and registers the commands; returns
 // the tab window.
-MapTabManager* InstallMapEditCommands(CTolvaEditorDlg& window);
+mapedit::MapTabManager* InstallMapEditCommands(CTolvaEditorDlg& window);
 
 } // namespace tolva::app

@@ -22,6 +22,7 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::app {
 

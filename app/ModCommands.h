@@ -4,7 +4,9 @@
 // (Load and Save live with the window itself.)
 #include <string>
 
+namespace tolva::model {
 class ModConfigResource;
+}
 
 namespace tolva::app {
 
@@ -32,6 +34,6 @@ std::string NewModPath(const std::string& gameFolder, const std::string& dataPat
 // files of every copied compiled map ("Failed to open stage '%s'!" for one that does not
 // read). On success out holds the new mod, saved and read back. On failure error says why
 // (for a message box); files already copied stay.
-bool CreateModFolder(const NewModRequest& request, ModConfigResource& out, std::string& error);
+bool CreateModFolder(const NewModRequest& request, model::ModConfigResource& out, std::string& error);
 
 } // namespace tolva::app

@@ -19,9 +19,9 @@ inline constexpr const char* kPackerSettingsFile = "ModPacker.cfg";
 // The settings from the mod folder's ModPacker.cfg, or the defaults ("%s/OUT/" of the mod
 // path, both unticked). A file that is there but cannot be taken (too large, a link, ...)
 // gives the defaults, and refusal, when asked for, says which file and why.
-PackerSettings LoadPackerSettings(const std::string& modPath, std::string* refusal = nullptr);
+model::PackerSettings LoadPackerSettings(const std::string& modPath, std::string* refusal = nullptr);
 // False, writing nothing, for an output path over 259 characters (it is never cut).
-bool SavePackerSettings(const std::string& modPath, const PackerSettings& settings);
+bool SavePackerSettings(const std::string& modPath, const model::PackerSettings& settings);
 
 // Where the output path came from: the user picked or typed it, or the mod's own settings
 // file named it.
@@ -33,7 +33,7 @@ enum class PackerOutput { ChosenByUser, FromModSettings };
 // name outside the mod's folder is written only after a question naming it. Returns the
 // number of failed steps; skipped, when given, gets the number of files left out with a
 // WARNING line (a symbolic link, a pipe or a device where a file should be).
-int PackOpenMod(widgets::ErrorWindow& log, const PackerSettings& settings, QWidget* askOver = nullptr,
+int PackOpenMod(widgets::ErrorWindow& log, const model::PackerSettings& settings, QWidget* askOver = nullptr,
                 PackerOutput output = PackerOutput::ChosenByUser, int* skipped = nullptr);
 // The absolute folder an output path names (a relative one below the mod's folder, whatever
 // folder is current), without a trailing '/'; empty for an empty path.

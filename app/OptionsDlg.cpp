@@ -28,6 +28,8 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace tolva::app {
 

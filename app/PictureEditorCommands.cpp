@@ -14,6 +14,8 @@
 using namespace tolva;
 using namespace tolva::app::mainwnd;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace tolva::app {
 

@@ -13,6 +13,7 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::app {
 

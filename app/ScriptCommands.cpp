@@ -14,6 +14,7 @@
 
 using namespace tolva::script;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::app {
 

@@ -39,6 +39,7 @@ using namespace tolva::app::mainwnd;
 using namespace tolva;
 using namespace tolva::widgets;
 using namespace tolva::modhost;
+using namespace tolva::model;
 
 namespace tolva::app {
 

@@ -19,7 +19,9 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QShortcut;
+namespace tolva::model {
 struct StageRecord;
+}
 
 namespace tolva::app {
 
@@ -108,7 +110,7 @@ public:
     void rewriteMapListLine(int mapIndex) override;
     void refreshLists() override { RefreshLists(); }
     std::vector<std::string> listTexts(NameList which) const override;
-    const TolvaBitMap& skinImage() const override { return m_SkinImage; }
+    const model::TolvaBitMap& skinImage() const override { return m_SkinImage; }
     void openMapTab(int mapIndex) override;
     void openScript(const std::string& path, int mapIndex) override;
     void mapEntryChanged(const std::string& oldFile, int mapIndex) override { MapEntryChanged(oldFile, mapIndex, nullptr); }
@@ -163,11 +165,11 @@ public:
         std::function<void()> listChanged;
         // After new properties were stored into an entry; the file name the map had before,
         // and the entry as it was when the change began (null: every field may have changed).
-        std::function<void(const std::string& oldFile, int mapIndex, const StageRecord* entryBefore)> entryChanged;
+        std::function<void(const std::string& oldFile, int mapIndex, const model::StageRecord* entryBefore)> entryChanged;
     };
     void AddMapWindowHooks(MapWindowHooks hooks);
     bool MapEntryClosing(int mapIndex);
-    void MapEntryChanged(const std::string& oldFile, int mapIndex, const StageRecord* entryBefore);
+    void MapEntryChanged(const std::string& oldFile, int mapIndex, const model::StageRecord* entryBefore);
 
     QListWidget* m_MapList = nullptr;
     QListWidget* m_TileSetList = nullptr;
@@ -178,7 +180,7 @@ public:
     QListWidget* m_MusicList = nullptr;
     bool m_Modified = false;
     bool m_CloseRequested = false;
-    TolvaBitMap m_SkinImage;
+    model::TolvaBitMap m_SkinImage;
     QIcon m_hIcon;
 
     QMenu* ContextPopup(int index) const { return m_ContextMenu[static_cast<size_t>(index)]; }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <optional>
 
+using namespace tolva::model;
+
 namespace tolva::audio {
 
 namespace {

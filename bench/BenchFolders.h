@@ -24,9 +24,9 @@ inline void makeBenchModFolders(const std::string& modPath)
 }
 
 // A map record whose tileset, background and both sheets are the bench mod's "Bench".
-inline StageRecord benchStageRecord(const std::string& file)
+inline tolva::model::StageRecord benchStageRecord(const std::string& file)
 {
-    StageRecord r;
+    tolva::model::StageRecord r;
     r.setFile(file);
     r.setCaption(file);
     r.setTileset("Bench");

@@ -66,7 +66,7 @@ inline std::string makeMod(const std::string& tag)
     tolva::tools::SampleFolderOptions small;
     small.full = false;
     tolva::tools::WriteSampleFolder(root, small);
-    ModConfigResource mod;
+    tolva::model::ModConfigResource mod;
     mod.CreateNewMod(root + "/Mod", false, "Title", "Author", 1, false);
     mod.Save(false);
     return root + "/Mod";

@@ -22,9 +22,9 @@ struct BenchMod {
     BenchMod()
     {
         root = makeBenchRoot("view");
-        g_OpenMod.Clear();
-        g_OpenMod.config.path = root + "/Mod";
-        const std::string mod = g_OpenMod.config.path;
+        tolva::model::g_OpenMod.Clear();
+        tolva::model::g_OpenMod.config.path = root + "/Mod";
+        const std::string mod = tolva::model::g_OpenMod.config.path;
         makeBenchModFolders(mod);
         saveBenchTileset8(mod + "/Stage/PrtBench.png");
         std::string qva(256, '\0');
@@ -36,30 +36,30 @@ struct BenchMod {
         bk.savePng(mod + "/bkBench.png");
         tolva::gfx::Bitmap sheet(64, 64, 32);
         sheet.savePng(mod + "/Npc/NpcBench.png");
-        g_TileTypeTable[tolva::model::kTileTypeShownRow][1] = g_TileTypeTable[tolva::model::kTileTypeShownRow][2] = true;
-        g_TileTypeTable[tolva::model::kTileTypeFrontRow][2] = true;
+        tolva::model::g_TileTypeTable[tolva::model::kTileTypeShownRow][1] = tolva::model::g_TileTypeTable[tolva::model::kTileTypeShownRow][2] = true;
+        tolva::model::g_TileTypeTable[tolva::model::kTileTypeFrontRow][2] = true;
     }
     ~BenchMod() { std::system(("rm -rf '" + root + "'").c_str()); }
 
-    StageRecord record(const std::string& file) const { return benchStageRecord(file); }
+    tolva::model::StageRecord record(const std::string& file) const { return benchStageRecord(file); }
     // A map of random tiles in the mod's list; its position.
     int make(const std::string& file, int w, int h)
     {
-        for (size_t i = 0; i < g_OpenMod.config.maps.size(); ++i)
-            if (g_OpenMod.config.maps[i].file == file)
+        for (size_t i = 0; i < tolva::model::g_OpenMod.config.maps.size(); ++i)
+            if (tolva::model::g_OpenMod.config.maps[i].file == file)
                 return int(i);
         tolva::console::Capture quiet;
-        if (!g_OpenMod.CreateMap(record(file), w, h))
+        if (!tolva::model::g_OpenMod.CreateMap(record(file), w, h))
             return -1;
-        TolvaMap map;
-        if (map.load(record(file)) != MAP_LOAD_OK)
+        tolva::model::TolvaMap map;
+        if (map.load(record(file)) != tolva::model::MAP_LOAD_OK)
             return -1;
         std::mt19937 rng(7);
         for (auto& t : map.tileLayer)
             t = uint16_t(rng() & 0xFF);
         if (!map.save(false))
             return -1;
-        return int(g_OpenMod.config.maps.size()) - 1;
+        return int(tolva::model::g_OpenMod.config.maps.size()) - 1;
     }
 };
 

@@ -16,6 +16,7 @@
 
 using namespace tolva::audio;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 const std::string& dataFolder()

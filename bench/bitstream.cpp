@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+using namespace tolva::model;
+
 namespace {
 constexpr int kFields = 10'000'000;
 

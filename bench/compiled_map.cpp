@@ -18,6 +18,7 @@
 #include <memory>
 
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace {
 TempDir* g_dir = nullptr;

@@ -54,6 +54,8 @@
 
 using namespace tolva;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 constexpr int kViewW = 948, kViewH = 851;

@@ -18,6 +18,8 @@
 #include <random>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 struct BenchEditor {

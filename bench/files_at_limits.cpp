@@ -46,6 +46,8 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using benchview::benchMod;
 
 namespace {

@@ -56,6 +56,8 @@ using namespace tolva::script;
 using namespace tolva::widgets;
 using namespace tolva::tools;
 using namespace tolva::res;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;
 using benchview::benchMod;

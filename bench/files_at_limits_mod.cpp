@@ -47,6 +47,7 @@ using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::audio;
 using namespace tolva::tools;
+using namespace tolva::model;
 using benchlimits::inChild;
 using benchlimits::limitOf;
 using benchlimits::measureOnce;

@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace tolva::gfx;
+using namespace tolva::model;
 
 namespace {
 constexpr int kViewW = 1920, kViewH = 1080;

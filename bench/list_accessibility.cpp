@@ -18,6 +18,7 @@
 #include <cstdio>
 
 using namespace tolva::app;
+using namespace tolva::model;
 
 namespace {
 

@@ -50,6 +50,7 @@
 
 using namespace tolva::app;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 

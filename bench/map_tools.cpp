@@ -17,6 +17,8 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 

@@ -35,6 +35,8 @@
 #include <time.h>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 using benchview::benchMod;
 

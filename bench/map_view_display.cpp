@@ -48,6 +48,8 @@
 #include <unistd.h>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using benchview::benchMod;
 using benchx::pinTo;
 using benchx::XServer;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+using namespace tolva::model;
+
 namespace {
 
 template <size_t N>

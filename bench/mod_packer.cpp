@@ -21,6 +21,7 @@
 using namespace tolva::app;
 using namespace tolva::widgets;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 namespace stdfs = std::filesystem;

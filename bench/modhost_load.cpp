@@ -12,6 +12,7 @@
 
 using namespace tolva::modhost;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 const std::string& gameFolder()

@@ -16,6 +16,7 @@
 using namespace tolva::tables;
 using namespace tolva::tools;
 using namespace tolva::res;
+using namespace tolva::model;
 
 namespace {
 

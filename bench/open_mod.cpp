@@ -21,6 +21,7 @@
 
 using namespace tolva::audio;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 const std::string& sampleRoot()

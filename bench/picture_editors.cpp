@@ -14,6 +14,7 @@
 
 using namespace tolva;
 using namespace tolva::res;
+using namespace tolva::mapedit;
 
 namespace {
 constexpr int kDots = 10000;

@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace tolva::app;
+using namespace tolva::model;
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 using namespace tolva::res;
+using namespace tolva::model;
 
 namespace {
 

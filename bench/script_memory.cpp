@@ -29,6 +29,7 @@
 
 using namespace tolva::script;
 using namespace tolva::res;
+using namespace tolva::model;
 
 namespace {
 

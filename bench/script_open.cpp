@@ -17,6 +17,7 @@
 
 using namespace tolva::script;
 using namespace tolva::res;
+using namespace tolva::model;
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 extern char** environ;
 

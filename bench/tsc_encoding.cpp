@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+using namespace tolva::model;
+
 namespace {
 std::string script()
 {

@@ -18,6 +18,10 @@
 #include <QEvent>
 
 using namespace tolva;
+using namespace tolva::model;
+using namespace tolva::widgets;
+
+namespace tolva::mapedit {
 
 namespace {
 constexpr size_t kRowText = 256;   // 255 characters and the zero
@@ -480,3 +484,5 @@ void DlgEntPropertyEditor::OnDefaultValues()
         AddProperty(std::string_view(p.name, strnlen(p.name, sizeof p.name)),
                     std::string_view(p.value, strnlen(p.value, sizeof p.value)));
 }
+
+} // namespace tolva::mapedit

@@ -21,13 +21,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+
+namespace tolva::mapedit {
+
 class DlgEntPropertyEditor;
 
-namespace mapedit {
 // Map files store at most this many characters of a property name or value; the fields
 // keep no more of what is typed, so nothing typed is lost on save.
 inline constexpr int kPropertyTextInput = 254;
-} // namespace mapedit
 
 struct EntityPropertyRow {
     char name[256] = {};    // at most 255 characters
@@ -125,7 +126,7 @@ private:
     void indexRow(size_t row) const;
 
     // The rows, compactly: an entity may hold every row of a property file at its limit.
-    PropertyList m_Rows;
+    model::PropertyList m_Rows;
     std::vector<DlgItemProperty*> m_Windows;
     mutable std::vector<uint32_t> m_Index;   // row + 1 per slot, 0 for an empty slot
     mutable size_t m_Indexed = 0;
@@ -138,3 +139,5 @@ private:
     QLabel* m_Note = nullptr;
     int m_MinWidth = 0, m_MinHeight = 0;
 };
+
+} // namespace tolva::mapedit

@@ -4,7 +4,9 @@
 #include "model/MapUndo.h"
 #include "model/TolvaMap.h"
 
-namespace mapedit {
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 void EntityDragTool::EntityDragStep(int tileX, int tileY, bool firstStep)
 {
     TolvaMap& map = m_context.map();
@@ -42,4 +44,4 @@ void EntityDragTool::EntityButtonUp(QPoint viewPoint, bool pointCounts)
     if (pointCounts && !moved)
         m_context.pickEntityAt(viewPoint);
 }
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -4,7 +4,7 @@
 // move picks the entity under the point.
 #include "mapedit/MapTool.h"
 
-namespace mapedit {
+namespace tolva::mapedit {
 class EntityDragTool final : public MapTool {
 public:
     explicit EntityDragTool(MapToolContext& context) : MapTool(context) {}
@@ -26,4 +26,4 @@ public:
 private:
     bool m_EntityGrabbed = false, m_EntityMoved = false;
 };
-} // namespace mapedit
+} // namespace tolva::mapedit

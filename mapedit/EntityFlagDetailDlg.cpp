@@ -13,7 +13,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace mapedit {
+using namespace tolva::model;
+
+namespace tolva::mapedit {
+
 // The five boxes after 0x8000 take the bits their labels name: the option labels built
 // from the NPC table say the same, and the game reads these bits.
 const FlagBox kFlagBoxes[21] = {
@@ -39,7 +42,6 @@ const FlagBox kFlagBoxes[21] = {
     {1198, 0x100000, "0x100000 - Render Above Map"},
     {1199, 0x200000, "0x200000 - Run script on death (and die)"},
 };
-} // namespace mapedit
 
 using namespace tolva;
 
@@ -192,3 +194,5 @@ void EntityFlagDetailDlg::accept()
     parseHex(m_edit->text(), m_Value);
     QDialog::accept();
 }
+
+} // namespace tolva::mapedit

@@ -8,9 +8,12 @@
 
 class QCheckBox;
 class QLineEdit;
+namespace tolva::model {
 struct MapEntity;
+}
 
-namespace mapedit {
+namespace tolva::mapedit {
+
 // The check boxes of the flag box and the bits they stand for. Bit 0x10000 has no box.
 struct FlagBox {
     int id;
@@ -18,7 +21,6 @@ struct FlagBox {
     const char* label;
 };
 extern const FlagBox kFlagBoxes[21];
-} // namespace mapedit
 
 class EntityFlagDetailDlg final : public QDialog {
     Q_OBJECT
@@ -26,7 +28,7 @@ public:
     explicit EntityFlagDetailDlg(QWidget* parent = nullptr);
 
     uint32_t m_Value = 0;
-    const MapEntity* m_pEntity = nullptr;   // only its type is read
+    const model::MapEntity* m_pEntity = nullptr;   // only its type is read
 
     QLineEdit* valueEdit() const { return m_edit; }
     QCheckBox* box(int id) const;
@@ -51,3 +53,5 @@ private:
     std::map<int, QCheckBox*> m_boxes;
     bool m_initialised = false;
 };
+
+} // namespace tolva::mapedit

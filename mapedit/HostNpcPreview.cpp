@@ -3,7 +3,7 @@
 #include "mapedit/TolvaMapEditDlg.h"
 #include "modhost/ModCodeHost.h"
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 bool HostNpcPreview::codeLoaded() const { return m_host.codeLoaded(); }
 
@@ -55,4 +55,4 @@ void HostNpcPreview::advanceTick() { m_host.AdvanceTick(); }
 void HostNpcPreview::setFocusPosition(int x, int y) { m_host.SetFocusPosition(x, y); }
 void HostNpcPreview::setMagnification(int magnification) { m_host.SetMagnification(magnification); }
 
-} // namespace mapedit
+} // namespace tolva::mapedit

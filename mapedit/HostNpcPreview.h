@@ -6,7 +6,7 @@ namespace tolva::modhost {
 class ModCodeHost;
 }
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 class HostNpcPreview final : public NpcPreview {
 public:
@@ -33,4 +33,4 @@ private:
     tolva::modhost::ModCodeHost& m_host;
 };
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -32,9 +32,11 @@
 #include <type_traits>
 
 using namespace tolva;
-using namespace mapedit;
 using namespace tolva::script;
 using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 namespace {
 constexpr const char* kGameProgram = "Merrowin.exe";
@@ -389,3 +391,5 @@ void TolvaMapEditDlg::forgetUndoSteps()
     m_Document.forgetUndoSteps();
     UpdateUndoMenu();
 }
+
+} // namespace tolva::mapedit

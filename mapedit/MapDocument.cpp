@@ -5,7 +5,9 @@
 
 #include <string_view>
 
-namespace mapedit {
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 int MapDocument::OwnMapEntry() const
 {
@@ -90,4 +92,4 @@ void MapDocument::cellsChanged(const std::vector<uint32_t>& cells)
     m_onChange(MapChange{MapChange::What::Cells, cells});
 }
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 // What changed in the map, for a view to draw again.
 struct MapChange {
@@ -27,16 +27,16 @@ struct MapChange {
 
 class MapDocument {
 public:
-    TolvaMap& map() { return m_map; }
-    const TolvaMap& map() const { return m_map; }
+    model::TolvaMap& map() { return m_map; }
+    const model::TolvaMap& map() const { return m_map; }
 
     // ---- Undo and redo ----
-    const MapUndoRing& undoRing() const { return m_undo; }
+    const model::MapUndoRing& undoRing() const { return m_undo; }
     bool canUndo() const { return m_undo.canUndo(); }
     bool canRedo() const { return m_undo.canRedo(); }
     // Pushes a step: a tile snapshot taken now, or an entity change returned for the caller
     // to fill at once. A resize's step keeps the zone layer too, whose size it changes.
-    UndoEntityChange* pushUndo(bool tileSnapshot, const char* actionName);
+    model::UndoEntityChange* pushUndo(bool tileSnapshot, const char* actionName);
     // Takes back (or re-applies) one step: back at the save point the map is unmodified,
     // anywhere else modified; then the listening view is told what changed.
     void undo();
@@ -59,7 +59,7 @@ public:
 
     // ---- The rest of the document's state ----
     // The entity at index in the map's list; null for an index outside it.
-    const MapEntity* entityAt(int index) const
+    const model::MapEntity* entityAt(int index) const
     {
         return index >= 0 && size_t(index) < m_map.entities.size() ? &m_map.entities[size_t(index)] : nullptr;
     }
@@ -76,10 +76,10 @@ public:
     const std::string& modPath() const { return m_modPath; }
     void setModPath(std::string path) { m_modPath = std::move(path); }
     // The entity Copy Entity took, with its property rows, for Paste Entity.
-    const MapEntity& copiedEntity() const { return m_copiedEntity; }
-    const PropertyList& copiedProperties() const { return m_copiedProperties; }
-    void setCopiedEntity(const MapEntity& entity) { m_copiedEntity = entity; }
-    void setCopiedProperties(PropertyList properties) { m_copiedProperties = std::move(properties); }
+    const model::MapEntity& copiedEntity() const { return m_copiedEntity; }
+    const model::PropertyList& copiedProperties() const { return m_copiedProperties; }
+    void setCopiedEntity(const model::MapEntity& entity) { m_copiedEntity = entity; }
+    void setCopiedProperties(model::PropertyList properties) { m_copiedProperties = std::move(properties); }
 
     // ---- The listening view ----
     void setModifiedListener(std::function<void(bool modified)> listener) { m_onModified = std::move(listener); }
@@ -90,18 +90,18 @@ public:
 private:
     // Sets the flag as given, the save point left as it is; the view hears of a change.
     void showModified(bool modified);
-    void applied(const MapUndoRing::Applied& applied);
+    void applied(const model::MapUndoRing::Applied& applied);
 
-    TolvaMap m_map;
-    MapUndoRing m_undo;
+    model::TolvaMap m_map;
+    model::MapUndoRing m_undo;
     bool m_modified = false;
     int m_selectedEntity = 0;
     int m_mapIndex = -1;
     std::string m_modPath;
-    MapEntity m_copiedEntity{};
-    PropertyList m_copiedProperties;   // compact: an entity may hold a whole property file
+    model::MapEntity m_copiedEntity{};
+    model::PropertyList m_copiedProperties;   // compact: an entity may hold a whole property file
     std::function<void(bool)> m_onModified;
     std::function<void(const MapChange&)> m_onChange;
 };
 
-} // namespace mapedit
+} // namespace tolva::mapedit

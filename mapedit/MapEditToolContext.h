@@ -4,11 +4,13 @@
 #include "mapedit/MapTool.h"
 #include "mapedit/TolvaMapEditDlg.h"
 
+namespace tolva::mapedit {
+
 class TolvaMapEditDlg::ToolContext final : public mapedit::MapToolContext {
 public:
     explicit ToolContext(TolvaMapEditDlg& editor) : m_editor(editor) {}
 
-    TolvaMap& map() override;
+    model::TolvaMap& map() override;
     bool mapLoaded() const override;
     mapedit::EditMode editMode() const override;
     mapedit::Tool checkedTool() const override;
@@ -24,7 +26,7 @@ public:
     bool zoneFillMode() const override;
     void selectZone(int zone) override;
     void pushTileStep(const char* actionName) override;
-    void recordEntityStep(const char* actionName, int kind, int index, const MapEntity& before) override;
+    void recordEntityStep(const char* actionName, int kind, int index, const model::MapEntity& before) override;
     void markModifiedByStep() override;
     void setModified(bool modified) override;
     void redrawCells(const std::vector<uint32_t>& cells) override;
@@ -38,3 +40,5 @@ public:
 private:
     TolvaMapEditDlg& m_editor;
 };
+
+} // namespace tolva::mapedit

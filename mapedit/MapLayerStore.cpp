@@ -8,8 +8,9 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::model;
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 namespace {
 constexpr int S = MapLayerStore::kBlockSide;
@@ -742,4 +743,4 @@ void MapLayerStore::composeKeyedStack(const int* layerIds, int count, gfx::Bitma
     });
 }
 
-} // namespace mapedit
+} // namespace tolva::mapedit

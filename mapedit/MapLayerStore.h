@@ -16,10 +16,12 @@
 #include <memory>
 #include <vector>
 
+namespace tolva::model {
 class TolvaMap;
 class TolvaBitMap;
+}
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 enum LayerId : int { LAYER_BACKGROUND, LAYER_BACK_TILES, LAYER_FRONT_TILES, LAYER_TILE_TYPES, LAYER_ZONES, LAYER_COUNT };
 
@@ -45,7 +47,7 @@ public:
     // Enough for every layer of a 1920 x 1080 view at zoom 1/2.
     static constexpr int64_t kDefaultBudget = 256ll * 1024 * 1024;
 
-    explicit MapLayerStore(TolvaMap& map);
+    explicit MapLayerStore(model::TolvaMap& map);
     ~MapLayerStore();
     MapLayerStore(const MapLayerStore&) = delete;
     MapLayerStore& operator=(const MapLayerStore&) = delete;
@@ -144,7 +146,7 @@ private:
     };
     LayerDots m_tiles, m_background;
     tolva::gfx::Bitmap m_tileScratch;
-    static PictureLook lookOf(const TolvaBitMap& p, int tiles);
+    static PictureLook lookOf(const model::TolvaBitMap& p, int tiles);
     void dropLayerDots();
     bool tilesReady();
     bool backgroundReady();
@@ -152,7 +154,7 @@ private:
     const uint32_t* tileDots(int index, uint8_t& kind);
     void evictOver(uint64_t keepFrom);
 
-    TolvaMap& m_map;
+    model::TolvaMap& m_map;
     int m_w = 0, m_h = 0, m_cols = 0, m_rows = 0;
     // Blocks of each layer, and after them the blocks of the keyed stack: the shown keyed
     // layers already laid over black, so that a compose reads one picture instead of three.
@@ -192,4 +194,4 @@ private:
     bool m_followHeld = false;
 };
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -11,8 +11,9 @@
 #include <cmath>
 
 using namespace tolva;
+using namespace tolva::model;
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 namespace {
 // One flag for the whole program: hosted code may run a nested event loop inside a tick.
@@ -201,4 +202,4 @@ void MapPreviewTick::drawPreviewArea(const gfx::Rect& box, double zoom, int sx, 
     m_context.putOnView(area, box);
 }
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -11,11 +11,15 @@
 #include <QSize>
 #include <vector>
 
+namespace tolva::model {
 class NpcNameTable;
+}
 class QTimer;
+namespace tolva::model {
 class TolvaMap;
+}
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 class MapLayerStore;
 class NpcPreview;
@@ -24,7 +28,7 @@ class NpcPreview;
 class MapPreviewContext {
 public:
     virtual ~MapPreviewContext() = default;
-    virtual const TolvaMap& map() const = 0;
+    virtual const model::TolvaMap& map() const = 0;
     // A map is loaded and "Entity Sprites" is ticked: unticking it freezes the preview.
     virtual bool previewShown() const = 0;
     // Screen dots per map dot in the view's picture, and the picture's size in dots.
@@ -34,7 +38,7 @@ public:
     virtual QPoint hostScroll() const = 0;
     virtual MapViewState composeState() const = 0;
     virtual MapLayerStore& layers() = 0;
-    virtual const NpcNameTable* npcNames() const = 0;
+    virtual const model::NpcNameTable* npcNames() const = 0;
     // The host draws the listed NPCs into area, whose top-left lies at corner on the view's
     // picture, at zoom screen dots per map dot and the host's scroll (the editor lends its
     // scratch picture).
@@ -74,4 +78,4 @@ private:
     std::vector<int> m_previewIndices;   // the NPCs a tick draws again
 };
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -28,7 +28,9 @@
 #include <string>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 namespace {
 const QString kBareTitle = QStringLiteral("Kestrune Multiplayer Map Editor");
@@ -466,3 +468,5 @@ void MapTabManager::OnTabContextMenu(QPoint p)
     if (chosen && chosen->objectName() == QStringLiteral("id%1").arg(ID_TAB_CLOSE_TAB))
         OnEditorCommand(ID_TAB_CLOSE_TAB);
 }
+
+} // namespace tolva::mapedit

@@ -10,8 +10,13 @@
 class QMenu;
 class QMenuBar;
 class QTabWidget;
-class TolvaMapEditDlg;
+namespace tolva::model {
 struct StageRecord;
+}
+
+namespace tolva::mapedit {
+
+class TolvaMapEditDlg;
 
 class MapTabManager final : public QDialog {
     Q_OBJECT
@@ -44,7 +49,7 @@ public:
     // After the main window stored new properties into the entry at mapIndex; oldFile is the
     // map's file name before (its files may have been renamed). The tab of that map takes
     // the fields in which the entry now differs from entryBefore (every field when null).
-    void MapEntryChanged(const std::string& oldFile, int mapIndex, const StageRecord* entryBefore = nullptr);
+    void MapEntryChanged(const std::string& oldFile, int mapIndex, const model::StageRecord* entryBefore = nullptr);
     // The save question for every modified map, in tab order; false when the user
     // cancelled or a save failed (then nothing is closed).
     bool AskToSaveAll();
@@ -92,3 +97,5 @@ private:
     int m_ContextMenuTabIndex = -1;
     bool m_RebuildingTabs = false;
 };
+
+} // namespace tolva::mapedit

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <vector>
 
+namespace tolva::model {
 class TolvaMap;
 struct MapEntity;
+}
 
-namespace mapedit {
+namespace tolva::mapedit {
 enum class EditMode;
 
 // The tileset selection as the tools use it: first tile (tileset index), size in tiles, and
@@ -28,7 +30,7 @@ class MapToolContext {
 public:
     virtual ~MapToolContext() = default;
 
-    virtual TolvaMap& map() = 0;
+    virtual model::TolvaMap& map() = 0;
     virtual bool mapLoaded() const = 0;
     virtual EditMode editMode() const = 0;
     // The tile tool checked on the tool panel.
@@ -58,7 +60,7 @@ public:
     // An undo step holding a snapshot of the tiles, taken now.
     virtual void pushTileStep(const char* actionName) = 0;
     // An undo step taking an entity back to `before`.
-    virtual void recordEntityStep(const char* actionName, int kind, int index, const MapEntity& before) = 0;
+    virtual void recordEntityStep(const char* actionName, int kind, int index, const model::MapEntity& before) = 0;
     // The map was changed by the step just pushed (undoing it brings the saved state back),
     // or by a change no step takes back.
     virtual void markModifiedByStep() = 0;
@@ -114,4 +116,4 @@ protected:
     explicit MapTool(MapToolContext& context) : m_context(context) {}
     MapToolContext& m_context;
 };
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace mapedit {
+namespace tolva::mapedit {
 MapToolLoop::MapToolLoop(MapToolContext& context)
     : m_context(context), m_draw(context, m_brush, m_changedCells), m_fill(context, m_changedCells),
       m_rectangle(context, m_changedCells), m_replace(context, m_changedCells), m_brushPick(context, m_brush),
@@ -165,4 +165,4 @@ QCursor MapToolLoop::cursor() const
 {
     return leftToolOf(*this).cursor();
 }
-} // namespace mapedit
+} // namespace tolva::mapedit

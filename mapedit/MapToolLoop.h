@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace mapedit {
+namespace tolva::mapedit {
 class MapToolLoop {
 public:
     explicit MapToolLoop(MapToolContext& context);
@@ -77,4 +77,4 @@ private:
     bool m_leftStepped = false;   // the left press has had its first step
     QPoint m_hover{-10, -10};
 };
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -16,10 +16,12 @@
 #include <cmath>
 
 using namespace tolva;
-using namespace mapedit;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 // ---- Helpers -----------------------------------------------------------------------------
+
+namespace tolva::mapedit {
 
 QPoint TolvaMapEditDlg::TileAt(QPoint p) const { return m_Viewport.tileTowardZero(p); }
 
@@ -222,3 +224,5 @@ void TolvaMapEditDlg::UpdateUndoMenu()
     redo->setText(QString::fromStdString(m_Document.undoRing().redoMenuText()));
     redo->setEnabled(CanRedo());
 }
+
+} // namespace tolva::mapedit

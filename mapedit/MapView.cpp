@@ -20,8 +20,9 @@
 #include <vector>
 
 using namespace tolva;
+using namespace tolva::model;
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 namespace {
 constexpr int T = TolvaMap::kTileSize;
@@ -706,4 +707,4 @@ void MapViewWidget::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-} // namespace mapedit
+} // namespace tolva::mapedit

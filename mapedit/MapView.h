@@ -8,11 +8,14 @@
 #include <QWidget>
 #include <vector>
 
+namespace tolva::model {
 class TolvaMap;
 class NpcNameTable;
-class TolvaMapEditDlg;
+}
 
-namespace mapedit {
+namespace tolva::mapedit {
+
+class TolvaMapEditDlg;
 
 class NpcPreview;
 
@@ -43,8 +46,8 @@ ViewExtent visibleExtent(int viewW, int viewH, int mapW, int mapH, const MapView
 
 // Composes the whole view into `view` (its size is the view's size). names gives the
 // entity texts (null: none); editor is handed to the NPC preview when mod code draws.
-void RenderMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s,
-                   const NpcNameTable* names, TolvaMapEditDlg* editor);
+void RenderMapView(tolva::gfx::Bitmap& view, model::TolvaMap& map, MapLayerStore& layers, const MapViewState& s,
+                   const model::NpcNameTable* names, TolvaMapEditDlg* editor);
 
 // The view, holding the compose of s scrolled back by (dx, dy) map dots, made the compose of
 // s: the dots still shown move and only the strip the step uncovers is composed, in place,
@@ -53,8 +56,8 @@ void RenderMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layer
 // and no entity is drawn. False, with the view untouched, where the whole view must be
 // composed: other zooms and steps, a step across both axes or of a whole view, NPCs drawn by
 // mod code.
-bool ScrollMapView(tolva::gfx::Bitmap& view, TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx,
-                   int dy, const NpcNameTable* names);
+bool ScrollMapView(tolva::gfx::Bitmap& view, model::TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx,
+                   int dy, const model::NpcNameTable* names);
 // The view dots a scroll of mapDots at the zoom moves the view's dots by, where
 // ScrollMapView takes it.
 int ScrollMapViewShift(double zoom, int mapDots);
@@ -69,8 +72,8 @@ void RenderPreviewBackdrop(tolva::gfx::Bitmap& out, tolva::gfx::Rect region, int
 // The entity boxes, names and the selected entity's frame that the full compose draws in a
 // region of the view (view dots), drawn into out (the region's size): a preview tick draws
 // them over what it paints again, as the compose draws them over the map.
-void RenderEntityBoxes(tolva::gfx::Bitmap& out, tolva::gfx::Rect region, int viewW, int viewH, const TolvaMap& map,
-                       const MapViewState& s, const NpcNameTable* names);
+void RenderEntityBoxes(tolva::gfx::Bitmap& out, tolva::gfx::Rect region, int viewW, int viewH, const model::TolvaMap& map,
+                       const MapViewState& s, const model::NpcNameTable* names);
 
 // The whole magnification mod code draws NPCs at for a view of z screen dots per map dot:
 // z where it is whole, else the next whole one (0 below 1: the sprites have no size).
@@ -116,8 +119,8 @@ public:
     // it since but the hover frame (taken off), made the compose of s by ScrollMapView, and
     // the dots still shown moved on the screen too: only the uncovered strip is painted
     // afresh. False where the whole view must be composed.
-    bool scrollPicture(TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx, int dy,
-                       const NpcNameTable* names);
+    bool scrollPicture(model::TolvaMap& map, MapLayerStore& layers, const MapViewState& s, int dx, int dy,
+                       const model::NpcNameTable* names);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -135,4 +138,4 @@ private:
     int m_wheelRestX = 0;   // and sideways
 };
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace mapedit {
+namespace tolva::mapedit {
 namespace {
 constexpr int T = 16;   // a tile's side in map dots
 
@@ -115,4 +115,4 @@ QPoint MapViewport::pictureCorner(QPoint tile, double z) const
 }
 
 QPoint MapViewport::hostScroll() const { return {m_scrollX * 512, m_scrollY * 512}; }
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -8,7 +8,7 @@
 #include <QSize>
 #include <optional>
 
-namespace mapedit {
+namespace tolva::mapedit {
 // Scroll bar codes, as the bars report them.
 enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
 
@@ -78,4 +78,4 @@ private:
     QSize m_viewSize;
     int m_mapWidth = 0, m_mapHeight = 0;   // tiles
 };
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -11,6 +11,8 @@
 
 using namespace tolva::widgets;
 
+namespace tolva::mapedit {
+
 using tolva::text::fromBytes;
 
 MirrorMapDlg::MirrorMapDlg(QWidget* parent) : QDialog(parent)
@@ -76,3 +78,5 @@ void MirrorMapDlg::accept()
     m_MirrorEntities = m_entities->isChecked();
     QDialog::accept();
 }
+
+} // namespace tolva::mapedit

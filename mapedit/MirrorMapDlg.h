@@ -10,6 +10,8 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 
+namespace tolva::mapedit {
+
 class MirrorMapDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -33,3 +35,5 @@ private:
     QCheckBox* m_entities;
     bool m_initialised = false;
 };
+
+} // namespace tolva::mapedit

@@ -1,6 +1,6 @@
 #include "mapedit/NpcPreview.h"
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 namespace {
 NpcPreview g_noCode;
@@ -16,4 +16,4 @@ NpcPreview* setNpcPreview(NpcPreview* preview)
     return previous;
 }
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -8,9 +8,9 @@
 #include <limits>
 #include <span>
 
-class TolvaMapEditDlg;
+namespace tolva::mapedit {
 
-namespace mapedit {
+class TolvaMapEditDlg;
 
 class NpcPreview {
 public:
@@ -61,4 +61,4 @@ NpcPreview& npcPreview();
 // Installs a preview (null restores the default); returns the previous one.
 NpcPreview* setNpcPreview(NpcPreview* preview);
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -8,8 +8,10 @@
 #include <algorithm>
 
 using namespace tolva;
-using namespace pictureedit;
+using namespace tolva::mapedit::pictureedit;
 using namespace tolva::widgets;
+
+namespace tolva::mapedit {
 
 PBMEditorDlg::PBMEditorDlg(int /*templateId*/, QWidget* parent) : PictureEditorBase(parent)
 {
@@ -118,3 +120,5 @@ bool PBMEditorDlg::SaveFiles()
     ui::messageBox(this, QStringLiteral("Error saving file!"), ui::caption());
     return false;
 }
+
+} // namespace tolva::mapedit

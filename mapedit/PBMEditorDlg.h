@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace tolva::mapedit {
+
 class PBMEditorDlg final : public PictureEditorBase {
     Q_OBJECT
 public:
@@ -13,16 +15,18 @@ public:
     explicit PBMEditorDlg(int templateId = 148, QWidget* parent = nullptr);
 
     std::string m_Title = "PBM Editor";
-    TolvaBitMap m_Image;
+    model::TolvaBitMap m_Image;
 
     void Draw() override;
     // A left press (or a move with the left button held) at a view point: paints one dot.
     void PaintAt(QPointF p);
 
 protected:
-    TolvaBitMap& Picture() override { return m_Image; }
+    model::TolvaBitMap& Picture() override { return m_Image; }
     bool SaveFiles() override;
     void OnResize() override;
     void OnLeftPress(QPointF p) override { PaintAt(p); }
     void OnInitDialog() override;
 };
+
+} // namespace tolva::mapedit

@@ -20,6 +20,10 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
+
 using gfx::Color;
 
 namespace {
@@ -462,3 +466,5 @@ void PaletteEditorDlg::accept()
     else
         QDialog::reject();
 }
+
+} // namespace tolva::mapedit

@@ -12,6 +12,8 @@ class QLabel;
 class QSlider;
 class QWidget;
 
+namespace tolva::mapedit {
+
 class PaletteSelectDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -106,3 +108,5 @@ private:
     tolva::gfx::Bitmap m_canvas;
     int m_hover = -1;
 };
+
+} // namespace tolva::mapedit

@@ -21,7 +21,11 @@
 #include <cmath>
 
 using namespace tolva;
-using namespace pictureedit;
+using namespace tolva::mapedit::pictureedit;
+using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 QCursor pictureedit::PencilCursor()
 {
@@ -603,3 +607,5 @@ void PictureEditorBase::ShowCanvas(const QRect& dots)
     else
         m_view->update(m_dirtyBounds);
 }
+
+} // namespace tolva::mapedit

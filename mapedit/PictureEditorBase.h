@@ -19,6 +19,8 @@ class QAction;
 class QMenuBar;
 class QScrollBar;
 
+namespace tolva::mapedit {
+
 namespace pictureedit {
 enum CommandId : int {
     ID_FILE_SAVE = 57603, ID_FILE_EXIT = 32847,
@@ -69,7 +71,7 @@ public slots:
 protected:
     explicit PictureEditorBase(QWidget* parent);
 
-    virtual TolvaBitMap& Picture() = 0;
+    virtual model::TolvaBitMap& Picture() = 0;
     // The width that the picture's zoomed width must fit in, for a client width.
     virtual int ViewWidthFor(int clientWidth) const { return clientWidth; }
     // The horizontal page, in picture dots.
@@ -154,3 +156,5 @@ private:
     int m_dirtyCells = 0;
     QRect m_dirtyBounds;
 };
+
+} // namespace tolva::mapedit

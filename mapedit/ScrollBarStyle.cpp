@@ -7,7 +7,7 @@
 #include <QStyleOptionSlider>
 #include <QWidget>
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 namespace {
 constexpr size_t kCachedLooks = 8;
@@ -95,4 +95,4 @@ void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOpti
         QProxyStyle::drawComplexControl(control, &rest, painter, widget);
 }
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -10,7 +10,7 @@
 #include <QStyleOptionSlider>
 #include <vector>
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 class ScrollBarStyle final : public QProxyStyle {
 public:
@@ -39,4 +39,4 @@ private:
     mutable std::vector<Cached> m_cache;
 };
 
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -18,6 +18,10 @@
 #include <cmath>
 
 using namespace tolva;
+using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 namespace {
 constexpr int T = TolvaTileset::kTileSize;
@@ -337,3 +341,5 @@ void TileSelectDlg::wheelEvent(QWheelEvent* event)
     }
     QDialog::wheelEvent(event);
 }
+
+} // namespace tolva::mapedit

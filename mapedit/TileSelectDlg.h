@@ -10,8 +10,13 @@
 
 #include <QDialog>
 
-class TolvaMapEditDlg;
+namespace tolva::model {
 class TolvaTileset;
+}
+
+namespace tolva::mapedit {
+
+class TolvaMapEditDlg;
 
 // The zooms the tileset picker shows its tiles at (its default zoom of 2, else 1).
 inline constexpr int kTilesetZoomSteps[] = {1, 2};
@@ -22,7 +27,7 @@ public:
     explicit TileSelectDlg(TolvaMapEditDlg* editor);
 
     // A new tileset (null: none): zoom from the options, the selection back at tile 0.
-    void SetTileset(TolvaTileset* tileset);
+    void SetTileset(model::TolvaTileset* tileset);
     // Repaints the picker (at the tileset's size times the zoom) and the tool panel's preview.
     void Draw();
     // Whether the cell (tileset cells) lies inside the tileset.
@@ -88,5 +93,7 @@ private:
     int m_ClickCount = 0;
     bool m_ShowTileTypes = false;
     TolvaMapEditDlg* m_pMapEditor = nullptr;
-    TolvaTileset* m_pTileset = nullptr;
+    model::TolvaTileset* m_pTileset = nullptr;
 };
+
+} // namespace tolva::mapedit

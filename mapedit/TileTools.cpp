@@ -6,7 +6,9 @@
 #include <QPixmap>
 #include <algorithm>
 
-namespace mapedit {
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 namespace {
 int posMod(int a, int m)
 {
@@ -312,4 +314,4 @@ void BrushPickTool::cancel()
     m_dragging = false;
     m_anchor = {-1, -1};
 }
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-namespace mapedit {
+namespace tolva::mapedit {
 // The cursor of each tile tool (146 Draw, 147 Fill, 148 Rectangle, 149 Replace).
 QCursor toolCursor(int resourceId);
 // The cell on the map; the tile and zone layers both hold every cell of the map.
-bool cellOnMap(const TolvaMap& map, int x, int y);
-bool layersComplete(const TolvaMap& map);
+bool cellOnMap(const model::TolvaMap& map, int x, int y);
+bool layersComplete(const model::TolvaMap& map);
 
 // The cells picked with the right button, stored numbering, row by row.
 class TileBrush {
@@ -109,4 +109,4 @@ private:
     QPoint m_anchor{-1, -1};
     bool m_dragging = false;
 };
-} // namespace mapedit
+} // namespace tolva::mapedit

@@ -10,7 +10,11 @@
 #include <QPainter>
 
 using namespace tolva;
-using namespace pictureedit;
+using namespace tolva::mapedit::pictureedit;
+using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 TileTypeSelectDlg::TileTypeSelectDlg(QWidget* parent) : QDialog(parent, Qt::Popup)
 {
@@ -74,3 +78,5 @@ void TileTypeSelectDlg::focusOutEvent(QFocusEvent* event)
     if (m_Selected == -1 && isVisible())
         done(QDialog::Rejected);
 }
+
+} // namespace tolva::mapedit

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QPoint>
 
+namespace tolva::mapedit {
+
 class TileTypeSelectDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -31,3 +33,5 @@ private:
     tolva::gfx::Bitmap m_canvas;
     bool m_choosing = false;
 };
+
+} // namespace tolva::mapedit

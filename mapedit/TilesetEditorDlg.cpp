@@ -14,8 +14,11 @@
 #include <algorithm>
 
 using namespace tolva;
-using namespace pictureedit;
+using namespace tolva::mapedit::pictureedit;
 using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 namespace {
 constexpr gfx::Color kGreen = gfx::rgb(0, 255, 0);
@@ -254,3 +257,5 @@ bool TilesetEditorDlg::SaveFiles()
                    ui::caption());
     return false;
 }
+
+} // namespace tolva::mapedit

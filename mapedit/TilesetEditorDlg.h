@@ -8,12 +8,14 @@
 
 #include <QPoint>
 
+namespace tolva::mapedit {
+
 class TilesetEditorDlg final : public PictureEditorBase {
     Q_OBJECT
 public:
     explicit TilesetEditorDlg(QWidget* parent = nullptr);
 
-    TolvaTileset m_Tileset;
+    model::TolvaTileset m_Tileset;
     bool m_ViewDrawn = false;
     int m_HoverX = -10, m_HoverY = -10;
 
@@ -28,7 +30,7 @@ public:
     int HalfDots() const;
 
 protected:
-    TolvaBitMap& Picture() override { return m_Tileset.picture; }
+    model::TolvaBitMap& Picture() override { return m_Tileset.picture; }
     int ViewWidthFor(int clientWidth) const override { return clientWidth / 2; }
     int HorizontalPage(int clientWidth, int zoom) const override { return clientWidth / zoom / 2; }
     QPoint WheelPoint(QPoint p) const override;
@@ -43,3 +45,5 @@ protected:
 private:
     void InvertOutline(int column, int row);
 };
+
+} // namespace tolva::mapedit

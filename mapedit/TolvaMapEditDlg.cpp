@@ -40,8 +40,10 @@
 #include <cmath>
 
 using namespace tolva;
-using namespace mapedit;
 using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 namespace {
 constexpr int kStrip = 18;            // the scroll bars' strips
@@ -1039,3 +1041,5 @@ void TolvaMapEditDlg::drawHoverFrame()
     m_ViewDrawn = false;
     m_View->update();
 }
+
+} // namespace tolva::mapedit

@@ -39,17 +39,21 @@ class QMenu;
 class QRadioButton;
 class QScrollBar;
 class QSpacerItem;
-class MapTabManager;
+namespace tolva::model {
 class NpcNameTable;
-class TolvaMapInfoDlg;
+}
 namespace tolva::script {
 class ScriptEditorDlg;
 }
+
+namespace tolva::mapedit {
+
+class MapTabManager;
+class TolvaMapInfoDlg;
 class TileSelectDlg;
 class TolvaMapToolPanel;
 class TolvaMapZoneInfo;
 
-namespace mapedit {
 enum ControlId : int {
     IDC_MODE_ENTITIES = 2000, IDC_MODE_MAP = 2001, IDC_MODE_ZONES = 2002,
     IDC_SHOW_FRONT = 1051, IDC_SHOW_BACK = 1052, IDC_SHOW_BACKGROUND = 1053, IDC_SHOW_TILE_TYPES = 1083,
@@ -67,7 +71,6 @@ enum CommandId : int {
     ID_PASTE_ENTITY = 32818, ID_OPEN_GAME_HERE = 32909, ID_OPEN_GAME_HERE_NO_ENTITY = 32910,
 };
 enum class EditMode { Entities, Map, Zones };
-} // namespace mapedit
 
 class TolvaMapEditDlg final : public QDialog {
     Q_OBJECT
@@ -81,7 +84,7 @@ public:
 
     // Loads the map of the record; false (after an error box) when the map cannot be
     // loaded. Called once, right after creation.
-    bool LoadMap(const StageRecord& record, int mapIndex);
+    bool LoadMap(const model::StageRecord& record, int mapIndex);
     // Writes the map when it has unsaved changes; false when a write failed (the changes
     // then stay marked unsaved).
     bool SaveMap();
@@ -127,7 +130,7 @@ public:
     // --- Undo and redo ---
     // Pushes a step: a tile snapshot taken now, or an entity change returned for the caller
     // to fill at once.
-    UndoEntityChange* PushUndo(bool tileSnapshot, const char* actionName);
+    model::UndoEntityChange* PushUndo(bool tileSnapshot, const char* actionName);
     // A command of the window's menus, shortcuts and controls.
     void OnCommand(int id);
 
@@ -139,7 +142,7 @@ public:
     // entities stay as edited. With entryBefore (the entry as it was before that change)
     // only the fields that change altered are taken, so that the editor's own unsaved
     // record edits of the other fields stay.
-    void TakeEntry(const StageRecord& record, int mapIndex, const StageRecord* entryBefore = nullptr);
+    void TakeEntry(const model::StageRecord& record, int mapIndex, const model::StageRecord* entryBefore = nullptr);
     // The map's own script editor window, made hidden on first use.
     tolva::script::ScriptEditorDlg& scriptEditor();
     // Its save question when it holds unsaved text; false when the user cancels or the
@@ -173,7 +176,7 @@ public:
     mapedit::MapViewport& viewport() { return m_Viewport; }
     const mapedit::MapViewport& viewport() const { return m_Viewport; }
     // The entity names of the open mod, as the view and the panel show them.
-    NpcNameTable* npcNames() const { return m_NpcNameTable.get(); }
+    model::NpcNameTable* npcNames() const { return m_NpcNameTable.get(); }
     TolvaMapToolPanel* toolPanel() const { return m_ToolPanel; }
     TolvaMapInfoDlg* entityPanel() const { return m_EntityPanel; }
     TolvaMapZoneInfo* zonePanel() const { return m_ZonePanel; }
@@ -280,8 +283,8 @@ private:
     void setTitle();
     void drawHoverFrame();
     void frameEntityCell(int index, tolva::gfx::Color colour);
-    void recordEntityStep(const char* name, int kind, int index, const MapEntity& before,
-                          PropertyList properties = {});
+    void recordEntityStep(const char* name, int kind, int index, const model::MapEntity& before,
+                          model::PropertyList properties = {});
     void buildToolWindows();
     void placePicker();
     // Layers 1 to 4 of the listed cells drawn again, then one compose.
@@ -296,7 +299,7 @@ private:
     mapedit::MapDocument m_Document;
     mapedit::MapViewport m_Viewport;
     mapedit::MapLayerStore m_Layers;
-    std::unique_ptr<NpcNameTable> m_NpcNameTable;
+    std::unique_ptr<model::NpcNameTable> m_NpcNameTable;
     TolvaMapToolPanel* m_ToolPanel = nullptr;
     TolvaMapInfoDlg* m_EntityPanel = nullptr;
     TolvaMapZoneInfo* m_ZonePanel = nullptr;
@@ -341,3 +344,5 @@ private:
     std::unique_ptr<PreviewContext> m_previewContext;
     std::unique_ptr<mapedit::MapPreviewTick> m_PreviewTick;
 };
+
+} // namespace tolva::mapedit

@@ -27,9 +27,11 @@
 #include <cmath>
 
 using namespace tolva;
-using namespace mapedit;
 using namespace tolva::script;
 using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 namespace {
 constexpr int T = TolvaMap::kTileSize;
@@ -389,3 +391,5 @@ void TolvaMapEditDlg::ShowSelectedEntityInPanel()
     m_EntityPanel->ShowEntity(m_Document.entityAt(m_Document.selectedEntity()),
                               m_Document.entityAt(m_Document.selectedEntity()) ? m_Document.selectedEntity() : -1);
 }
+
+} // namespace tolva::mapedit

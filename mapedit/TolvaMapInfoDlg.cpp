@@ -18,8 +18,10 @@
 #include <cstring>
 
 using namespace tolva;
-using namespace mapedit;
 using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 TolvaMapInfoDlg::TolvaMapInfoDlg(TolvaMapEditDlg* editor, QWidget* parent)
     : QWidget(parent), m_NpcNameTable(std::make_unique<NpcNameTable>()), m_pMapEditor(editor)
@@ -210,3 +212,5 @@ void TolvaMapInfoDlg::OnProperties()
     if (editor.changed())
         m_pMapEditor->SetModified(true);
 }
+
+} // namespace tolva::mapedit

@@ -9,16 +9,19 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+namespace tolva::model {
 class NpcNameTable;
-class TolvaMapEditDlg;
 struct MapEntity;
+}
 
-namespace mapedit {
+namespace tolva::mapedit {
+
+class TolvaMapEditDlg;
+
 enum EntityPanelId : int {
     IDC_ENTITY_TYPE = 1203, IDC_ENTITY_EVENT = 1098, IDC_ENTITY_FLAG_ID = 1099, IDC_ENTITY_FLAGS = 1100,
     IDC_ENTITY_FLAG_DETAILS = 1101, IDC_ENTITY_PROPERTIES = 1102,
 };
-} // namespace mapedit
 
 class TolvaMapInfoDlg final : public QWidget {
     Q_OBJECT
@@ -29,7 +32,7 @@ public:
     ~TolvaMapInfoDlg() override;
 
     // Index -1 clears the panel.
-    void ShowEntity(const MapEntity* entity, int index);
+    void ShowEntity(const model::MapEntity* entity, int index);
     void ClearEntity();
     // Selects the first type list entry that begins with "<type> - "; none when no entry does.
     void selectTypeEntry(int type);
@@ -41,7 +44,7 @@ public:
     QLineEdit* flagIdField() const { return m_FlagId; }
     QLineEdit* flagsField() const { return m_Flags; }
 
-    std::unique_ptr<NpcNameTable> m_NpcNameTable;
+    std::unique_ptr<model::NpcNameTable> m_NpcNameTable;
     TolvaMapEditDlg* m_pMapEditor;
     bool m_TypeListFilled = false;
     int m_EntityIndex = -1;
@@ -64,3 +67,5 @@ private:
     QPushButton* m_Properties;
     bool m_FieldsTyped = false;   // a field's text changed since the entity was shown or committed
 };
+
+} // namespace tolva::mapedit

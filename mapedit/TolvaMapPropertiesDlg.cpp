@@ -31,6 +31,9 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 // The game's boss fights by id; 0 is a map without one.
 const char* const g_BossFightNames[10] = {
@@ -116,8 +119,6 @@ std::vector<std::string> mainListTexts(MainWindowLink::NameList which)
 
 } // namespace
 
-namespace mapedit {
-
 PicturePreview::PicturePreview(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(96, 64);
@@ -160,8 +161,6 @@ void PicturePreview::resizeEvent(QResizeEvent* event)
     if (m_shown)
         compose();
 }
-
-} // namespace mapedit
 
 TolvaMapPropertiesDlg::TolvaMapPropertiesDlg(QWidget* parent) : QDialog(parent)
 {
@@ -496,3 +495,5 @@ bool StoreMapRecordAndSave(const StageRecord& record, int mapIndex)
     record.ToModMap(maps[static_cast<size_t>(mapIndex)], g_OpenMod.config);
     return g_OpenMod.Save(false);
 }
+
+} // namespace tolva::mapedit

@@ -16,7 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-namespace mapedit {
+namespace tolva::mapedit {
 
 // A black frame that shows the top-left part of a picture, unscaled.
 class PicturePreview final : public QWidget {
@@ -39,8 +39,6 @@ private:
     bool m_shown = false;
 };
 
-} // namespace mapedit
-
 class TolvaMapPropertiesDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -48,7 +46,7 @@ public:
 
     // Set by the caller before the dialog runs.
     std::string m_OriginalName;             // the name the map's files carry now; empty for a new map
-    StageRecord* m_pStageRecord = nullptr;  // edited in place, not owned
+    model::StageRecord* m_pStageRecord = nullptr;  // edited in place, not owned
     int32_t m_Width = -1, m_Height = -1;    // tiles; -1 (or 0) leaves the size fields disabled
     // Read by the caller after OK (the dialog ends with OK only when one is set).
     bool m_Changed = false;
@@ -95,7 +93,9 @@ private:
 // Writes an edited record into the open mod's map entry mapIndex and then the mod's full
 // file, so that the file on disk names the map's files as they are now called. False when
 // the index is outside the map list or the mod file could not be written.
-bool StoreMapRecordAndSave(const StageRecord& record, int mapIndex);
+bool StoreMapRecordAndSave(const model::StageRecord& record, int mapIndex);
 
 // The entry texts of the boss fight list: "0 - No special boss" and one per id 1..9.
 extern const char* const g_BossFightNames[10];
+
+} // namespace tolva::mapedit

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <vector>
 
-using namespace mapedit;
+using namespace tolva::widgets;
+
+namespace tolva::mapedit {
 
 namespace {
 // The frame 1094: the selection centred in a magenta square as large as its longest side,
@@ -143,3 +145,5 @@ void TolvaMapToolPanel::SetPreview(const tolva::gfx::Bitmap& picture, tolva::gfx
 }
 
 QImage TolvaMapToolPanel::previewImage() const { return static_cast<PreviewFrame*>(m_preview)->image(); }
+
+} // namespace tolva::mapedit

@@ -6,13 +6,14 @@
 #include <QWidget>
 
 class QRadioButton;
+
+namespace tolva::mapedit {
+
 class TolvaMapEditDlg;
 
-namespace mapedit {
 enum ToolId : int { IDC_TOOL_DRAW = 1090, IDC_TOOL_FILL = 1091, IDC_TOOL_RECTANGLE = 1092, IDC_TOOL_REPLACE = 1093,
                     IDC_TOOL_PREVIEW = 1094, IDC_SHOW_TILESET = 1122 };
 enum class Tool { Draw, Fill, Rectangle, Replace };
-} // namespace mapedit
 
 class TolvaMapToolPanel final : public QWidget {
     Q_OBJECT
@@ -32,3 +33,5 @@ private:
     QRadioButton* m_tools[4] = {};
     QWidget* m_preview = nullptr;
 };
+
+} // namespace tolva::mapedit

@@ -19,8 +19,10 @@
 #include <string>
 
 using namespace tolva;
-using namespace mapedit;
 using namespace tolva::widgets;
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 
 namespace {
 
@@ -217,3 +219,5 @@ void TolvaMapZoneInfo::OnRename()
     markModified();
     RefreshList();
 }
+
+} // namespace tolva::mapedit

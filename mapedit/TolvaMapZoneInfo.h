@@ -8,13 +8,16 @@
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+namespace tolva::model {
 class TolvaMap;
+}
+
+namespace tolva::mapedit {
+
 class TolvaMapEditDlg;
 
-namespace mapedit {
 enum ZonePanelId : int { IDC_ZONE_BRUSH = 1231, IDC_ZONE_FILL = 1232, IDC_ZONE_LIST = 1233, IDC_ZONE_ADD = 1122,
                          IDC_ZONE_DELETE = 1123, IDC_ZONE_RENAME = 1124 };
-} // namespace mapedit
 
 class TolvaMapZoneInfo final : public QWidget {
     Q_OBJECT
@@ -37,11 +40,11 @@ public:
     QListWidget* list() const { return m_list; }
 
     // The map whose zones the panel lists and the editor it marks modified (null: none).
-    void setMap(TolvaMap* map) { m_pMap = map; }
+    void setMap(model::TolvaMap* map) { m_pMap = map; }
     void setEditor(TolvaMapEditDlg* editor) { m_pMapEditor = editor; }
 
 private:
-    TolvaMap* m_pMap = nullptr;
+    model::TolvaMap* m_pMap = nullptr;
     TolvaMapEditDlg* m_pMapEditor = nullptr;
     // Follows the Brush and Fill buttons.
     bool m_FillMode = false;
@@ -60,3 +63,5 @@ private:
     QPushButton* m_delete = nullptr;
     QPushButton* m_rename = nullptr;
 };
+
+} // namespace tolva::mapedit

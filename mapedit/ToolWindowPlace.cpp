@@ -8,7 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 
-namespace mapedit {
+namespace tolva::mapedit {
 namespace {
 QRect screenArea(const QWidget* window, QPoint at)
 {
@@ -161,4 +161,4 @@ void placeBeside(QWidget* window, const QWidget* owner)
     const QRect corner = o.intersected(area.isEmpty() ? o : area);
     placeToolWindow(window, corner.bottomRight() + QPoint(1, 1) - QPoint(s.width(), s.height()));
 }
-} // namespace mapedit
+} // namespace tolva::mapedit

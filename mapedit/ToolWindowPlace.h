@@ -7,7 +7,7 @@
 class QRect;
 class QWidget;
 
-namespace mapedit {
+namespace tolva::mapedit {
 // The window's frame as the window system tells it now: a window manager may frame a window,
 // or change its frame, after the widget last heard of it (the widget learns of margins only
 // when moved or resized). A window not yet framed is its inside.
@@ -19,4 +19,4 @@ void placeToolWindow(QWidget* window, QPoint wantedTopLeft);
 // it where the screen has room, else to the left, below or above it, else into the owner's
 // bottom-right corner on the screen; then as placeToolWindow.
 void placeBeside(QWidget* window, const QWidget* owner);
-} // namespace mapedit
+} // namespace tolva::mapedit

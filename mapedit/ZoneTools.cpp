@@ -4,7 +4,9 @@
 #include "mapedit/TileTools.h"
 #include "model/TolvaMap.h"
 
-namespace mapedit {
+using namespace tolva::model;
+
+namespace tolva::mapedit {
 void ZonePaintTool::step(const MapToolEvent& event)
 {
     if (!m_pushed) {
@@ -81,4 +83,4 @@ void ZonePickTool::step(const MapToolEvent& event)
 {
     m_context.selectZone(m_context.map().getZone(event.tile.x(), event.tile.y()));
 }
-} // namespace mapedit
+} // namespace tolva::mapedit

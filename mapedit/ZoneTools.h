@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace mapedit {
+namespace tolva::mapedit {
 class ZonePaintTool : public MapTool {
 public:
     void press(const MapToolEvent&) override { m_pushed = false; }
@@ -47,4 +47,4 @@ public:
     bool movesAtPress() const override { return false; }
     void step(const MapToolEvent& event) override;
 };
-} // namespace mapedit
+} // namespace tolva::mapedit

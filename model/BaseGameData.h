@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+namespace tolva::model {
+
 namespace basegame {
 
 // Always copied: background "bk0.png" as "0", "Npc/NpcGuest.png" as "Guest", "Npc/Npc0.png"
@@ -54,3 +56,5 @@ inline constexpr std::array<std::string_view, 5> kModFiles = {"npc.tbl", "StageS
 inline constexpr int kBaseMapCount = 110;
 
 } // namespace basegame
+
+} // namespace tolva::model

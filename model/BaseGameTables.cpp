@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace tolva::model {
+
 namespace {
 
 std::string fieldText(std::span<const uint8_t> bytes, size_t offset, size_t size)
@@ -342,3 +344,5 @@ void ApplyNpcTableRows(std::vector<QVMOD_NPC_STRUCT>& records, const NpcNameTabl
         r.displayBoxBottom = row.viewBox.bottom;
     }
 }
+
+} // namespace tolva::model

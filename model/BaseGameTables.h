@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolva::model {
+
 class ModConfigResource;
 class NpcNameTable;
 struct QVMOD_NPC_STRUCT;
@@ -116,3 +118,5 @@ int RegisterMusicName(ModConfigResource& mod, const std::string& name, uint8_t t
 // its masks come from built-in record i up to the last built-in type, else from the row.
 // The records' names, texts, sprite rectangle, acts and properties stay.
 void ApplyNpcTableRows(std::vector<QVMOD_NPC_STRUCT>& records, const NpcNameTable& table);
+
+} // namespace tolva::model

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+namespace tolva::model {
+
 namespace {
 std::string stageFile(const std::string& modPath, const std::string& name, const char* extension)
 {
@@ -290,3 +292,5 @@ bool CompiledMapResource::ExportToFiles(const std::string& basePath) const
     bool ok = ExportTsc(basePath + ".tsc");
     return ExportMapFiles(basePath) && ok;
 }
+
+} // namespace tolva::model

@@ -20,6 +20,8 @@
 // ---------------------------------------------------------------------------------------
 // Hash and scrambling
 
+namespace tolva::model {
+
 uint32_t HashPropertyName(std::string_view name)
 {
     char lower[CompiledMapResource::kMaxText];
@@ -1028,3 +1030,5 @@ bool CompiledMapResource::loadFromStream(SharedBitStream& s, bool checkOnly, con
         return false;
     }
 }
+
+} // namespace tolva::model

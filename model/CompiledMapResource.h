@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolva::model {
+
 class SharedBitStream;
 
 // SuperFastHash of the name in lower case (A-Z only; at most 255 characters).
@@ -150,3 +152,5 @@ private:
     tolva::fs::LateBytes putCrc(std::vector<uint8_t>& bytes, uint64_t crcField, uint32_t tileHash);
     bool loadFromStream(SharedBitStream& stream, bool checkOnly, const std::string& path);
 };
+
+} // namespace tolva::model

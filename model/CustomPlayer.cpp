@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-using namespace tolva::model;
+namespace tolva::model {
 
 namespace {
 
@@ -766,3 +766,5 @@ CustomPlayer* CustomPlayer::Last()
         p = p->next;
     return p;
 }
+
+} // namespace tolva::model

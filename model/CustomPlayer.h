@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolva::model {
+
 struct PlayerRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const PlayerRect&) const = default;
@@ -21,8 +23,6 @@ struct PlayerPoint {
     int32_t x = 0, y = 0;
     bool operator==(const PlayerPoint&) const = default;
 };
-
-namespace tolva::model {
 
 inline constexpr int kBuiltInFrameCount = 42;
 inline constexpr int kFaceCount = 9;
@@ -45,8 +45,6 @@ inline constexpr uint32_t kAnimationLoops = 0x2;
 inline constexpr uint32_t kAnimationSecondFlag = 0x8;
 // Custom frames of files before offsetB was stored.
 inline constexpr uint32_t kFrameOldOffsets = 0x800;
-
-} // namespace tolva::model
 
 // The character model's built-in tables. Character files refer to frames, faces, sound
 // slots and animations by these ids.
@@ -83,15 +81,11 @@ struct AnimKindInfo {
 };
 extern const AnimKindInfo g_AnimKindInfo[tolva::model::kAnimationKindCount];
 
-namespace tolva::model {
-
 // Index of a table row by id, or -1.
 int FindFrameById(uint32_t id);
 int FindFaceById(uint32_t id);
 int FindSoundSlotById(uint32_t id);
 int FindAnimKindById(uint32_t id);
-
-} // namespace tolva::model
 
 struct PlayerFrame {
     std::string name;
@@ -235,8 +229,6 @@ private:
     // LoadPlayerFromBytes on the file's bytes in a stream.
     bool loadStream(SharedBitStream& stream, const std::string& path, bool checkOnly);
 };
-
-namespace tolva::model {
 
 // The hash of custom frame, sound and character names.
 inline uint32_t PlayerNameHash(std::string_view text) { return SuperFastHash(text.data(), text.size()); }

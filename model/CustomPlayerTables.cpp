@@ -2,7 +2,7 @@
 // animation kinds that character files refer to by id.
 #include "model/CustomPlayer.h"
 
-using namespace tolva::model;
+namespace tolva::model {
 
 namespace {
 
@@ -124,7 +124,9 @@ int findById(const Row (&table)[N], uint32_t id)
 }
 } // namespace
 
-int tolva::model::FindFrameById(uint32_t id) { return findById(gAnimFrameInfo, id); }
-int tolva::model::FindFaceById(uint32_t id) { return findById(g_FaceInfo, id); }
-int tolva::model::FindSoundSlotById(uint32_t id) { return findById(g_SoundSlotInfo, id); }
-int tolva::model::FindAnimKindById(uint32_t id) { return findById(g_AnimKindInfo, id); }
+int FindFrameById(uint32_t id) { return findById(gAnimFrameInfo, id); }
+int FindFaceById(uint32_t id) { return findById(g_FaceInfo, id); }
+int FindSoundSlotById(uint32_t id) { return findById(g_SoundSlotInfo, id); }
+int FindAnimKindById(uint32_t id) { return findById(g_AnimKindInfo, id); }
+
+} // namespace tolva::model

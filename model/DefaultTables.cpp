@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace tolva::model;
-
 // The tables are our own: built once from a few rules below, so that the fixed points a
 // mod relies on hold (the counts, the empty NPC type and weapon, the bullets of the empty
 // weapon, the special move, the weapon-to-bullet layout) and the rest is plausible data.
+
+namespace tolva::model {
 
 namespace {
 
@@ -258,3 +258,5 @@ const QVMOD_WEAPON_STRUCT* GetWeaponTemplate(int n)
     uint8_t type = static_cast<uint8_t>(n);
     return type < kWeaponTemplateCount ? &templateTable()[type] : nullptr;
 }
+
+} // namespace tolva::model

@@ -19,8 +19,8 @@ inline constexpr unsigned long long kDefaultNpcTransmitNodes = 0x63FF41Eull;
 // The weapon record that holds the special move.
 inline constexpr int kSpecialMoveWeapon = 14;
 
-} // namespace tolva::model
-
 // The names of the game's two built-in special moves. Mod files from before weapons had a
 // type take the type from the name: these give the special move.
 inline constexpr std::string_view kSpecialMoveNames[2] = {"Surge Strike", "Tempest Spin"};
+
+} // namespace tolva::model

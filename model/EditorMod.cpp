@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace tolva::model {
+
 EditorMod g_OpenMod;
 
 const std::array<SurfaceFile, 21> g_SurfaceFiles = {{
@@ -200,3 +202,5 @@ bool EditorMod::CreateDefaultMap(const std::string& fileName, int width, int hei
     record.setTileset("");
     return CreateMap(record, width, height);
 }
+
+} // namespace tolva::model

@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+namespace tolva::model {
+
 struct StageRecord;
 
 enum SurfaceId {
@@ -95,3 +97,5 @@ extern EditorMod g_OpenMod;
 // The text of a new map's script: four events that show the map name, start music 1 and
 // fade in from each direction.
 extern const char* const g_DefaultMapScript;
+
+} // namespace tolva::model

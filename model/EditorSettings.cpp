@@ -8,14 +8,14 @@
 
 #include <sys/stat.h>
 
-using namespace tolva::model;
+namespace tolva::model {
 
 EditorOptions g_Options;
 std::string g_StartDirectory;
 std::string g_GameFolder;
 std::string g_GameExePath;
 
-std::string tolva::model::EditorSettingsPath() { return tolva::fs::join(g_StartDirectory, "TolvaEditor.ini"); }
+std::string EditorSettingsPath() { return tolva::fs::join(g_StartDirectory, "TolvaEditor.ini"); }
 
 void WriteEditorSettings(SharedBitStream& s, const EditorOptions& o)
 {
@@ -123,3 +123,5 @@ bool SaveEditorSettings()
     WriteEditorSettings(s, g_Options);
     return tolva::fs::replaceFileAtomically(EditorSettingsPath(), s.GetBytes(), g_Options.clearReadOnly);
 }
+
+} // namespace tolva::model

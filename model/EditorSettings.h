@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tolva::model {
+
 class SharedBitStream;
 
 struct EditorOptions {
@@ -32,15 +34,11 @@ extern std::string g_GameFolder;
 // The bare name of that file.
 extern std::string g_GameExePath;
 
-namespace tolva::model {
-
 inline constexpr int kEditorSettingsVersion = 2;
 inline constexpr int kStartupModPathField = 260;
 
 // The settings file: TolvaEditor.ini in the start folder.
 std::string EditorSettingsPath();
-
-} // namespace tolva::model
 
 // Reads the settings file into g_Options. A missing file is replaced by one with the
 // current (default) settings. A file too short for its fields leaves g_Options as it was
@@ -53,3 +51,5 @@ bool SaveEditorSettings();
 // The packed image itself, for tests and the two calls above.
 void WriteEditorSettings(SharedBitStream& stream, const EditorOptions& options);
 bool ReadEditorSettings(SharedBitStream& stream, EditorOptions& options);
+
+} // namespace tolva::model

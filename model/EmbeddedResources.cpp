@@ -6,11 +6,11 @@
 #include <cstring>
 
 namespace tolva::model {
+
 std::string ResourcePath(std::string_view name, std::string_view type)
 {
     return ":/" + std::string(type) + "/" + std::string(name);
 }
-} // namespace tolva::model
 
 namespace {
 std::optional<QByteArray> readResource(const std::string& path)
@@ -45,3 +45,5 @@ std::optional<std::vector<uint8_t>> CreateResourceStream(std::string_view name, 
         return std::nullopt;
     return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
+
+} // namespace tolva::model

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace tolva::model {
+
 const char* FormatStatic(const char* format, ...)
 {
     static char buffer[2048];
@@ -12,3 +14,5 @@ const char* FormatStatic(const char* format, ...)
     va_end(args);
     return buffer;
 }
+
+} // namespace tolva::model

@@ -3,6 +3,8 @@
 // gets compiled through it. Registered once at start-up; while none is set, a save asks
 // for no compile. (The open mod itself comes from model/OpenModSource.h.)
 
+namespace tolva::model {
+
 class MapCompiler {
 public:
     virtual ~MapCompiler() = default;
@@ -13,3 +15,5 @@ public:
 
 void setMapCompiler(MapCompiler* compiler);
 MapCompiler* mapCompiler();
+
+} // namespace tolva::model

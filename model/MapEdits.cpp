@@ -7,6 +7,8 @@
 
 using namespace tolva;
 
+namespace tolva::model {
+
 namespace {
 // A true modulo in 64 bits: any shift, however large or negative, lands inside 0..n-1.
 int64_t wrapInto(int64_t v, int64_t n)
@@ -107,3 +109,5 @@ void TolvaMap::mirror(int center, bool withEntities)
         }
     }
 }
+
+} // namespace tolva::model

@@ -9,6 +9,8 @@
 
 using namespace tolva;
 
+namespace tolva::model {
+
 void MapZone::setName(std::string_view text) { text::copyToZeroedField(name, sizeof name, text); }
 void EntityProperty::setName(std::string_view text) { text::copyToZeroedField(name, sizeof name, text); }
 void EntityProperty::setValue(std::string_view text) { text::copyToZeroedField(value, sizeof value, text); }
@@ -222,3 +224,5 @@ QvnStatus decodeQvn(std::span<const uint8_t> b, uint64_t cellCount, Zones& out, 
 }
 
 } // namespace mapfile
+
+} // namespace tolva::model

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolva::model {
+
 class SharedBitStream;
 
 // One entity of a map; also the record of the .qve file.
@@ -129,3 +131,5 @@ enum class QvnStatus { Ok, ShortHeader, TooManyZones, ShortZoneList, ShortZoneNa
 QvnStatus decodeQvn(std::span<const uint8_t> bytes, uint64_t cellCount, Zones& out, QvnOptions options = {});
 
 } // namespace mapfile
+
+} // namespace tolva::model

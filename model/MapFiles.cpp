@@ -30,6 +30,8 @@
 
 using namespace tolva;
 
+namespace tolva::model {
+
 namespace {
 
 MapCompiler* g_compiler = nullptr;
@@ -733,3 +735,5 @@ bool TolvaMap::renameFiles(const std::string& modFolder, const std::string& oldN
     }
     return true;
 }
+
+} // namespace tolva::model

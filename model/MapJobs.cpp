@@ -16,6 +16,8 @@
 #include <optional>
 #include <unordered_map>
 
+namespace tolva::model {
+
 MapRunState g_CompileRun;
 MapRunState g_ExtractRun;
 
@@ -418,7 +420,7 @@ bool ModMapCompiler::CompileMaps(int first, int count)
     if (!mod)
         return false;
     // A map save compiles through here: its failure is shown, as the save's own would be.
-    if (!::CompileMaps(*mod, first, count))
+    if (!model::CompileMaps(*mod, first, count))
         return false;
     g_CompileRun.showFailures = true;
     return true;
@@ -429,3 +431,5 @@ void InstallMapCompiler()
     static ModMapCompiler compiler;
     setMapCompiler(&compiler);
 }
+
+} // namespace tolva::model

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::model {
+
 class ModConfigResource;
 
 // The state of one kind of run; one record for compile runs and one for extract runs.
@@ -54,3 +56,5 @@ public:
 };
 // Registers the compiler with the map model (done once at start-up).
 void InstallMapCompiler();
+
+} // namespace tolva::model

@@ -7,8 +7,9 @@
 
 #include <algorithm>
 
-using namespace tolva::model;
 using namespace tolva;
+
+namespace tolva::model {
 
 namespace {
 constexpr int T = TolvaMap::kTileSize;
@@ -143,3 +144,5 @@ void TolvaMap::drawTileScaled(gfx::Bitmap& dc, int originX, int originY, int col
         return;
     gfx::stretch(dc, {originX, originY, T * zoom, T * zoom}, tileset.picture.bitmap(), {column * T, row * T, T, T});
 }
+
+} // namespace tolva::model

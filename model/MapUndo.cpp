@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace tolva::model {
+
 namespace {
 
 // Unchanged cells shorter than this between two changed ones are kept in the same span: a
@@ -489,3 +491,5 @@ size_t MapUndoRing::memoryBytes() const
         }
     return total;
 }
+
+} // namespace tolva::model

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolva::model {
+
 class TolvaMap;
 
 enum UndoEntityChangeKind : uint8_t {
@@ -175,3 +177,5 @@ private:
     std::array<uint64_t, kSlots> m_Serial{};
     uint64_t m_NextSerial = 0, m_SavedSerial = 0;
 };
+
+} // namespace tolva::model

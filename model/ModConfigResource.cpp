@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace tolva::model;
+namespace tolva::model {
 
 namespace {
 
@@ -539,3 +539,5 @@ void ModConfigResource::ResetDefaultTables()
         weapons[static_cast<size_t>(row)] = *weapon;
     }
 }
+
+} // namespace tolva::model

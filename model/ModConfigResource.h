@@ -19,6 +19,8 @@ namespace tolva::fs {
 class ReadableFiles;
 }
 
+namespace tolva::model {
+
 // The mod's version: four numbers 0..9, first to last, shown as a.b.c.d. A version made
 // on its own is 1.0.0.0; the one inside a freshly constructed mod is 0.0.0.0.
 struct ModVersion {
@@ -46,13 +48,9 @@ struct ModNameSlot {
     bool operator==(const ModNameSlot&) const = default;
 };
 
-namespace tolva::model {
-
 // The file name that marks a free map slot: listed, but never compiled or extracted.
 // It holds a backslash, so test for it before checking a file name for safety.
 inline constexpr const char* kEmptyMapFile = "\\empty";
-
-} // namespace tolva::model
 
 // One map entry of the mod.
 struct QVMOD_MAP_STRUCT {
@@ -421,3 +419,5 @@ const QVMOD_BULLET_STRUCT* GetDefaultBullet(int n);
 const QVMOD_WEAPON_STRUCT* GetDefaultWeapon(int n);
 // n is taken as an unsigned byte.
 const QVMOD_WEAPON_STRUCT* GetWeaponTemplate(int n);
+
+} // namespace tolva::model

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace tolva::model {
+
 namespace {
 using namespace tolva;
 
@@ -204,3 +206,5 @@ bool ModConfigResource::CreateNewMod(const std::string& modPath, bool empty, con
     *this = std::move(fresh);
     return true;
 }
+
+} // namespace tolva::model

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace tolva::model {
+
 namespace {
 using namespace tolva;
 
@@ -97,3 +99,5 @@ bool ModConfigResource::CreateFromMod(const std::string& folder)
     *this = std::move(mod);
     return true;
 }
+
+} // namespace tolva::model

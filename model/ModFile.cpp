@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unordered_set>
 
-using namespace tolva::model;
+namespace tolva::model {
 
 namespace {
 
@@ -870,7 +870,7 @@ void writeNpcs(Writer& w, const ModConfigResource& mod, bool full)
 
 } // namespace
 
-std::string tolva::model::NormaliseModPath(std::string_view path)
+std::string NormaliseModPath(std::string_view path)
 {
     std::string out = tolva::fs::toSlashes(path);
     while (!out.empty() && out.back() == '/')
@@ -919,7 +919,7 @@ bool readModFile(const std::string& path, SharedBitStream& stream)
 
 } // namespace
 
-tolva::model::ModFileStatus tolva::model::ParseModFile(std::span<const uint8_t> bytes, const std::string& modPath, ModConfigResource& out,
+tolva::model::ModFileStatus ParseModFile(std::span<const uint8_t> bytes, const std::string& modPath, ModConfigResource& out,
                            std::string* problem)
 {
     SharedBitStream stream;
@@ -927,7 +927,7 @@ tolva::model::ModFileStatus tolva::model::ParseModFile(std::span<const uint8_t> 
     return parseStream(stream, modPath, out, problem);
 }
 
-void tolva::model::WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
+void WriteModFile(ModConfigResource& mod, bool release, SharedBitStream& s)
 {
     const bool full = !IsReleaseSave(mod, release);
     Writer w(s);
@@ -942,7 +942,7 @@ void tolva::model::WriteModFile(ModConfigResource& mod, bool release, SharedBitS
     writeNpcs(w, mod, full);
 }
 
-const char* tolva::model::OverfullList(const ModConfigResource& mod)
+const char* OverfullList(const ModConfigResource& mod)
 {
     using M = ModConfigResource;
     if (mod.maps.size() > M::kMaxMaps)
@@ -962,7 +962,7 @@ const char* tolva::model::OverfullList(const ModConfigResource& mod)
     return nullptr;
 }
 
-std::string tolva::model::ModSaveFailureReason(const ModConfigResource& mod, bool release)
+std::string ModSaveFailureReason(const ModConfigResource& mod, bool release)
 {
     if (const char* list = OverfullList(mod))
         return std::string("The mod has more ") + list + " than its file can hold.";
@@ -972,7 +972,7 @@ std::string tolva::model::ModSaveFailureReason(const ModConfigResource& mod, boo
     return "\"" + file + "\" " + tolva::fs::writeProblemText(file) + ".";
 }
 
-bool tolva::model::IsFolderFreeForNewMod(const std::string& modPath)
+bool IsFolderFreeForNewMod(const std::string& modPath)
 {
     std::string path = NormaliseModPath(modPath);
     if (tolva::text::equalsNoCase(tolva::fs::fileName(path), "data")) {
@@ -1113,3 +1113,5 @@ void ModConfigResource::SaveBothForms(bool& fullWritten, bool& releaseWritten)
     if (!fullWritten || !releaseWritten)
         tolva::console::printf("ERROR: ModConfigResource::Save() - Failed to open file \"%s\"\r\n", path.c_str());
 }
+
+} // namespace tolva::model

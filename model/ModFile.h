@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-class SharedBitStream;
-
 namespace tolva::model {
+
+class SharedBitStream;
 
 inline constexpr int kModFileVersion = 22;
 inline constexpr const char* kModFullFileName = "dbg-mod.qvmod";

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace tolva::model;
+namespace tolva::model {
 
 NpcNameTable* g_CurrentNpcNameTable = nullptr;
 
@@ -226,7 +226,7 @@ bool NpcNameTable::LoadNpcTable(const std::string& name, const ModConfigResource
     return true;
 }
 
-std::vector<uint8_t> tolva::model::WriteNpcTblFile(const NpcTblRecord* rows, uint32_t rowCount)
+std::vector<uint8_t> WriteNpcTblFile(const NpcTblRecord* rows, uint32_t rowCount)
 {
     std::vector<uint8_t> out;
     out.reserve(kHeaderBytes + static_cast<size_t>(rowCount) * 42);
@@ -266,3 +266,5 @@ bool NpcNameTable::SaveNpcTable(const std::string& name, const ModConfigResource
         return false;
     return tolva::fs::replaceFileAtomically(mod.path + "/" + name, tolva::model::WriteNpcTblFile(rows.data(), tolva::model::kNpcTblRows));
 }
+
+} // namespace tolva::model

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::model {
+
 class ModConfigResource;
 
 struct NpcNameEntry {
@@ -42,12 +44,8 @@ struct NpcTblRecord {
     bool operator==(const NpcTblRecord&) const = default;
 };
 
-namespace tolva::model {
-
 inline constexpr int kNpcNameTableEntries = 1500;
 inline constexpr int kNpcTblRows = 500;
-
-} // namespace tolva::model
 
 class NpcNameTable {
 public:
@@ -88,8 +86,6 @@ private:
 
 // The table constructed last; null after any table is destroyed.
 extern NpcNameTable* g_CurrentNpcNameTable;
-
-namespace tolva::model {
 
 // The bytes of an NPC table file of the given rows: a PNT4 file, column by column.
 std::vector<uint8_t> WriteNpcTblFile(const NpcTblRecord* rows, uint32_t rowCount);

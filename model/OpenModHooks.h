@@ -4,6 +4,8 @@
 // nothing is registered a load runs without code and without sound.
 #include <string>
 
+namespace tolva::model {
+
 // Whether the user already agreed to run the mod's code library: the explicit Load Mod Code
 // command is consent; a mod being opened asks first.
 enum class ModCodeConsent { AskFirst, Given };
@@ -28,3 +30,5 @@ void SetModCodeLoader(ModCodeLoader* loader);
 ModCodeLoader* GetModCodeLoader();
 void SetSoundSystem(SoundSystem* sound);
 SoundSystem* GetSoundSystem();
+
+} // namespace tolva::model

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-class ModConfigResource;
-
 namespace tolva::model {
+
+class ModConfigResource;
 
 // The open mod's configuration, or null when the source has none.
 const ModConfigResource* openModConfig();

@@ -1,6 +1,8 @@
 #include "model/PackerSettings.h"
 
-PackerSettings tolva::model::DecodePackerSettings(std::span<const uint8_t> b, const PackerSettings& defaults)
+namespace tolva::model {
+
+PackerSettings DecodePackerSettings(std::span<const uint8_t> b, const PackerSettings& defaults)
 {
     if (b.size() < 6)
         return defaults;
@@ -15,7 +17,7 @@ PackerSettings tolva::model::DecodePackerSettings(std::span<const uint8_t> b, co
     return s;
 }
 
-std::optional<std::string> tolva::model::EncodePackerSettings(const PackerSettings& s)
+std::optional<std::string> EncodePackerSettings(const PackerSettings& s)
 {
     // A cut path would name another folder.
     if (s.outputPath.size() > kPackerMaxPath)
@@ -27,3 +29,5 @@ std::optional<std::string> tolva::model::EncodePackerSettings(const PackerSettin
     bytes += static_cast<char>(s.includeUncompiled ? 1 : 0);
     return bytes;
 }
+
+} // namespace tolva::model

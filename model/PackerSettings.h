@@ -10,13 +10,13 @@
 #include <span>
 #include <string>
 
+namespace tolva::model {
+
 struct PackerSettings {
     std::string outputPath;
     bool includeDebug = false;
     bool includeUncompiled = false;
 };
-
-namespace tolva::model {
 
 inline constexpr size_t kPackerMaxPath = 259;           // a longer path is never cut
 inline constexpr size_t kPackerSettingsMaxBytes = tolva::fs::sizeLimit(tolva::fs::FileKind::PackerSettings).maxBytes;  // a larger file is not read

@@ -2,6 +2,8 @@
 
 #include "platform/console.h"
 
+namespace tolva::model {
+
 namespace {
 ProgressRunner* g_runner = nullptr;
 }
@@ -128,3 +130,5 @@ int HeadlessProgress::run(int maxTicks)
     }
     return ticks;
 }
+
+} // namespace tolva::model

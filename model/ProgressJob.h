@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::model {
+
 // One slice of a job. The argument list is the caller's list without its terminating null
 // pointer, or null when the list was empty. The job keeps its own counters between calls
 // and closes the box after its last slice.
@@ -91,3 +93,5 @@ private:
     void (*m_afterTick)(HeadlessProgress&, int, void*) = nullptr;
     void* m_afterTickContext = nullptr;
 };
+
+} // namespace tolva::model

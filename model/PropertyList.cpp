@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+namespace tolva::model {
+
 namespace {
 constexpr size_t kFieldText = sizeof(EntityProperty::name) - 1;   // 255 characters
 
@@ -183,3 +185,5 @@ bool operator==(const PropertyList& list, const std::vector<EntityProperty>& row
             return false;
     return true;
 }
+
+} // namespace tolva::model

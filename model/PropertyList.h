@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace tolva::model {
+
 class PropertyList {
 public:
     PropertyList() = default;
@@ -104,3 +106,5 @@ private:
     std::string m_text;
     size_t m_unused = 0;   // bytes of m_text no row uses any more
 };
+
+} // namespace tolva::model

@@ -8,6 +8,8 @@
 #include <new>
 #include <sys/stat.h>
 
+namespace tolva::model {
+
 namespace {
 // Far beyond any file of the editor; keeps a hostile length from exhausting memory.
 constexpr uint64_t kMaxStreamBytes = 2ull * 1024 * 1024 * 1024;
@@ -547,3 +549,5 @@ bool SharedBitStream::SaveToFile(const std::string& path, bool withLength, bool 
     }
     return true;
 }
+
+} // namespace tolva::model

@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace tolva::model {
+
 uint32_t NextPowerOfTwo(uint32_t v);
 uint32_t HighestPowerOfTwo(uint32_t v);
 int FloorLog2(uint32_t v, bool isPowerOfTwo);
@@ -314,3 +316,5 @@ private:
     uint64_t m_cursor = 0;
     bool m_overrun = false;
 };
+
+} // namespace tolva::model

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace tolva::model {
+
 using tolva::text::copyToZeroedField;
 using tolva::text::fieldText;
 
@@ -65,3 +67,5 @@ void StageRecord::ToModMap(QVMOD_MAP_STRUCT& entry, ModConfigResource& mod) cons
     entry.spritesheet2 = sheet2Index;
     entry.tileset = tilesetIndex;
 }
+
+} // namespace tolva::model

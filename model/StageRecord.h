@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tolva::model {
+
 struct QVMOD_MAP_STRUCT;
 class ModConfigResource;
 
@@ -44,3 +46,5 @@ struct StageRecord {
     void setSpritesheet2(std::string_view text);
     void setCaption(std::string_view text);
 };
+
+} // namespace tolva::model

@@ -2,6 +2,8 @@
 
 #include "platform/ByteOrder.h"
 
+namespace tolva::model {
+
 uint32_t SuperFastHash(const void* data, size_t length)
 {
     if (!data || length == 0 || length > 0x7FFFFFFF)
@@ -48,3 +50,5 @@ uint32_t SuperFastHash(const void* data, size_t length)
     hash += hash >> 6;
     return hash;
 }
+
+} // namespace tolva::model

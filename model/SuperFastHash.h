@@ -4,5 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tolva::model {
+
 // 0 for an empty input.
 uint32_t SuperFastHash(const void* data, size_t length);
+
+} // namespace tolva::model

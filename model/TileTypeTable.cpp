@@ -10,6 +10,8 @@
 
 using namespace tolva;
 
+namespace tolva::model {
+
 TileTypeTable g_TileTypeTable{};
 
 namespace {
@@ -85,3 +87,5 @@ bool LoadTileTypes(const std::string& path)
     g_TileTypeTable = table;
     return true;
 }
+
+} // namespace tolva::model

@@ -6,14 +6,12 @@
 #include <array>
 #include <string>
 
-using TileTypeTable = std::array<std::array<bool, 256>, 5>;
-
 namespace tolva::model {
+
+using TileTypeTable = std::array<std::array<bool, 256>, 5>;
 
 inline constexpr int kTileTypeFrontRow = 3;
 inline constexpr int kTileTypeShownRow = 4;
-
-} // namespace tolva::model
 
 extern TileTypeTable g_TileTypeTable;
 
@@ -26,3 +24,5 @@ bool LoadTileTypes();
 // A missing file leaves every row false; a malformed line prints an ERROR line naming it
 // and leaves the table as it was. False in both cases.
 bool LoadTileTypes(const std::string& path);
+
+} // namespace tolva::model

@@ -12,6 +12,8 @@
 
 using namespace tolva;
 
+namespace tolva::model {
+
 void PictureBudget::Share::release()
 {
     if (m_budget)
@@ -264,7 +266,7 @@ void TolvaBitMap::SetPixelIndex(int x, int y, int index)
         m_modified = true;
 }
 
-std::string tolva::model::PictureLoadFailure(const std::string& path)
+std::string PictureLoadFailure(const std::string& path)
 {
     const uint64_t limit = fs::sizeLimit(fs::FileKind::Picture).maxBytes;
     const fs::FileProblem problem = fs::readProblem(path, limit);
@@ -275,3 +277,5 @@ std::string tolva::model::PictureLoadFailure(const std::string& path)
     return "\"" + path + "\" holds no picture the editor reads: a whole PNG or BMP file of at most " +
            std::to_string(gfx::kMaxSide) + " x " + std::to_string(gfx::kMaxSide) + " dots.";
 }
+
+} // namespace tolva::model

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::model {
+
 // What the pictures of one mod may decode to in all: their dots at 32 bits, the form they
 // are painted in (a small file can stand for a huge picture). A picture loaded against it
 // holds its share until it is dropped or loaded again.
@@ -169,8 +171,6 @@ private:
     bool m_modified = false;
     PictureBudget::Share m_share;
 };
-
-namespace tolva::model {
 
 // Why the picture at the path did not load, as a sentence naming it: what stands in the way
 // of reading it (a file too large with its size and the limit), or that it holds no picture

@@ -11,6 +11,8 @@ using namespace tolva;
 
 // ---- Cells ---------------------------------------------------------------------------------
 
+namespace tolva::model {
+
 int64_t TolvaMap::cellIndex(int x, int y) const
 {
     const int64_t cells = int64_t(width) * height;
@@ -288,3 +290,5 @@ int TolvaMap::deleteEntity(int index)
     entityCount = int32_t(entities.size());
     return entityCount;
 }
+
+} // namespace tolva::model

@@ -22,6 +22,8 @@ namespace tolva::gfx {
 class Bitmap;
 }
 
+namespace tolva::model {
+
 // A rectangle of cells of one zone value, in tiles.
 struct NetGroupRect {
     int32_t value = 0;
@@ -199,3 +201,5 @@ private:
     template <class DrawCell>
     void forCellsInRect(int x0, int y0, int x1, int y1, DrawCell draw) const;
 };
+
+} // namespace tolva::model

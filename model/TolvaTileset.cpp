@@ -12,12 +12,14 @@
 
 using namespace tolva;
 
+namespace tolva::model {
+
 TolvaBitMap g_TileTypeIcons;
 TolvaBitMap g_NetGridIcons;
 const char* const g_TileTypeIconsFile = "TE_Tiles.png";
 const char* const g_NetGridIconsFile = "TE_NetGrid.png";
 
-std::vector<uint8_t> tolva::model::EncodeTileAttributes(std::span<const uint8_t> attributes, int columns, int rows)
+std::vector<uint8_t> EncodeTileAttributes(std::span<const uint8_t> attributes, int columns, int rows)
 {
     constexpr int kRow = TolvaTileset::kMaxColumns;
     std::vector<uint8_t> out(size_t(std::max(rows, 0)) * kRow, 0);
@@ -31,7 +33,7 @@ std::vector<uint8_t> tolva::model::EncodeTileAttributes(std::span<const uint8_t>
     return out;
 }
 
-size_t tolva::model::DecodeTileAttributes(std::span<const uint8_t> file, int columns, int rows,
+size_t DecodeTileAttributes(std::span<const uint8_t> file, int columns, int rows,
                             std::vector<uint8_t>& attributes)
 {
     constexpr int kRow = TolvaTileset::kMaxColumns;
@@ -225,3 +227,5 @@ bool TolvaTileset::Resize(int count, std::string* refusal)
     tileCount = int32_t(rounded);
     return true;
 }
+
+} // namespace tolva::model

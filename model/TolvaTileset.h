@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tolva::model {
+
 // The icon sheets: tile-type icons (16 x 16, attribute a at ((a mod 16) * 16,
 // (a div 16) * 16)) and zone cells (colour cell v at (v * 16, 0); the numbers 0 to 8 at
 // (v * 16, 16); the 8 x 8 digits 0 to 9 at (144 + d * 8, 16)). The first TolvaTileset
@@ -80,8 +82,6 @@ private:
     static int s_liveCount;
     std::string m_saveFailure;
 };
-
-namespace tolva::model {
 
 // The .qva layout: 16 bytes per tile row of the picture, column c of row r at r * 16 + c;
 // columns at or beyond the picture's width in tiles are 0 in the file and skipped on reading.

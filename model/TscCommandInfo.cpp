@@ -13,7 +13,7 @@
 #include <new>
 #include <optional>
 
-using namespace tolva::model;
+namespace tolva::model {
 
 const char* const g_TscArgTypeNames[TSC_ARG_TYPE_COUNT] = {
     "",     "Arms",  "Ammo",   "Direction", "Event",   "Face",     "Flag",
@@ -133,12 +133,12 @@ struct LetterTable {
 constexpr LetterTable kLetterTypes;
 } // namespace
 
-TscArgType tolva::model::TscArgTypeFromLetter(char letter)
+TscArgType TscArgTypeFromLetter(char letter)
 {
     return kLetterTypes.types[static_cast<uint8_t>(letter)];
 }
 
-void tolva::model::ParseTscCommandLine(std::string_view line, TscCommandEntry& entry)
+void ParseTscCommandLine(std::string_view line, TscCommandEntry& entry)
 {
     std::memset(&entry, 0, sizeof entry);
     size_t start = 0;
@@ -179,7 +179,7 @@ void tolva::model::ParseTscCommandLine(std::string_view line, TscCommandEntry& e
     }
 }
 
-tolva::model::TscCatalogueParseResult tolva::model::ParseTscCatalogueText(std::string_view rawText, TscCommandEntry* entries,
+tolva::model::TscCatalogueParseResult ParseTscCatalogueText(std::string_view rawText, TscCommandEntry* entries,
                                               int capacity, int count)
 {
     std::string storage;
@@ -206,12 +206,12 @@ tolva::model::TscCatalogueParseResult tolva::model::ParseTscCatalogueText(std::s
 
 // ---- value names -------------------------------------------------------------------------
 
-void tolva::model::ClearTscArgNames()
+void ClearTscArgNames()
 {
     std::memset(g_TscArgNames, 0, sizeof g_TscArgNames);
 }
 
-void tolva::model::ReadTscArgNames(std::string_view rawText)
+void ReadTscArgNames(std::string_view rawText)
 {
     std::string storage;
     std::string_view text = withoutCarriageReturns(rawText, storage);
@@ -388,3 +388,5 @@ void ReparseAllTscCommandInfo()
 }
 
 int TscCatalogueFileReads() { return g_catalogueFileReads; }
+
+} // namespace tolva::model

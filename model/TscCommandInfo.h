@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolva::model {
+
 // The type of a script command argument: the position of its letter in kTscArgTypeLetters.
 enum TscArgType : uint8_t {
     TSC_ARG_NONE = 0,
@@ -65,8 +67,6 @@ struct TscArgNameBlock {
 };
 extern TscArgNameBlock g_TscArgNames[TSC_ARG_TYPE_COUNT];
 
-namespace tolva::model {
-
 inline constexpr std::string_view kTscArgTypeLetters = "-aAdefFglimuNnstxy#.E";
 inline constexpr int kTscMaxArgs = 32;
 inline constexpr int kTscMaxCommands = 512;
@@ -94,8 +94,6 @@ TscCatalogueParseResult ParseTscCatalogueText(std::string_view text, TscCommandE
 void ClearTscArgNames();
 // Reads the blocks of a value-name file into g_TscArgNames (CRs ignored).
 void ReadTscArgNames(std::string_view text);
-
-} // namespace tolva::model
 
 class TscCommandInfo {
 public:
@@ -141,3 +139,5 @@ extern TscCommandInfo* g_TscCommandInfoList;
 void ReparseAllTscCommandInfo();
 // How many catalogue files (the editor's and the mods') have been read so far.
 int TscCatalogueFileReads();
+
+} // namespace tolva::model

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace tolva::model {
+
 namespace {
 // Adds delta to every byte, 16 bytes at a time (a byte-wise add never carries into its
 // neighbour in a vector add).
@@ -77,3 +79,5 @@ bool SaveTscFile(const std::string& path, std::string_view text, bool clearReadO
 {
     return tolva::fs::replaceFileAtomically(path, EncodeTsc(text), clearReadOnly);
 }
+
+} // namespace tolva::model

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolva::model {
+
 std::string EncodeTsc(std::string_view text);
 std::string DecodeTsc(std::string_view stored);
 // In place, for large texts.
@@ -13,3 +15,5 @@ void DecodeTscInPlace(std::string& stored);
 bool LoadTscFile(const std::string& path, std::string& text);
 // Encodes and writes a script file atomically; false when it was not written.
 bool SaveTscFile(const std::string& path, std::string_view text, bool clearReadOnly);
+
+} // namespace tolva::model

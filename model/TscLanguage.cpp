@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-using namespace tolva::model;
+namespace tolva::model {
 
 namespace {
 
@@ -247,3 +247,5 @@ bool TscCommandInfo::FindCommandOfKind(const TscCommandInfo& catalogue, std::str
     }
     return false;
 }
+
+} // namespace tolva::model

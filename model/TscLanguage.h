@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace tolva::model {
+
 // The first fault the syntax check finds. The script editor throws it; the model returns it.
 struct ScriptError {
     int32_t position = 0;   // where the faulty span starts in the text under test
@@ -54,3 +56,5 @@ int TscLineOfPosition(std::string_view text, int position);
 // The text of event n, from the first "#%04d" of n up to the next '#' after it or the end;
 // false when the script has no such header.
 bool GetEventText(std::string_view text, int n, std::string& result);
+
+} // namespace tolva::model

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <unordered_map>
 
+using namespace tolva::model;
+
 namespace tolva::modhost {
 
 ModCodeHost* g_ModCodeHost = nullptr;

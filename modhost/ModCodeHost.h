@@ -23,7 +23,9 @@
 #include <string>
 #include <vector>
 
+namespace tolva::model {
 class TolvaMap;
+}
 
 namespace tolva::modhost {
 
@@ -54,7 +56,7 @@ const char* DirectionName(int32_t direction);
 // The console line of a fault caught in hosted code.
 void ReportHostedException(const tolva::loader::HostedFault& fault);
 
-class ModCodeHost final : public ModCodeLoader {
+class ModCodeHost final : public model::ModCodeLoader {
 public:
     ModCodeHost();
     ~ModCodeHost() override;
@@ -71,7 +73,7 @@ public:
     // any is loaded; without a game program beside the mod nothing is asked or loaded, and
     // the reason is shown.
     bool LoadModCode(const std::string& modPath, bool useEditorConfig,
-                     ModCodeConsent consent = ModCodeConsent::Given) override;
+                     model::ModCodeConsent consent = model::ModCodeConsent::Given) override;
     // The window the load's messages open over (the main window); null: the window the user
     // is working in.
     void setMessageParent(QWidget* parent) { m_messageParent = parent; }
@@ -89,8 +91,8 @@ public:
     const std::string& modPath() const { return m_modPath; }
     const std::string& folderName() const { return m_folderName; }
     // The open mod's configuration when the editor's is used, the host's own otherwise.
-    const ModConfigResource& ActiveConfig() const;
-    ModConfigResource& ownConfig() { return *m_ownConfig; }
+    const model::ModConfigResource& ActiveConfig() const;
+    model::ModConfigResource& ownConfig() { return *m_ownConfig; }
 
     // ---- Registrations and the game's clock, as the redirected exports reach them ------
     bool RegisterNpc(int32_t type, NpcActFunc act);
@@ -106,7 +108,7 @@ public:
     const modhost::CallbackTable& carets() const { return m_carets; }
     const modhost::CallbackTable& bullets() const { return m_bullets; }
     const modhost::CallbackTable& weapons() const { return m_weapons; }
-    std::span<const TscCommandEntry> commands() const { return m_commands; }
+    std::span<const model::TscCommandEntry> commands() const { return m_commands; }
     size_t commandCapacity() const { return m_commands.capacity(); }
 
     uint32_t tickCount() const { return m_tickCount; }
@@ -166,9 +168,9 @@ public:
     void GetNpcScreenRects(int32_t index, int32_t x, int32_t y, tolva::gfx::Rect& atPosition, tolva::gfx::Rect& now);
     // Draws a live NPC's sprite onto the target, through the scratch picture; surfaces 2,
     // 21 and 22 are the map's tileset and sprite sheets, the others the open mod's.
-    void DrawNpc(int32_t index, TolvaMap& map, tolva::gfx::Bitmap& scratch, tolva::gfx::Bitmap& target);
+    void DrawNpc(int32_t index, model::TolvaMap& map, tolva::gfx::Bitmap& scratch, tolva::gfx::Bitmap& target);
     // Repaints the map's background and tiles under the NPC's sprite, tile by tile.
-    void EraseNpcArea(int32_t index, TolvaMap& map, tolva::gfx::Bitmap& target);
+    void EraseNpcArea(int32_t index, model::TolvaMap& map, tolva::gfx::Bitmap& target);
     // The focus (the player hosted NPCs follow) at a point in map pixels.
     void SetFocusPosition(int32_t x, int32_t y);
 
@@ -201,7 +203,7 @@ private:
     modhost::CallbackTable m_carets;
     modhost::CallbackTable m_bullets;
     modhost::CallbackTable m_weapons;
-    std::vector<TscCommandEntry> m_commands;
+    std::vector<model::TscCommandEntry> m_commands;
 
     tolva::loader::Library m_modModule;
     tolva::loader::Library m_gameModule;
@@ -222,7 +224,7 @@ private:
     std::vector<uint16_t> m_tileAttributes;
     int32_t m_tileWidth = 0;
     int32_t m_tileHeight = 0;
-    std::unique_ptr<ModConfigResource> m_ownConfig;
+    std::unique_ptr<model::ModConfigResource> m_ownConfig;
     std::array<NpcRedrawEntry, tolva::abi::kNpcSlotCount> m_redrawList{};
     int32_t m_redrawCount = 0;
     std::unique_ptr<NpChar[]> m_npcs;

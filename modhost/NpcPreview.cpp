@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace tolva::model;
+
 namespace abi = tolva::abi;
 namespace gfx = tolva::gfx;
 

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 using namespace tolva::audio;
+using namespace tolva::model;
 
 namespace tolva::modhost {
 

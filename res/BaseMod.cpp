@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+using namespace tolva::model;
+
 namespace tolva::res {
 
 namespace {

@@ -7,7 +7,7 @@ namespace tolva::res {
 
 // The base mod's names, areas, maps and NPC types. full: the whole base game (110 maps and
 // every asset); otherwise a small one of four maps for test fixtures. The path is empty.
-ModConfigResource MakeBaseMod(bool full);
+model::ModConfigResource MakeBaseMod(bool full);
 
 // The number of 16-dot tile rows of a base tileset picture.
 int BaseTilesetRows(std::string_view tileset);

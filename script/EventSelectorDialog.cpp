@@ -21,6 +21,7 @@
 #include <string_view>
 
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::script {
 

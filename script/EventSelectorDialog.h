@@ -103,7 +103,7 @@ public:
     int Run();
     // Shows the list lines, then selects the preselected event.
     void FillList();
-    const TscCommandEntry* FindCommand(const std::string& code) const;
+    const model::TscCommandEntry* FindCommand(const std::string& code) const;
 
     int m_Preselected = -1;
     // The chosen event after the dialog ended (-1: none).
@@ -129,7 +129,7 @@ private:
     CEventListBox* m_EventList = nullptr;
     QPushButton* m_Accept = nullptr;
     QPushButton* m_Back = nullptr;
-    TscCommandInfo m_Commands;
+    model::TscCommandInfo m_Commands;
     EventListSource m_Source;
     std::vector<int> m_Headers;   // each event's header line
 };

@@ -24,6 +24,7 @@
 #include <cstring>
 
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace gfx = tolva::gfx;
 namespace text = tolva::text;

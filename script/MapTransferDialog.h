@@ -50,7 +50,7 @@ public:
     // Composes the preview again when the frame's screen has another ratio than it was made for.
     void ComposeForScreen();
     // The map shown (null before the first map loaded).
-    const TolvaMap* map() const { return m_Map.get(); }
+    const model::TolvaMap* map() const { return m_Map.get(); }
     int scrollX() const { return m_ScrollX; }
     int scrollY() const { return m_ScrollY; }
     QWidget* previewFrame() const { return m_PreviewFrame; }
@@ -69,8 +69,8 @@ private:
     void OnCoordinateEdited(QLineEdit* edit, bool isX);
     void leftAt(QPointF point);
 
-    std::unique_ptr<TolvaMap> m_Map;
-    std::unique_ptr<NpcNameTable> m_NpcNames;
+    std::unique_ptr<model::TolvaMap> m_Map;
+    std::unique_ptr<model::NpcNameTable> m_NpcNames;
     QComboBox* m_MapCombo = nullptr;
     QWidget* m_PreviewFrame = nullptr;
     QLineEdit* m_XEdit = nullptr;

@@ -21,6 +21,7 @@
 
 using namespace tolva::widgets;
 using namespace tolva::audio;
+using namespace tolva::model;
 
 namespace gfx = tolva::gfx;
 

@@ -103,7 +103,7 @@ public:
     // the sound preview of the audio side, null plays nothing.
     void setPlaySound(std::function<void(int)> play) { m_PlaySound = std::move(play); }
     // The skin the yes/no box is drawn from; null takes the main window's.
-    void setSkin(const TolvaBitMap* skin) { m_Skin = skin; }
+    void setSkin(const model::TolvaBitMap* skin) { m_Skin = skin; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -141,9 +141,9 @@ private:
     int m_FastForward = 0;
     int m_Mode = MODE_RUNNING;
     std::function<void(int)> m_PlaySound;
-    const TolvaBitMap* m_Skin = nullptr;
+    const model::TolvaBitMap* m_Skin = nullptr;
 
-    TolvaBitMap m_FrameImage;
+    model::TolvaBitMap m_FrameImage;
     tolva::gfx::Bitmap m_BulletImage;
     tolva::gfx::Bitmap m_Backdrop;
     std::map<std::string, std::unique_ptr<tolva::gfx::Bitmap>> m_Glyphs;   // typed characters, drawn once

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace tolva::model;
+
 namespace tolva::script {
 
 uint32_t formatColour(TokenFormat format)

@@ -36,11 +36,11 @@ bool formatBold(TokenFormat format);
 // and a '<' four; arguments of a known command are coloured even past to (but never past the
 // text). Returns where the scan pointer stopped (at or beyond to). Spans are appended in
 // order and never overlap.
-int scanColourSpans(std::string_view text, int from, int to, const TscCommandInfo& catalogue,
-                    const TscCodeLookup& lookup, std::vector<ColourSpan>& spans);
+int scanColourSpans(std::string_view text, int from, int to, const model::TscCommandInfo& catalogue,
+                    const model::TscCodeLookup& lookup, std::vector<ColourSpan>& spans);
 
 // The whole pass over a text.
-std::vector<ColourSpan> colourSpans(std::string_view text, const TscCommandInfo& catalogue);
+std::vector<ColourSpan> colourSpans(std::string_view text, const model::TscCommandInfo& catalogue);
 
 // A line longer than this is coloured in its first kColouredLineLength characters only
 // (a token that starts there is coloured whole); the rest of it shows in the plain face and
@@ -54,6 +54,6 @@ inline constexpr int kColouredLineLength = 20000;
 // in order (the first 0); a line ends with the character before the next line's start
 // (its break) or with the text.
 std::vector<ColourSpan> shownColourSpans(std::string_view text, const std::vector<int>& lineStarts,
-                                         const TscCommandInfo& catalogue);
+                                         const model::TscCommandInfo& catalogue);
 
 } // namespace tolva::script

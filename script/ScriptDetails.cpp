@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace tolva::model;
+
 namespace tolva::script {
 
 const std::array<const char*, 42> kItemNames = {

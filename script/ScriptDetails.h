@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+namespace tolva::model {
 class ModConfigResource;
 class NpcNameTable;
 class TolvaMap;
+}
 
 namespace tolva::script {
 
@@ -55,21 +57,21 @@ struct CommandDetails {
 
 // Everything the slots may name, borrowed from the window.
 struct DetailsContext {
-    const ModConfigResource* mod = nullptr;   // null: no mod open
+    const model::ModConfigResource* mod = nullptr;   // null: no mod open
     int mapIndex = -1;
-    const TolvaMap* map = nullptr;            // the script's map, for NPC arguments
-    const NpcNameTable* npcNames = nullptr;
+    const model::TolvaMap* map = nullptr;            // the script's map, for NPC arguments
+    const model::NpcNameTable* npcNames = nullptr;
     bool playSoundOnCaret = false;
     int soundCount = 0;                       // the first sound number that is music
 };
 
 // The insert template of an entry by its argument count ("%sXXXX:YYYY..." with the code);
 // beyond four arguments the pattern goes on with the letters before X.
-std::string InsertTemplate(const TscCommandEntry& entry);
+std::string InsertTemplate(const model::TscCommandEntry& entry);
 
 // The pane for an entry; textPosition is the first argument of an occurrence of the
 // command in text, or -1 for the entry alone (no slots then).
-CommandDetails DescribeCommand(const TscCommandEntry& entry, std::string_view text, int textPosition,
+CommandDetails DescribeCommand(const model::TscCommandEntry& entry, std::string_view text, int textPosition,
                                const DetailsContext& context);
 
 } // namespace tolva::script

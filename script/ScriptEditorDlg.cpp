@@ -49,6 +49,7 @@
 
 using namespace tolva::widgets;
 using namespace tolva::audio;
+using namespace tolva::model;
 
 namespace ui = tolva::ui;
 namespace text = tolva::text;

@@ -26,7 +26,9 @@ class CDragReorderListBox;
 namespace tolva::gfx {
 class Bitmap;
 }
+namespace tolva::model {
 class NpcNameTable;
+}
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -165,7 +167,7 @@ public:
     const std::string& controlText() const;
     script::ScriptTextEdit* editor() const { return m_RichEdit; }
     widgets::CDragReorderListBox* commandList() const { return m_CommandList; }
-    TscCommandInfo& commands() { return m_Commands; }
+    model::TscCommandInfo& commands() { return m_Commands; }
     QMenu* commandMenu() const { return m_TscOptions; }
     script::ScriptHighlighter* highlighter() const { return m_highlighter; }
     const QPixmap& slotImage(int slot) const { return m_SlotImages[static_cast<size_t>(slot)]; }
@@ -220,7 +222,7 @@ private:
     // Whether the script's file holds what this window last read from it or wrote into it
     // (a file that is gone counts as unchanged).
     bool fileUnchangedOnDisk() const;
-    static int transferMapIn(const TscCommandInfo& commands, const std::string& script, int event);
+    static int transferMapIn(const model::TscCommandInfo& commands, const std::string& script, int event);
 
     QSize m_MinTrackSize;
     int m_MapIndex = 0;
@@ -242,9 +244,9 @@ private:
     widgets::CDragReorderListBox* m_CommandList = nullptr;
     QMenu* m_TscOptions = nullptr;
     QAction* m_reorderAction = nullptr;
-    TolvaMap m_Map;
-    std::unique_ptr<NpcNameTable> m_NpcNames;
-    TscCommandInfo m_Commands;
+    model::TolvaMap m_Map;
+    std::unique_ptr<model::NpcNameTable> m_NpcNames;
+    model::TscCommandInfo m_Commands;
     std::string m_shownCatalogueRefusal;   // the catalogue refusal the user was last shown
     std::string m_ScriptPath;
     int m_FileLength = 0;

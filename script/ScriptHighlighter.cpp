@@ -8,6 +8,8 @@
 #include <QTextLayout>
 #include <algorithm>
 
+using namespace tolva::model;
+
 namespace tolva::script {
 
 // What a coloured block hands on to the next.

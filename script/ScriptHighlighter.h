@@ -52,7 +52,7 @@ struct CarryData;
 class ScriptHighlighter final : public QSyntaxHighlighter {
     Q_OBJECT
 public:
-    ScriptHighlighter(QTextDocument* document, const TscCommandInfo& catalogue);
+    ScriptHighlighter(QTextDocument* document, const model::TscCommandInfo& catalogue);
     ~ScriptHighlighter() override;
 
     // The catalogue was read again: colour everything anew (in slices).
@@ -100,8 +100,8 @@ private:
     // Whether the block is one of those the present slice may not colour.
     bool waiting(const QTextBlock& block);
 
-    const TscCommandInfo& m_catalogue;
-    std::unique_ptr<TscCodeLookup> m_lookup;
+    const model::TscCommandInfo& m_catalogue;
+    std::unique_ptr<model::TscCodeLookup> m_lookup;
     int m_longestToken = 4;   // the reach of the longest code of the catalogue with its arguments
     std::array<QTextCharFormat, 7> m_formats;
     // The first of m_formats equal to each (QSyntaxHighlighter makes one range of a run of

@@ -28,7 +28,7 @@ public:
     void DrawPreview();
 
     // The working copy, in list order.
-    const std::vector<QVMOD_BULLET_STRUCT>& bullets() const { return m_Bullets; }
+    const std::vector<model::QVMOD_BULLET_STRUCT>& bullets() const { return m_Bullets; }
     // True once anything in the copy changed since the editor opened.
     bool hasUnsavedEdits() const { return m_Unsaved; }
     const tolva::gfx::Bitmap& previewPicture() const;
@@ -44,7 +44,7 @@ private:
                  F_SPRITE_X, F_SPRITE_Y, F_SPRITE_W, F_SPRITE_H, F_COUNT };
 
     void OnInitDialog();
-    QVMOD_BULLET_STRUCT* selected();
+    model::QVMOD_BULLET_STRUCT* selected();
     void OnChangeName();
     void OnChangeField(int field);
     void OnFlag(int bit, bool on);
@@ -59,11 +59,11 @@ private:
     void showNoRecord();
     void setRecordControlsEnabled(bool on);
     // The sprite's fields take what keeps its edges within their fields.
-    void keepSpriteInRange(const QVMOD_BULLET_STRUCT& b);
+    void keepSpriteInRange(const model::QVMOD_BULLET_STRUCT& b);
     void markUnsaved() { m_Unsaved = true; }
 
-    std::vector<QVMOD_BULLET_STRUCT> m_Bullets;
-    TolvaBitMap m_Picture;
+    std::vector<model::QVMOD_BULLET_STRUCT> m_Bullets;
+    model::TolvaBitMap m_Picture;
     bool m_Loading = false;
     bool m_Locks[LOCK_COUNT] = {};
     bool m_Unsaved = false;

@@ -28,6 +28,7 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::model;
 using tables::MakeButton;
 using tables::Named;
 

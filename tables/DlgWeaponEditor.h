@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+namespace tolva::model {
 class CustomPlayer;
+}
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -36,11 +38,11 @@ public:
     void DrawIcon();
     void DrawPreview();
 
-    const std::vector<QVMOD_WEAPON_STRUCT>& weapons() const { return m_Weapons; }
+    const std::vector<tolva::model::QVMOD_WEAPON_STRUCT>& weapons() const { return m_Weapons; }
     int currentLevel() const { return m_Level; }
     bool hasUnsavedEdits() const { return m_Unsaved; }
-    const CustomPlayer* character() const { return m_Player.get(); }
-    const TolvaBitMap& maskPicture() const { return m_MaskPicture; }
+    const tolva::model::CustomPlayer* character() const { return m_Player.get(); }
+    const tolva::model::TolvaBitMap& maskPicture() const { return m_MaskPicture; }
     const tolva::gfx::Bitmap& previewPicture() const;
     const tolva::gfx::Bitmap& iconPicture() const;
 
@@ -53,7 +55,7 @@ private:
                  F_ARMS_H, F_COUNT };
 
     void OnInitDialog();
-    QVMOD_WEAPON_STRUCT* selected();
+    tolva::model::QVMOD_WEAPON_STRUCT* selected();
     void OnLevel(int level);
     void OnChangeName();
     void OnChangeField(int field);
@@ -68,16 +70,16 @@ private:
     void showNoRecord();
     void setRecordControlsEnabled(bool on);
     // The arms rectangle's fields take what keeps its edges within their fields.
-    void keepArmsInRange(const QVMOD_WEAPON_STRUCT& w);
+    void keepArmsInRange(const tolva::model::QVMOD_WEAPON_STRUCT& w);
 
-    std::vector<QVMOD_WEAPON_STRUCT> m_Weapons;
+    std::vector<tolva::model::QVMOD_WEAPON_STRUCT> m_Weapons;
     int m_Level = 0;
     bool m_Loading = false;
     bool m_FaceRight = false;
     bool m_Unsaved = false;
-    std::unique_ptr<CustomPlayer> m_Player;
+    std::unique_ptr<tolva::model::CustomPlayer> m_Player;
     std::vector<int> m_Frames;
-    TolvaBitMap m_CharacterPicture, m_MaskPicture, m_IconPicture, m_WeaponPicture;
+    tolva::model::TolvaBitMap m_CharacterPicture, m_MaskPicture, m_IconPicture, m_WeaponPicture;
 
     QListWidget* m_List = nullptr;
     QLineEdit* m_Name = nullptr;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::tables {
 

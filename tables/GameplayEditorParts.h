@@ -9,7 +9,9 @@
 
 class QLineEdit;
 class QPushButton;
+namespace tolva::model {
 class TolvaBitMap;
+}
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,7 +51,7 @@ QLineEdit* MakeNumberEdit(int id, const QString& label, QWidget* parent, widgets
 // until it is dropped or loaded again. One over what is left is not decoded, and one box on
 // the parent names the file and why.
 enum class ModPicture { Loaded, Missing, Refused };
-ModPicture LoadModPicture(TolvaBitMap& picture, const std::string& path, QWidget* parent);
+ModPicture LoadModPicture(model::TolvaBitMap& picture, const std::string& path, QWidget* parent);
 // The box of a picture refused by the mod's budget: its path, and why below it.
 void ShowPictureRefusal(QWidget* parent, const std::string& path, const std::string& why);
 

@@ -37,6 +37,7 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::tables {
 

@@ -79,15 +79,15 @@ public:
     void OnRemoveAct();
 
     // The record line that Get Default String puts on the clipboard.
-    static std::string DefaultString(int position, const QVMOD_NPC_STRUCT& record);
+    static std::string DefaultString(int position, const model::QVMOD_NPC_STRUCT& record);
 
-    const std::vector<QVMOD_NPC_STRUCT>& records() const { return m_records; }
+    const std::vector<model::QVMOD_NPC_STRUCT>& records() const { return m_records; }
     bool isUnsaved() const { return m_unsaved; }
     void SetUnsaved() { m_unsaved = true; }
     int displayedIndex() const { return m_displayed; }
     int copyIndex() const { return m_copyIndex; }
     int currentAct() const { return m_currentAct; }
-    const TolvaBitMap& previewPicture() const { return m_preview; }
+    const model::TolvaBitMap& previewPicture() const { return m_preview; }
     NpcEditorTabBase* page(int k) const { return m_pages[size_t(k)]; }
     QWidget* previewBox() const { return m_previewBox; }
 
@@ -107,13 +107,13 @@ private:
     // The NPC list's entry under a point of its viewport, else the nearest one; -1 when empty.
     int nearestRow(const QPoint& local) const;
     void forgetDisplayed() { m_displayed = -1; }
-    QVMOD_NPC_STRUCT* selectedRecord();
-    void storePages(QVMOD_NPC_STRUCT& record, int act);
-    void loadPages(const QVMOD_NPC_STRUCT& record, int act);
-    void showRecordFields(const QVMOD_NPC_STRUCT& record);
+    model::QVMOD_NPC_STRUCT* selectedRecord();
+    void storePages(model::QVMOD_NPC_STRUCT& record, int act);
+    void loadPages(const model::QVMOD_NPC_STRUCT& record, int act);
+    void showRecordFields(const model::QVMOD_NPC_STRUCT& record);
     // The sprite fields take what keeps the record's edges within their fields.
-    void keepSpritePlacesInRange(const QVMOD_NPC_STRUCT& record);
-    void fillTestingSheets(const QVMOD_NPC_STRUCT& record);
+    void keepSpritePlacesInRange(const model::QVMOD_NPC_STRUCT& record);
+    void fillTestingSheets(const model::QVMOD_NPC_STRUCT& record);
     void showActEdits();
     // The controls that show and edit the record of the selected line.
     std::vector<QWidget*> recordControls() const;
@@ -127,10 +127,10 @@ private:
     void OnComboChanged(int id);
     void OnChangeActName();
     void OnChangeActNumber();
-    QString actEntry(const QVMOD_NPC_ACT_STRUCT& act) const;
+    QString actEntry(const model::QVMOD_NPC_ACT_STRUCT& act) const;
     void redrawPreview();
 
-    std::vector<QVMOD_NPC_STRUCT> m_records;
+    std::vector<model::QVMOD_NPC_STRUCT> m_records;
     int m_displayed = -1;
     int m_currentAct = 0;
     bool m_unsaved = false;
@@ -139,10 +139,10 @@ private:
     int m_copyIndex = -1;
     int m_currentTab = 0;
     bool m_initialised = false;
-    TolvaBitMap m_preview;
+    model::TolvaBitMap m_preview;
     // The preview of the record, and the box of a picture the budget refused, once a file
     // for each opening.
-    void loadPreview(const QVMOD_NPC_STRUCT& record);
+    void loadPreview(const model::QVMOD_NPC_STRUCT& record);
     std::set<std::string> m_refusedPictures;
 
     QListWidget* m_npcList;
@@ -173,6 +173,6 @@ std::vector<std::string> ListSurfaceFiles(int surface);
 // Loads file n of that list (the last one when n is outside it); false when none loaded.
 // A file of the mod takes its share of the mod's picture budget (the game's own stay outside
 // it): one over what is left is not decoded, and why is in refusal.
-bool LoadSurfacePreview(TolvaBitMap& picture, int surface, int sheetIndex, std::string* refusal = nullptr);
+bool LoadSurfacePreview(model::TolvaBitMap& picture, int surface, int sheetIndex, std::string* refusal = nullptr);
 
 } // namespace tolva::tables

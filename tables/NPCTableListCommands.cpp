@@ -21,6 +21,7 @@
 #include <cstring>
 
 using namespace tolva;
+using namespace tolva::model;
 
 namespace tolva::tables {
 

@@ -21,6 +21,8 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace tolva::tables {
 

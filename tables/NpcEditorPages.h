@@ -33,8 +33,8 @@ public:
     explicit NpcEditorTabBase(QWidget* parent = nullptr);
 
     virtual void CreateControls() {}
-    virtual void StoreToRecord(QVMOD_NPC_STRUCT& /*record*/, int /*act*/) {}
-    virtual void LoadFromRecord(const QVMOD_NPC_STRUCT& /*record*/, int /*act*/) {}
+    virtual void StoreToRecord(model::QVMOD_NPC_STRUCT& /*record*/, int /*act*/) {}
+    virtual void LoadFromRecord(const model::QVMOD_NPC_STRUCT& /*record*/, int /*act*/) {}
 
     // Builds the controls and takes the content height from them.
     void OnInitDialog();
@@ -84,12 +84,12 @@ class NodeMaskPage : public NpcEditorTabBase {
 public:
     NodeMaskPage(bool transmit, QWidget* parent);
     void CreateControls() override;
-    void StoreToRecord(QVMOD_NPC_STRUCT& record, int act) override;
-    void LoadFromRecord(const QVMOD_NPC_STRUCT& record, int act) override;
+    void StoreToRecord(model::QVMOD_NPC_STRUCT& record, int act) override;
+    void LoadFromRecord(const model::QVMOD_NPC_STRUCT& record, int act) override;
 
 private:
-    uint64_t& maskOf(QVMOD_NPC_STRUCT& record, int act) const;
-    uint64_t maskOf(const QVMOD_NPC_STRUCT& record, int act) const;
+    uint64_t& maskOf(model::QVMOD_NPC_STRUCT& record, int act) const;
+    uint64_t maskOf(const model::QVMOD_NPC_STRUCT& record, int act) const;
     bool m_transmit;
     std::vector<QCheckBox*> m_boxes;
 };
@@ -117,8 +117,8 @@ public:
     static const std::array<FlagBox, 22> kBoxes;
 
     explicit Tab_NpcFlags(QWidget* parent = nullptr);
-    void StoreToRecord(QVMOD_NPC_STRUCT& record, int act) override;
-    void LoadFromRecord(const QVMOD_NPC_STRUCT& record, int act) override;
+    void StoreToRecord(model::QVMOD_NPC_STRUCT& record, int act) override;
+    void LoadFromRecord(const model::QVMOD_NPC_STRUCT& record, int act) override;
 
 private:
     std::vector<QCheckBox*> m_boxes;
@@ -128,13 +128,13 @@ class Tab_NpcInfo final : public NpcEditorTabBase {
     Q_OBJECT
 public:
     explicit Tab_NpcInfo(QWidget* parent = nullptr);
-    void StoreToRecord(QVMOD_NPC_STRUCT& record, int act) override;
-    void LoadFromRecord(const QVMOD_NPC_STRUCT& record, int act) override;
+    void StoreToRecord(model::QVMOD_NPC_STRUCT& record, int act) override;
+    void LoadFromRecord(const model::QVMOD_NPC_STRUCT& record, int act) override;
     // Runs the entity property editor on the page's copy of the default properties; OK
     // replaces the copy and reports propertiesAccepted.
     void OnDefaultProperties();
 
-    const std::vector<NpcDefaultProperty>& properties() const { return m_properties; }
+    const std::vector<model::NpcDefaultProperty>& properties() const { return m_properties; }
 
 signals:
     void propertiesAccepted();
@@ -144,7 +144,7 @@ private:
     QLineEdit* m_options[4];
     QLineEdit* m_short1;
     QLineEdit* m_short2;
-    std::vector<NpcDefaultProperty> m_properties;
+    std::vector<model::NpcDefaultProperty> m_properties;
 };
 
 } // namespace tolva::tables

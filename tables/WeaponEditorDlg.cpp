@@ -17,6 +17,7 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace tolva::tables {
 

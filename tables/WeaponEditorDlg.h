@@ -18,7 +18,7 @@ public:
     void OnPrev();
     void OnNext();
     int weaponId() const { return m_id; }
-    const TolvaBitMap& picture() const { return m_picture; }
+    const model::TolvaBitMap& picture() const { return m_picture; }
 
     static constexpr int kLastWeaponId = 64;
 
@@ -26,7 +26,7 @@ public slots:
     void accept() override {}   // only the OK button ends the dialog
 
 private:
-    TolvaBitMap m_picture;
+    model::TolvaBitMap m_picture;
     int m_id = 0;
     QLabel* m_icon;
     QLabel* m_level;

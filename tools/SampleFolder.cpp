@@ -22,6 +22,7 @@
 #include <QImage>
 
 using namespace tolva::res;
+using namespace tolva::model;
 
 namespace tolva::tools {
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 using namespace tolva;
+using namespace tolva::model;
 
 namespace tolva::tools {
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 using namespace tolva::res;
+using namespace tolva::model;
 
 namespace tolva::tools {
 

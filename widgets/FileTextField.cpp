@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace tolva::widgets {
+
 namespace {
 
 // The characters left out as the note names them: one that shows nothing (a space other
@@ -258,3 +260,5 @@ void SetFileText(QLineEdit* field, const QString& text)
     if (fileText)
         fileText->loading = false;
 }
+
+} // namespace tolva::widgets

@@ -9,6 +9,8 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
+namespace tolva::widgets {
+
 // Makes `field` keep only the characters a game file can hold, and at most `maxLength` of
 // them (in place of QLineEdit's own limit, which cuts without a word). Of what is typed,
 // pasted or dropped into the field, the characters the file cannot hold are left out, and
@@ -45,3 +47,5 @@ QLabel* KeepFileTextLength(QLineEdit* field, int maxLength);
 // past the field's limit: the limit and the filter are for what is typed, pasted or dropped.
 // The field's note has nothing more to say of it.
 void SetFileText(QLineEdit* field, const QString& text);
+
+} // namespace tolva::widgets

@@ -6,7 +6,9 @@
 #include <vector>
 
 class QWidget;
+namespace tolva::model {
 class TolvaBitMap;
+}
 
 namespace tolva::widgets {
 
@@ -33,7 +35,7 @@ public:
     virtual std::vector<std::string> listTexts(NameList which) const = 0;
 
     // The skin picture the skinned controls draw from (empty when it failed to load).
-    virtual const TolvaBitMap& skinImage() const = 0;
+    virtual const model::TolvaBitMap& skinImage() const = 0;
 
     // Opens a map of the open mod in a map tab (selecting its tab when it is already open).
     virtual void openMapTab(int mapIndex) = 0;

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+using namespace tolva::model;
+
 namespace tolva::widgets {
 
 ProgressMessageBox* g_ProgressBox = nullptr;

@@ -22,7 +22,7 @@ public:
     ~ProgressMessageBox() override;
 
     // Shows the box and starts calling the job.
-    void start(const QString& text, const QString& title, std::vector<void*> arguments, ProgressJobFn job);
+    void start(const QString& text, const QString& title, std::vector<void*> arguments, model::ProgressJobFn job);
     // Hides the box and stops the job; the object goes once the current slice has returned.
     void finish();
 
@@ -58,7 +58,7 @@ private:
     QTimer m_applyTimer;
     QElapsedTimer m_sinceApply;
     Pending m_pending;
-    ProgressJobFn m_job = nullptr;
+    model::ProgressJobFn m_job = nullptr;
     std::vector<void*> m_arguments;
     bool m_running = false;
 };

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace screendots {
+namespace tolva::widgets::screendots {
 
 double ratioOf(const QWidget& widget)
 {
@@ -50,4 +50,4 @@ void paint(QPainter& painter, const QImage& picture, double ratio, QPoint at, co
     painter.restore();
 }
 
-} // namespace screendots
+} // namespace tolva::widgets::screendots

@@ -10,7 +10,7 @@ class QImage;
 class QPainter;
 class QWidget;
 
-namespace screendots {
+namespace tolva::widgets::screendots {
 // Screen dots per logical dot where the widget is shown (1, 1.5, 2...).
 double ratioOf(const QWidget& widget);
 // The screen dot a logical edge falls on.
@@ -29,4 +29,4 @@ QPoint logicalDot(QPointF pointer);
 void paint(QPainter& painter, const QImage& picture, double ratio);
 // Lays the part `source` of such a picture onto the screen dots from `at` on, one to one.
 void paint(QPainter& painter, const QImage& picture, double ratio, QPoint at, const QRect& source);
-} // namespace screendots
+} // namespace tolva::widgets::screendots

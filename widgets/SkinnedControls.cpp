@@ -8,6 +8,7 @@
 #include <QPainter>
 
 using namespace tolva;
+using namespace tolva::model;
 
 namespace tolva::widgets {
 

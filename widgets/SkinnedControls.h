@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string>
 
+namespace tolva::model {
 class TolvaBitMap;
+}
 
 namespace tolva::widgets {
 
 // The skin the controls draw from: the main window's skin picture while there is one.
-const TolvaBitMap* CurrentSkinImage();
+const model::TolvaBitMap* CurrentSkinImage();
 
 class VexaCheckBox final : public QWidget {
     Q_OBJECT
@@ -21,7 +23,7 @@ public:
     // skin: the picture to draw from; null takes the main window's. accessibleName is what
     // assistive tools read for the box, which shows no text of its own.
     explicit VexaCheckBox(QWidget* parent, const QString& accessibleName = QStringLiteral("Check box"),
-                          const TolvaBitMap* skin = nullptr);
+                          const model::TolvaBitMap* skin = nullptr);
 
     bool m_Hovered = false;
     bool m_Checked = false;   // the owner reads it directly
@@ -41,7 +43,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    const TolvaBitMap* m_skin;
+    const model::TolvaBitMap* m_skin;
 };
 
 class VexaButton final : public QWidget {
@@ -49,7 +51,7 @@ class VexaButton final : public QWidget {
 public:
     using Callback = void (*)(int32_t);
 
-    explicit VexaButton(QWidget* parent, const TolvaBitMap* skin = nullptr);
+    explicit VexaButton(QWidget* parent, const model::TolvaBitMap* skin = nullptr);
     ~VexaButton() override;
 
     // Stores the caption, measures it and sizes the button to the text + 14 by + 8 pixels,
@@ -74,7 +76,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    const TolvaBitMap* m_skin;
+    const model::TolvaBitMap* m_skin;
 };
 
 } // namespace tolva::widgets

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdint>
 
+using namespace tolva::model;
+
 namespace tolva::widgets {
 
 QString idName(int id) { return QStringLiteral("id%1").arg(id); }

@@ -7,6 +7,7 @@
 #include "res/BaseMod.h"
 
 using namespace tolva::res;
+using namespace tolva::model;
 
 static const ResourceRegistration kBaseMod("RCDATA", "5", [] {
     ModConfigResource base = MakeBaseMod(true);

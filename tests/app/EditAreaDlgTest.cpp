@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::app;
+using namespace tolva::model;
 
 namespace {
 QVMOD_MAP_STRUCT map(const char* file, const char* caption)

@@ -14,6 +14,7 @@
 #include <climits>
 
 using namespace tolva::app;
+using namespace tolva::model;
 
 namespace {
 struct GameSettingsTest : MainWindowTest {

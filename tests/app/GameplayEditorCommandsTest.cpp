@@ -9,6 +9,7 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
 using namespace tolva::tables;
+using namespace tolva::model;
 
 namespace {
 class GameplayEditorCommandsTest : public MainWindowTest {};

@@ -35,6 +35,8 @@ using namespace tolva::app;
 using namespace tolva::script;
 using namespace tolva::widgets;
 using namespace tolva::audio;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 // Answers every question the way that does the most: Yes, OK, the hostile picks, and a

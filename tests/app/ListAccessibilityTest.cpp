@@ -11,6 +11,7 @@
 #include <cstring>
 
 using namespace tolva::app;
+using namespace tolva::model;
 
 namespace {
 

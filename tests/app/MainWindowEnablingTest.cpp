@@ -7,6 +7,7 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
+using namespace tolva::model;
 using tolva::ui::Answer;
 
 namespace {

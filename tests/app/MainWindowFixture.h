@@ -39,24 +39,24 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedOptions = g_Options;
-        m_savedStart = g_StartDirectory;
+        m_savedOptions = tolva::model::g_Options;
+        m_savedStart = tolva::model::g_StartDirectory;
         m_savedCwd = tolva::fs::currentFolder();
-        g_Options = EditorOptions();
-        g_StartDirectory = dir.path();
-        g_GameFolder.clear();
-        g_GameExePath.clear();
+        tolva::model::g_Options = tolva::model::EditorOptions();
+        tolva::model::g_StartDirectory = dir.path();
+        tolva::model::g_GameFolder.clear();
+        tolva::model::g_GameExePath.clear();
         tolva::app::SetMainWindowServices(&services);
     }
     void TearDown() override
     {
         window.reset();
-        g_OpenMod.Clear();
+        tolva::model::g_OpenMod.Clear();
         tolva::app::SetMainWindowServices(nullptr);
-        g_Options = m_savedOptions;
-        g_StartDirectory = m_savedStart;
-        g_GameFolder.clear();
-        g_GameExePath.clear();
+        tolva::model::g_Options = m_savedOptions;
+        tolva::model::g_StartDirectory = m_savedStart;
+        tolva::model::g_GameFolder.clear();
+        tolva::model::g_GameExePath.clear();
         tolva::fs::setCurrentFolder(m_savedCwd);
     }
 
@@ -72,7 +72,7 @@ protected:
             EXPECT_TRUE(tolva::tools::WriteSampleFolder(gameFolder(), small));
         }
         std::string path = gameFolder() + "/" + name;
-        ModConfigResource mod;
+        tolva::model::ModConfigResource mod;
         EXPECT_TRUE(mod.CreateNewMod(path, false, "Title", "Author", 1, false));
         EXPECT_TRUE(mod.Save(false));
         return path;
@@ -81,8 +81,8 @@ protected:
     // Writes the settings file of the start folder naming the start-up mod.
     void setStartupMod(const std::string& path)
     {
-        g_Options.startupModPath = path;
-        ASSERT_TRUE(SaveEditorSettings());
+        tolva::model::g_Options.startupModPath = path;
+        ASSERT_TRUE(tolva::model::SaveEditorSettings());
     }
 
     tolva::app::CTolvaEditorDlg& open()
@@ -116,6 +116,6 @@ protected:
     std::unique_ptr<tolva::app::CTolvaEditorDlg> window;
 
 private:
-    EditorOptions m_savedOptions;
+    tolva::model::EditorOptions m_savedOptions;
     std::string m_savedStart, m_savedCwd;
 };

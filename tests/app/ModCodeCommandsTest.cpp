@@ -15,6 +15,7 @@ using namespace tolva::app::mainwnd;
 using namespace tolva::app;
 using namespace tolva::modhost;
 using namespace tolva::tools;
+using namespace tolva::model;
 using tolva::ui::Answer;
 
 namespace {

@@ -22,6 +22,7 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
 using namespace tolva::tools;
+using namespace tolva::model;
 using tolva::ui::Answer;
 
 namespace {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::app;
+using namespace tolva::model;
 
 using tolva::ui::Answer;
 

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 using namespace tolva::app;
+using namespace tolva::model;
 
 namespace {
 struct ModPackerTest : MainWindowTest {

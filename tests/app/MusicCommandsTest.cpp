@@ -15,6 +15,7 @@
 using namespace tolva::app;
 using namespace tolva::audio;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 

@@ -9,6 +9,7 @@
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
 using namespace tolva::tables;
+using namespace tolva::model;
 
 TEST_F(MainWindowTest, EditNpcTableSavesIntoTheModAndMarksItModified)
 {

@@ -15,6 +15,8 @@
 
 using namespace tolva::app::mainwnd;
 using namespace tolva::app;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::ui::Answer;
 namespace gfx = tolva::gfx;
 

@@ -18,6 +18,7 @@
 using namespace tolva::app;
 using namespace tolva::script;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace {
 

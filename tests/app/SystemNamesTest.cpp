@@ -26,6 +26,8 @@ using namespace tolva::app::mainwnd;
 using namespace tolva::app;
 using namespace tolva::script;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::ui::Answer;
 namespace fs = tolva::fs;
 

@@ -14,6 +14,7 @@
 
 using namespace tolva::app;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace {
 std::string stageRow(const std::string& tileset, const std::string& file, const std::string& caption)

@@ -43,6 +43,8 @@ using namespace tolva;
 using namespace tolva::testsupport;
 using namespace tolva::app;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 const char* kChildVariable = "TOLVA_WAYLAND_CHILD_GAME";

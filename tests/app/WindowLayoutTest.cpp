@@ -54,7 +54,9 @@ using namespace tolva::tables;
 using namespace tolva::script;
 using namespace tolva::widgets;
 using namespace tolva::res;
-using mapedit::EditMode;
+using namespace tolva::mapedit;
+using namespace tolva::model;
+using tolva::mapedit::EditMode;
 using tolva::testing::CheckWindowLayout;
 using tolva::testing::LayoutExclusion;
 using tolva::testing::SmallScreenFaults;
@@ -282,9 +284,9 @@ TEST_F(MapWindowLayoutTest, TheMapEditorInEachMode)
         EditMode mode;
         int command;
         const char* name;
-    } modes[] = {{EditMode::Map, mapedit::IDC_MODE_MAP, "map-editor-edit-map"},
-                 {EditMode::Zones, mapedit::IDC_MODE_ZONES, "map-editor-edit-zones"},
-                 {EditMode::Entities, mapedit::IDC_MODE_ENTITIES, "map-editor-edit-entities"}};
+    } modes[] = {{EditMode::Map, tolva::mapedit::IDC_MODE_MAP, "map-editor-edit-map"},
+                 {EditMode::Zones, tolva::mapedit::IDC_MODE_ZONES, "map-editor-edit-zones"},
+                 {EditMode::Entities, tolva::mapedit::IDC_MODE_ENTITIES, "map-editor-edit-entities"}};
     for (const auto& m : modes) {
         SCOPED_TRACE(m.name);
         editor.setModeButton(m.mode);

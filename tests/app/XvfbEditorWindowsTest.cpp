@@ -46,6 +46,8 @@ using namespace tolva::app;
 using namespace tolva::tables;
 using namespace tolva::widgets;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 const char* kChildVariable = "TOLVA_EDITOR_WINDOWS_CHILD_GAME";

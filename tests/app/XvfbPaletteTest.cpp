@@ -27,6 +27,8 @@
 #include <memory>
 
 using namespace tolva::app;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 using tolva::testsupport::besideItsOwner;

@@ -40,6 +40,8 @@
 
 using namespace tolva::app;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 using tolva::testsupport::displayEnvironment;
 using tolva::testsupport::typeInto;
@@ -280,16 +282,16 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
         int mode;
         QWidget* panel;
         const char* png;
-    } modes[] = {{mapedit::IDC_MODE_MAP, e->toolPanel(), "xvfb-map-edit-map.png"},
-                 {mapedit::IDC_MODE_ZONES, e->zonePanel(), "xvfb-map-edit-zones.png"},
-                 {mapedit::IDC_MODE_ENTITIES, e->entityPanel(), "xvfb-map-edit-entities.png"}};
+    } modes[] = {{tolva::mapedit::IDC_MODE_MAP, e->toolPanel(), "xvfb-map-edit-map.png"},
+                 {tolva::mapedit::IDC_MODE_ZONES, e->zonePanel(), "xvfb-map-edit-zones.png"},
+                 {tolva::mapedit::IDC_MODE_ENTITIES, e->entityPanel(), "xvfb-map-edit-entities.png"}};
     for (const auto& m : modes) {
         SCOPED_TRACE(m.png);
         auto* button = e->findChild<QRadioButton*>(QStringLiteral("id%1").arg(m.mode));
         ASSERT_TRUE(button);
         windowinput::click(button, QPoint(8, button->height() / 2));
         ASSERT_TRUE(QTest::qWaitFor([&] { return m.panel->isVisible(); }, 20000)) << "the panel did not show";
-        const QWidget* place = e->findChild<QWidget*>(QStringLiteral("id%1").arg(mapedit::IDC_PANEL_PLACE));
+        const QWidget* place = e->findChild<QWidget*>(QStringLiteral("id%1").arg(tolva::mapedit::IDC_PANEL_PLACE));
         ASSERT_TRUE(place);
         // The layouts settle as the X server tells the window its place; the checks below
         // say what was seen at the end.
@@ -305,7 +307,7 @@ TEST(XvfbChild, MapEditorPanelsOnARealDisplay)
         EXPECT_GE(m.panel->height(), least.height());
         EXPECT_EQ(layoutFaults(m.panel), "");
         EXPECT_EQ(layoutFaults(tabs), "");
-        if (m.mode == mapedit::IDC_MODE_MAP) {
+        if (m.mode == tolva::mapedit::IDC_MODE_MAP) {
             // The picker is on the screen and off the tab window's menu bar.
             TileSelectDlg* picker = e->tilesetPicker();
             ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 20000));

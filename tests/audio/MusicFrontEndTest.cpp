@@ -22,6 +22,7 @@
 
 using namespace tolva::audio;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 

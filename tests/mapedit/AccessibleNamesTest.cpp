@@ -18,6 +18,7 @@
 
 using namespace tolva::app;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
 
 namespace {
 // Every faults line of every shown top-level window.
@@ -51,13 +52,13 @@ TEST_F(MapWindowsTest, EveryShownControlOfTheEditorsWindowsHasAName)
     ASSERT_TRUE(log.Create());
     log.Printf("a line");
     log.Show(true);
-    for (int mode : {mapedit::IDC_MODE_ENTITIES, mapedit::IDC_MODE_ZONES, mapedit::IDC_MODE_MAP}) {
+    for (int mode : {tolva::mapedit::IDC_MODE_ENTITIES, tolva::mapedit::IDC_MODE_ZONES, tolva::mapedit::IDC_MODE_MAP}) {
         SCOPED_TRACE(mode);
         auto* button = e->findChild<QRadioButton*>(QStringLiteral("id%1").arg(mode));
         ASSERT_TRUE(button);
         button->click();
         QCoreApplication::processEvents();
-        if (mode == mapedit::IDC_MODE_MAP) {
+        if (mode == tolva::mapedit::IDC_MODE_MAP) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return e->tilesetPicker()->isVisible(); }, 5000));
         }
         EXPECT_EQ(unnamedEverywhere().join('\n').toStdString(), "");

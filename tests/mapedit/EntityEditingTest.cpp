@@ -35,6 +35,8 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::ui::Answer;
 
 namespace {

@@ -18,6 +18,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace tolva::mapedit;
+using namespace tolva::model;
+
 namespace {
 class EntityFlagDialogTest : public ::testing::Test {
 protected:
@@ -48,7 +51,7 @@ TEST_F(EntityFlagDialogTest, OpensWithFiveDigitsAndTicksTheBoxesOfTheValue)
 {
     auto dlg = open(0x4821, 0);
     EXPECT_EQ(dlg->valueEdit()->text(), "04821");
-    for (const auto& fb : mapedit::kFlagBoxes) {
+    for (const auto& fb : tolva::mapedit::kFlagBoxes) {
         SCOPED_TRACE(fb.label);
         EXPECT_EQ(dlg->box(fb.id)->isChecked(), (0x4821u & fb.bit) != 0);
     }
@@ -56,7 +59,7 @@ TEST_F(EntityFlagDialogTest, OpensWithFiveDigitsAndTicksTheBoxesOfTheValue)
 
 TEST_F(EntityFlagDialogTest, EachBoxAloneGivesTheBitItsLabelNames)
 {
-    for (const auto& fb : mapedit::kFlagBoxes) {
+    for (const auto& fb : tolva::mapedit::kFlagBoxes) {
         SCOPED_TRACE(fb.label);
         auto dlg = open(0, 0);
         dlg->box(fb.id)->click();
@@ -208,7 +211,7 @@ TEST_F(EntityFlagDialogTest, BitsWithoutABoxSurviveAClickedBoxAndOk)
     QPushButton* ok = dlg->findChild<QPushButton*>("id1");
     windowinput::click(ok, ok->rect().center());
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
-    EXPECT_EQ(dlg->m_Value, 0x8010001u | mapedit::kFlagBoxes[1].bit);
+    EXPECT_EQ(dlg->m_Value, 0x8010001u | tolva::mapedit::kFlagBoxes[1].bit);
     EXPECT_EQ(dlg->m_Value & 0x8010000u, 0x8010000u);
 }
 } // namespace

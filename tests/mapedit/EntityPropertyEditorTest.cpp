@@ -13,6 +13,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace tolva::mapedit;
+using namespace tolva::model;
+
 namespace {
 std::vector<std::string> names(const DlgEntPropertyEditor& e)
 {

@@ -17,6 +17,8 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 class MainWindowMapTest : public MapWindowsTest {

@@ -40,6 +40,8 @@
 using namespace tolva;
 using namespace tolva::script;
 using namespace tolva::tools;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::ui::Answer;
 
 namespace {

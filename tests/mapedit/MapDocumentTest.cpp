@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-using mapedit::MapChange;
-using mapedit::MapDocument;
+using namespace tolva::model;
+
+using tolva::mapedit::MapChange;
+using tolva::mapedit::MapDocument;
 
 namespace {
 

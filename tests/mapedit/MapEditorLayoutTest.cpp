@@ -32,7 +32,8 @@
 #include <memory>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 // Qt's warnings while it lives.

@@ -14,6 +14,8 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 // Picks a name in the properties dialog's two sheet lists and presses OK.

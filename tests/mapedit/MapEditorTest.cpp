@@ -29,6 +29,8 @@
 #include <unistd.h>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using mapedit::ScrollCode;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <random>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using mapedit::AxisMapping;
 using mapedit::LayerBlend;
 using mapedit::MapLayerStore;

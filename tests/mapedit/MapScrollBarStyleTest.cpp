@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace tolva::mapedit;
+
 namespace {
 
 // Two bars side by side in one window, the same in all but their style.
@@ -23,7 +25,7 @@ struct BarPair {
 
     // One style serves every pair, as one serves both bars of an editor: the pictures it
     // keeps must never stand in for another look.
-    BarPair(Qt::Orientation o, QSize size, mapedit::ScrollBarStyle& style)
+    BarPair(Qt::Orientation o, QSize size, tolva::mapedit::ScrollBarStyle& style)
     {
         ours = new QScrollBar(o, &window);
         plain = new QScrollBar(o, &window);
@@ -72,7 +74,7 @@ TEST(MapScrollBarStyle, BarsLookAsTheApplicationStyleDrawsThem)
         {"horizontal thumb hovered", Qt::Horizontal, 600, 2300, true, Case::HoverThumb},
         {"horizontal trough held", Qt::Horizontal, 600, 0, true, Case::HoldTrough},
     };
-    mapedit::ScrollBarStyle style;
+    tolva::mapedit::ScrollBarStyle style;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QSize size = c.orientation == Qt::Vertical ? QSize(18, c.length) : QSize(c.length, 18);

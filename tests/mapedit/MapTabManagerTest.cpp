@@ -32,6 +32,8 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 class MapTabManagerTest : public ::testing::Test {

@@ -35,7 +35,8 @@
 #include <memory>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 

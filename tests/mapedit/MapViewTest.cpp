@@ -13,6 +13,8 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using mapedit::MapViewState;
 
 namespace {

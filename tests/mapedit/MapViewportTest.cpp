@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-using mapedit::MapViewport;
-using mapedit::ScrollCode;
+using tolva::mapedit::MapViewport;
+using tolva::mapedit::ScrollCode;
 using Axis = MapViewport::Axis;
 
 namespace {

@@ -26,6 +26,8 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::script;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::ui::Answer;
 
 namespace {

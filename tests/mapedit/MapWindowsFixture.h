@@ -46,12 +46,12 @@ protected:
         openWithPictures(beforeLoad);
         if (::testing::Test::HasFatalFailure())
             return;
-        const int base = int(g_OpenMod.config.maps.size());
+        const int base = int(tolva::model::g_OpenMod.config.maps.size());
         pictures.addMap("first", "First", 12, 10, [](int, int) { return 1; });
         pictures.addMap("second", "Second", 8, 8, [](int, int) { return 2; });
         pictures.addMap("third", "Third", 6, 6, [](int, int) { return 3; });
-        g_OpenMod.config.maps.erase(g_OpenMod.config.maps.begin(), g_OpenMod.config.maps.begin() + base);
-        ASSERT_TRUE(g_OpenMod.Save(false));
+        tolva::model::g_OpenMod.config.maps.erase(tolva::model::g_OpenMod.config.maps.begin(), tolva::model::g_OpenMod.config.maps.begin() + base);
+        ASSERT_TRUE(tolva::model::g_OpenMod.Save(false));
         window->RefreshLists();
         window->m_Modified = false;
     }
@@ -74,7 +74,7 @@ protected:
             EXPECT_TRUE(tolva::tools::WriteSampleFolder(game, tolva::tools::SampleFolderOptions{}));
         }
         tolva::fs::setCurrentFolder(game);
-        LoadTileTypes(game + "/TE_Tiles.ini");
+        tolva::model::LoadTileTypes(game + "/TE_Tiles.ini");
         open();
         tabs = InstallMapEditCommands(*window);
         {
@@ -85,8 +85,8 @@ protected:
         }
         EXPECT_TRUE(windowinput::showWindowOf(window.get()));
         int maps = 0;
-        for (size_t i = 0; i < g_OpenMod.config.maps.size() && maps < 3; ++i) {
-            if (g_OpenMod.config.maps[i].isFreeSlot())
+        for (size_t i = 0; i < tolva::model::g_OpenMod.config.maps.size() && maps < 3; ++i) {
+            if (tolva::model::g_OpenMod.config.maps[i].isFreeSlot())
                 continue;
             windowinput::clickLine(window->m_MapList, int(i));
             clickButton(tolva::app::mainwnd::IDC_EDIT_MAP);
@@ -98,6 +98,6 @@ protected:
     }
 
     MapEditFixture pictures;   // restores the open mod and settings after the window is gone
-    MapTabManager* tabs = nullptr;
+    tolva::mapedit::MapTabManager* tabs = nullptr;
     std::string modA;
 };

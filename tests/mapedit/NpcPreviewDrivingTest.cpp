@@ -21,9 +21,10 @@
 #include <memory>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
 using namespace tolva::modhost;
 using namespace tolva::game;
+using namespace tolva::model;
 
 namespace {
 

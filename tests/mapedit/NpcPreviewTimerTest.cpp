@@ -18,7 +18,8 @@
 #include <vector>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 

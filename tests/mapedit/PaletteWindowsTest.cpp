@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using namespace tolva::mapedit;
 using gfx::Color;
 
 namespace {

@@ -20,8 +20,9 @@
 #include <gtest/gtest.h>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
 using namespace tolva::testsupport;
+using namespace tolva::model;
 
 namespace {
 const char* kChildVariable = "TOLVA_WINDOW_MANAGER_CHILD";

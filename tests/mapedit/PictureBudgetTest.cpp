@@ -16,6 +16,8 @@
 
 using namespace tolva;
 using namespace tolva::app;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::ui::Answer;
 
 namespace {

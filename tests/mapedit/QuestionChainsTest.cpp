@@ -32,6 +32,8 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::script;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::ui::Answer;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 TEST(TileTypeSelectDlg, AReleaseOnAnIconChoosesItAndEverythingElseCancels)
 {

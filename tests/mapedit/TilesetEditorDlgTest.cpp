@@ -21,8 +21,10 @@
 #include <sys/stat.h>
 
 using namespace tolva;
-using namespace pictureedit;
+using namespace tolva::mapedit::pictureedit;
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using gfx::Color;
 using ui::Answer;
 

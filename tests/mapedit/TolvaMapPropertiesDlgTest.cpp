@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::widgets;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace fs = tolva::fs;
 using tolva::ui::Answer;

@@ -29,7 +29,8 @@
 #include <memory>
 
 using namespace tolva;
-using namespace mapedit;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }

@@ -12,6 +12,7 @@
 
 using namespace tolva;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 void putText(std::string& bytes, size_t at, const std::string& text) { std::memcpy(&bytes[at], text.data(), text.size()); }

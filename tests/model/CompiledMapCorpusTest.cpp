@@ -10,6 +10,7 @@
 #include <random>
 
 using namespace compiledfixture;
+using namespace tolva::model;
 
 namespace {
 CompiledMapResource currentMap()

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tolva::model;
+
 namespace {
 
 class CompileFromFiles : public ::testing::Test {

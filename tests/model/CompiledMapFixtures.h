@@ -14,7 +14,7 @@ namespace compiledfixture {
 
 inline std::string scrambledText(std::string s)
 {
-    ScrambleCompiledScript(reinterpret_cast<uint8_t*>(s.data()), s.size());
+    tolva::model::ScrambleCompiledScript(reinterpret_cast<uint8_t*>(s.data()), s.size());
     return s;
 }
 
@@ -25,7 +25,7 @@ struct Fixture {
         uint32_t type, x, y, flagId, event, flags;
     };
     std::vector<Entity> entities;
-    std::vector<CompiledRect> rects;
+    std::vector<tolva::model::CompiledRect> rects;
     std::string script;   // plain
 };
 
@@ -34,15 +34,15 @@ inline std::string scrambledScript(const Fixture& f)
     return scrambledText(f.script);
 }
 
-inline void writeScript(SharedBitStream& s, const Fixture& f)
+inline void writeScript(tolva::model::SharedBitStream& s, const Fixture& f)
 {
     std::string sc = scrambledScript(f);
     s.WriteBits(sc.data(), sc.size() * 8);
 }
 
-inline void writeRects(SharedBitStream& s, const Fixture& f, uint32_t maxGroup)
+inline void writeRects(tolva::model::SharedBitStream& s, const Fixture& f, uint32_t maxGroup)
 {
-    for (const CompiledRect& r : f.rects) {
+    for (const tolva::model::CompiledRect& r : f.rects) {
         s.WriteRangedInt(r.value, 0, int32_t(maxGroup));
         s.WriteRangedInt(r.x, 0, f.w);
         s.WriteRangedInt(r.y, 0, f.h);
@@ -54,18 +54,18 @@ inline void writeRects(SharedBitStream& s, const Fixture& f, uint32_t maxGroup)
 inline uint32_t maxGroupOf(const Fixture& f)
 {
     uint32_t m = 0;
-    for (const CompiledRect& r : f.rects)
+    for (const tolva::model::CompiledRect& r : f.rects)
         m = std::max<uint32_t>(m, r.value);
     return m;
 }
 
-inline std::vector<uint8_t> bytesOf(const SharedBitStream& s)
+inline std::vector<uint8_t> bytesOf(const tolva::model::SharedBitStream& s)
 {
     auto b = s.GetBytes();
     return {b.begin(), b.end()};
 }
 
-inline void head(SharedBitStream& s, int version)
+inline void head(tolva::model::SharedBitStream& s, int version)
 {
     s.WriteBits("QVCM", 32);
     s.WriteInt(uint32_t(version), 8);
@@ -73,7 +73,7 @@ inline void head(SharedBitStream& s, int version)
 
 inline std::vector<uint8_t> layout100(const Fixture& f)
 {
-    SharedBitStream s;
+    tolva::model::SharedBitStream s;
     head(s, 100);
     s.WriteInt(uint32_t(f.w), 16);
     s.WriteInt(uint32_t(f.h), 16);
@@ -90,7 +90,7 @@ inline std::vector<uint8_t> layout100(const Fixture& f)
 
 inline std::vector<uint8_t> layoutWide(const Fixture& f, int stored, bool withRects)
 {
-    SharedBitStream s;
+    tolva::model::SharedBitStream s;
     head(s, stored);
     s.WriteInt(uint32_t(f.w), 32);
     s.WriteInt(uint32_t(f.h), 32);
@@ -124,7 +124,7 @@ inline std::vector<uint8_t> layoutWide(const Fixture& f, int stored, bool withRe
 inline std::vector<uint8_t> layoutRanged(const Fixture& f, int stored, bool properties,
                                   const std::vector<std::vector<std::pair<std::string, std::string>>>& props = {})
 {
-    SharedBitStream s;
+    tolva::model::SharedBitStream s;
     head(s, stored);
     s.WriteRangedInt(f.w, 1, 999);
     s.WriteRangedInt(f.h, 1, 999);
@@ -175,7 +175,7 @@ inline Fixture fixture(int w, int h, const std::string& script)
     return f;
 }
 
-inline void expectFixture(const CompiledMapResource& m, const Fixture& f, const char* what)
+inline void expectFixture(const tolva::model::CompiledMapResource& m, const Fixture& f, const char* what)
 {
     EXPECT_EQ(m.width(), f.w) << what;
     EXPECT_EQ(m.height(), f.h) << what;
@@ -185,7 +185,7 @@ inline void expectFixture(const CompiledMapResource& m, const Fixture& f, const 
     ASSERT_EQ(m.entities.size(), f.entities.size()) << what;
     for (size_t i = 0; i < f.entities.size(); ++i) {
         const auto& e = f.entities[i];
-        const CompiledEntity& got = m.entities[i];
+        const tolva::model::CompiledEntity& got = m.entities[i];
         EXPECT_EQ(got.type, e.type) << what;
         EXPECT_EQ(got.x, e.x) << what;
         EXPECT_EQ(got.y, e.y) << what;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <random>
 
+using namespace tolva::model;
+
 namespace {
 std::string hex(const std::string& bytes)
 {

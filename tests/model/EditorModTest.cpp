@@ -13,6 +13,7 @@
 
 using namespace tolva;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 struct RecordingCode : ModCodeLoader {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+using namespace tolva::model;
+
 namespace {
 // Each test starts from the defaults in a fresh start folder.
 class EditorSettingsTest : public ::testing::Test {

@@ -5,6 +5,8 @@
 #include <climits>
 #include <random>
 
+using namespace tolva::model;
+
 namespace {
 
 // A map whose tile at (x, y) is x + 100 * y and whose zone value is x.

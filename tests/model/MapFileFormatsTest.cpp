@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+using namespace tolva::model;
+
 
 TEST(MapFileFormats, MapSaveWritesTheExactBytesOfEveryFile)
 {

@@ -10,6 +10,8 @@
 #include <set>
 #include <sys/stat.h>
 
+using namespace tolva::model;
+
 namespace {
 
 // A 4 x 3 map with three zones, entities with wide flags and properties.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tolva::model;
+
 namespace {
 
 const std::array<const char*, 4> kExtensions = {".qvm", ".qvpr", ".qvn", ".qve"};

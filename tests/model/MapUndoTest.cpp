@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+using namespace tolva::model;
+
 namespace {
 
 void makeMap(TolvaMap& map, int w, int h, uint16_t tile = 0)

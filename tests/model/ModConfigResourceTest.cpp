@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <set>
 
+using namespace tolva::model;
+
 namespace {
 
 // A mod folder whose named pictures exist, so the name lists accept them.

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+using namespace tolva::model;
+
 namespace {
 
 std::string corpusFolder()

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 
+using namespace tolva::model;
+
 namespace {
 
 using tolva::model::ModFileStatus;

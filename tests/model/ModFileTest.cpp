@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+using namespace tolva::model;
+
 using modtest::put;
 
 namespace {

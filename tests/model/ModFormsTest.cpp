@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tolva::model;
+
 namespace {
 
 using Forms = std::pair<std::string, std::string>;

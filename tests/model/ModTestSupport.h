@@ -17,13 +17,13 @@ void put(char (&field)[N], const std::string& text)
 
 // A small mod with a little of everything, each list holding an element or two, every
 // field set to a value the full form keeps.
-inline ModConfigResource smallMod(const std::string& path)
+inline tolva::model::ModConfigResource smallMod(const std::string& path)
 {
-    ModConfigResource mod;
+    tolva::model::ModConfigResource mod;
     mod.path = path;
     mod.SetTitle("Small");
     mod.SetAuthor("Tester");
-    mod.version = ModVersion(1, 2, 3, 4);
+    mod.version = tolva::model::ModVersion(1, 2, 3, 4);
     mod.saveSlotCount = 12;
     mod.allowCarryingPlayers = mod.drawHealthBar = mod.drawHealth = mod.drawExpBar = true;
     mod.allowCollectables = true;
@@ -43,14 +43,14 @@ inline ModConfigResource smallMod(const std::string& path)
     mod.startFlags = 0x82;
     mod.introEvent = 9999;
     for (const char* n : {"0", "Sky"}) {
-        ModNameSlot s;
+        tolva::model::ModNameSlot s;
         put(s.name, n);
         mod.backgrounds.push_back(s);
         mod.tilesets.push_back(s);
         mod.spritesheets.push_back(s);
     }
     for (int i = 0; i < 2; ++i) {
-        QVMOD_MAP_STRUCT m;
+        tolva::model::QVMOD_MAP_STRUCT m;
         put(m.file, i ? "Cave" : "Lobby");
         put(m.caption, i ? "The Cave" : "Lobby");
         m.background = i;
@@ -63,16 +63,16 @@ inline ModConfigResource smallMod(const std::string& path)
         m.centerCameraX = i == 1;
         m.sharePickups = true;
         mod.maps.push_back(m);
-        QVMOD_AREA_STRUCT a;
+        tolva::model::QVMOD_AREA_STRUCT a;
         put(a.name, i ? "Caves" : "Town");
         a.lobbyMap = i;
         a.keepInRelease = i == 0;
         mod.areas.push_back(a);
     }
-    QVMOD_MUSIC_STRUCT song;
+    tolva::model::QVMOD_MUSIC_STRUCT song;
     put(song.name, "Theme");
     mod.music.push_back(song);
-    QVMOD_BULLET_STRUCT b;
+    tolva::model::QVMOD_BULLET_STRUCT b;
     put(b.name, "Shot");
     b.flags = 0x24;
     b.damage = 4;
@@ -83,12 +83,12 @@ inline ModConfigResource smallMod(const std::string& path)
     b.spriteTop = 80;
     b.spriteBottom = 96;
     mod.bullets.push_back(b);
-    QVMOD_WEAPON_STRUCT w;
+    tolva::model::QVMOD_WEAPON_STRUCT w;
     put(w.name, "Gun");
     w.armsRight = 24;
     w.levels[2].levelUpExp = 100;
     mod.weapons.push_back(w);
-    QVMOD_NPC_STRUCT n;
+    tolva::model::QVMOD_NPC_STRUCT n;
     put(n.name, "Frog");
     put(n.category, "Enemy");
     put(n.option1, "Sleeps");
@@ -99,13 +99,13 @@ inline ModConfigResource smallMod(const std::string& path)
     n.testingSheet = 1;
     n.dirtyNodes = 0x1FFEFFF;
     n.transmitNodes = 0x62FF41E;
-    QVMOD_NPC_ACT_STRUCT act;
+    tolva::model::QVMOD_NPC_ACT_STRUCT act;
     put(act.name, "Hop");
     act.number = 3;
     act.dirtyNodes = 1;
     n.acts.push_back(act);
     n.highestActNumber = 3;
-    NpcDefaultProperty p;
+    tolva::model::NpcDefaultProperty p;
     put(p.name, "jump");
     put(p.value, "12");
     n.defaultProperties.push_back(p);
@@ -120,9 +120,9 @@ class RandomMod {
 public:
     explicit RandomMod(uint32_t seed) : m_rng(seed) {}
 
-    ModConfigResource make(const std::string& path)
+    tolva::model::ModConfigResource make(const std::string& path)
     {
-        ModConfigResource mod;
+        tolva::model::ModConfigResource mod;
         mod.path = path;
         put(mod.title, text(127));
         put(mod.author, text(127));

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace tolva::model;
+
 namespace {
 
 constexpr int kBuiltInCommands = 154;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+using namespace tolva::model;
+
 namespace {
 std::vector<uint8_t> bytesOf(const SharedBitStream& s)
 {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+using namespace tolva::model;
+
 TEST(TscFile, EncodesTheTableOfKnownTexts)
 {
     struct Case {

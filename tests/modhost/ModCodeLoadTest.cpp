@@ -19,6 +19,7 @@
 
 using namespace tolva::modhost;
 using namespace tolva::game;
+using namespace tolva::model;
 
 namespace mabi = tolva::abi;
 using tolva::console::Capture;

@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace tolva::modhost;
+using namespace tolva::model;
 
 namespace nabi = tolva::abi;
 namespace gfx = tolva::gfx;

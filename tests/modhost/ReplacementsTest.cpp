@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace tolva::modhost;
+using namespace tolva::model;
 
 namespace mabi = tolva::abi;
 using tolva::console::Capture;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tolva::model;
+
 TEST(EmbeddedResources, BaseModIsAWholeModFile)
 {
     size_t length = 0;

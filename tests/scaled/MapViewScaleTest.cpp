@@ -28,6 +28,8 @@
 #include <memory>
 
 using namespace tolva;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 constexpr int T = 16;

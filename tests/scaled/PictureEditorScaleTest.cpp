@@ -25,7 +25,9 @@
 #include <memory>
 
 using namespace tolva;
-using namespace pictureedit;
+using namespace tolva::mapedit::pictureedit;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 double askedFactor()

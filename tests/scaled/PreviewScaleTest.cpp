@@ -47,6 +47,8 @@ using namespace tolva::modhost;
 using namespace tolva::script;
 using namespace tolva::tables;
 using namespace tolva::ui;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 double askedFactor()

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::script;
+using namespace tolva::model;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::script;
+using namespace tolva::model;
 
 namespace gfx = tolva::gfx;
 

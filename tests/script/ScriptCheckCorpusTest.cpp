@@ -9,6 +9,7 @@
 #include <random>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+using namespace tolva::model;
+
 namespace {
 
 using tolva::script::ColourSpan;

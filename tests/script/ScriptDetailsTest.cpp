@@ -7,6 +7,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace tolva::model;
+
 namespace {
 
 using tolva::script::ArgumentSlot;

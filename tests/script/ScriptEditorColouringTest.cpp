@@ -25,6 +25,7 @@
 
 using namespace tolva::script;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <string>
 
 using namespace tolva::script;
+using namespace tolva::model;
 
 namespace {
 

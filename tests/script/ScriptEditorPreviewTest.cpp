@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::script;
+using namespace tolva::model;
 
 namespace {
 

@@ -36,6 +36,7 @@
 using namespace tolva::script;
 using namespace tolva::widgets;
 using namespace tolva::audio;
+using namespace tolva::model;
 
 namespace {
 

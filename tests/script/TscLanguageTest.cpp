@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace tolva::model;
+
 namespace {
 
 using scripttest::makeCatalogue;

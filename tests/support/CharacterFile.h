@@ -23,8 +23,8 @@ struct CharacterFileSpec {
     struct CustomFrame {
         std::string name;
         uint32_t flags = 0;
-        PlayerRect rect;
-        PlayerPoint offsetA, offsetB, offsetC;
+        tolva::model::PlayerRect rect;
+        tolva::model::PlayerPoint offsetA, offsetB, offsetC;
     };
     struct Sound {
         std::string name;
@@ -32,8 +32,8 @@ struct CharacterFileSpec {
     };
     struct BuiltInFrame {
         uint32_t id = 0;
-        PlayerRect rect;
-        PlayerPoint offsetA, offsetB, offsetC;
+        tolva::model::PlayerRect rect;
+        tolva::model::PlayerPoint offsetA, offsetB, offsetC;
     };
     struct Face {
         uint32_t id = 0;   // from version 5

@@ -21,7 +21,7 @@ public:
     {
         return which == NameList::Tilesets ? tilesets : which == NameList::Spritesets ? spritesets : backgrounds;
     }
-    const TolvaBitMap& skinImage() const override { return m_skin; }
+    const tolva::model::TolvaBitMap& skinImage() const override { return m_skin; }
     void openMapTab(int mapIndex) override { openedMaps.push_back(mapIndex); }
     void openScript(const std::string&, int) override {}
 
@@ -33,5 +33,5 @@ public:
 
 private:
     tolva::widgets::MainWindowLink* m_previous;
-    TolvaBitMap m_skin;
+    tolva::model::TolvaBitMap m_skin;
 };

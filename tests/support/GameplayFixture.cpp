@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace tolva::model;
+
 GameplayModFixture::GameplayModFixture() : m_saved(g_OpenMod.config)
 {
     tolva::fs::makeDirectories(modFolder());

@@ -21,10 +21,10 @@ public:
     static bool writePicture(const std::string& path, int width, int height,
                              const std::function<QColor(int, int)>& colour);
 
-    static QVMOD_BULLET_STRUCT bullet(const char* name, int left, int top, int right, int bottom);
-    static QVMOD_WEAPON_STRUCT weapon(const char* name, int bulletOfLevel1);
+    static tolva::model::QVMOD_BULLET_STRUCT bullet(const char* name, int left, int top, int right, int bottom);
+    static tolva::model::QVMOD_WEAPON_STRUCT weapon(const char* name, int bulletOfLevel1);
 
 private:
     TempDir m_dir;
-    ModConfigResource m_saved;
+    tolva::model::ModConfigResource m_saved;
 };

@@ -18,6 +18,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+using namespace tolva::model;
+
 namespace stdfs = std::filesystem;
 
 FolderSnapshot::FolderSnapshot(const std::string& root, std::vector<std::string> leftOut)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using namespace tolva::model;
 
 MapEditFixture::MapEditFixture()
     : m_savedTypes(g_TileTypeTable), m_savedOptions(g_Options), m_savedCwd(fs::currentFolder())

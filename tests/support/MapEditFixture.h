@@ -33,14 +33,14 @@ public:
     // tile number per cell; null leaves every tile 0) and exactly these entities; its position
     // in the list.
     int addMap(const std::string& file, const std::string& caption, int width, int height,
-               const std::function<int(int x, int y)>& tile = {}, const std::vector<MapEntity>& entities = {});
+               const std::function<int(int x, int y)>& tile = {}, const std::vector<tolva::model::MapEntity>& entities = {});
     std::string stage(const std::string& file) const { return modPath + "/Stage/" + file; }
 
     TempDir dir;
     std::string modPath;
 
 private:
-    TileTypeTable m_savedTypes;
-    EditorOptions m_savedOptions;
+    tolva::model::TileTypeTable m_savedTypes;
+    tolva::model::EditorOptions m_savedOptions;
     std::string m_savedCwd;
 };

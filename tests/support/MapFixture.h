@@ -17,12 +17,12 @@
 #include <tuple>
 #include <vector>
 
-inline void PrintTo(const MapZone& z, std::ostream* os) { *os << "{" << z.id << ", \"" << z.name << "\"}"; }
-inline void PrintTo(const EntityProperty& p, std::ostream* os)
+inline void PrintTo(const tolva::model::MapZone& z, std::ostream* os) { *os << "{" << z.id << ", \"" << z.name << "\"}"; }
+inline void PrintTo(const tolva::model::EntityProperty& p, std::ostream* os)
 {
     *os << "{" << p.entity << ", \"" << p.name << "\" = \"" << p.value << "\"}";
 }
-inline void PrintTo(const MapEntity& e, std::ostream* os)
+inline void PrintTo(const tolva::model::MapEntity& e, std::ostream* os)
 {
     *os << "{" << e.x << "," << e.y << " flag " << e.flagId << " event " << e.event << " type " << e.type << " flags "
         << e.flags << "}";
@@ -47,7 +47,7 @@ public:
     ~MapFixture()
     {
         tolva::model::setOpenModSource({});
-        setMapCompiler(nullptr);
+        tolva::model::setMapCompiler(nullptr);
     }
 
     // A tileset of columns x rows tiles, tile i filled with tileColour(i), with attributes.
@@ -69,9 +69,9 @@ public:
         picture.savePng(path);
     }
 
-    StageRecord record(const std::string& file) const
+    tolva::model::StageRecord record(const std::string& file) const
     {
-        StageRecord r;
+        tolva::model::StageRecord r;
         r.setFile(file);
         r.setTileset("Cave");
         r.setBackground("Blue");
@@ -85,7 +85,7 @@ public:
     void write(const std::string& file, const std::string& bytes) const { writeBytes(stage(file), bytes); }
 
     TempDir dir;
-    ModConfigResource mod;
+    tolva::model::ModConfigResource mod;
 };
 
 // Little-endian byte helpers for hand-made files.
@@ -106,7 +106,7 @@ inline std::string u32(uint32_t v)
 inline std::string qvprFileBytes(const std::vector<std::tuple<uint32_t, std::string, std::string>>& rows,
                                  char magicEnd = 'R')
 {
-    SharedBitStream s;
+    tolva::model::SharedBitStream s;
     s.WriteInt('Q' | 'V' << 8 | 'P' << 16 | uint32_t(uint8_t(magicEnd)) << 24, 32);
     s.WriteInt(1, 16);
     s.WriteInt(uint32_t(rows.size()), 32);

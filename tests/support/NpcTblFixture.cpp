@@ -1,5 +1,7 @@
 #include "tests/support/NpcTblFixture.h"
 
+using namespace tolva::model;
+
 namespace npctbl {
 
 namespace {

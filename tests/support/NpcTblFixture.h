@@ -12,9 +12,9 @@ enum class Form { Headerless, Pnt2, Pnt3, Pnt4 };
 
 // The file's bytes for the rows; declaredRows, when not negative, is the row count the
 // header states (a file can claim more rows than it holds).
-std::string build(Form form, const std::vector<NpcTblRecord>& rows, long long declaredRows = -1);
+std::string build(Form form, const std::vector<tolva::model::NpcTblRecord>& rows, long long declaredRows = -1);
 
 // A row whose every field differs from the others and from its neighbours' (i varies it).
-NpcTblRecord sampleRow(int i);
+tolva::model::NpcTblRecord sampleRow(int i);
 
 } // namespace npctbl

@@ -23,9 +23,9 @@ inline constexpr const char* kCatalogueText =
     "<TRA\t2\t1\t4\tmexy\tTRAnsport\tTransport to map X, run event Y and place player at coordinates Z:W\n";
 
 // A catalogue holding exactly the fixture's commands.
-inline std::unique_ptr<TscCommandInfo> makeCatalogue(const std::string& text = kCatalogueText)
+inline std::unique_ptr<tolva::model::TscCommandInfo> makeCatalogue(const std::string& text = kCatalogueText)
 {
-    auto info = std::make_unique<TscCommandInfo>();
+    auto info = std::make_unique<tolva::model::TscCommandInfo>();
     info->count = tolva::model::ParseTscCatalogueText(text, info->entries.data(), tolva::model::kTscMaxCommands, 0).count;
     return info;
 }

@@ -16,6 +16,7 @@
 #include <limits>
 
 using namespace tolva::tables;
+using namespace tolva::model;
 
 using tolva::gfx::rgb;
 using tolva::ui::Answer;

@@ -26,6 +26,7 @@
 
 using namespace tolva::tables;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 using tolva::gfx::Color;
 using tolva::gfx::rgb;

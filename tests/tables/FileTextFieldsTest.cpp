@@ -29,6 +29,7 @@
 #include <memory>
 
 using namespace tolva::tables;
+using namespace tolva::model;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <limits>
 
 using namespace tolva::tables;
+using namespace tolva::model;
 
 using tolva::ui::Answer;
 

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::tables;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 
 namespace {
 template <class T> T* control(QWidget& w, int id) { return w.findChild<T*>(QStringLiteral("id%1").arg(id)); }

@@ -26,9 +26,9 @@ inline void setText(char* field, size_t size, const char* text)
 #define SET_TEXT(r, f, t) setText((r).f, sizeof (r).f, t)
 
 // A type whose fields all differ from those of its neighbours.
-inline QVMOD_NPC_STRUCT sampleNpc(int i)
+inline tolva::model::QVMOD_NPC_STRUCT sampleNpc(int i)
 {
-    QVMOD_NPC_STRUCT r;
+    tolva::model::QVMOD_NPC_STRUCT r;
     std::snprintf(r.name, sizeof r.name, "Type %d", i);
     r.dirtyNodes = 0x3ull << (i % 40);
     r.transmitNodes = 0x5ull << (i % 40);
@@ -52,11 +52,11 @@ inline QVMOD_NPC_STRUCT sampleNpc(int i)
 // Writes the open mod's file and opens it again from the disk.
 inline void saveAndLoadAgain()
 {
-    const std::string folder = g_OpenMod.config.path;
-    ASSERT_TRUE(g_OpenMod.config.Save(false));
-    ModConfigResource back;
+    const std::string folder = tolva::model::g_OpenMod.config.path;
+    ASSERT_TRUE(tolva::model::g_OpenMod.config.Save(false));
+    tolva::model::ModConfigResource back;
     ASSERT_TRUE(back.Load(folder, false, false, false));
-    g_OpenMod.config = back;
+    tolva::model::g_OpenMod.config = back;
 }
 
 class NpcEditorTest : public ::testing::Test {
@@ -64,13 +64,13 @@ protected:
     void SetUp() override
     {
         for (int i = 0; i < 5; ++i)
-            g_OpenMod.config.npcs.push_back(sampleNpc(i));
-        ModNameSlot one{}, two{}, cave{};
+            tolva::model::g_OpenMod.config.npcs.push_back(sampleNpc(i));
+        tolva::model::ModNameSlot one{}, two{}, cave{};
         std::strcpy(one.name, "One");
         std::strcpy(two.name, "Two");
         std::strcpy(cave.name, "Cave");
-        g_OpenMod.config.spritesheets = {one, two};
-        g_OpenMod.config.tilesets = {cave};
+        tolva::model::g_OpenMod.config.spritesheets = {one, two};
+        tolva::model::g_OpenMod.config.tilesets = {cave};
     }
 
     template <class T> static T* control(QWidget& w, int id)

@@ -18,6 +18,7 @@
 #include <memory>
 
 using namespace tolva::tables;
+using namespace tolva::model;
 
 namespace {
 // One row per kind of stored field (width and sign) and kind of typing.

@@ -22,6 +22,7 @@
 #include <memory>
 
 using namespace tolva::tables;
+using namespace tolva::model;
 
 using tolva::ui::Answer;
 

@@ -21,6 +21,8 @@
 using namespace tolva;
 using namespace tolva::app;
 using namespace tolva::tables;
+using namespace tolva::mapedit;
+using namespace tolva::model;
 using tolva::ui::Answer;
 
 namespace {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::tables;
+using namespace tolva::model;
 
 TEST(WeaponEditorDlg, StepsThroughIdsZeroTo64AndMarksThoseAbove38)
 {

@@ -28,6 +28,7 @@
 #include <vector>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 

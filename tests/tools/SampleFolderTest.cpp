@@ -16,6 +16,7 @@
 
 using namespace tolva;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 // Every file below a folder with its bytes.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace {
 // Serves events until the condition holds or two seconds have passed.

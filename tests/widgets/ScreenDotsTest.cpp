@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+using namespace tolva::widgets;
+
 // The screen dot of a logical edge and the dots a length covers, on the ratios of real
 // screens, at edges left of and above the widget (a scrolled picture) and where the product
 // falls a hair off a whole dot in floating point (45 x 1.4 is 62.99999999999999).

@@ -8,6 +8,7 @@
 
 using namespace tolva;
 using namespace tolva::widgets;
+using namespace tolva::model;
 
 namespace {
 // A skin whose check-box cells (x 64..208 step 12 at y 0) each have their own colour, and

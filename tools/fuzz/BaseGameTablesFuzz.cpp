@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace tolva::model;
+
 // A whole stage.tbl is 25,190 bytes and a whole mrmap.bin 12,764.
 TOLVA_FUZZ_MAX_LEN(64u << 10)
 

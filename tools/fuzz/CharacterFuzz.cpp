@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace tolva::model;
+
 // A character with its custom frames and animations runs past 4096 bytes.
 TOLVA_FUZZ_MAX_LEN(64u << 10)
 

@@ -18,7 +18,7 @@ namespace tolva::tools::colouringoracle {
 
 // The first character shown otherwise than the whole pass colours it (a format set past
 // the text counts as one too); -1 when every character is right.
-inline int firstColourDifference(const QTextDocument& document, const TscCommandInfo& catalogue)
+inline int firstColourDifference(const QTextDocument& document, const model::TscCommandInfo& catalogue)
 {
     const std::string bytes = tolva::script::scriptBytesOf(document.toRawText());
     const int n = static_cast<int>(bytes.size());

@@ -23,6 +23,7 @@
 #include <vector>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 TOLVA_FUZZ_MAX_LEN(256u << 10)
 

@@ -24,6 +24,7 @@
 #include <iterator>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 // A compiled map of the largest grid the editor compiles in common use (a few hundred
 // cells each way, two bytes a cell at most) with its entities and script.

@@ -31,6 +31,7 @@
 #include <string>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 

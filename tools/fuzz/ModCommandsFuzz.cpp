@@ -23,6 +23,7 @@
 #include <string>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 

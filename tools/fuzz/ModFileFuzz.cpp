@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace tolva::model;
+
 // The sample mod's full form is about 60 KB; room for a mod of several times its lists.
 TOLVA_FUZZ_MAX_LEN(256u << 10)
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 // A full table of 500 rows is 21,009 bytes.
 TOLVA_FUZZ_MAX_LEN(64u << 10)

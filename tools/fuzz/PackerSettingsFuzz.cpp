@@ -13,6 +13,7 @@
 #include <string>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 

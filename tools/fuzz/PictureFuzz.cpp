@@ -20,6 +20,7 @@
 #include <tuple>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 namespace {
 

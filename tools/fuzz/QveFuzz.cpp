@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace tolva::model;
+
 // A map's entity list runs far past 4096 bytes.
 TOLVA_FUZZ_MAX_LEN(1u << 20)
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 // Room for the largest map the editor opens (a million cells of two bytes).
 TOLVA_FUZZ_MAX_LEN((2u << 20) + 64)

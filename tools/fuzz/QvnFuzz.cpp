@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 // The zone layer of a large map runs far past 4096 bytes.
 TOLVA_FUZZ_MAX_LEN(1u << 20)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace tolva::model;
+
 namespace {
 struct Row {
     uint32_t entity;

@@ -26,6 +26,7 @@
 #include <memory>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 // Scripts of the game's own length run to tens of kilobytes.
 TOLVA_FUZZ_MAX_LEN(128u << 10)

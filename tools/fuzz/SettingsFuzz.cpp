@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <tuple>
 
+using namespace tolva::model;
+
 // The settings hold a path of up to 260 characters; the editor reads whatever follows too.
 TOLVA_FUZZ_MAX_LEN(16u << 10)
 

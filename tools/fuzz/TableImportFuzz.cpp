@@ -26,6 +26,7 @@
 #include <vector>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 // A whole stage.tbl is 25,190 bytes; room for tables that cross the importers' window
 // several times.

@@ -21,6 +21,7 @@
 
 using namespace tolva::script;
 using namespace tolva::tools;
+using namespace tolva::model;
 
 // A script of the game's many events runs to tens of kilobytes.
 TOLVA_FUZZ_MAX_LEN(128u << 10)

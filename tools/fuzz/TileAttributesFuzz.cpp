@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 // The tile types of a tileset of the largest picture (16,384 dots high: 1,024 rows of 16).
 TOLVA_FUZZ_MAX_LEN(3 + 1024 * 16 + 64)

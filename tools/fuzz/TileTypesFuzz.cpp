@@ -11,6 +11,7 @@
 #include <string>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 // A whole catalogue of 256 attributes runs past 9 KB.
 TOLVA_FUZZ_MAX_LEN(64u << 10)

@@ -79,7 +79,7 @@ struct LastEventBefore {
 
 // The first fault from start by the plain reading of the rules, given the event number
 // before start: (position, length), or (-1, 0).
-inline std::pair<int, int> naiveCheck(std::string_view text, int start, int last, const TscCommandInfo& catalogue)
+inline std::pair<int, int> naiveCheck(std::string_view text, int start, int last, const model::TscCommandInfo& catalogue)
 {
     const int n = static_cast<int>(text.size());
     auto field = [&](int at) { return naiveField(text, at); };
@@ -121,14 +121,14 @@ inline bool messageWellFormed(const std::string& message, int line)
 
 inline constexpr int kFaultsWalked = 128;
 
-inline std::string checkAll(std::string_view text, const TscCommandInfo& catalogue)
+inline std::string checkAll(std::string_view text, const model::TscCommandInfo& catalogue)
 {
     const int n = static_cast<int>(text.size());
-    const TscCodeLookup lookup(catalogue);
+    const model::TscCodeLookup lookup(catalogue);
     int start = 0;
     LastEventBefore before;   // the starts rise, so the scan before them goes on
     for (int round = 0; round <= n + 1; ++round) {
-        std::optional<ScriptError> error = FindScriptError(text, start, catalogue, lookup);
+        std::optional<model::ScriptError> error = model::FindScriptError(text, start, catalogue, lookup);
         const auto [position, length] = naiveCheck(text, start, before.at(text, start), catalogue);
         if (!error) {
             if (position != -1)
@@ -141,7 +141,7 @@ inline std::string checkAll(std::string_view text, const TscCommandInfo& catalog
                    std::to_string(length) + ", from " + std::to_string(start);
         if (error->position < start || error->position > n + 4 || (error->length != 4 && error->length != 5))
             return "a fault outside the text";
-        if (!messageWellFormed(error->message, TscLineOfPosition(text, error->position)))
+        if (!messageWellFormed(error->message, model::TscLineOfPosition(text, error->position)))
             return "a malformed message";
         const int next = error->position + error->length;
         if (next <= start)
@@ -163,7 +163,7 @@ inline std::string checkAll(std::string_view text, const TscCommandInfo& catalog
 
     std::string found;
     for (int event : {0, 1, 2, 100, 9999})
-        TscCommandInfo::FindCommandOfKind(catalogue, text, event, TSC_KIND_TRANSFER, found);
+        model::TscCommandInfo::FindCommandOfKind(catalogue, text, event, model::TSC_KIND_TRANSFER, found);
     return {};
 }
 

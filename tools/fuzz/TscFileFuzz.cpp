@@ -14,6 +14,7 @@
 #include <string>
 
 using namespace tolva::tools;
+using namespace tolva::model;
 
 // Scripts of the game's own length run to tens of kilobytes; the editor reads ones up to
 // its script limit, and refuses longer ones.
