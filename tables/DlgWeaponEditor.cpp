@@ -29,8 +29,8 @@
 using namespace tolva;
 using namespace tolva::widgets;
 using namespace tolva::model;
-using tables::MakeButton;
-using tables::Named;
+
+namespace tolva::tables {
 
 namespace {
 constexpr int kPreviewSize = 160;
@@ -59,7 +59,7 @@ gfx::Rect fitInto(int w, int h, int boxLeft, int boxTop, int boxW, int boxH)
 // Every number of a weapon is stored as a signed 32-bit field.
 QLineEdit* numberEdit(int id, const QString& label, QWidget* parent)
 {
-    return tables::MakeNumberEdit(id, label, parent, RangeOf<int32_t>());
+    return MakeNumberEdit(id, label, parent, RangeOf<int32_t>());
 }
 
 bool isLiftedFrame(const char* id)
@@ -104,7 +104,7 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
     // Never filled: a weapon's template is not edited here.
     m_Template = Named(new QComboBox(info), 1403, QStringLiteral("Weapon Template:"));
     infoLayout->addWidget(m_Template, 1, 1, 1, 4);
-    m_Icon = new tables::PreviewPane(1284, kIconSize, kIconSize, info);
+    m_Icon = new PreviewPane(1284, kIconSize, kIconSize, info);
     m_Icon->setRedraw([this] { DrawIcon(); });
     m_Icon->setAccessibleName(QStringLiteral("Weapon Info"));
     infoLayout->addWidget(m_Icon, 0, 5, 2, 1);
@@ -151,7 +151,7 @@ DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
     m_Fields[F_ARMS_H] = numberEdit(kFieldIds[F_ARMS_H], QStringLiteral("Size:"), display);
     dLayout->addWidget(m_Fields[F_ARMS_W], 1, 1);
     dLayout->addWidget(m_Fields[F_ARMS_H], 1, 2);
-    m_Preview = new tables::PreviewPane(1300, kPreviewSize, kPreviewSize, display);
+    m_Preview = new PreviewPane(1300, kPreviewSize, kPreviewSize, display);
     m_Preview->setRedraw([this] { DrawPreview(); });
     m_Preview->setAccessibleName(QStringLiteral("Display"));
     dLayout->addWidget(m_Preview, 2, 0, 1, 3);
@@ -210,7 +210,7 @@ void DlgWeaponEditor::OnInitDialog()
     m_Loading = true;
     m_Bullet->clear();
     for (const QVMOD_BULLET_STRUCT& b : g_OpenMod.config.bullets)
-        m_Bullet->addItem(text::fromBytes(tables::NameFieldText(b.name)));
+        m_Bullet->addItem(text::fromBytes(NameFieldText(b.name)));
     m_Loading = false;
     RefreshList();
     const std::string& folder = g_OpenMod.config.path;
@@ -218,9 +218,9 @@ void DlgWeaponEditor::OnInitDialog()
     // is open; only a mod without one falls back to the game's (outside the budget). A
     // picture refused by the budget leaves its pane without it.
     auto load = [&](TolvaBitMap& picture, const char* name) {
-        const tables::ModPicture own = tables::LoadModPicture(picture, folder + "/" + name, this);
-        return own == tables::ModPicture::Loaded ||
-               (own == tables::ModPicture::Missing && picture.Load(folder + "/../data/" + name));
+        const ModPicture own = LoadModPicture(picture, folder + "/" + name, this);
+        return own == ModPicture::Loaded ||
+               (own == ModPicture::Missing && picture.Load(folder + "/../data/" + name));
     };
     if (!load(m_IconPicture, "ArmsImage.png"))
         console::write("failed to load the arms image!!!\r\n");
@@ -272,7 +272,7 @@ void DlgWeaponEditor::ShowSelected()
     ShowLevel();
     m_Loading = true;
     auto show = [this](int field, int64_t value) { m_Fields[field]->setText(QString::number(value)); };
-    m_Name->setText(text::fromBytes(tables::NameFieldText(w->name)));
+    m_Name->setText(text::fromBytes(NameFieldText(w->name)));
     show(F_ARMS_X, w->armsLeft);
     show(F_ARMS_Y, w->armsTop);
     show(F_ARMS_W, SpanSize(w->armsLeft, w->armsRight));
@@ -343,7 +343,7 @@ void DlgWeaponEditor::OnChangeName()
         return;
     const int row = shownline::of(*m_List);
     const std::string bytes = text::toBytes(m_Name->text());
-    if (tables::NameFieldText(w->name) != std::string_view(bytes).substr(0, 63))
+    if (NameFieldText(w->name) != std::string_view(bytes).substr(0, 63))
         m_Unsaved = true;
     tables::SetNameField(w->name, bytes);
     m_Loading = true;
@@ -435,7 +435,7 @@ void DlgWeaponEditor::OnDuplicateWeapon()
         return;
     }
     QVMOD_WEAPON_STRUCT copy = *w;
-    tables::SetNameField(copy.name, tables::NameFieldText(w->name) + " (Duplicated)");
+    tables::SetNameField(copy.name, NameFieldText(w->name) + " (Duplicated)");
     m_Weapons.push_back(copy);
     m_Unsaved = true;
     RefreshList();
@@ -465,11 +465,11 @@ void DlgWeaponEditor::WriteBackToMod()
 {
     ModConfigResource& mod = g_OpenMod.config;
     while (!mod.weapons.empty()) {
-        if (!mod.RemoveWeapon(tables::NameFieldText(mod.weapons.front().name)))
+        if (!mod.RemoveWeapon(NameFieldText(mod.weapons.front().name)))
             mod.weapons.erase(mod.weapons.begin());
     }
     for (const QVMOD_WEAPON_STRUCT& w : m_Weapons) {
-        const int position = mod.AddWeapon(tables::NameFieldText(w.name));
+        const int position = mod.AddWeapon(NameFieldText(w.name));
         mod.weapons[static_cast<size_t>(position)] = w;
     }
     m_Unsaved = false;
@@ -509,8 +509,8 @@ void DlgWeaponEditor::OnLoadPlayer()
     m_MaskPicture = TolvaBitMap();
     // The character's pictures take their share of the mod's picture budget too, until the
     // character is unloaded or replaced.
-    tables::LoadModPicture(m_CharacterPicture, m_Player->folder + "/Normal.png", this);
-    tables::LoadModPicture(m_MaskPicture, m_Player->folder + "/Mask.png", this);
+    LoadModPicture(m_CharacterPicture, m_Player->folder + "/Normal.png", this);
+    LoadModPicture(m_MaskPicture, m_Player->folder + "/Mask.png", this);
     m_FrameList->blockSignals(true);
     m_FrameList->clear();
     m_Frames.clear();
@@ -683,3 +683,5 @@ void DlgWeaponEditor::keyPressEvent(QKeyEvent* event)
     }
     QDialog::keyPressEvent(event);
 }
+
+} // namespace tolva::tables

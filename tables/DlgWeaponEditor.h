@@ -21,8 +21,8 @@ class QListWidget;
 class QPushButton;
 
 namespace tolva::tables {
+
 class PreviewPane;
-}
 
 class DlgWeaponEditor : public QDialog {
 public:
@@ -38,11 +38,11 @@ public:
     void DrawIcon();
     void DrawPreview();
 
-    const std::vector<tolva::model::QVMOD_WEAPON_STRUCT>& weapons() const { return m_Weapons; }
+    const std::vector<model::QVMOD_WEAPON_STRUCT>& weapons() const { return m_Weapons; }
     int currentLevel() const { return m_Level; }
     bool hasUnsavedEdits() const { return m_Unsaved; }
-    const tolva::model::CustomPlayer* character() const { return m_Player.get(); }
-    const tolva::model::TolvaBitMap& maskPicture() const { return m_MaskPicture; }
+    const model::CustomPlayer* character() const { return m_Player.get(); }
+    const model::TolvaBitMap& maskPicture() const { return m_MaskPicture; }
     const tolva::gfx::Bitmap& previewPicture() const;
     const tolva::gfx::Bitmap& iconPicture() const;
 
@@ -55,7 +55,7 @@ private:
                  F_ARMS_H, F_COUNT };
 
     void OnInitDialog();
-    tolva::model::QVMOD_WEAPON_STRUCT* selected();
+    model::QVMOD_WEAPON_STRUCT* selected();
     void OnLevel(int level);
     void OnChangeName();
     void OnChangeField(int field);
@@ -70,16 +70,16 @@ private:
     void showNoRecord();
     void setRecordControlsEnabled(bool on);
     // The arms rectangle's fields take what keeps its edges within their fields.
-    void keepArmsInRange(const tolva::model::QVMOD_WEAPON_STRUCT& w);
+    void keepArmsInRange(const model::QVMOD_WEAPON_STRUCT& w);
 
-    std::vector<tolva::model::QVMOD_WEAPON_STRUCT> m_Weapons;
+    std::vector<model::QVMOD_WEAPON_STRUCT> m_Weapons;
     int m_Level = 0;
     bool m_Loading = false;
     bool m_FaceRight = false;
     bool m_Unsaved = false;
-    std::unique_ptr<tolva::model::CustomPlayer> m_Player;
+    std::unique_ptr<model::CustomPlayer> m_Player;
     std::vector<int> m_Frames;
-    tolva::model::TolvaBitMap m_CharacterPicture, m_MaskPicture, m_IconPicture, m_WeaponPicture;
+    model::TolvaBitMap m_CharacterPicture, m_MaskPicture, m_IconPicture, m_WeaponPicture;
 
     QListWidget* m_List = nullptr;
     QLineEdit* m_Name = nullptr;
@@ -95,3 +95,5 @@ private:
     tolva::tables::PreviewPane* m_Icon = nullptr;
     tolva::tables::PreviewPane* m_Preview = nullptr;
 };
+
+} // namespace tolva::tables
