@@ -189,4 +189,4 @@ void InstallModPacker(CTolvaEditorDlg& window)
     });
 }
 
-} // namespace tolva::app
+}   // namespace tolva::app

@@ -40,4 +40,4 @@ private:
 // Registers File > Pack Mod with the main window.
 void InstallModPacker(CTolvaEditorDlg& window);
 
-} // namespace tolva::app
+}   // namespace tolva::app

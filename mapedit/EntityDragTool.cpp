@@ -44,4 +44,4 @@ void EntityDragTool::EntityButtonUp(QPoint viewPoint, bool pointCounts)
     if (pointCounts && !moved)
         m_context.pickEntityAt(viewPoint);
 }
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

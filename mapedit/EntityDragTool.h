@@ -26,4 +26,4 @@ public:
 private:
     bool m_EntityGrabbed = false, m_EntityMoved = false;
 };
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

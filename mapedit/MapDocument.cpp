@@ -92,4 +92,4 @@ void MapDocument::cellsChanged(const std::vector<uint32_t>& cells)
     m_onChange(MapChange{MapChange::What::Cells, cells});
 }
 
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

@@ -104,4 +104,4 @@ private:
     std::function<void(const MapChange&)> m_onChange;
 };
 
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

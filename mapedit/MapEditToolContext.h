@@ -41,4 +41,4 @@ private:
     TolvaMapEditDlg& m_editor;
 };
 
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

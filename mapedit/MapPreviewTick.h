@@ -78,4 +78,4 @@ private:
     std::vector<int> m_previewIndices;   // the NPCs a tick draws again
 };
 
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

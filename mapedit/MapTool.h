@@ -14,7 +14,7 @@
 namespace tolva::model {
 class TolvaMap;
 struct MapEntity;
-}
+}   // namespace tolva::model
 
 namespace tolva::mapedit {
 enum class EditMode;
@@ -85,10 +85,10 @@ public:
 
 // A press, a move step or a release as a tool gets it.
 struct MapToolEvent {
-    QPoint point;            // in the view
-    QPoint tile;             // the tile the tools act on (cut towards zero)
-    bool counts = false;     // inside the view and on the map
-    bool firstStep = false;  // the first move step of the press (on the map or not)
+    QPoint point;             // in the view
+    QPoint tile;              // the tile the tools act on (cut towards zero)
+    bool counts = false;      // inside the view and on the map
+    bool firstStep = false;   // the first move step of the press (on the map or not)
 };
 
 // One tool of one button. The loop gives a press to the tool of the mode and tool checked
@@ -116,4 +116,4 @@ protected:
     explicit MapTool(MapToolContext& context) : m_context(context) {}
     MapToolContext& m_context;
 };
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

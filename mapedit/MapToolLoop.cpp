@@ -165,4 +165,4 @@ QCursor MapToolLoop::cursor() const
 {
     return leftToolOf(*this).cursor();
 }
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

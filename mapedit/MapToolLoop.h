@@ -77,4 +77,4 @@ private:
     bool m_leftStepped = false;   // the left press has had its first step
     QPoint m_hover{-10, -10};
 };
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

@@ -10,7 +10,7 @@ constexpr int T = 16;   // a tile's side in map dots
 // A zoom below 1 is 1/k; the wheel walks k one step at a time, computed afresh each time
 // so that the ladder comes back to exactly 1.
 int reciprocalStep(double zoom) { return int(std::lround(1.0 / zoom)); }
-} // namespace
+}   // namespace
 
 double boundedZoom(double zoom)
 {
@@ -115,4 +115,4 @@ QPoint MapViewport::pictureCorner(QPoint tile, double z) const
 }
 
 QPoint MapViewport::hostScroll() const { return {m_scrollX * 512, m_scrollY * 512}; }
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

@@ -10,7 +10,9 @@
 
 namespace tolva::mapedit {
 // Scroll bar codes, as the bars report them.
+// clang-format off
 enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
+// clang-format on
 
 // The zoom steps the wheel walks: 1/5 .. 1/2, 1 .. 5.
 double boundedZoom(double zoom);
@@ -19,7 +21,9 @@ inline constexpr int kDefaultZoomSteps[] = {1, 2, 3, 4, 5};
 
 class MapViewport {
 public:
+    // clang-format off
     enum class Axis { X, Y };
+    // clang-format on
     // What a scroll bar spans: positions 0 .. maximum, a page of pageStep, and whether the
     // map is longer than the view along it at all.
     struct ScrollRange {
@@ -78,4 +82,4 @@ private:
     QSize m_viewSize;
     int m_mapWidth = 0, m_mapHeight = 0;   // tiles
 };
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

@@ -22,7 +22,7 @@ int patternTile(const TileSelection& sel, int dx, int dy)
     const int index = sel.first + posMod(dx, sel.w) + posMod(dy, sel.h) * sel.cols;
     return TolvaTileset::StoredFromIndex(index, sel.cols);
 }
-} // namespace
+}   // namespace
 
 QCursor toolCursor(int resourceId)
 {
@@ -314,4 +314,4 @@ void BrushPickTool::cancel()
     m_dragging = false;
     m_anchor = {-1, -1};
 }
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

@@ -109,4 +109,4 @@ private:
     QPoint m_anchor{-1, -1};
     bool m_dragging = false;
 };
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

@@ -63,8 +63,7 @@ void TileTypeSelectDlg::mouseReleaseEvent(QMouseEvent* event)
     const QPoint p = screendots::logicalDot(event->position());
     // A release off the icons (the pop-up holds the mouse, so it can come from anywhere)
     // chooses nothing rather than a type outside 0..255.
-    if (m_CellSize <= 0 || p.x() < 0 || p.y() < 0 || p.x() >= 16 * m_CellSize || p.y() >= 16 * m_CellSize
-        || p.x() >= 256 || p.y() >= 256) {
+    if (m_CellSize <= 0 || p.x() < 0 || p.y() < 0 || p.x() >= 16 * m_CellSize || p.y() >= 16 * m_CellSize || p.x() >= 256 || p.y() >= 256) {
         done(QDialog::Rejected);
         return;
     }
@@ -79,4 +78,4 @@ void TileTypeSelectDlg::focusOutEvent(QFocusEvent* event)
         done(QDialog::Rejected);
 }
 
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

@@ -13,8 +13,8 @@ class TileTypeSelectDlg final : public QDialog {
 public:
     explicit TileTypeSelectDlg(QWidget* parent = nullptr);
 
-    QPoint m_Pos;         // screen point where the pop-up appears
-    int m_Selected = -1;  // the chosen tile type
+    QPoint m_Pos;          // screen point where the pop-up appears
+    int m_Selected = -1;   // the chosen tile type
     int m_CellSize = 0;
 
     const tolva::gfx::Bitmap& Canvas() const { return m_canvas; }
@@ -34,4 +34,4 @@ private:
     bool m_choosing = false;
 };
 
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

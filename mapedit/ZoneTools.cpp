@@ -83,4 +83,4 @@ void ZonePickTool::step(const MapToolEvent& event)
 {
     m_context.selectZone(m_context.map().getZone(event.tile.x(), event.tile.y()));
 }
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

@@ -47,4 +47,4 @@ public:
     bool movesAtPress() const override { return false; }
     void step(const MapToolEvent& event) override;
 };
-} // namespace tolva::mapedit
+}   // namespace tolva::mapedit

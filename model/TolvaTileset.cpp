@@ -68,7 +68,7 @@ std::string stagePath(const std::string& folder, const std::string& file)
 {
     return fs::join(fs::join(folder, "Stage"), file);
 }
-} // namespace
+}   // namespace
 
 TolvaTileset::TolvaTileset()
 {
@@ -204,7 +204,7 @@ std::pair<int64_t, int64_t> tileRowsFor(int count, int columns)
         return {0, 0};
     return {rounded, height};
 }
-} // namespace
+}   // namespace
 
 std::string TolvaTileset::ResizeRefusal(int count) const
 {
@@ -228,4 +228,4 @@ bool TolvaTileset::Resize(int count, std::string* refusal)
     return true;
 }
 
-} // namespace tolva::model
+}   // namespace tolva::model

@@ -91,4 +91,4 @@ std::vector<uint8_t> EncodeTileAttributes(std::span<const uint8_t> attributes, i
 size_t DecodeTileAttributes(std::span<const uint8_t> file, int columns, int rows,
                             std::vector<uint8_t>& attributes);
 
-} // namespace tolva::model
+}   // namespace tolva::model

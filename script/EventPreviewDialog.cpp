@@ -24,4 +24,4 @@ void EventPreviewDialog::paintEvent(QPaintEvent*)
 
 void EventPreviewDialog::mousePressEvent(QMouseEvent*) { update(); }
 
-} // namespace tolva::script
+}   // namespace tolva::script

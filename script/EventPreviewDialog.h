@@ -14,4 +14,4 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
 };
 
-} // namespace tolva::script
+}   // namespace tolva::script

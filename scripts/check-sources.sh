@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the tracked source files against .editorconfig: LF line ends, a final newline, no
-# tabs, no trailing blanks, lines of at most 170 characters in C++. Prints each file and line
-# that breaks a rule; exits 1 if any does.
+# tabs, no trailing blanks, lines of at most 170 characters in C++; and the C++ files against
+# .clang-format, but for those scripts/format-legacy.txt lists. Prints each file and line that
+# breaks a rule; exits 1 if any does.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files -- '*.cpp' '*.h' '*.c' '*.cmake' 'CMakeLists.txt' '*/CMakeLists.txt' '*.sh' '.ci/run' \
@@ -20,5 +21,22 @@ cxx=()
 for f in "${files[@]}"; do case "$f" in *.cpp|*.h|*.c) cxx+=("$f") ;; esac; done
 while IFS= read -r hit; do report "$hit: longer than 170 characters"; done \
   < <(awk 'length($0) > 170 { print FILENAME ":" FNR }' "${cxx[@]}")
-[ "$bad" = 0 ] && echo "check-sources: ${#files[@]} files follow .editorconfig"
+formatted=0
+if command -v clang-format >/dev/null; then
+  legacy=scripts/format-legacy.txt
+  for f in "${cxx[@]}"; do
+    [ -f "$f" ] || continue
+    if grep -qxF -- "$f" "$legacy"; then
+      clang-format --style=file "$f" | cmp -s "$f" - && report "$f: follows .clang-format now: take it out of $legacy"
+      continue
+    fi
+    formatted=$((formatted + 1))
+    if ! clang-format --style=file "$f" | cmp -s "$f" -; then
+      report "$f: not laid out as .clang-format says (clang-format -i $f)"
+    fi
+  done
+else
+  report "check-sources: clang-format is not installed (scripts/install-deps.sh clang-format)"
+fi
+[ "$bad" = 0 ] && echo "check-sources: ${#files[@]} files follow .editorconfig, $formatted of them also .clang-format"
 exit "$bad"

@@ -69,7 +69,7 @@ bool isLiftedFrame(const char* id)
             return true;
     return false;
 }
-} // namespace
+}   // namespace
 
 DlgWeaponEditor::DlgWeaponEditor(QWidget* parent) : QDialog(parent)
 {
@@ -370,8 +370,10 @@ void DlgWeaponEditor::OnChangeField(int field)
     case F_VIEW_T: level.viewTop = v; break;
     case F_VIEW_R: level.viewRight = v; break;
     case F_VIEW_B: level.viewBottom = v; break;
+    // clang-format off
     case F_HOLD_X: w->holdOffsetX = v; redraw = true; break;
     case F_HOLD_Y: w->holdOffsetY = v; redraw = true; break;
+    // clang-format on
     case F_ARMS_X:
         w->armsRight = SpanFarEdge(v, SpanSize(w->armsLeft, w->armsRight));
         w->armsLeft = v;
@@ -382,8 +384,10 @@ void DlgWeaponEditor::OnChangeField(int field)
         w->armsTop = v;
         redraw = true;
         break;
+    // clang-format off
     case F_ARMS_W: w->armsRight = SpanFarEdge(w->armsLeft, wide); redraw = true; break;
     case F_ARMS_H: w->armsBottom = SpanFarEdge(w->armsTop, wide); redraw = true; break;
+        // clang-format on
     }
     if (field >= F_ARMS_X)
         keepArmsInRange(*w);
@@ -684,4 +688,4 @@ void DlgWeaponEditor::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-} // namespace tolva::tables
+}   // namespace tolva::tables

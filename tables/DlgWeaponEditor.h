@@ -51,8 +51,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // clang-format off
     enum Field { F_EXP, F_VIEW_L, F_VIEW_T, F_VIEW_R, F_VIEW_B, F_HOLD_X, F_HOLD_Y, F_ARMS_X, F_ARMS_Y, F_ARMS_W,
                  F_ARMS_H, F_COUNT };
+    // clang-format on
 
     void OnInitDialog();
     model::QVMOD_WEAPON_STRUCT* selected();
@@ -96,4 +98,4 @@ private:
     tolva::tables::PreviewPane* m_Preview = nullptr;
 };
 
-} // namespace tolva::tables
+}   // namespace tolva::tables

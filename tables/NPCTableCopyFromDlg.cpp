@@ -49,4 +49,4 @@ void NPCTableCopyFromDlg::accept()
 
 void NPCTableCopyFromDlg::reject() { hide(); }
 
-} // namespace tolva::tables
+}   // namespace tolva::tables

@@ -19,4 +19,4 @@ private:
     QLineEdit* m_id;
 };
 
-} // namespace tolva::tables
+}   // namespace tolva::tables

@@ -41,4 +41,4 @@ NpcExeEditorDlg::NpcExeEditorDlg(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-} // namespace tolva::tables
+}   // namespace tolva::tables

@@ -11,4 +11,4 @@ public:
     explicit NpcExeEditorDlg(QWidget* parent = nullptr);
 };
 
-} // namespace tolva::tables
+}   // namespace tolva::tables

@@ -134,7 +134,7 @@ private:
     QString m_before;           // the field's text since its last change
     mutable QString m_unheld;   // what the change being made lost, until the field takes it
     mutable QString m_cut;
-    QString m_shownUnheld;      // what the note names
+    QString m_shownUnheld;   // what the note names
     QString m_shownCut;
 };
 
@@ -204,7 +204,7 @@ private:
     std::vector<std::pair<QLineEdit*, QString>> m_reports;
 };
 
-} // namespace
+}   // namespace
 
 QLabel* KeepOnlyFileText(QLineEdit* field, int maxLength)
 {
@@ -261,4 +261,4 @@ void SetFileText(QLineEdit* field, const QString& text)
         fileText->loading = false;
 }
 
-} // namespace tolva::widgets
+}   // namespace tolva::widgets

@@ -48,4 +48,4 @@ QLabel* KeepFileTextLength(QLineEdit* field, int maxLength);
 // The field's note has nothing more to say of it.
 void SetFileText(QLineEdit* field, const QString& text);
 
-} // namespace tolva::widgets
+}   // namespace tolva::widgets

@@ -50,4 +50,4 @@ void paint(QPainter& painter, const QImage& picture, double ratio, QPoint at, co
     painter.restore();
 }
 
-} // namespace tolva::widgets::screendots
+}   // namespace tolva::widgets::screendots

@@ -29,4 +29,4 @@ QPoint logicalDot(QPointF pointer);
 void paint(QPainter& painter, const QImage& picture, double ratio);
 // Lays the part `source` of such a picture onto the screen dots from `at` on, one to one.
 void paint(QPainter& painter, const QImage& picture, double ratio, QPoint at, const QRect& source);
-} // namespace tolva::widgets::screendots
+}   // namespace tolva::widgets::screendots

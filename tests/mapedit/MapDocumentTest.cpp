@@ -65,7 +65,7 @@ std::string run(MapDocument& doc, const std::string& ops)
     return flags;
 }
 
-} // namespace
+}   // namespace
 
 TEST(MapDocument, TheModifiedFlagFollowsTheSavePointThroughUndoAndRedo)
 {

@@ -24,7 +24,7 @@ MapViewport viewport(double zoom, QSize view, int mapW, int mapH, int scrollX = 
     v.setScroll(scrollX, scrollY);
     return v;
 }
-} // namespace
+}   // namespace
 
 TEST(MapViewport, TheRangeSpansTheMapLessOneViewAsTheBarsShowIt)
 {

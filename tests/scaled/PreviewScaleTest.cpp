@@ -166,8 +166,9 @@ TEST_F(PreviewScaleTest, PictureDotsAreWholeScreenDotsAndLinesOneDot)
                  gfx::Bitmap layer(192, 160, 32);
                  gfx::fillRect(layer, layer.rect(), gfx::kKeyBlack);
                  TolvaMap& m = const_cast<TolvaMap&>(*transfer->map());
-                 n == 0 ? m.drawBackground(layer) : n == 1 ? m.drawBackTiles(layer) : n == 2 ? m.drawFrontTiles(layer)
-                                                                                         : m.drawTileTypes(layer);
+                 n == 0 ? m.drawBackground(layer) : n == 1 ? m.drawBackTiles(layer)
+                                                : n == 2   ? m.drawFrontTiles(layer)
+                                                           : m.drawTileTypes(layer);
                  gfx::copyKeyed(*logical, 0, 0, layer, layer.rect(), gfx::kKeyBlack);
              }
              Shown s;
@@ -209,8 +210,10 @@ TEST_F(PreviewScaleTest, PictureDotsAreWholeScreenDotsAndLinesOneDot)
              const gfx::Color green = gfx::rgb(0, 255, 0), red = gfx::rgb(255, 0, 0);
              // The centre lies 8 sprite dots in from the right and bottom: 80 logical dots.
              const int c = at(80, f), half = at(40, f), redW = at(20, f);
+             // clang-format off
              s.lines = {{{c - half, c}, green, true}, {{c, c - half}, green, false},
                         {{c + redW - 1, c}, red, true}, {{c, c + half - 1}, green, false}};
+             // clang-format on
              return s;
          }},
         {"weapon preview", [&](double f) {
@@ -505,4 +508,4 @@ TEST_F(HostedNpcScaleTest, SpritesKeepTheTilesSizeAndLines)
         tabs.reset();
     }
 }
-} // namespace
+}   // namespace

@@ -42,8 +42,7 @@ struct Shown {
     const char* what;
     int caret;
 };
-constexpr Shown kShown[] = {{"nothing", 0},      {"three arguments", 11}, {"a sound", 36},
-                            {"music", 44},       {"a face", 53},          {"a long description", 62}};
+constexpr Shown kShown[] = {{"nothing", 0}, {"three arguments", 11}, {"a sound", 36}, {"music", 44}, {"a face", 53}, {"a long description", 62}};
 
 class ScriptEditorLayout : public ::testing::Test {
 protected:
@@ -145,4 +144,4 @@ TEST_F(ScriptEditorLayout, OnlyTheTextGrowsWithTheWindow)
     EXPECT_EQ(pane->geometry().right(), dlg.width() - 1);
 }
 
-} // namespace
+}   // namespace

@@ -112,8 +112,8 @@ TEST_F(FileTextFieldsTest, WhatANameFieldCannotKeepIsLeftOutAndSaid)
     const struct Case {
         const char* name;
         QString typed;
-        QString kept;         // what the field then holds, its record and its list line too
-        const char* bytes;    // the record's bytes
+        QString kept;        // what the field then holds, its record and its list line too
+        const char* bytes;   // the record's bytes
         // What the note says, by the field's name.
         std::function<QString()> says;
     } cases[] = {
@@ -299,4 +299,4 @@ TEST_F(FileTextFieldsTest, TheInfoPagesFieldsShareOneNoteThatNamesEachField)
     EXPECT_FALSE(note->isVisible());
 }
 
-} // namespace
+}   // namespace

@@ -12,8 +12,10 @@ using tolva::ui::Answer;
 
 TEST(NPCTableCopyFromDlg, AcceptsIdsBelow500)
 {
+    // clang-format off
     const struct { const char* text; bool valid; } cases[] = {
         {"0", true}, {"499", true}, {"500", false}, {"-1", false}, {"99999999999", false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

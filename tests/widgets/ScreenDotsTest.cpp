@@ -17,9 +17,11 @@ TEST(ScreenDots, EdgesAndLengthsFollowTheExactProduct)
         int edge, length;
     };
     const Case cases[] = {
+        // clang-format off
         {0, 1, 0, 1},       {7, 1, 7, 7},       {-7, 1, -7, 1},    {1, 1.5, 1, 2},      {3, 1.5, 4, 5},
         {-1, 1.5, -2, 1},   {-2, 1.5, -3, 1},   {7, 2, 14, 14},    {-7, 2, -14, 1},     {-3, 1.25, -4, 1},
         {45, 1.4, 63, 63},  {100, 1.15, 115, 115}, {50, 1.1, 55, 55}, {25, 2.2, 55, 55}, {3, 1.1, 3, 4},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.logical << " at " << c.ratio);
@@ -38,10 +40,12 @@ TEST(ScreenDots, CoversGoFromEdgeToTheLastDotTouched)
         QRect dots;
     };
     const Case cases[] = {
+        // clang-format off
         {QRect(3, 4, 5, 6), 1, QRect(3, 4, 5, 6)},       {QRect(2, 3, 4, 5), 2, QRect(4, 6, 8, 10)},
         {QRect(1, 1, 1, 1), 1.5, QRect(1, 1, 2, 2)},     {QRect(0, 0, 3, 3), 1.5, QRect(0, 0, 5, 5)},
         {QRect(-1, -1, 2, 2), 1.5, QRect(-2, -2, 4, 4)}, {QRect(0, 0, 50, 50), 1.1, QRect(0, 0, 55, 55)},
         {QRect(45, 45, 5, 5), 1.4, QRect(63, 63, 7, 7)}, {QRect(-3, 1, 2, 1), 1.25, QRect(-4, 1, 3, 2)},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.logical.x() << "," << c.logical.y() << " " << c.logical.width() << "x"
