@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/GameRoots.h"
+#include "tests/support/HostedNpcFixture.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -29,7 +30,7 @@ using namespace tolva::model;
 namespace {
 
 constexpr int kSolid = 18;   // stored number of the fixture tileset's tile 6, attribute 0x41
-const gfx::Color kSheet = gfx::rgb(250, 120, 10);   // the fixture's sprite sheets
+constexpr gfx::Color kSheet = HostedNpcFixture::kSheet;   // the fixture's sprite sheets
 
 // Where the sprite's dots lie on the view: how many, and their bounding box.
 struct SpriteDots {
@@ -51,40 +52,8 @@ SpriteDots spriteDots(const gfx::Bitmap& view)
     return d;
 }
 
-class NpcPreviewDriving : public ::testing::Test {
+class NpcPreviewDriving : public HostedNpcFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(gameroots::layOut(fixture.dir.path(), "Mod"));
-        // Every type: an 8-pixel box each way, drawn from the map's first sheet.
-        auto& npcs = g_OpenMod.config.npcs;
-        npcs.resize(12);
-        for (size_t i = 0; i < npcs.size(); ++i) {
-            QVMOD_NPC_STRUCT& r = npcs[i];
-            std::snprintf(r.name, sizeof r.name, "Type %zu", i);
-            r.hitBoxLeft = r.hitBoxRight = r.hitBoxTop = r.hitBoxBottom = 8;
-            r.displayBoxLeft = r.displayBoxRight = r.displayBoxTop = r.displayBoxBottom = 8;
-            r.surface = 21;
-            r.spriteRight = r.spriteBottom = 16;   // what the editor draws without code
-        }
-        // A sheet wide enough for every frame the sample NPCs pick.
-        gfx::Bitmap sheet(256, 64, 32);
-        gfx::fillRect(sheet, sheet.rect(), kSheet);
-        ASSERT_TRUE(sheet.savePng(fixture.modPath + "/Npc/NpcOne.png"));
-        std::strcpy(npcs[standin::kModFaulty].name, "Faulty");
-        host = std::make_unique<ModCodeHost>();
-        preview = std::make_unique<HostNpcPreview>(*host);
-        setNpcPreview(preview.get());
-        console::Capture quiet;
-        ASSERT_TRUE(host->LoadModCode(fixture.modPath, true)) << quiet.text();
-    }
-    void TearDown() override
-    {
-        tabs.reset();
-        setNpcPreview(nullptr);
-        host.reset();
-    }
-
     // A 20 x 10 map: solid ground on row 8, walls in columns 7 and 13 from row 5 down.
     int addWalkMap(const std::vector<MapEntity>& entities)
     {
@@ -104,12 +73,6 @@ protected:
         return e;
     }
 
-    ScriptedUi ui;
-    MapEditFixture fixture;
-    FakeMainWindow mainWindow;
-    std::unique_ptr<ModCodeHost> host;
-    std::unique_ptr<HostNpcPreview> preview;
-    std::unique_ptr<MapTabManager> tabs;
 };
 
 MapEntity entity(int x, int y, int type, uint32_t flags = 0)

@@ -21,6 +21,7 @@
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/GameRoots.h"
 #include "tests/support/GameplayFixture.h"
+#include "tests/support/HostedNpcFixture.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/ScriptFixture.h"
 #include "tests/support/ScriptedUi.h"
@@ -413,45 +414,7 @@ TEST_F(PreviewScaleTest, AClickOnTheMapTransfersMapPicksTheTileUnderThePointer)
 
 // Mod code's NPCs, drawn by the stand-in game's sample mod: a walker's 16 x 16 sprite on a map
 // at zoom 1 covers the screen dots of the 16 map dots under it, as the tiles do.
-class HostedNpcScaleTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(gameroots::layOut(fixture.dir.path(), "Mod"));
-        auto& npcs = g_OpenMod.config.npcs;
-        npcs.resize(12);
-        for (size_t i = 0; i < npcs.size(); ++i) {
-            QVMOD_NPC_STRUCT& r = npcs[i];
-            std::snprintf(r.name, sizeof r.name, "Type %zu", i);
-            r.hitBoxLeft = r.hitBoxRight = r.hitBoxTop = r.hitBoxBottom = 8;
-            r.displayBoxLeft = r.displayBoxRight = r.displayBoxTop = r.displayBoxBottom = 8;
-            r.surface = 21;
-            r.spriteRight = r.spriteBottom = 16;
-        }
-        gfx::Bitmap sheet(256, 64, 32);
-        gfx::fillRect(sheet, sheet.rect(), kSheet);
-        ASSERT_TRUE(sheet.savePng(fixture.modPath + "/Npc/NpcOne.png"));
-        host = std::make_unique<ModCodeHost>();
-        preview = std::make_unique<mapedit::HostNpcPreview>(*host);
-        mapedit::setNpcPreview(preview.get());
-        console::Capture quiet;
-        ASSERT_TRUE(host->LoadModCode(fixture.modPath, true)) << quiet.text();
-    }
-    void TearDown() override
-    {
-        tabs.reset();
-        mapedit::setNpcPreview(nullptr);
-        host.reset();
-    }
-    static constexpr gfx::Color kSheet = gfx::rgb(250, 120, 10);
-
-    ScriptedUi ui;
-    MapEditFixture fixture;
-    FakeMainWindow mainWindow;
-    std::unique_ptr<ModCodeHost> host;
-    std::unique_ptr<mapedit::HostNpcPreview> preview;
-    std::unique_ptr<MapTabManager> tabs;
-};
+class HostedNpcScaleTest : public HostedNpcFixture {};
 
 TEST_F(HostedNpcScaleTest, SpritesKeepTheTilesSizeAndLines)
 {
