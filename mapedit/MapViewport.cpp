@@ -59,11 +59,13 @@ int MapViewport::stepped(Axis axis, ScrollCode code, int thumb) const
     const int limit = range(axis).maximum;
     const double step = m_zoom * 16;
     const int s = std::max(1, int(step));
+    const int k = m_zoom < 1 ? reciprocalStep(m_zoom) : 1;
+    const int page = std::max(1, viewLength / 2 / k * k);
     switch (code) {
     case ScrollCode::LineDown: return std::min(limit, int(position + step - (position % s)));
     case ScrollCode::LineUp: return std::max(0, int(position - step - (position % s)));
-    case ScrollCode::PageUp: return std::max(0, position - viewLength / 2);
-    case ScrollCode::PageDown: return std::min(limit, position + viewLength / 2);
+    case ScrollCode::PageUp: return std::max(0, position - page);
+    case ScrollCode::PageDown: return std::min(limit, position + page);
     case ScrollCode::ThumbPosition:
     case ScrollCode::ThumbTrack: return std::clamp(thumb, 0, limit);
     default: return position;

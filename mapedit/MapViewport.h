@@ -53,8 +53,10 @@ public:
     // The scroll put back inside both ranges, as the bars would hold it.
     void clampToRange();
     // Where a scroll code takes the position along an axis: a line is one tile of the view
-    // (snapped back onto the line grid), a page half the view's length in view dots, a
-    // thumb where it is dragged; never past the range.
+    // (snapped back onto the line grid), a page half the view's length in view dots (at a
+    // zoom of 1/k cut to a whole number of view dots, k map dots each, so that a page step
+    // moves the view's dots rather than composing it afresh), a thumb where it is dragged;
+    // never past the range.
     int stepped(Axis axis, ScrollCode code, int thumb = 0) const;
 
     // The next zoom one wheel notch walks to (delta > 0 zooms in), none at either end.

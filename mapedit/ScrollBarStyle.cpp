@@ -11,6 +11,8 @@ namespace tolva::mapedit {
 
 namespace {
 constexpr size_t kCachedLooks = 8;
+// Two bars, each with a thumb and two arrows, each at rest, hovered or held.
+constexpr size_t kCachedPieces = 24;
 constexpr QStyle::SubControls kGroove = QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddPage
                                         | QStyle::SC_ScrollBarSubPage;
 
@@ -77,6 +79,45 @@ const QImage& ScrollBarStyle::groove(const QStyleOptionSlider& bar, const QWidge
     return m_cache.back().picture;
 }
 
+void ScrollBarStyle::drawPiece(SubControl control, const QStyleOptionSlider& bar, QPainter* painter,
+                               const QWidget* widget) const
+{
+    QStyleOptionSlider only = bar;
+    only.rect = QRect(QPoint(0, 0), bar.rect.size());
+    only.subControls = control;
+    const QRect inside = baseStyle()->subControlRect(CC_ScrollBar, &only, control, widget);
+    if (inside.isEmpty())
+        return;
+    // The style draws a thumb's border a dot beyond the thumb's own rectangle.
+    const QRect at = inside.adjusted(-2, -2, 2, 2) & only.rect;
+    const int ends = (bar.sliderValue <= bar.minimum ? 1 : 0) | (bar.sliderValue >= bar.maximum ? 2 : 0)
+                     | (bar.minimum == bar.maximum ? 4 : 0);
+    const PieceKey key{int(control), bar.rect.size(), at.size(), inside.topLeft() - at.topLeft(),
+                       int(bar.orientation), int(bar.state), int(bar.activeSubControls), int(bar.direction),
+                       ends, bar.palette.cacheKey()};
+    const QImage* picture = nullptr;
+    for (const Piece& p : m_pieces)
+        if (p.key == key) {
+            picture = &p.picture;
+            break;
+        }
+    if (!picture) {
+        if (m_pieces.size() >= kCachedPieces)
+            m_pieces.erase(m_pieces.begin());
+        // Drawn on a clear bar of the same size and cut out, so the style draws it exactly
+        // as it would in place.
+        QImage whole(bar.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter p(&whole);
+            baseStyle()->drawComplexControl(CC_ScrollBar, &only, &p, widget);
+        }
+        m_pieces.push_back({key, whole.copy(at)});
+        picture = &m_pieces.back().picture;
+    }
+    painter->drawImage(bar.rect.topLeft() + at.topLeft(), *picture);
+}
+
 void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                         const QWidget* widget) const
 {
@@ -89,8 +130,11 @@ void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOpti
         return;
     }
     painter->drawImage(bar->rect.topLeft(), groove(*bar, widget));
+    for (SubControl piece : {SC_ScrollBarSlider, SC_ScrollBarAddLine, SC_ScrollBarSubLine})
+        if (bar->subControls & piece)
+            drawPiece(piece, *bar, painter, widget);
     QStyleOptionSlider rest = *bar;
-    rest.subControls &= ~kGroove;
+    rest.subControls &= ~(kGroove | SC_ScrollBarSlider | SC_ScrollBarAddLine | SC_ScrollBarSubLine);
     if (rest.subControls)
         QProxyStyle::drawComplexControl(control, &rest, painter, widget);
 }

@@ -336,10 +336,11 @@ TEST_F(MapEditorTest, TheBarsAndStepsFollowTheViewAsTheWindowIsResized)
         EXPECT_EQ(h->maximum(), std::max(0, 3201 - pageX + 1));
         EXPECT_EQ(v->pageStep(), pageY);
         EXPECT_EQ(v->maximum(), std::max(0, 1601 - pageY + 1));
-        // A page is half the view, from the left end.
+        // A page is half the view (at 1/k in whole view dots, k map dots each), from the left end.
+        const int k = c.zoom < 1 ? int(1 / c.zoom) : 1;
         editor->OnHScroll(ScrollCode::ThumbTrack, 0);
         editor->OnHScroll(ScrollCode::PageDown);
-        EXPECT_EQ(editor->viewport().scrollX(), std::min(h->maximum(), view.width() / 2));
+        EXPECT_EQ(editor->viewport().scrollX(), std::min(h->maximum(), view.width() / 2 / k * k));
         EXPECT_EQ(h->value(), editor->viewport().scrollX());
     }
 }
@@ -662,25 +663,33 @@ TEST_F(MapEditorTest, TheMagentaEdgeIsOnlyWhereTheMapEnds)
 // and what the window shows) holds what a fresh compose at the position reached shows, dot
 // for dot, from layers drawn anew; the step is half the view. Before each step the mouse
 // passes over the view, leaving its hover frame there, as a user's pointer does on its way
-// to the bar.
+// to the bar. At 1/2 on a map without entities (where a step moves the view's dots) the
+// view's half is odd: the step is cut to whole view dots.
 TEST_F(MapEditorTest, APageStepShowsWhatAFreshComposeShows)
 {
     fixture.addMap("m1", "A map", 120, 90, [](int x, int y) { return (x * 3 + y * 5) % 8; },
                    {MapEntity{3, 2, 0, 0, 0, 0}, MapEntity{40, 30, 0, 0, 0, 0}, MapEntity{70, 20, 0, 0, 0, 0}});
+    fixture.addMap("m2", "No entities", 120, 150, [](int x, int y) { return (x * 5 + y * 3) % 8; });
     const struct {
         int zoomCommand;   // from the Zoom menu
         bool horizontal;
         bool back;         // the trough before the thumb
         bool grid;
+        int map = 0;
+        QSize view{400, 300};
     } cases[] = {{mapedit::ID_ZOOM_1, false, false, false},   {mapedit::ID_ZOOM_1, true, false, true},
                  {mapedit::ID_ZOOM_2, false, false, true},    {mapedit::ID_ZOOM_2, true, false, false},
                  {mapedit::ID_ZOOM_HALF, false, false, false}, {mapedit::ID_ZOOM_HALF, true, false, false},
-                 {mapedit::ID_ZOOM_1, false, true, false}};
-    const QSize view{400, 300};
+                 {mapedit::ID_ZOOM_1, false, true, false},
+                 {mapedit::ID_ZOOM_HALF, false, false, true, 1, {402, 302}},
+                 {mapedit::ID_ZOOM_HALF, true, false, false, 1, {402, 302}},
+                 {mapedit::ID_ZOOM_HALF, false, true, false, 1, {402, 302}}};
     for (const auto& c : cases) {
+        const QSize view = c.view;
         SCOPED_TRACE(testing::Message() << "zoom command " << c.zoomCommand << (c.horizontal ? " across" : " down")
-                                        << (c.back ? " back" : "") << (c.grid ? " with the grid" : ""));
-        ASSERT_TRUE(open(0, view));
+                                        << (c.back ? " back" : "") << (c.grid ? " with the grid" : "") << " map "
+                                        << c.map);
+        ASSERT_TRUE(open(c.map, view));
         ASSERT_TRUE(shown());
         editor->OnCommand(c.zoomCommand);
         if (c.grid)
@@ -698,7 +707,9 @@ TEST_F(MapEditorTest, APageStepShowsWhatAFreshComposeShows)
         const int length = c.horizontal ? bar->width() : bar->height();
         const QPoint trough = c.horizontal ? QPoint(c.back ? 30 : length - 30, bar->height() / 2)
                                            : QPoint(bar->width() / 2, c.back ? 30 : length - 30);
-        const int half = (c.horizontal ? view.width() : view.height()) / 2;
+        // Half the view in whole view dots, k map dots each.
+        const int k = c.zoomCommand == mapedit::ID_ZOOM_HALF ? 2 : 1;
+        const int half = (c.horizontal ? view.width() : view.height()) / 2 / k * k;
         for (int step = 0; step < 3; ++step) {
             SCOPED_TRACE(testing::Message() << "step " << step);
             const int before = position();

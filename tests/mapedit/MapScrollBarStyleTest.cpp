@@ -116,3 +116,27 @@ TEST(MapScrollBarStyle, BarsLookAsTheApplicationStyleDrawsThem)
         EXPECT_TRUE(oursAfter == plainAfter) << "after the input";
     }
 }
+
+// The thumb and the arrows come from pictures kept per size and look: a thumb moved step by
+// step along the bar, or grown, must still look exactly as the style draws it in place.
+TEST(MapScrollBarStyle, ThumbLooksTheSameWhereverItMoves)
+{
+    ScrollBarStyle style;
+    for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+        SCOPED_TRACE(o == Qt::Vertical ? "vertical" : "horizontal");
+        const QSize size = o == Qt::Vertical ? QSize(18, 600) : QSize(600, 18);
+        BarPair bars(o, size, style);
+        ASSERT_TRUE(windowinput::showWindowOf(&bars.window));
+        for (const int page : {400, 1500}) {
+            for (const int value : {0, 400, 800, 2300, 4600, 5000, 1200}) {
+                SCOPED_TRACE(testing::Message() << "page " << page << ", value " << value);
+                for (QScrollBar* b : {bars.ours, bars.plain}) {
+                    b->setPageStep(page);
+                    b->setValue(value);
+                }
+                QApplication::processEvents();
+                EXPECT_TRUE(shot(bars.ours) == shot(bars.plain)) << "the bar differs from the style's own drawing";
+            }
+        }
+    }
+}

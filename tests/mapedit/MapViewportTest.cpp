@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 using tolva::mapedit::MapViewport;
 using tolva::mapedit::ScrollCode;
@@ -112,6 +113,14 @@ TEST(MapViewport, LineAndPageStepsKeepTheOriginalsRules)
         SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " from " << c.from << " code " << int(c.code));
         const MapViewport v = viewport(c.zoom, {300, 300}, 200, 200, c.from, 0);
         EXPECT_EQ(v.stepped(Axis::X, c.code, 77), c.to);
+    }
+    // At 1/k a page is cut to whole view dots (k map dots each): half of 301 view dots is
+    // 150, at 1/2 150 map dots, at 1/4 148, at 1/5 150.
+    for (const auto& [zoom, to] : {std::pair{0.5, 650}, std::pair{0.25, 648}, std::pair{0.2, 650}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        const MapViewport v = viewport(zoom, {301, 301}, 200, 200, 500, 500);
+        EXPECT_EQ(v.stepped(Axis::X, ScrollCode::PageDown), to);
+        EXPECT_EQ(v.stepped(Axis::Y, ScrollCode::PageUp), 1000 - to);
     }
 }
 
