@@ -48,6 +48,23 @@ protected:
         names = std::make_unique<NpcNameTable>();
         savedIcons = g_TileTypeIcons;
     }
+    // A 30 x 20 map of the fixture's mod with entities every few cells (some of an unnamed
+    // type) and seven zones, loaded into wide.
+    void loadWideMap(TolvaMap& wide)
+    {
+        std::vector<MapEntity> entities;
+        for (int y = 0; y < 20; y += 3)
+            for (int x = y % 2; x < 30; x += 4)
+                entities.push_back(MapEntity{uint16_t(x), uint16_t(y), 0, 0, uint16_t((x + y) % 3 ? 0 : 9999), 0});
+        const int index = fixture->addMap("m2", "Wide", 30, 20,
+                                          [](int x, int y) { return storedTile((x * 3 + y) % 8); }, entities);
+        console::Capture quiet;
+        StageRecord r;
+        r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
+        ASSERT_EQ(wide.load(r), MAP_LOAD_OK) << quiet.text();
+        for (size_t i = 0; i < wide.zoneLayer.size(); ++i)
+            wide.zoneLayer[i] = uint16_t(i % 7);
+    }
     void TearDown() override
     {
         g_TileTypeIcons = savedIcons;
@@ -290,21 +307,8 @@ TEST_F(MapViewTest, TheGridIsAFrameAroundEveryCell)
 // Other zooms, steps on both axes and steps of a whole view are left to the whole compose.
 TEST_F(MapViewTest, AScrolledViewHoldsTheWholeComposeAfterStepsOfAnySize)
 {
-    std::vector<MapEntity> entities;
-    for (int y = 0; y < 20; y += 3)
-        for (int x = y % 2; x < 30; x += 4)
-            entities.push_back(MapEntity{uint16_t(x), uint16_t(y), 0, 0, uint16_t((x + y) % 3 ? 0 : 9999), 0});
-    const int index = fixture->addMap("m2", "Wide", 30, 20, [](int x, int y) { return storedTile((x * 3 + y) % 8); },
-                                      entities);
     TolvaMap wide;
-    {
-        console::Capture quiet;
-        StageRecord r;
-        r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
-        ASSERT_EQ(wide.load(r), MAP_LOAD_OK) << quiet.text();
-    }
-    for (size_t i = 0; i < wide.zoneLayer.size(); ++i)
-        wide.zoneLayer[i] = uint16_t(i % 7);
+    ASSERT_NO_FATAL_FAILURE(loadWideMap(wide));
     mapedit::MapLayerStore layers(wide);
     layers.recreate();
     g_TileTypeIcons = iconSheet(32, gfx::rgb(30, 200, 90));
@@ -357,21 +361,8 @@ TEST_F(MapViewTest, AScrolledViewHoldsTheWholeComposeAfterStepsOfAnySize)
 // drawn at 1/2 are left to the whole compose.
 TEST_F(MapViewTest, AtOtherZoomsAScrolledViewHoldsTheWholeComposeToo)
 {
-    std::vector<MapEntity> entities;
-    for (int y = 0; y < 20; y += 3)
-        for (int x = y % 2; x < 30; x += 4)
-            entities.push_back(MapEntity{uint16_t(x), uint16_t(y), 0, 0, uint16_t((x + y) % 3 ? 0 : 9999), 0});
-    const int index = fixture->addMap("m2", "Wide", 30, 20, [](int x, int y) { return storedTile((x * 3 + y) % 8); },
-                                      entities);
     TolvaMap wide;
-    {
-        console::Capture quiet;
-        StageRecord r;
-        r.FromModMap(g_OpenMod.config.maps[size_t(index)], g_OpenMod.config);
-        ASSERT_EQ(wide.load(r), MAP_LOAD_OK) << quiet.text();
-    }
-    for (size_t i = 0; i < wide.zoneLayer.size(); ++i)
-        wide.zoneLayer[i] = uint16_t(i % 7);
+    ASSERT_NO_FATAL_FAILURE(loadWideMap(wide));
     mapedit::MapLayerStore layers(wide);
     layers.recreate();
     g_TileTypeIcons = iconSheet(32, gfx::rgb(30, 200, 90));
