@@ -209,8 +209,11 @@ TEST_F(EntityPropertyEditorTest, WhatARowFieldCannotKeepIsLeftOutAndSaid)
 TEST_F(EntityPropertyEditorTest, AReusedRowWindowShowsAStoredTextWhole)
 {
     DlgEntPropertyEditor e;
-    for (int i = 0; i < 40; ++i)
-        e.AddProperty("p" + std::to_string(i), std::string(255, char('a' + i % 26)));
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "p";   // appended, not "p" + ...: GCC 12 takes that insert for an overlap
+        name += std::to_string(i);
+        e.AddProperty(name, std::string(255, char('a' + i % 26)));
+    }
     e.resize(500, 300);
     ASSERT_TRUE(windowinput::showWindowOf(&e));
     QLabel* note = e.findChild<QLabel*>(QStringLiteral("property-note"));
