@@ -11,6 +11,7 @@
 #include "model/EditorSettings.h"
 #include "model/NpcNameTable.h"
 #include "platform/console.h"
+#include "tests/scaled/ScaleRun.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/MapEditFixture.h"
 #include "tests/support/WindowInput.h"
@@ -28,21 +29,14 @@
 #include <memory>
 
 using namespace tolva;
+using scalerun::askedFactor;
+using scalerun::dotOf;
 using namespace tolva::mapedit;
 using namespace tolva::model;
 
 namespace {
 constexpr int T = 16;
 int storedTile(int index) { return TolvaTileset::StoredFromIndex(index, MapEditFixture::kTilesetColumns); }
-
-// The factor this run's screen has, as the environment asks Qt for it.
-double askedFactor()
-{
-    const char* f = std::getenv("QT_SCALE_FACTOR");
-    return f && *f ? std::atof(f) : 1.0;
-}
-
-gfx::Color dotOf(const QImage& image, int x, int y) { return gfx::rgb(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y))); }
 
 // Sixteen palette entries, each unlike its neighbours.
 std::vector<gfx::Color> sixteenColours()

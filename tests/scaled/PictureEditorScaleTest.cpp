@@ -10,6 +10,7 @@
 #include "model/TolvaBitMap.h"
 #include "model/TolvaTileset.h"
 #include "platform/fs.h"
+#include "tests/scaled/ScaleRun.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
@@ -25,22 +26,13 @@
 #include <memory>
 
 using namespace tolva;
+using scalerun::askedFactor;
+using scalerun::dotOf;
 using namespace tolva::mapedit::pictureedit;
 using namespace tolva::mapedit;
 using namespace tolva::model;
 
 namespace {
-double askedFactor()
-{
-    const char* f = std::getenv("QT_SCALE_FACTOR");
-    return f && *f ? std::atof(f) : 1.0;
-}
-
-gfx::Color dotOf(const QImage& image, int x, int y)
-{
-    return gfx::rgb(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y)));
-}
-
 // Where picture dot n (from the scroll position) begins, in screen dots: the blocks of a
 // stretch by s screen dots per picture dot.
 int edge(int n, double s) { return int(std::ceil(n * s - 1e-9)); }

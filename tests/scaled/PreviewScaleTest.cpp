@@ -18,6 +18,7 @@
 #include "script/MessageBoxPreview.h"
 #include "tables/DlgBulletEditor.h"
 #include "tables/DlgWeaponEditor.h"
+#include "tests/scaled/ScaleRun.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/GameRoots.h"
 #include "tests/support/GameplayFixture.h"
@@ -43,6 +44,8 @@
 #include <optional>
 
 using namespace tolva;
+using scalerun::askedFactor;
+using scalerun::dotOf;
 using namespace tolva::game;
 using namespace tolva::modhost;
 using namespace tolva::script;
@@ -52,17 +55,6 @@ using namespace tolva::mapedit;
 using namespace tolva::model;
 
 namespace {
-double askedFactor()
-{
-    const char* f = std::getenv("QT_SCALE_FACTOR");
-    return f && *f ? std::atof(f) : 1.0;
-}
-
-gfx::Color dotOf(const QImage& image, int x, int y)
-{
-    return gfx::rgb(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y)));
-}
-
 // The screen dot a logical edge falls on.
 int at(int logical, double f) { return int(std::floor(logical * f + 1e-9)); }
 
