@@ -93,9 +93,6 @@ public:
     void SetModified(bool modified);
     // Composes the view again; with rebuild every layer is drawn afresh.
     void Redraw(bool rebuild);
-    // The view again after a scroll: where the view can, the dots still shown move and only
-    // the strip the scroll uncovers is composed and painted; elsewhere Redraw(false).
-    void RedrawScrolled();
     // "Kestrune Multiplayer Map Editor - <caption> (<file>)", the title of the window showing it.
     QString WindowTitle() const;
     // The window holding the editor moved, its inside now at windowPos (screen): the picker
@@ -207,6 +204,9 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // The view again after a scroll: where the view can, the dots still shown move and only
+    // the strip the scroll uncovers is composed and painted; elsewhere Redraw(false).
+    void RedrawScrolled();
     // After the map's tileset or background changed: new pictures, scroll at 0, 0.
     void ReloadTilesetAndLayers();
     // Layers 1 to 4 of one cell drawn again after an edit of that cell, then a compose.
